@@ -1,0 +1,60 @@
+#pragma once
+// The priming part of the reagent replacement screen: one prime command outstanding at a time,
+// refused before sending when a reagent is short (volume mode), booked when the board reports
+// that prime done. Only the acknowledgement of the outstanding command ends it; a damaged
+// frame is reported and the board asked with DD 00, refusals are answered by a bounded number
+// of resends, and a board that stays silent releases the screen after a time-out.
+#include <cstdint>
+#include <string>
+
+#include "analyzer/frame.h"
+#include "analyzer/frame_collector.h"
+#include "analyzer/resend.h"
+#include "analyzer/sequences/startup_sequence.h"
+
+namespace analyzer {
+
+class PrimeHost {
+ public:
+  virtual ~PrimeHost() = default;
+  virtual void Send(const CommandFrame& frame) = 0;
+  virtual void SetStatus(const std::string& text) = 0;
+  virtual void Message(const std::string& text, BoxIcon icon) = 0;
+};
+
+enum class PrimeChoice { All = 0, Diluent = 1, Lyse = 2, Cleanser = 3 };
+
+std::string PrimeButtonText(PrimeChoice c, int language);
+uint8_t PrimeCommandOf(PrimeChoice c);
+
+class PrimeOperation {
+ public:
+  static constexpr int64_t kReplyTimeoutMs = 120000;
+  static constexpr int kMaxResends = RefusalRepeater::kDefaultLimit;
+
+  PrimeOperation(PrimeHost& host, bool portOpen) : host_(host), portOpen_(portOpen) {}
+
+  // A button: true when the prime command went out.
+  bool Press(PrimeChoice choice);
+  int OnSerialByte(uint8_t byte, unsigned port);
+  void Poll(int64_t nowMs);
+  // Exit: refused with "Operation not finished!" while a command is outstanding.
+  bool TryExit();
+
+  bool idle() const { return idle_; }
+  uint8_t outstanding() const { return outstanding_; }
+
+ private:
+  void Send(uint8_t cls, uint8_t command);
+  void Finish(const std::string& status);
+
+  PrimeHost& host_;
+  bool portOpen_;
+  ShortCollector rx_;
+  RefusalRepeater repeats_{kMaxResends};
+  bool idle_ = true;
+  uint8_t outstanding_ = 0;
+  int64_t replyDue_ = 0;
+};
+
+}  // namespace analyzer
