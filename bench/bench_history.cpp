@@ -7,32 +7,48 @@
 // Goals at 200,000: every open (the first after the store was opened too) <= 50 ms, a name search
 // <= 50 ms however many rows it finds, delete of 100 <= 100 ms of UI-thread time with the deletes
 // back to back (the raw files' rewrites queue on their worker and are not counted).
+// These draw into an offscreen surface. The opens are also measured as the operator meets them,
+// in the program's real window (with a display, e.g. under xvfb-run; skipped without one): each
+// run is a fresh process (this program started again) that does start-up's store work, registers
+// the skins and shows a screen, then takes the press that opens the browser (its button's click
+// put in the screen's queue); timed from the press to the browser's first page handed to the
+// display, for the first open after start-up and for the five after it (each left by its Exit).
+// Goal <= 50 ms for both at 50,000 and at 200,000. Every open is judged at both sizes.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyzer/sequences/startup_store.h"
+#include "controls/screen_common.h"
 #include "controls/skin_loader.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/dialog_layout.h"
+#include "core/layout.h"
 #include "history/history_globals.h"
 #include "history/history_graphics.h"
 #include "history/history_list.h"
 #include "history/history_list_find.h"
 #include "large_store.h"
+#include "spawn_reading.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 #include "platform/ui/app.h"
+#include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -66,6 +82,21 @@ fs::path CachedStore(int rows) {
   return cache;
 }
 
+// Makes `folder` the program folder, with the settings the benchmarks run in, and does start-up's
+// store work on it: the store as the program finds it after start-up (its upgrades included).
+void StartOnFolder(const std::string& folder) {
+  sys::SetProgramDir(folder);
+  AppSettings.ProgramFolder = folder + "/";
+  AppSettings.LanguageIndex = 1;
+  AppSettings.LayoutScale = 1.25f;
+  AppSettings.LargeScreen = 1;
+  measurement::SetZentilLibraryPath(QUORVEX_ZENTIL_PATH);
+  CADOConn conn;
+  analyzer::StartupStoreValues values;
+  analyzer::PrepareStartupStore(conn, values);
+  conn.Disconnect();
+}
+
 // A program folder of this process holding a copy of the store of `rows` results, made current.
 int g_rowsInForce = 0;
 fs::path g_folder;
@@ -76,19 +107,7 @@ void UseStore(int rows) {
   fs::remove_all(g_folder);
   fs::copy(cache, g_folder, fs::copy_options::recursive);
   fs::remove(g_folder / "complete");
-  sys::SetProgramDir(g_folder.string());
-  AppSettings.ProgramFolder = g_folder.string() + "/";
-  AppSettings.LanguageIndex = 1;
-  AppSettings.LayoutScale = 1.25f;
-  AppSettings.LargeScreen = 1;
-  measurement::SetZentilLibraryPath(QUORVEX_ZENTIL_PATH);
-  {
-    // The store as the program finds it after start-up (its upgrades included).
-    CADOConn conn;
-    analyzer::StartupStoreValues values;
-    analyzer::PrepareStartupStore(conn, values);
-    conn.Disconnect();
-  }
+  StartOnFolder(g_folder.string());
   g_rowsInForce = rows;
 }
 
@@ -150,6 +169,182 @@ void BM_OpenBrowserFirstPage(benchmark::State& state) {
   ui::Shutdown();
 }
 BENCHMARK(BM_OpenBrowserFirstPage)->ArgName("results")->Arg(50000)->Arg(200000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
+// --- The opens in the program's real window, each run a fresh process ---------------------------
+
+constexpr const char* kOpensChildFlag = "--opens-in-window";
+constexpr int kOpensPerChild = 6;  // the first after start-up, then five more
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The screen the press comes from, standing ready as the main menu does after start-up: the
+// menu's skinned buttons with their captions in the shared dialog font, a title in Arial bold.
+constexpr int kResultsButton = 1001, kTitle = 1002;
+class ReadyScreen : public ui::Dialog {
+ public:
+  explicit ReadyScreen(std::function<void()> onResults)
+      : ui::Dialog(ReadyTemplate()), onResults_(std::move(onResults)) {}
+
+ protected:
+  static ui::DialogTemplate ReadyTemplate() {
+    ui::DialogTemplate t = ScreenTemplate(320, 240);
+    t.Add("Button", kResultsButton, "RESULTS", 101, 47, 54, 32, ui::WS_VISIBLE);
+    t.Add("Static", kTitle, "QX-4150", 7, 7, 298, 9, ui::WS_VISIBLE | ui::SS_LEFT);
+    return t;
+  }
+  void DoDataExchange(ui::DataExchange& dx) override { ui::ExchangeControl(dx, kResultsButton, results_); }
+  bool OnInitDialog() override {
+    ui::Dialog::OnInitDialog();
+    ScaleDialogLayout(this);
+    ApplyDialogFontToChildren(this, &SharedDialogFont());
+    results_.SetBitmaps(418, 419, 0);
+    titleFont_ = draw::Font("Arial", static_cast<int>(17.0f * AppSettings.LayoutScale), draw::kFontWeightBold);
+    if (ui::Window* w = GetDlgItem(kTitle)) w->SetFont(&titleFont_, true);
+    return true;
+  }
+  bool OnCommand(int id, int code, ui::Window* control) override {
+    if (id == kResultsButton && code == ui::BN_CLICKED) {
+      onResults_();
+      return true;
+    }
+    return ui::Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  std::function<void()> onResults_;
+  CXPButton results_;
+  draw::Font titleFont_;
+};
+
+// The child's part: start-up's store work on the program folder `folder`, the framework in a real
+// window with the skins registered and the ready screen shown; then the presses of its results
+// button, each timed from the press to the first frame handed to the display that shows the
+// browser's first page, the browser left by its Exit each time. Prints "opens" and a wall and a
+// processor time (ms) per open.
+int RunOpensInWindow(const std::string& folder) {
+  if (!std::getenv("DISPLAY")) return 2;
+  StartOnFolder(folder);
+  ui::InitOptions o;
+  o.backend = ui::BackendKind::Auto;
+  o.width = 800;
+  o.height = 600;
+  if (!ui::Init(o) || ui::ActiveBackend() == ui::BackendKind::Offscreen) return 2;
+  InitSharedDialogFont();
+  RegisterSkinBitmaps(AppSettings.ProgramFolder);
+  ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
+  std::vector<double> wall, cpu;
+  {
+    CHistoryList* open = nullptr;
+    bool awaiting = false, stop = false;
+    std::chrono::steady_clock::time_point t0;
+    double c0 = 0;
+    ReadyScreen ready([&] {
+      CHistoryList list(nullptr);
+      open = &list;
+      list.DoModal();
+      open = nullptr;
+      stop = awaiting || static_cast<int>(wall.size()) >= kOpensPerChild;
+    });
+    ready.CreateModeless();
+    ui::SetPresentListener([&] {
+      if (!awaiting || open == nullptr || !open->IsWindowVisible() || open->FilledColumns() != 100) return;
+      wall.push_back(Since(t0));
+      cpu.push_back(ProcessCpuMs() - c0);
+      awaiting = false;
+      ui::PostMessageTo(open->Handle(), ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED), 0);
+    });
+    while (!stop) {
+      // The operator presses a while after the screen has settled.
+      ui::PumpPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ui::PumpPending();
+      t0 = std::chrono::steady_clock::now();
+      c0 = ProcessCpuMs();
+      awaiting = true;
+      ui::PostMessageTo(ready.Handle(), ui::WM_COMMAND, ui::MakeWParam(kResultsButton, ui::BN_CLICKED), 0);
+      ui::PumpPending();
+    }
+    ui::SetPresentListener({});
+    ready.DestroyWindow();
+  }
+  ui::SetMessageBoxHandler({});
+  ui::Shutdown();
+  std::printf("opens");
+  for (size_t i = 0; i < wall.size(); ++i) std::printf(" %.3f %.3f", wall[i], cpu[i]);
+  std::printf("\n");
+  return static_cast<int>(wall.size()) == kOpensPerChild ? 0 : 1;
+}
+
+// Runs this program again as the child on the current store; its times per open, first first.
+bool OpensInFreshProcess(std::vector<double>& wall, std::vector<double>& cpu) {
+  pid_t pid = 0;
+  int out = -1;
+  if (!bench_spawn::SpawnReading({fs::read_symlink("/proc/self/exe").string(), kOpensChildFlag, g_folder.string()}, pid,
+                                 out))
+    return false;
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  const size_t at = text.find("opens");
+  if (at == std::string::npos) return false;
+  const char* p = text.c_str() + at + 5;
+  char* end = nullptr;
+  for (double w = std::strtod(p, &end); end != p; w = std::strtod(p, &end)) {
+    p = end;
+    const double c = std::strtod(p, &end);
+    if (end == p) return false;
+    p = end;
+    wall.push_back(w);
+    cpu.push_back(c);
+  }
+  return !wall.empty();
+}
+
+void BM_OpensInWindow(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display: run under xvfb-run for the opens in a real window");
+    return;
+  }
+  const int rows = static_cast<int>(state.range(0));
+  UseStore(rows);
+  std::vector<double> first, firstCpu, later, laterCpu;
+  for (auto _ : state) {
+    std::vector<double> wall, cpu;
+    if (!OpensInFreshProcess(wall, cpu)) {
+      state.SkipWithError("the opens in a window did not complete");
+      break;
+    }
+    state.SetIterationTime(wall.front() / 1e3);
+    first.push_back(wall.front());
+    firstCpu.push_back(cpu.front());
+    later.insert(later.end(), wall.begin() + 1, wall.end());
+    laterCpu.insert(laterCpu.end(), cpu.begin() + 1, cpu.end());
+  }
+  Note("first open in a window", rows, first, firstCpu);
+  Note("later open in a window", rows, later, laterCpu);
+  if (!first.empty()) {
+    state.counters["first_median_ms"] = g_ms["first open in a window"][rows];
+    state.counters["first_max_ms"] = *std::max_element(first.begin(), first.end());
+  }
+  if (!later.empty()) {
+    state.counters["later_median_ms"] = g_ms["later open in a window"][rows];
+    state.counters["later_max_ms"] = *std::max_element(later.begin(), later.end());
+  }
+}
+BENCHMARK(BM_OpensInWindow)
+    ->ArgName("results")
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TurnPage(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -287,22 +482,33 @@ BENCHMARK(BM_OpenViewWithRecomputation)->ArgName("results")->Arg(50000)->Arg(200
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == kOpensChildFlag) return RunOpensInWindow(argv[2]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The opens are judged at both sizes, the rest at 200,000.
   const struct {
     const char* name;
     double goal;
-  } goals[] = {{"open", 50.0},         {"first open", 50.0},
-               {"name search", 50.0},  {"common name search", 50.0},
-               {"delete of 100", 100.0}};
+    bool atBothSizes;
+  } goals[] = {{"first open in a window", 50.0, true},
+               {"later open in a window", 50.0, true},
+               {"open", 50.0, true},
+               {"first open", 50.0, true},
+               {"name search", 50.0, false},
+               {"common name search", 50.0, false},
+               {"delete of 100", 100.0, false}};
   for (const auto& g : goals) {
     const auto it = g_ms.find(g.name);
-    if (it == g_ms.end() || it->second.count(200000) == 0) continue;
-    const double ms = it->second.at(200000);
-    std::printf("Results browser, %s at 200,000 results: median %.0f ms (%.0f ms of processor time) (goal <= %.0f ms): "
-                "%s\n",
-                g.name, ms, g_cpuMs[g.name][200000], g.goal, ms <= g.goal ? "reached" : "NOT reached");
+    if (it == g_ms.end()) continue;
+    for (const int rows : {50000, 200000}) {
+      if (it->second.count(rows) == 0 || (rows != 200000 && !g.atBothSizes)) continue;
+      const double ms = it->second.at(rows);
+      std::printf("Results browser, %s at %s results: median %.0f ms (%.0f ms of processor time) (goal <= %.0f ms): "
+                  "%s\n",
+                  g.name, rows == 50000 ? "50,000" : "200,000", ms, g_cpuMs[g.name][rows], g.goal,
+                  ms <= g.goal ? "reached" : "NOT reached");
+    }
   }
   for (const auto& [name, bySize] : g_ms)
     for (const auto& [rows, ms] : bySize)
