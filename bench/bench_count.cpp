@@ -12,7 +12,8 @@
 // by the store fixture) and on an empty store, with varied counts (four blood profiles, counting
 // noise). Before each last byte the screen has taken every earlier byte and shown what they
 // changed. With a display (DISPLAY, e.g. under xvfb-run) the program's real window is used,
-// else the offscreen display; both present through the same path.
+// else the offscreen display; both present through the same path. The screens are set up as
+// the program sets them up (InstallProgramScreens).
 // Goal: median at most 6 ms with 50,000 stored results (about 5 % of the 116 ms a count's bytes
 // take at 115200 baud), judged on the presented frame. For both figures the median and the 90th
 // percentile are printed, with the processor time of the whole process up to the frame; for the
@@ -38,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/setup/program_setup.h"
 #include "fed_test_screen.h"
 #include "large_store.h"
 #include "platform/serial/pty.h"
@@ -132,6 +134,7 @@ class Program {
       return;
     }
     RegisterSkinBitmaps(AppSettings.ProgramFolder);
+    InstallProgramScreens();
     ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
     {
       measurement::CSampleTest screen(nullptr);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/setup/program_setup.h"
 #include "controls/grid/grid_ctrl.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
@@ -20,6 +21,7 @@ struct Screen {
     o.width = 800;
     o.height = 600;
     ui::Init(o);
+    InstallProgramScreens();
     host.Create("BenchHost", "", ui::WS_POPUP | ui::WS_VISIBLE, draw::Rect(0, 0, 800, 600), nullptr);
   }
   ~Screen() {

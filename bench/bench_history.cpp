@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "analyzer/sequences/startup_store.h"
+#include "app/setup/program_setup.h"
 #include "controls/screen_common.h"
 #include "controls/skin_loader.h"
 #include "core/ado_conn.h"
@@ -119,6 +120,7 @@ void StartUi() {
   o.height = 600;
   ui::Init(o);
   RegisterSkinBitmaps(AppSettings.ProgramFolder);
+  InstallProgramScreens();
   ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
 }
 
@@ -235,6 +237,7 @@ int RunOpensInWindow(const std::string& folder) {
   if (!ui::Init(o) || ui::ActiveBackend() == ui::BackendKind::Offscreen) return 2;
   InitSharedDialogFont();
   RegisterSkinBitmaps(AppSettings.ProgramFolder);
+  InstallProgramScreens();
   ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
   std::vector<double> wall, cpu;
   {

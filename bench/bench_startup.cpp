@@ -15,6 +15,7 @@
 //    out. Goals with the full store: start-up at most 1 s (the median of 5 runs), the peak
 //    resident memory to the ready test screen and the resident memory with the browser open at
 //    most 50 MB each.
+// The screens are set up as the program sets them up (InstallProgramScreens).
 // Each figure of 2 comes from a child process (this program started again) that runs the
 // start-up and reports its own memory and when it was ready.
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "analyzer/sequences/results_purge.h"
+#include "app/setup/program_setup.h"
 #include "analyzer/sequences/startup_store.h"
 #include "core/ado_conn.h"
 #include "large_store.h"
@@ -179,7 +181,8 @@ int RunStartupChild(const std::string& folder) {
   ChildFigures f;
   // The skins the program ships, from its own folder (the store's folder has none).
   RegisterSkinBitmaps(bench_rig::ExeDir() + "/../bin/");
-  bench_rig::Start(folder, std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen);
+  bench_rig::Start(folder, std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen,
+                   InstallProgramScreens);
   {
     CADOConn conn;
     analyzer::StartupStoreValues values;

@@ -1,7 +1,9 @@
 // Measures one full repaint of the test screen at 800x600 showing a result and its three
 // histograms: every control erased and painted and the screen composed, offscreen. Before each
 // timed repaint a new count is shown (outside the timed window), so the values, units and flags
-// are new texts as after a real count, not texts painted a moment before.
+// are new texts as after a real count, not texts painted a moment before. The screens are set
+// up as the program sets them up (InstallProgramScreens: the labels fitted to their room, one
+// size per row or column).
 // Goal: at most 1.5 ms per full repaint; the figure is the median repaint, so that a moment
 // when another process takes the processor does not decide it (the mean is printed too).
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/setup/program_setup.h"
 #include "fed_test_screen.h"
 
 namespace {
@@ -22,7 +25,7 @@ void BM_FullRepaintWithNewResult(benchmark::State& state) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_paint_" + std::to_string(getpid()));
   fs::remove_all(folder);
-  bench_rig::Start(folder);
+  bench_rig::Start(folder, ui::BackendKind::Offscreen, InstallProgramScreens);
   std::vector<double> times;
   {
     measurement::CSampleTest screen(nullptr);

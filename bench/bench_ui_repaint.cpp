@@ -1,9 +1,12 @@
 // A full repaint of an 800 x 600 screen holding 100 controls, offscreen: every control is
-// erased and painted, and the screen composed. Aim: below 5 ms.
+// erased and painted, and the screen composed, with the screens set up as the program sets them
+// up (InstallProgramScreens: labels fitted to their room, one size per row or column). Aim:
+// below 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "app/setup/program_setup.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
@@ -45,6 +48,7 @@ void BM_FullRepaint100Controls(benchmark::State& state) {
   o.width = 800;
   o.height = 600;
   ui::Init(o);
+  InstallProgramScreens();
   {
     ui::Dialog dlg(BusyScreen());
     dlg.CreateModeless();

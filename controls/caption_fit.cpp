@@ -103,7 +103,9 @@ std::vector<ui::Window*> LabelGroup(ui::Window* label) {
 draw::Font GroupTextFont(draw::DC& dc, ui::Static& label) {
   draw::Font font = label.OwnTextFont(dc);
   if (label.GetWindowText().empty()) return font;
-  const std::vector<ui::Window*> group = LabelGroup(&label);
+  // Being of one row or column is mutual: the group found from a label of it is the group of each
+  // of its labels, worked out once for them all.
+  const std::vector<ui::Window*>& group = label.TextGroup(LabelGroup, IsTextLabel(&label));
   for (ui::Window* w : group) {
     const draw::Font own = static_cast<ui::Static*>(w)->OwnTextFont(dc);
     if (std::abs(own.height) < std::abs(font.height)) font.height = own.height;

@@ -46,6 +46,8 @@ std::vector<ui::Window*> LabelGroup(ui::Window* label);
 
 // The font `label` draws its text in: its own font at the smallest size a label of its group
 // needs to fit its room (FitTextFont), so that one long label does not make its label look apart.
+// The group is the label's LabelGroup as the label keeps it (Static::TextGroup), worked out again
+// only when the places of its parent's children changed.
 draw::Font GroupTextFont(draw::DC& dc, ui::Static& label);
 
 // Makes every label of the program draw its text as GroupTextFont chooses.

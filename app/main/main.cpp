@@ -20,6 +20,7 @@
 #include "core/onscreen_keyboard.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
+#include "app/setup/program_setup.h"
 #include "measurement/screen/sample_globals.h"
 #include "platform/sys/program_dir.h"
 #include "platform/sys/termination.h"
@@ -67,8 +68,6 @@ void StartTimedActions(const std::string& shot, int shotAfter, int seconds, std:
 }
 
 }  // namespace
-
-void RegisterProgramScreens();
 
 namespace {
 std::atomic<bool> ProgramDone{false};  // outlives the helper threads
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
 
   int code = 0;
   {
-    RegisterProgramScreens();
+    InstallProgramScreens();
     CVantoriumApp app;
     RunningApp = &app;
     app.InitInstance();

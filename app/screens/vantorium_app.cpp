@@ -16,7 +16,6 @@
 #include "app/screens/backup_files.h"
 #include "app/screens/vantorium_dlg.h"
 #include "core/write_log.h"
-#include "controls/caption_fit.h"
 #include "controls/message_box_dlg.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
@@ -42,9 +41,8 @@ bool CVantoriumApp::InitInstance() {
     return false;
   }
   steps.push_back("single-instance");
-  InstallProgramMessageBox();
-  InstallLabelTextFitting();
-  InstallDbErrorReporting();
+  // The screens, the message box, the labels' fitting and the store's error boxes are in place
+  // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
   if (helpKey_ < 0) DoMessageBox("RegisterHotKey error!", ui::MB_ICONEXCLAMATION, 0);
   steps.push_back("help-key");
@@ -71,7 +69,6 @@ bool CVantoriumApp::InitInstance() {
   lis::StartLisThreads();
   steps.push_back("lis-link");
 
-  RegisterCoreScreens();
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
 

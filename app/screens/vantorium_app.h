@@ -3,7 +3,9 @@
 // order (single instance, help key, product information and settings, data store, start-up
 // screen, printer port, board port check) and then the main menu modally; when the menu ends
 // it returns false and ExitInstance switches the PC off when the shutdown asked for it.
-// Every message box of the program is shown as the program's own box.
+// What the screens need (their registration, the program's own message box, the labels'
+// fitting, the store's error boxes) is installed before it by InstallProgramScreens
+// (app/setup/program_setup.h).
 #include <memory>
 #include <string>
 #include <vector>

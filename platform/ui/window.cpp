@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,6 +56,24 @@ const draw::Font& DefaultFont() {
 
 Window::Window() = default;
 
+namespace {
+// Unique values for the children's stamps, so that a window made at a destroyed one's address
+// never meets that one's value.
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
+void Window::ChildLayoutChanged() {
+  if (!parent_) return;
+  parent_->childLayout_ = parent_->childText_ = NextStamp();
+}
+
+void Window::ChildTextChanged() {
+  if (parent_) parent_->childText_ = NextStamp();
+}
+
 Window::~Window() {
   if (handle_) {
     // A window object deleted on another thread is taken down on the UI thread.
@@ -96,6 +115,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
     parent_ = parentOrOwner;
     owner_ = nullptr;
     parent_->children_.push_back(this);
+    ChildLayoutChanged();
   } else {
     parent_ = nullptr;
     owner_ = parentOrOwner ? parentOrOwner->GetTopLevel() : nullptr;
@@ -151,11 +171,13 @@ void Window::DestroyInternal() {
     if (ch->handle_) ch->DestroyInternal();
   }
   children_.clear();
+  childLayout_ = childText_ = NextStamp();
   KillTimersOf(handle_);
   OnWindowDestroyed(this);
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    ChildLayoutChanged();
   } else {
     RemoveTopLevel(this);
   }
@@ -198,6 +220,7 @@ bool Window::SubclassDlgItem(int id, Window* parent) {
   hoverMs_ = old->hoverMs_;
   userData_ = old->userData_;
   std::replace(parent_->children_.begin(), parent_->children_.end(), old, this);
+  ChildLayoutChanged();
   TakeOverState(*old);
   old->handle_ = 0;
   old->children_.clear();
@@ -232,6 +255,7 @@ Window* Window::GetDlgItem(int id) const {
 void Window::ModifyStyle(uint32_t remove, uint32_t add) {
   UI_MARSHAL_VOID(ModifyStyle(remove, add));
   style_ = (style_ & ~remove) | add;
+  ChildLayoutChanged();
   nonClientDirty_ = true;
   Invalidate(true);
 }
@@ -256,7 +280,10 @@ void Window::SetWindowText(const std::string& text) {
 
 void Window::OnSetText(const std::string& text) {
   if (text_ == text) return;
+  const bool emptied = text_.empty() != text.empty();
   text_ = text;
+  if (emptied) ChildLayoutChanged();
+  else ChildTextChanged();
   if (!parent_) nonClientDirty_ = true;
   Invalidate(true);
 }
@@ -365,6 +392,7 @@ bool Window::SetWindowPos(ZOrder z, int x, int y, int cx, int cy, unsigned flags
       parent_->InvalidateRect(&r, true);
     }
     rect_ = nr;
+    ChildLayoutChanged();
     if (sized && !parent_) backing_ = draw::Bitmap();
     if (style_ & WS_VISIBLE) {
       nonClientDirty_ = true;
@@ -397,6 +425,7 @@ bool Window::SetWindowPos(ZOrder z, int x, int y, int cx, int cy, unsigned flags
       auto& sib = parent_->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
       if (z == ZOrder::Bottom) sib.insert(sib.begin(), this); else sib.push_back(this);
+      ChildLayoutChanged();
       Invalidate(true);
     }
   }
@@ -431,6 +460,7 @@ bool Window::ShowWindow(int cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     if (show) style_ |= WS_VISIBLE; else style_ &= ~WS_VISIBLE;
+    ChildLayoutChanged();
     SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!handle_) return was;
     if (parent_) {
@@ -656,6 +686,7 @@ LResult Window::DefWindowProc(uint32_t msg, WParam w, LParam l) {
       return static_cast<LResult>(text_.size());
     case WM_SETFONT:
       if (w) font_ = *reinterpret_cast<const draw::Font*>(w); else font_.reset();
+      ChildLayoutChanged();
       OnFontChanged();
       if (l) Invalidate(true);
       return 0;
@@ -978,6 +1009,7 @@ int Window::SetScrollInfo(int bar, const ScrollInfo& info, bool redraw) {
     const uint32_t bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
     if (needed != static_cast<bool>(style_ & bit)) {
       style_ = needed ? (style_ | bit) : (style_ & ~bit);
+      ChildLayoutChanged();
       BarsChanged(this, true);
       return b.pos;
     }
@@ -1006,7 +1038,10 @@ void Window::ShowScrollBar(int bar, bool show) {
   if (bar == SB_VERT || bar == SB_BOTH) bits |= WS_VSCROLL;
   const uint32_t old = style_;
   style_ = show ? (style_ | bits) : (style_ & ~bits);
-  if (old != style_) BarsChanged(this, true);
+  if (old != style_) {
+    ChildLayoutChanged();
+    BarsChanged(this, true);
+  }
 }
 
 void EnumChildWindows(Window* parent, const std::function<bool(Window*)>& fn) {

@@ -120,6 +120,13 @@ class Window {
   void SetDlgCtrlID(int id) { id_ = id; }
   const std::string& ClassName() const { return className_; }
   uint32_t ClassStyle() const { return classStyle_; }
+  // Changes whenever a child of this window is created, destroyed or taken over, moved, resized,
+  // restacked, shown, hidden, restyled or given a font, or its text turns empty or not empty:
+  // what decides which children line up with which. A control that works something out from
+  // its siblings' places keeps it until this changes. No two windows share a value (0: never).
+  uint64_t ChildLayoutStamp() const { return childLayout_; }
+  // Changes whenever a child's text changes, and with ChildLayoutStamp.
+  uint64_t ChildTextStamp() const { return childText_; }
 
   uint32_t GetStyle() const { return style_; }
   uint32_t GetExStyle() const { return exStyle_; }
@@ -295,6 +302,10 @@ class Window {
  private:
   friend struct WindowAccess;
   void DestroyInternal();
+  // The parent's stamps move on: a child changed how it lies (and so maybe its text), or only
+  // its text.
+  void ChildLayoutChanged();
+  void ChildTextChanged();
 
   WindowHandle handle_ = 0;
   std::string className_;
@@ -312,6 +323,7 @@ class Window {
   bool messageBox_ = false;
   bool destroying_ = false;
   uintptr_t userData_ = 0;
+  uint64_t childLayout_ = 0, childText_ = 0;
   // Invalid part of the client area and whether it needs erasing first.
   Rect invalid_;
   bool eraseNeeded_ = false;

@@ -33,7 +33,8 @@ using TextFontFitter =
     std::function<draw::Font(draw::DC&, const std::string& text, const draw::Font& font, const Rect& room, unsigned format)>;
 // Chooses the font a static draws its text in, given the static (so that it may look at the
 // static's siblings and draw its text in one size with theirs); none installed: the size its own
-// text fits at (OwnTextFont).
+// text fits at (OwnTextFont). A static asks it again only when a sibling's place or text changed
+// since (Window::ChildLayoutStamp, ChildTextStamp), or another fitter was installed.
 using TextFontGrouping = std::function<draw::Font(draw::DC&, Static& label)>;
 void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping = {});
 
@@ -44,6 +45,13 @@ class Static : public Window {
   // The size the static's own text fits its room at, as the installed fitter chooses it; measured
   // again only when the text, the window's font, the rectangle or the format changes.
   draw::Font OwnTextFont(draw::DC& dc);
+  // The windows `rule` finds drawing their text in one size with this static: worked out when
+  // first asked, and again only once the places of the parent's children changed
+  // (Window::ChildLayoutStamp) or another fitter was installed, so that a paint only reads it.
+  // `mutual`: the rule finds the same group from each static of it, which then keeps it too, so
+  // that a group is worked out once for all its members.
+  using GroupRule = std::function<std::vector<Window*>(Window* label)>;
+  const std::vector<Window*>& TextGroup(const GroupRule& rule, bool mutual = false);
   // Picture statics (SS_BITMAP, SS_ICON) show this bitmap.
   void SetBitmap(const draw::Bitmap& bmp);
   draw::Bitmap GetBitmap() const { return image_; }
@@ -64,6 +72,8 @@ class Static : public Window {
   // Where the text is laid out (the client area inside a sunken edge or border) and how.
   Rect TextRoom() const;
   unsigned TextFormat() const;
+  // The font the installed grouping chose, asked again only when what it reads changed.
+  draw::Font GroupedTextFont(draw::DC& dc, const TextFontGrouping& grouping);
 
   draw::Bitmap image_;
   draw::Font textFont_;
@@ -75,7 +85,22 @@ class Static : public Window {
   draw::Font fittedNominal_;
   Rect fittedRoom_;
   unsigned fittedFormat_ = 0;
+  uint64_t fittedBy_ = 0;
   bool fitted_ = false;
+  // What the group and its font were last worked out for: the parent, its children's stamps
+  // and the fitter's installation.
+  struct SiblingsSeen {
+    const Window* parent = nullptr;
+    uint64_t layout = 0, texts = 0, fitter = 0;
+    bool operator==(const SiblingsSeen&) const = default;
+  };
+  SiblingsSeen SeenNow() const;
+  std::vector<Window*> group_;
+  SiblingsSeen groupSeen_;
+  bool grouped_ = false;
+  draw::Font groupFont_;
+  SiblingsSeen groupFontSeen_;
+  bool groupFontChosen_ = false;
 };
 
 class Button : public Window {

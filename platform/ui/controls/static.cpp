@@ -14,11 +14,17 @@ TextFontGrouping& StaticTextGrouping() {
   static TextFontGrouping grouping;
   return grouping;
 }
+// Counts the installations, so that what a static chose with an earlier fitter is chosen again.
+uint64_t& FitterInstalled() {
+  static uint64_t installed = 1;
+  return installed;
+}
 }  // namespace
 
 void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping) {
   StaticTextFitter() = std::move(fitter);
   StaticTextGrouping() = std::move(grouping);
+  ++FitterInstalled();
 }
 
 Rect Static::TextRoom() const {
@@ -46,12 +52,49 @@ draw::Font Static::OwnTextFont(draw::DC& dc) {
   const draw::Font& nominal = *GetFont();
   const Rect tr = TextRoom();
   const unsigned fmt = TextFormat();
-  if (!fitted_ || fittedText_ != Text() || !(fittedNominal_ == nominal) || !(fittedRoom_ == tr) || fittedFormat_ != fmt) {
+  if (!fitted_ || fittedText_ != Text() || !(fittedNominal_ == nominal) || !(fittedRoom_ == tr) || fittedFormat_ != fmt ||
+      fittedBy_ != FitterInstalled()) {
     const TextFontFitter& fitter = StaticTextFitter();
     ownFont_ = fitter ? fitter(dc, Text(), nominal, tr, fmt) : nominal;
     fittedText_ = Text(), fittedNominal_ = nominal, fittedRoom_ = tr, fittedFormat_ = fmt, fitted_ = true;
+    fittedBy_ = FitterInstalled();
   }
   return ownFont_;
+}
+
+Static::SiblingsSeen Static::SeenNow() const {
+  const Window* parent = GetParent();
+  return {parent, parent ? parent->ChildLayoutStamp() : 0, parent ? parent->ChildTextStamp() : 0, FitterInstalled()};
+}
+
+const std::vector<Window*>& Static::TextGroup(const GroupRule& rule, bool mutual) {
+  SiblingsSeen now = SeenNow();
+  now.texts = 0;  // the places decide the group, the texts only whether they are empty
+  if (!grouped_ || !(groupSeen_ == now)) {
+    group_ = rule(this);
+    groupSeen_ = now;
+    grouped_ = true;
+    if (mutual)
+      for (Window* w : group_)
+        if (auto* s = dynamic_cast<Static*>(w); s && s != this && s->GetParent() == GetParent()) {
+          s->group_ = group_;
+          s->groupSeen_ = now;
+          s->grouped_ = true;
+        }
+  }
+  return group_;
+}
+
+draw::Font Static::GroupedTextFont(draw::DC& dc, const TextFontGrouping& grouping) {
+  // Without a parent nothing tells when the text changed: chosen at every paint.
+  if (!GetParent()) return grouping(dc, *this);
+  const SiblingsSeen now = SeenNow();
+  if (!groupFontChosen_ || !(groupFontSeen_ == now)) {
+    groupFont_ = grouping(dc, *this);
+    groupFontSeen_ = now;
+    groupFontChosen_ = true;
+  }
+  return groupFont_;
 }
 
 int Static::OnCreate() {
@@ -144,7 +187,7 @@ void Static::OnPaint(draw::DC& dc) {
   if (style & WS_BORDER) dc.FrameRect(rc, draw::Brush::Solid(SysColor(COLOR_3DDKSHADOW)));
   Rect tr = TextRoom();
   const TextFontGrouping& grouping = StaticTextGrouping();
-  textFont_ = grouping ? grouping(dc, *this) : OwnTextFont(dc);
+  textFont_ = grouping ? GroupedTextFont(dc, grouping) : OwnTextFont(dc);
   drawn_ = true;
   draw::Font old = dc.SelectFont(textFont_);
   if (!IsWindowEnabled()) dc.SetTextColor(SysColor(COLOR_GRAYTEXT));

@@ -12,12 +12,15 @@
 #include "app/screens/main_menu_texts.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
+#include "controls/caption_fit.h"
 #include "controls/message_box_dlg.h"
+#include "core/app_ui.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
 #include "platform/sys/host_fakes.h"
 #include "platform/sys/single_instance.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
 #include "tools/boardsim/simulator.h"
@@ -36,6 +39,10 @@ class StartupTest : public ScreenTest {
     setenv("QUORVEX_COM3", printer.SlavePath().c_str(), 1);
     RegisterScreen("CSysStart", [this] { order.push_back("CSysStart"); return 1; });
     RegisterScreen("CSysClose", [this] { order.push_back("CSysClose"); return 1; });
+    // What the program installs for its screens before the start-up (InstallProgramScreens),
+    // but for the subsystems' screens, which would open the test screen before the menu.
+    InstallLabelTextFitting();
+    InstallDbErrorReporting();
     sys::SetPowerControl(&power);
     app.lockFolder = Folder().string();
     app.boardCheckWaitMs = 0;
@@ -43,6 +50,7 @@ class StartupTest : public ScreenTest {
   void TearDown() override {
     RegisterScreen("CSysStart", {});
     RegisterScreen("CSysClose", {});
+    ui::SetStaticTextFitter({});
     sys::SetPowerControl(nullptr);
     unsetenv("QUORVEX_COM4");
     unsetenv("QUORVEX_COM3");

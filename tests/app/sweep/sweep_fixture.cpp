@@ -6,9 +6,8 @@
 
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
-#include "controls/message_box_dlg.h"
+#include "app/setup/program_setup.h"
 #include "controls/skin_loader.h"
-#include "controls/caption_fit.h"
 #include "controls/xp_button.h"
 #include "core/layout.h"
 #include "core/screen_registry.h"
@@ -25,8 +24,6 @@
 #include "platform/ui/resources.h"
 
 namespace fs = std::filesystem;
-
-void RegisterProgramScreens();
 
 namespace {
 
@@ -159,10 +156,7 @@ void ScreenSweep::Show(const SweepDisplay& display, int language) {
   started_ = true;
   ui::Resources::Clear();
   RegisterSkinBitmaps("/nonexistent/");
-  InstallProgramMessageBox();
-  InstallLabelTextFitting();
-  RegisterCoreScreens();
-  RegisterProgramScreens();
+  InstallProgramScreens();
 }
 
 void ScreenSweep::Finding(const std::string& where, const std::string& what) {

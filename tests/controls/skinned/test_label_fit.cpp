@@ -1,5 +1,9 @@
 // Labels too long for their rectangle drawn in a smaller size of their font (as push-button
 // captions are), and the check and radio marks scaled with the layout and centred on their label.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "controls/caption_fit.h"
 #include "controls/xp_check_button.h"
 #include "fixture.h"
@@ -212,4 +216,69 @@ TEST_F(LabelFitTest, LabelsOfOneRowOrColumnDrawTheirTextsInOneSize) {
   dlg.SetDlgItemText(2, "Test");
   d.Screen();
   for (int id : {1, 2, 3, 4}) EXPECT_EQ(DrawnIn(dlg, id), kArial16) << "label " << id;
+}
+
+TEST_F(LabelFitTest, ALabelsGroupAndItsSizeFollowChangesMadeAfterItWasDrawn) {
+  InstallLabelTextFitting();
+  const draw::Font bold("Arial", 16, 700);
+  // How a label draws after the change: at the size the long label needed before it, at its own
+  // 16 px, in bold, or at the one size of a group that a longer text made smaller still.
+  enum Drawn { kFitted, kNominal, kBold, kSmaller };
+  const char* const kLonger = "Test Default Mode of the analyzer and of its printer";
+  const auto moveBy = [](Labels& dlg, int id, int dx, int dy, int dh) {
+    const ui::Rect r = dlg.GetDlgItem(id)->GetRectInParent();
+    dlg.GetDlgItem(id)->MoveWindow(r.left + dx, r.top + dy, r.Width(), r.Height() + dh);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Labels&)> change;
+    std::vector<std::pair<int, Drawn>> expected;
+  };
+  const Case cases[] = {
+      {"a label moved out of the row", [&](Labels& dlg) { moveBy(dlg, 3, 0, 100, 0); },
+       {{1, kFitted}, {2, kFitted}, {3, kNominal}, {4, kFitted}}},
+      {"a label of the row made taller", [&](Labels& dlg) { moveBy(dlg, 3, 0, 0, 6); },
+       {{1, kFitted}, {2, kFitted}, {3, kNominal}, {4, kFitted}}},
+      {"a label of the row given a text longer than the long one's",
+       [&](Labels& dlg) { dlg.SetDlgItemText(3, kLonger); },
+       {{1, kSmaller}, {2, kSmaller}, {3, kSmaller}, {4, kSmaller}}},
+      {"a new label in the column with a text longer than the long one's",
+       [&](Labels& dlg) {
+         auto* label = new ui::Static;
+         label->SetAutoDelete(true);
+         const ui::Rect under = dlg.GetDlgItem(4)->GetRectInParent().Offset(0, 30);
+         ASSERT_TRUE(label->Create("Static", kLonger, ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_LEFT, under, &dlg, 7));
+         label->SetFont(&kArial16);
+       },
+       {{1, kSmaller}, {2, kSmaller}, {3, kSmaller}, {4, kSmaller}, {7, kSmaller}}},
+      {"the corner label given another font", [&](Labels& dlg) { dlg.GetDlgItem(1)->SetFont(&bold); },
+       {{1, kBold}, {2, kFitted}, {3, kFitted}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Labels dlg(LabelGroupTemplate());
+    ASSERT_TRUE(dlg.CreateModeless());
+    for (int id : {1, 2, 3, 4, 6}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+    dlg.GetDlgItem(5)->SetFont(&bold);
+    d.Screen();
+    const draw::Font fitted = DrawnIn(dlg, 2);
+    ASSERT_LT(fitted.height, 16);
+    c.change(dlg);
+    d.Screen();
+    // The smaller size is the one the longer text needs, its label's own.
+    const draw::Font smaller = DrawnIn(dlg, c.expected.back().first);
+    for (const auto& [id, drawn] : c.expected) {
+      const draw::Font f = DrawnIn(dlg, id);
+      switch (drawn) {
+        case kFitted: EXPECT_EQ(f, fitted) << "label " << id; break;
+        case kNominal: EXPECT_EQ(f, kArial16) << "label " << id; break;
+        case kBold: EXPECT_EQ(f, bold) << "label " << id; break;
+        case kSmaller:
+          EXPECT_LT(f.height, fitted.height) << "label " << id;
+          EXPECT_EQ(f, smaller) << "label " << id;
+          break;
+      }
+    }
+    dlg.DestroyWindow();
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +96,10 @@ inline void StartStore(const fs::path& folder, const std::string& zentil = ExeDi
 }
 
 // StartStore, then the framework at 800x600 (offscreen unless `backend` names another) with the
-// manual clock.
-inline void Start(const fs::path& folder, ui::BackendKind backend = ui::BackendKind::Offscreen) {
+// manual clock, and what `installScreens` puts in place for the screens (the benchmarks give
+// the program's InstallProgramScreens); every message box is then answered OK at once.
+inline void Start(const fs::path& folder, ui::BackendKind backend = ui::BackendKind::Offscreen,
+                  const std::function<void()>& installScreens = {}) {
   StartStore(folder);
   sys::Clock::UseManual();
   ui::InitOptions o;
@@ -105,6 +108,7 @@ inline void Start(const fs::path& folder, ui::BackendKind backend = ui::BackendK
   o.height = 600;
   ui::Init(o);
   RegisterSkinBitmaps(AppSettings.ProgramFolder);
+  if (installScreens) installScreens();
   ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
 }
 

@@ -2,6 +2,7 @@
 // screen is ready adds its registration here (and its library to this folder's CMakeLists.txt);
 // a name nobody registered tells the operator that the function is not available.
 #include "app/screens/bak_recover.h"
+#include "app/setup/program_setup.h"
 #include "calibration/cali_sel.h"
 #include "core/screen_registry.h"
 #include "history/history_list.h"
