@@ -204,10 +204,10 @@ bool CHistoryList::OnInitDialog() {
   return true;
 }
 
-CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition) {
+CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition, bool whole) {
   ReadListResult list;
   list.condition = condition;
-  if (history::ListHeldWhole(sortStyle_, condition)) {
+  if (whole || history::ListHeldWhole(sortStyle_, condition)) {
     // The list's order is worked out once here (its keys held), not again for every page; the
     // rows are read a page at a time.
     list.held = true;
@@ -224,7 +224,8 @@ CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition
     return list;
   }
   // Only the count of the list is read here; each page reads its own rows over the date index
-  // (FillPage), so the browser opens alike over any size of store.
+  // (FillPage), so the browser opens alike over any size of store. A search by a part of the
+  // name counts its matches over the index of names without reading a row.
   list.count = CountThroughSmallCache(conn_, "select count(*) as N from Person" + condition);
   return list;
 }
@@ -249,11 +250,21 @@ void CHistoryList::FillPage() {
     // The page's rows of the list, in the list's order.
     std::vector<int64_t> ids;
     std::string sql;
+    const bool nameByDate = history::SearchesNameByDate(sortStyle_, searchCondition_);
+    if (!held_ && nameByDate &&
+        !history::NamePageOverDateIndex(paging_.position, paging_.total, std::max(allRecordCount_, paging_.total))) {
+      // A page too deep to reach over the date index: the list is worked out whole, once.
+      ReadListResult whole = ReadList(searchCondition_, true);
+      held_ = true;
+      heldIds_ = std::move(whole.ids);
+    }
     if (held_) {
       const size_t from = static_cast<size_t>(paging_.position - 1);
       for (size_t i = from; i < heldIds_.size() && ids.size() < static_cast<size_t>(kPageSize); ++i)
         ids.push_back(heldIds_[i]);
       if (!ids.empty()) sql = HeldPageSql(ids);
+    } else if (nameByDate) {
+      sql = history::NamePageSql(searchCondition_, paging_.position);
     } else {
       sql = history::PageSql(sortStyle_, searchCondition_, paging_.position);
     }
@@ -533,7 +544,7 @@ void CHistoryList::ApplySearch(const std::string& condition, int count) {
   listSql_ = history::ListSql(sortStyle_, condition);
   std::unique_ptr<ReadListResult> checked = std::move(checked_);
   if (checked && checked->condition == condition && checked->count == count) {
-    // The dialog's check has just read this list: a name search scans the whole store, once.
+    // The dialog's check has just read this list (its count, or in sample-number order its keys).
     held_ = checked->held;
     heldIds_ = std::move(checked->ids);
     paging_ = OpenPaging(checked->count);

@@ -56,8 +56,9 @@ class CHistoryList : public ui::Dialog {
   // WM_PRINT_PROGRESS from the print job: 1 shows the hint, 0 gives the screen back.
   void OnPrintProgress(int state);
   void OnStat();
-  // The search dialog's check of a condition: reads the list of its rows and keeps it for the
-  // ApplySearch that follows, so a search looks its rows up once. Returns their count.
+  // The search dialog's check of a condition: reads the list of its rows (its count, or where the
+  // list is held whole its keys) and keeps it for the ApplySearch that follows, so a search
+  // looks its rows up once. Returns their count.
   int ReadSearchList(const std::string& condition);
   // Makes the dialog check its conditions through ReadSearchList.
   void CheckSearchesHere(CHistoryListFind& find);
@@ -106,7 +107,8 @@ class CHistoryList : public ui::Dialog {
     bool held = false;
     std::vector<int64_t> ids;  // a list held whole: the keys of its rows in order
   };
-  ReadListResult ReadList(const std::string& condition);
+  // `whole`: the keys of its rows are read and held, in whichever order the list is.
+  ReadListResult ReadList(const std::string& condition, bool whole = false);
   // Counts the rows of the list (listSql_, searchCondition_) and starts its paging; for a list
   // held whole also holds its keys (heldIds_).
   void OpenList();

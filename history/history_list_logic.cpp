@@ -1,5 +1,7 @@
 #include "history/history_list_logic.h"
 
+#include <algorithm>
+
 #include "core/app_settings.h"
 #include "core/value_format.h"
 
@@ -21,8 +23,22 @@ namespace {
 bool SearchesPartOfName(const std::string& condition) { return condition.find("Name like") != std::string::npos; }
 }  // namespace
 
-bool ListHeldWhole(int sortStyle, const std::string& condition) {
-  return sortStyle != 0 || SearchesPartOfName(condition);
+bool ListHeldWhole(int sortStyle, const std::string&) { return sortStyle != 0; }
+
+bool SearchesNameByDate(int sortStyle, const std::string& condition) {
+  return sortStyle == 0 && SearchesPartOfName(condition);
+}
+
+bool NamePageOverDateIndex(int position, int matches, int storeRows) {
+  if (matches <= 0) return false;
+  const int64_t reach = static_cast<int64_t>(std::max(position, 1) - 1 + kPageSize);
+  return reach * std::max(storeRows, matches) <= static_cast<int64_t>(kPassedOverRows) * matches;
+}
+
+std::string NamePageSql(const std::string& condition, int position) {
+  return "select * from Person" + condition +
+         StrPrintf(" order by TestDate desc, TestTime desc, rowid limit %d offset %d", kPageSize,
+                   position > 1 ? position - 1 : 0);
 }
 
 std::string HeldListSql(int sortStyle, const std::string& condition) {

@@ -314,6 +314,69 @@ TEST_F(BrowserTest, ANameSearchCheckedByTheDialogListsEveryRowFoundInTheListsOrd
   }
 }
 
+TEST_F(BrowserTest, ANameSearchShowsEveryPageInTheListsOrderNearAndFarFromTheNewest) {
+  // "ent 2" finds rows 2, 20..29, 200..299, 2000..2999 and 20000..29999: 11,111 of 50,000. Its
+  // first pages are reached passing over few rows; its oldest ones lie far from the newest.
+  BuildStore(kStore);
+  struct Found {
+    std::string sampleNo, testDate, testTime;
+  };
+  std::vector<Found> stored;  // the matching rows in stored order
+  for (int i = 0; i < kStore; ++i)
+    if (RowOf(i).name.find("ent 2") != std::string::npos) stored.push_back({RowOf(i).sampleNo, RowOf(i).testDate, RowOf(i).testTime});
+  // Rows stored later at the date and time of a matching row near the newest (29990) and of one
+  // far from it (24000): after it, in the order they were stored; one that does not match.
+  const StoreRow nearRow = RowOf(29990), farRow = RowOf(24000);
+  const struct {
+    const char* sampleNo;
+    const StoreRow& at;
+    const char* name;
+  } later[] = {{"901", nearRow, "Tie ent 2 a"}, {"902", nearRow, "Other"}, {"903", nearRow, "Tie ent 2 b"},
+               {"904", farRow, "Tie ent 2 c"}, {"905", farRow, "Tie ent 2 d"}};
+  for (const auto& t : later) {
+    Sql(std::string("insert into Person(SampleNo,TestDate,TestTime,Name,WBC) values('") + t.sampleNo + "','" +
+        t.at.testDate + "','" + t.at.testTime + "','" + t.name + "','5.0')");
+    if (std::string(t.name).find("ent 2") != std::string::npos) stored.push_back({t.sampleNo, t.at.testDate, t.at.testTime});
+  }
+  std::vector<Found> want = stored;
+  std::stable_sort(want.begin(), want.end(), [](const Found& a, const Found& b) {
+    if (a.testDate != b.testDate) return a.testDate > b.testDate;
+    return a.testTime > b.testTime;
+  });
+  ASSERT_EQ(want.size(), 11115u);
+  const int pages = static_cast<int>((want.size() + 99) / 100);
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    CHistoryListFind find;
+    screen.CheckSearchesHere(find);
+    find.fields.name = "ent 2";
+    bool accepted = false;
+    Ui(s, [&] {
+      accepted = find.Accept();
+      if (accepted) screen.ApplySearch(find.condition, find.recordCount);
+    });
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", 11115, pages));
+    const auto expectPage = [&](int page) {
+      const int onPage = std::min<int>(100, static_cast<int>(want.size()) - page * 100);
+      ASSERT_EQ(screen.FilledColumns(), onPage) << "page " << page;
+      for (int col = 1; col <= onPage; ++col) {
+        const Found& f = want[static_cast<size_t>(page * 100 + col - 1)];
+        ASSERT_EQ(screen.Grid().GetItemText(0, col), f.sampleNo) << "page " << page << " column " << col;
+        ASSERT_EQ(screen.Grid().GetItemText(1, col), f.testDate) << "page " << page << " column " << col;
+        ASSERT_EQ(screen.Grid().GetItemText(2, col), f.testTime) << "page " << page << " column " << col;
+      }
+    };
+    for (int page = 0; page < pages; ++page) {
+      expectPage(page);
+      if (page + 1 < pages) Ui(s, [&] { screen.OnPageDown(); });
+    }
+    // Back toward the newest: the pages read before the list was worked out whole are the same.
+    for (int page = pages - 1; page > 0; --page) Ui(s, [&] { screen.OnPageUp(); });
+    expectPage(0);
+  });
+}
+
 TEST_F(BrowserTest, DeletesChosenRowsWithTheirRawRecordsByWholeKey) {
   BuildStore(250, 1);
   CHistoryList screen;
