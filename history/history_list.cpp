@@ -5,6 +5,7 @@
 #include <array>
 
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_rewrite_wait.h"
 #include "controls/screen_common.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
@@ -142,6 +143,7 @@ void CHistoryList::BuildGrid() {
 
 bool CHistoryList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  rawError_ = std::make_shared<RawError>();  // removals of an earlier opening tell their own
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int l = AppSettings.LanguageIndex;
@@ -392,6 +394,8 @@ void CHistoryList::OnDetail() {
   if (sampleNo.empty()) {
     ui::MessageBox(this, SelectSampleText(l), "", ui::MB_ICONEXCLAMATION);
   } else {
+    // The view reads the result's histograms: a rewrite after deletes ends first.
+    analyzer::FinishRawRewritesShown(this);
     CHistoryGraphics view(nullptr);
     view.m_totalCount = allRecordCount_;
     view.m_sampleNo = sampleNo;
@@ -411,10 +415,10 @@ void CHistoryList::OnDetail() {
   pageDown_.EnableWindow(downOn);
 }
 
-void CHistoryList::ReportRawDeleteFailure(const std::string& reason) {
+void CHistoryList::TellRawDeleteFailure(ui::Window* over, const std::string& reason) {
   // The system's text names paths and is in no interface language: it goes to the log.
   WriteLog("Removing raw records of deleted results failed: " + reason, "");
-  ui::MessageBox(this, RawDeleteFailedText(AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
+  ui::MessageBox(over, RawDeleteFailedText(AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
 }
 
 void CHistoryList::StartRawRemoval(std::vector<std::string> keys) {
@@ -422,12 +426,32 @@ void CHistoryList::StartRawRemoval(std::vector<std::string> keys) {
   const ui::WindowHandle screen = Handle();
   std::shared_ptr<RawError> error = rawError_;
   analyzer::QueueRawRemoval(AppSettings.ProgramFolder, std::move(keys), [screen, error](bool ok, const std::string& why) {
-    if (!ok) {
+    bool gone = false;
+    {
       std::lock_guard<std::mutex> g(error->lock);
-      error->text = why;
-      error->untold = true;
+      if (!ok) {
+        error->text = why;
+        error->untold = true;
+      }
+      gone = error->screenGone;
     }
-    ui::PostMessageTo(screen, WM_RAW_RECORDS_REMOVED, ok ? 1 : 0, 0);
+    if (!gone) {
+      ui::PostMessageTo(screen, WM_RAW_RECORDS_REMOVED, ok ? 1 : 0, 0);
+      return;
+    }
+    // The screen was left before the rewrite ended: the failure is said over whatever screen
+    // the operator is on.
+    if (!ok)
+      ui::PostToUiThread([error] {
+        std::string text;
+        {
+          std::lock_guard<std::mutex> g(error->lock);
+          if (!error->untold) return;
+          error->untold = false;
+          text = error->text;
+        }
+        TellRawDeleteFailure(nullptr, text);
+      });
   });
 }
 
@@ -441,7 +465,7 @@ void CHistoryList::TellRawFailure() {
     rawError_->untold = false;
     why = rawError_->text;
   }
-  ReportRawDeleteFailure(why);
+  TellRawDeleteFailure(this, why);
 }
 
 bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
@@ -480,10 +504,10 @@ bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
 
 bool CHistoryList::DeleteAll() {
   // A removal still queued or running finishes before the files are emptied.
-  analyzer::FinishRawRewrites();
+  analyzer::FinishRawRewritesShown(this);
   const DeleteOutcome out = DeleteAllResults(conn_, AppSettings.ProgramFolder);
   if (!out.rowsDeleted) return false;
-  if (!out.rawRewritten) ReportRawDeleteFailure(out.error);
+  if (!out.rawRewritten) TellRawDeleteFailure(this, out.error);
   OpenList();
   FillPage();
   EnableActions(false);
@@ -630,6 +654,8 @@ void CHistoryList::OnPrint() {
   order.printTime = sys::Clock::Now();
   std::vector<StoredSampleColumn> columns = PrintColumns(chosen);
   // Kept counts are computed first when the library is back; the page then shows their results.
+  // Both read the results' histograms: a rewrite after deletes ends first.
+  analyzer::FinishRawRewritesShown(this);
   if (ComputeKeptColumns(conn_, AppSettings.ProgramFolder, columns, l) > 0) FillPage();
   PrintCancelFlag = 0;
   // The last job's thread posts its end as its last act: it is on its way out.
@@ -717,9 +743,13 @@ void CHistoryList::OnCancel() {
     printThread_.Join();
   }
   printHint_.Hide();
-  // The raw records of deleted results are removed before the screen goes, and a failure is
-  // said here when its message would come after the screen has gone.
-  analyzer::FinishRawRewrites();
+  // The raw records of deleted results go on being removed after the screen has gone: the
+  // screen does not wait for them. A failure already known is said here; one that comes later
+  // is said over the screen the operator is on then.
+  {
+    std::lock_guard<std::mutex> g(rawError_->lock);
+    rawError_->screenGone = true;
+  }
   TellRawFailure();
   conn_.Disconnect();
   ui::Dialog::OnCancel();

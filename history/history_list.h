@@ -81,7 +81,8 @@ class CHistoryList : public ui::Dialog {
   // Waits for the print thread to end (tests); true when none runs.
   bool WaitForPrintJob(int64_t ms) { return printThread_.Join(ms); }
   // Waits until the removals of deleted results' raw records have ended (tests, on the UI
-  // thread). Their outcome reaches the screen as WM_RAW_RECORDS_REMOVED.
+  // thread). Their outcome reaches the screen as WM_RAW_RECORDS_REMOVED while it is open.
+  // Leaving the screen does not wait for them.
   void WaitForRawRemoval();
   // The selected result columns of the page (1-based), in order.
   std::vector<int> SelectedColumns() const;
@@ -99,7 +100,8 @@ class CHistoryList : public ui::Dialog {
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
 
  private:
-  void ReportRawDeleteFailure(const std::string& reason);
+  // Logs the failure and says it over `over` (the active screen when null).
+  static void TellRawDeleteFailure(ui::Window* over, const std::string& reason);
   // A list read for a condition: its row count and, when it is held whole, its keys in order.
   struct ReadListResult {
     std::string condition;
@@ -145,6 +147,7 @@ class CHistoryList : public ui::Dialog {
     std::mutex lock;
     std::string text;
     bool untold = false;
+    bool screenGone = false;  // the screen was left: a later failure is told without it
   };
   std::shared_ptr<RawError> rawError_ = std::make_shared<RawError>();
   void StartRawRemoval(std::vector<std::string> keys);

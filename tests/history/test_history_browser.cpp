@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -11,8 +12,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
+#include "controls/testing_popup.h"
 #include "core/field_read.h"
 #include "core/value_format.h"
 #include "history/history_graphics.h"
@@ -21,6 +24,7 @@
 #include "history/history_list_logic.h"
 #include "history/history_search.h"
 #include "lis/lis_link.h"
+#include "platform/ui/app.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
@@ -493,6 +497,126 @@ TEST_F(BrowserTest, ASecondDeleteDoesNotWaitForTheFirstOnesRewrite) {
     }
   });
   analyzer::SetRawRewriteCheckpoint(nullptr);
+}
+
+namespace {
+
+// The first rewrite is held as above; once let go it fails when g_failAfterRelease is set.
+bool g_failAfterRelease = false;
+bool HoldFirstRewriteThenMaybeFail(const char* step) {
+  const bool first = std::strcmp(step, "temp-written") == 0 && !g_held;
+  HoldFirstRewrite(step);
+  return !(first && g_failAfterRelease);
+}
+
+void WaitUntilHeld() {
+  std::unique_lock<std::mutex> l(g_holdLock);
+  g_holdChanged.wait(l, [] { return g_held; });
+}
+
+void Release() {
+  {
+    std::lock_guard<std::mutex> l(g_holdLock);
+    g_release = true;
+  }
+  g_holdChanged.notify_all();
+}
+
+}  // namespace
+
+TEST_F(BrowserTest, LeavingRightAfterADeleteDoesNotWaitForTheRawFilesRewrite) {
+  // The rewrite either ends well or fails after the screen has gone; a failure is still said,
+  // once, over the screen the operator went on to.
+  for (const bool fails : {false, true}) {
+    BuildStore(60, 1);
+    g_held = g_release = g_gaveUp = false;
+    g_failAfterRelease = fails;
+    analyzer::SetRawRewriteCheckpoint(HoldFirstRewriteThenMaybeFail);
+    std::vector<std::string> boxes;
+    ui::SetMessageBoxHandler([&](ui::Window*, const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return ui::IDOK;
+    });
+    const std::string deletedKey = analyzer::RawDataKey(RowOf(59).testDate, RowOf(59).sampleNo);
+    CHistoryList first, next;
+    bool firstLeft = false;
+    EXPECT_TRUE(d.RunScript(
+        [&] {
+          first.DoModal();
+          firstLeft = true;
+          next.DoModal();
+        },
+        [&](ui::TestDriver& s) {
+          bool ok = false;
+          Ui(s, [&] { ok = first.DeleteColumns({1}); });
+          ASSERT_TRUE(ok);
+          WaitUntilHeld();
+          s.Press(ui::IDCANCEL);
+          // The screen went while its rewrite was still held.
+          EXPECT_TRUE(s.RunUntil([&] { return firstLeft && next.IsWindowVisible(); }));
+          EXPECT_TRUE(analyzer::RawRewritesPending());
+          Release();
+          EXPECT_TRUE(s.RunUntil([&] { return !analyzer::RawRewritesPending(); }, 30000));
+          if (fails) EXPECT_TRUE(s.RunUntil([&] { return !boxes.empty(); }));
+          s.Settle();
+          s.Press(ui::IDCANCEL);
+        },
+        120000));
+    analyzer::FinishRawRewrites();
+    analyzer::SetRawRewriteCheckpoint(nullptr);
+    EXPECT_FALSE(g_gaveUp);
+    if (fails) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], "The histogram data of the deleted results could not be removed (TD.dat, TDI.dat)!");
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    // The deleted result's record went with a rewrite that ended, and stays after one that failed.
+    EXPECT_EQ(RawIndexKeys().find(deletedKey + "|") != std::string::npos, fails);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "59");
+    Sql("delete from Person");
+  }
+  g_failAfterRelease = false;
+}
+
+TEST_F(BrowserTest, DeletingAllWaitsForARewriteShowingWhatItWaitsForAndKeepsPainting) {
+  BuildStore(60, 1);
+  g_held = g_release = g_gaveUp = false;
+  analyzer::SetRawRewriteCheckpoint(HoldFirstRewrite);
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    bool ok = false;
+    Ui(s, [&] { ok = screen.DeleteColumns({1}); });
+    ASSERT_TRUE(ok);
+    WaitUntilHeld();
+    std::atomic<bool> all{false}, done{false};
+    ui::PostToUiThread([&] {
+      all = screen.DeleteAll();
+      done = true;
+    });
+    // The busy pop-up says what is waited for; the browser beneath still paints.
+    EXPECT_TRUE(s.RunUntil([&] {
+      ui::Window* label = s.Find(IDC_TESTING_LABEL);
+      return label && label->GetWindowText().rfind("Removing the data of the deleted results", 0) == 0;
+    }));
+    int presents = 0;
+    ui::SetPresentListener([&] { ++presents; });
+    Ui(s, [&] { screen.Invalidate(true); });
+    EXPECT_TRUE(s.RunUntil([&] { return presents > 0; }));
+    ui::SetPresentListener({});
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "59");
+    Release();
+    EXPECT_TRUE(s.RunUntil([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(all);
+    EXPECT_EQ(s.Find(IDC_TESTING_LABEL), nullptr);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+    EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TD.dat"), 0u);
+    EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TDI.dat"), 0u);
+    EXPECT_EQ(screen.StatusLine(), "Total records: 0");
+  });
+  analyzer::SetRawRewriteCheckpoint(nullptr);
+  EXPECT_FALSE(g_gaveUp);
 }
 
 TEST_F(BrowserTest, ADeleteThatFailsKeepsEveryRowAndFile) {
