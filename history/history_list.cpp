@@ -209,11 +209,15 @@ bool CHistoryList::OnInitDialog() {
 CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition, bool whole) {
   ReadListResult list;
   list.condition = condition;
-  if (whole || history::ListHeldWhole(sortStyle_, condition)) {
+  // A name search first gathers a few of its rows: when that is all of them, the list is held
+  // whole from the one reading of the names, and nothing is counted.
+  const bool few = !whole && history::SearchesNameByDate(sortStyle_, condition);
+  if (few || whole || history::ListHeldWhole(sortStyle_, condition)) {
     // The list's order is worked out once here (its keys held), not again for every page; the
     // rows are read a page at a time.
     list.held = true;
-    RecordsetPtr& rs = conn_.OpenRecordset(history::HeldListSql(sortStyle_, condition));
+    RecordsetPtr& rs =
+        conn_.OpenRecordset(history::HeldListSql(sortStyle_, condition, few ? history::kFewMatches + 1 : 0));
     if (conn_.RecordsetOpen() && HasRows(*rs)) {
       list.ids.reserve(static_cast<size_t>(std::max(0, rs->RecordCount())));
       for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
@@ -223,7 +227,10 @@ CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition
     }
     conn_.CloseRecordset();
     list.count = static_cast<int>(list.ids.size());
-    return list;
+    if (!few || list.count <= history::kFewMatches) return list;
+    // More than a few: only their count is read, and the pages read their rows (FillPage).
+    list.held = false;
+    list.ids.clear();
   }
   // Only the count of the list is read here; each page reads its own rows over the date index
   // (FillPage), so the browser opens alike over any size of store. A search by a part of the

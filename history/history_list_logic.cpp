@@ -41,7 +41,7 @@ std::string NamePageSql(const std::string& condition, int position) {
                    position > 1 ? position - 1 : 0);
 }
 
-std::string HeldListSql(int sortStyle, const std::string& condition) {
+std::string HeldListSql(int sortStyle, const std::string& condition, int atMost) {
   // The matching keys with only what orders them are gathered first (for a name over the index
   // of names, without reading a row), then sorted. Equal keys stay in stored order, as the
   // engine's sort of the rows left them.
@@ -49,7 +49,7 @@ std::string HeldListSql(int sortStyle, const std::string& condition) {
                                       : "with m(id, a, b) as materialized (select rowid, SampleNo, TestDate from Person";
   const char* order = sortStyle == 0 ? ") select id from m order by a desc, b desc, id"
                                      : ") select id from m order by cast(a as integer) desc, b desc, id";
-  return gather + condition + order;
+  return gather + condition + (atMost > 0 ? StrPrintf(" limit %d", atMost) : std::string()) + order;
 }
 
 std::string HeldPageSql(const std::vector<int64_t>& ids) {

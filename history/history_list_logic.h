@@ -37,8 +37,12 @@ bool NamePageOverDateIndex(int position, int matches, int storeRows);
 // first, rows of one date and time in stored order).
 std::string NamePageSql(const std::string& condition, int position);
 // The list worked out whole: the keys (rowid) of its rows in the list's order, one column. A
-// condition on the name is looked up over the index of names alone, and no row is read.
-std::string HeldListSql(int sortStyle, const std::string& condition);
+// condition on the name is looked up over the index of names alone, and no row is read. With
+// `atMost` > 0, only the first `atMost` rows found (in no particular order) are put in order.
+std::string HeldListSql(int sortStyle, const std::string& condition, int atMost = 0);
+// A search by a part of the name that finds at most this many rows is worked out whole at
+// once: its rows come from the one reading of every name that counting them would take.
+inline constexpr int kFewMatches = 1000;
 // The rows of the keys `ids` (in any order), each with its key as "HeldId".
 std::string HeldPageSql(const std::vector<int64_t>& ids);
 // The rows of one page of a list that is not held whole: `kPageSize` rows from position

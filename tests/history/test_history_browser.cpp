@@ -381,6 +381,47 @@ TEST_F(BrowserTest, ANameSearchShowsEveryPageInTheListsOrderNearAndFarFromTheNew
   });
 }
 
+TEST_F(BrowserTest, ANameSearchFindingAboutAThousandRowsListsThemAll) {
+  // Up to a thousand rows found are listed from the reading that finds them, more are counted:
+  // either way every row is listed, the oldest last. Kit i is stored on day i / 40 of 2025 at
+  // 08:00 + 10 minutes x (i % 40).
+  for (const int found : {999, 1000, 1001, 1002}) {
+    Sql("delete from Person");
+    Sql("with recursive k(i) as (select 0 union all select i + 1 from k where i + 1 < " + std::to_string(found) +
+        ") insert into Person(SampleNo,TestDate,TestTime,Name,WBC) select i % 40 + 1, date('2025-01-01', '+' || (i / 40) "
+        "|| ' days'), printf('%02d:%02d:00', 8 + (i % 40) / 6, (i % 40) % 6 * 10), 'Kit ' || i, '5.0' from k");
+    Sql("insert into Person(SampleNo,TestDate,TestTime,Name,WBC) values('7','2026-01-01','08:00:00','Other','5.0')");
+    // Day i / 40 after 2025-01-01: the 26th of January at the latest.
+    const auto dateOf = [](int i) { return StrPrintf("2025-01-%02d", i / 40 + 1); };
+    CHistoryList screen;
+    Run(screen, [&](ui::TestDriver& s) {
+      CHistoryListFind find;
+      screen.CheckSearchesHere(find);
+      find.fields.name = "kit";
+      bool accepted = false;
+      Ui(s, [&] {
+        accepted = find.Accept();
+        if (accepted) screen.ApplySearch(find.condition, find.recordCount);
+      });
+      ASSERT_TRUE(accepted);
+      const int pages = (found + 99) / 100;
+      EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", found, pages)) << found;
+      EXPECT_EQ(screen.Grid().GetItemText(1, 1), dateOf(found - 1)) << found;
+      for (int page = 1; page < pages; ++page) Ui(s, [&] { screen.OnPageDown(); });
+      const int last = found - (pages - 1) * 100;
+      ASSERT_EQ(screen.FilledColumns(), last) << found;
+      // The oldest rows, newest first: Kit last - 1 .. Kit 0.
+      for (int col = 1; col <= last; ++col) {
+        const int i = last - col;
+        EXPECT_EQ(screen.Grid().GetItemText(0, col), std::to_string(i % 40 + 1)) << found << " column " << col;
+        EXPECT_EQ(screen.Grid().GetItemText(1, col), dateOf(i)) << found << " column " << col;
+        EXPECT_EQ(screen.Grid().GetItemText(2, col), StrPrintf("%02d:%02d:00", 8 + (i % 40) / 6, (i % 40) % 6 * 10))
+            << found << " column " << col;
+      }
+    });
+  }
+}
+
 TEST_F(BrowserTest, DeletesChosenRowsWithTheirRawRecordsByWholeKey) {
   BuildStore(250, 1);
   CHistoryList screen;
