@@ -451,13 +451,7 @@ void CHistoryList::StartRawRemoval(std::vector<std::string> keys) {
     if (!ok)
       ui::PostToUiThread([error] {
         std::string text;
-        {
-          std::lock_guard<std::mutex> g(error->lock);
-          if (!error->untold) return;
-          error->untold = false;
-          text = error->text;
-        }
-        TellRawDeleteFailure(nullptr, text);
+        if (error->TakeUntold(&text)) TellRawDeleteFailure(nullptr, text);
       });
   });
 }
@@ -466,13 +460,7 @@ void CHistoryList::WaitForRawRemoval() { analyzer::FinishRawRewrites(); }
 
 void CHistoryList::TellRawFailure() {
   std::string why;
-  {
-    std::lock_guard<std::mutex> g(rawError_->lock);
-    if (!rawError_->untold) return;
-    rawError_->untold = false;
-    why = rawError_->text;
-  }
-  TellRawDeleteFailure(this, why);
+  if (rawError_->TakeUntold(&why)) TellRawDeleteFailure(this, why);
 }
 
 bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {

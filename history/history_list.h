@@ -148,6 +148,14 @@ class CHistoryList : public ui::Dialog {
     std::string text;
     bool untold = false;
     bool screenGone = false;  // the screen was left: a later failure is told without it
+    // Takes a failure not said yet; false when there is none.
+    bool TakeUntold(std::string* why) {
+      std::lock_guard<std::mutex> g(lock);
+      if (!untold) return false;
+      untold = false;
+      *why = text;
+      return true;
+    }
   };
   std::shared_ptr<RawError> rawError_ = std::make_shared<RawError>();
   void StartRawRemoval(std::vector<std::string> keys);

@@ -28,6 +28,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
+#include "tests/support/busy_popup.h"
 #include "tests/support/io_faults.h"
 
 using namespace history_test;
@@ -52,6 +53,19 @@ class BrowserTest : public StoreTest {
       done = true;
       return true;
     });
+  }
+  // The search dialog's OK with a part of the name, checked through the browser as Search sets
+  // it up, and the browser showing what it found; false when the dialog stays open.
+  bool SearchName(ui::TestDriver& s, CHistoryList& screen, const std::string& part) {
+    CHistoryListFind find;
+    screen.CheckSearchesHere(find);
+    find.fields.name = part;
+    bool accepted = false;
+    Ui(s, [&] {
+      accepted = find.Accept();
+      if (accepted) screen.ApplySearch(find.condition, find.recordCount);
+    });
+    return accepted;
   }
   void ExpectColumn(CHistoryList& screen, int col, int row) {
     const StoreRow r = RowOf(row);
@@ -351,15 +365,7 @@ TEST_F(BrowserTest, ANameSearchShowsEveryPageInTheListsOrderNearAndFarFromTheNew
   const int pages = static_cast<int>((want.size() + 99) / 100);
   CHistoryList screen;
   Run(screen, [&](ui::TestDriver& s) {
-    CHistoryListFind find;
-    screen.CheckSearchesHere(find);
-    find.fields.name = "ent 2";
-    bool accepted = false;
-    Ui(s, [&] {
-      accepted = find.Accept();
-      if (accepted) screen.ApplySearch(find.condition, find.recordCount);
-    });
-    ASSERT_TRUE(accepted);
+    ASSERT_TRUE(SearchName(s, screen, "ent 2"));
     EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", 11115, pages));
     const auto expectPage = [&](int page) {
       const int onPage = std::min<int>(100, static_cast<int>(want.size()) - page * 100);
@@ -395,15 +401,7 @@ TEST_F(BrowserTest, ANameSearchFindingAboutAThousandRowsListsThemAll) {
     const auto dateOf = [](int i) { return StrPrintf("2025-01-%02d", i / 40 + 1); };
     CHistoryList screen;
     Run(screen, [&](ui::TestDriver& s) {
-      CHistoryListFind find;
-      screen.CheckSearchesHere(find);
-      find.fields.name = "kit";
-      bool accepted = false;
-      Ui(s, [&] {
-        accepted = find.Accept();
-        if (accepted) screen.ApplySearch(find.condition, find.recordCount);
-      });
-      ASSERT_TRUE(accepted);
+      ASSERT_TRUE(SearchName(s, screen, "kit"));
       const int pages = (found + 99) / 100;
       EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", found, pages)) << found;
       EXPECT_EQ(screen.Grid().GetItemText(1, 1), dateOf(found - 1)) << found;
@@ -636,15 +634,8 @@ TEST_F(BrowserTest, DeletingAllWaitsForARewriteShowingWhatItWaitsForAndKeepsPain
       done = true;
     });
     // The busy pop-up says what is waited for; the browser beneath still paints.
-    EXPECT_TRUE(s.RunUntil([&] {
-      ui::Window* label = s.Find(IDC_TESTING_LABEL);
-      return label && label->GetWindowText().rfind("Removing the data of the deleted results", 0) == 0;
-    }));
-    int presents = 0;
-    ui::SetPresentListener([&] { ++presents; });
-    Ui(s, [&] { screen.Invalidate(true); });
-    EXPECT_TRUE(s.RunUntil([&] { return presents > 0; }));
-    ui::SetPresentListener({});
+    EXPECT_TRUE(support::BusyPopUpSays(s, "Removing the data of the deleted results"));
+    EXPECT_TRUE(support::Repaints(s, screen));
     EXPECT_FALSE(done);
     EXPECT_EQ(Scalar("select count(*) from Person"), "59");
     Release();

@@ -9,7 +9,6 @@
 
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data_rewrite.h"
-#include "controls/testing_popup.h"
 #include "core/ado_conn.h"
 #include "app/screens/backup_files.h"
 #include "app/screens/bak_recover.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
+#include "tests/support/busy_popup.h"
 #include "tests/support/screen_pixels.h"
 
 namespace fs = std::filesystem;
@@ -170,85 +170,59 @@ bool HoldRewrite(const char* step) {
 
 }  // namespace
 
-TEST_F(BackupTest, ABackupLetsAQueuedRawRewriteEndFirstSayingSoWhileTheScreenPaints) {
+TEST_F(BackupTest, BackupAndRestoreLetAQueuedRawRewriteEndFirstSayingSoWhileTheScreenPaints) {
   // A delete's rewrite is queued; the index holds no whole record, so the rewrite leaves both
-  // files empty. The backup must copy the pair as the rewrite leaves it.
-  g_rewriteHeld = g_rewriteReleased = false;
-  analyzer::SetRawRewriteCheckpoint(HoldRewrite);
-  analyzer::QueueRawRemoval(Folder().string() + "/", {"20260105 1"});
-  {
-    std::unique_lock<std::mutex> l(g_rewriteLock);
-    g_rewriteChanged.wait(l, [] { return g_rewriteHeld; });
-  }
-  CBakRecover screen;
-  screen.mode = 1;
-  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
-    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
-    s.Press(ui::IDOK);
-    EXPECT_TRUE(s.RunUntil([&] {
-      ui::Window* label = s.Find(IDC_TESTING_LABEL);
-      return label && label->GetWindowText().rfind("Removing the data of the deleted results", 0) == 0;
-    }));
-    int presents = 0;
-    ui::SetPresentListener([&] { ++presents; });
-    ui::RunOnUiThread([&] { screen.Invalidate(true); });
-    EXPECT_TRUE(s.RunUntil([&] { return presents > 0; }));
-    ui::SetPresentListener({});
-    EXPECT_FALSE(fs::exists(backup / "TD.dat"));
+  // files empty. The backup copies the pair as the rewrite leaves it; the restore puts the
+  // backup's pair in place after the rewrite, which left to run later would put its own (empty)
+  // pair over the restored one.
+  struct Case {
+    int mode;
+    const char* finished;
+    const char* liveAfter;
+  };
+  for (const Case& c : {Case{1, "Backup finished!", ""}, Case{0, "Recovery finished!", "raw-1"}}) {
+    Write("TD.dat", "raw-1");
+    Write("TDI.dat", "index-1");
+    if (c.mode == 0) ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    g_rewriteHeld = g_rewriteReleased = false;
+    analyzer::SetRawRewriteCheckpoint(HoldRewrite);
+    analyzer::QueueRawRemoval(Folder().string() + "/", {"20260105 1"});
     {
-      std::lock_guard<std::mutex> l(g_rewriteLock);
-      g_rewriteReleased = true;
+      std::unique_lock<std::mutex> l(g_rewriteLock);
+      g_rewriteChanged.wait(l, [] { return g_rewriteHeld; });
     }
-    g_rewriteChanged.notify_all();
-    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
-    EXPECT_EQ(s.MessageBoxText(), "Backup finished!");
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    s.Press(ui::IDCANCEL);
-  }));
-  analyzer::FinishRawRewrites();
-  analyzer::SetRawRewriteCheckpoint(nullptr);
-  EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "");
-  EXPECT_EQ(ReadFile(backup / "TD.dat"), "");
-  EXPECT_EQ(ReadFile(backup / "TDI.dat"), "");
-  EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
-}
-
-TEST_F(BackupTest, ARestoreLetsAQueuedRawRewriteEndBeforeItReplacesTheRawFiles) {
-  // Left to run after the restore, the rewrite would put its own (empty) pair over the restored one.
-  const CopyOutcome made = BackupProgramFiles(Folder().string() + "/", backup.string());
-  ASSERT_TRUE(made.ok());
-  g_rewriteHeld = g_rewriteReleased = false;
-  analyzer::SetRawRewriteCheckpoint(HoldRewrite);
-  analyzer::QueueRawRemoval(Folder().string() + "/", {"20260105 1"});
-  {
-    std::unique_lock<std::mutex> l(g_rewriteLock);
-    g_rewriteChanged.wait(l, [] { return g_rewriteHeld; });
-  }
-  CBakRecover screen;
-  screen.mode = 0;
-  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
-    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
-    s.Press(ui::IDOK);
-    EXPECT_EQ(s.MessageBoxText(), "Are you sure to recover the system data?");
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
-    EXPECT_TRUE(s.RunUntil([&] {
-      ui::Window* label = s.Find(IDC_TESTING_LABEL);
-      return label && label->GetWindowText().rfind("Removing the data of the deleted results", 0) == 0;
+    CBakRecover screen;
+    screen.mode = c.mode;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Press(ui::IDOK);
+      if (c.mode == 0) {
+        EXPECT_EQ(s.MessageBoxText(), "Are you sure to recover the system data?");
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      }
+      EXPECT_TRUE(support::BusyPopUpSays(s, "Removing the data of the deleted results")) << c.mode;
+      EXPECT_TRUE(support::Repaints(s, screen)) << c.mode;
+      if (c.mode == 1) EXPECT_FALSE(fs::exists(backup / "TD.dat"));
+      {
+        std::lock_guard<std::mutex> l(g_rewriteLock);
+        g_rewriteReleased = true;
+      }
+      g_rewriteChanged.notify_all();
+      EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+      EXPECT_EQ(s.MessageBoxText(), c.finished);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
     }));
-    {
-      std::lock_guard<std::mutex> l(g_rewriteLock);
-      g_rewriteReleased = true;
+    analyzer::FinishRawRewrites();
+    analyzer::SetRawRewriteCheckpoint(nullptr);
+    EXPECT_EQ(ReadFile(Folder() / "TD.dat"), c.liveAfter) << c.mode;
+    EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), c.mode == 0 ? "index-1" : "") << c.mode;
+    if (c.mode == 1) {
+      EXPECT_EQ(ReadFile(backup / "TD.dat"), "");
+      EXPECT_EQ(ReadFile(backup / "TDI.dat"), "");
+      EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
     }
-    g_rewriteChanged.notify_all();
-    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
-    EXPECT_EQ(s.MessageBoxText(), "Recovery finished!");
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    s.Press(ui::IDCANCEL);
-  }));
-  analyzer::FinishRawRewrites();
-  analyzer::SetRawRewriteCheckpoint(nullptr);
-  EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "raw-1");
-  EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-1");
+  }
 }
 
 TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatTheyDo) {
@@ -288,15 +262,8 @@ TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatT
         return held;
       }));
       // The screen's thread is free: the pop-up says what is done and the screen beneath paints.
-      EXPECT_TRUE(s.RunUntil([&] {
-        ui::Window* label = s.Find(IDC_TESTING_LABEL);
-        return label && label->GetWindowText().rfind(c.busy, 0) == 0;
-      })) << c.busy;
-      int presents = 0;
-      ui::SetPresentListener([&] { ++presents; });
-      ui::RunOnUiThread([&] { screen.Invalidate(true); });
-      EXPECT_TRUE(s.RunUntil([&] { return presents > 0; }));
-      ui::SetPresentListener({});
+      EXPECT_TRUE(support::BusyPopUpSays(s, c.busy)) << c.busy;
+      EXPECT_TRUE(support::Repaints(s, screen)) << c.busy;
       EXPECT_EQ(s.MessageBox(), nullptr);
       {
         std::lock_guard<std::mutex> l(lock);
