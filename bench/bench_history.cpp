@@ -488,6 +488,10 @@ void BM_LeaveAfterDeletes(benchmark::State& state) {
     double exitCpu = 0, leftMs = -1, leftCpu = 0;
     bool exited = false;
     {
+      // The test screen beneath the menu keeps its connection to the store for its whole life: the
+      // browser's is never the last one closed (which would fold the store's log in on leaving).
+      CADOConn beneath;
+      beneath.Connect();
       ReadyScreen ready([&] {
         CHistoryList list(nullptr);
         open = &list;
