@@ -126,6 +126,12 @@ void FinishRawRewrites() {
   }
 }
 
+bool RawRewritesPending() {
+  Queue& q = TheQueue();
+  std::lock_guard<std::mutex> g(q.lock);
+  return q.active || !q.waiting.empty();
+}
+
 void HoldRawRewrites(bool hold) {
   Queue& q = TheQueue();
   std::lock_guard<std::mutex> g(q.lock);

@@ -19,8 +19,12 @@ using RawRewriteDone = std::function<void(bool ok, const std::string& error)>;
 void QueueRawRemoval(const std::string& folder, std::vector<std::string> keys, RawRewriteDone done = {});
 
 // Waits until every queued rewrite has ended and its worker is gone: the backup calls it before
-// it copies the pair, the program before it ends. Never call it holding RawFilesLock.
+// it copies the pair, the program before it ends. Never call it holding RawFilesLock. A screen
+// waits through FinishRawRewritesShown (raw_rewrite_wait.h), which keeps it painted.
 void FinishRawRewrites();
+
+// True while a rewrite is queued or running.
+bool RawRewritesPending();
 
 // Test hook: while true the worker starts no further rewrite (one already running ends).
 void HoldRawRewrites(bool hold);

@@ -4,9 +4,12 @@
 // included), turning a page, a search by date and one by name (the dialog's check that rows
 // match, then the browser reopened on them), deleting 100 results of a page with their raw
 // records, and opening the single-result view with the library's recomputation.
+// Leaving the browser right after three deletes of 100: from the Exit to the screen beneath
+// shown again, the rewrites of the raw files still running on their worker.
 // Goals at 200,000: every open (the first after the store was opened too) <= 50 ms, a name search
-// <= 50 ms however many rows it finds, delete of 100 <= 100 ms of UI-thread time with the deletes
-// back to back (the raw files' rewrites queue on their worker and are not counted).
+// <= 50 ms however many rows it finds (one finding about half the names among them), delete of
+// 100 <= 100 ms of UI-thread time with the deletes back to back (the raw files' rewrites queue on
+// their worker and are not counted); leaving after deletes <= 100 ms at both sizes.
 // These draw into an offscreen surface. The opens are also measured as the operator meets them,
 // in the program's real window (with a display, e.g. under xvfb-run; skipped without one): each
 // run is a fresh process (this program started again) that does start-up's store work, registers
@@ -31,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/sequences/startup_store.h"
 #include "app/setup/program_setup.h"
 #include "controls/screen_common.h"
@@ -429,6 +433,13 @@ void BM_SearchByCommonName(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchByCommonName)->ArgName("results")->Arg(50000)->Arg(200000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
+void BM_SearchByHalfTheNames(benchmark::State& state) {
+  history::SearchFields f;
+  f.name = "2";  // the names holding a 2: 47.5 % of 50,000, 41 % of 200,000
+  Search(state, "search matching half the names", f);
+}
+BENCHMARK(BM_SearchByHalfTheNames)->ArgName("results")->Arg(50000)->Arg(200000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
+
 void BM_Delete100(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   UseStore(rows);
@@ -461,6 +472,86 @@ void BM_Delete100(benchmark::State& state) {
   g_rowsInForce = 0;  // the store lost rows: the next benchmark takes a fresh copy
 }
 BENCHMARK(BM_Delete100)->ArgName("results")->Arg(50000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Leaving the browser right after deletes, as the operator does: three deletes of 100 back to
+// back, then Exit; timed from the Exit to the first frame that shows the screen beneath again.
+// The raw files' rewrites are still running then and end on their own (their time is printed
+// beside, not counted).
+void BM_LeaveAfterDeletes(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<double> times, cpu, rewrites;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_rowsInForce = 0;  // each run deletes from a fresh copy of the store
+    UseStore(rows);
+    StartUi();
+    InitSharedDialogFont();
+    CHistoryList* open = nullptr;
+    std::chrono::steady_clock::time_point exitAt;
+    double exitCpu = 0, leftMs = -1, leftCpu = 0;
+    bool exited = false;
+    {
+      // The test screen beneath the menu keeps its connection to the store for its whole life: the
+      // browser's is never the last one closed (which would fold the store's log in on leaving).
+      CADOConn beneath;
+      beneath.Connect();
+      ReadyScreen ready([&] {
+        CHistoryList list(nullptr);
+        open = &list;
+        list.DoModal();
+        open = nullptr;
+      });
+      ready.CreateModeless();
+      ui::PumpPending();
+      ui::SetPresentListener([&] {
+        if (!exited || open != nullptr || leftMs >= 0) return;
+        leftMs = Since(exitAt);
+        leftCpu = ThreadCpuMs() - exitCpu;
+      });
+      state.ResumeTiming();
+      ui::PostMessageTo(ready.Handle(), ui::WM_COMMAND, ui::MakeWParam(kResultsButton, ui::BN_CLICKED), 0);
+      std::vector<int> page(100);
+      std::iota(page.begin(), page.end(), 1);
+      for (int i = 0; i < 3; ++i)
+        ui::PostToUiThread([&] {
+          if (open == nullptr || !open->DeleteColumns(page)) state.SkipWithError("nothing deleted");
+          if (open) open->UpdateWindow();
+        });
+      ui::PostToUiThread([&] {
+        if (open == nullptr) return;
+        exitAt = std::chrono::steady_clock::now();
+        exitCpu = ThreadCpuMs();
+        exited = true;
+        ui::PostMessageTo(open->Handle(), ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED), 0);
+      });
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (leftMs < 0 && std::chrono::steady_clock::now() < limit) {
+        ui::PumpPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      state.PauseTiming();
+      ui::SetPresentListener({});
+      if (leftMs < 0) state.SkipWithError("the screen beneath was not shown again");
+      const auto r0 = std::chrono::steady_clock::now();
+      analyzer::FinishRawRewrites();
+      rewrites.push_back(Since(r0));
+      ready.DestroyWindow();
+    }
+    ui::Shutdown();
+    if (leftMs >= 0) {
+      times.push_back(leftMs);
+      cpu.push_back(leftCpu);
+    }
+    state.ResumeTiming();
+  }
+  Note("leave after deletes", rows, times, cpu);
+  if (!times.empty()) {
+    state.counters["leave_max_ms"] = *std::max_element(times.begin(), times.end());
+    state.counters["rewrite_left_ms"] = MedianOf(rewrites);
+  }
+  g_rowsInForce = 0;
+}
+BENCHMARK(BM_LeaveAfterDeletes)->ArgName("results")->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_OpenViewWithRecomputation(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -500,6 +591,8 @@ int main(int argc, char** argv) {
                {"first open", 50.0, true},
                {"name search", 50.0, false},
                {"common name search", 50.0, false},
+               {"search matching half the names", 50.0, false},
+               {"leave after deletes", 100.0, true},
                {"delete of 100", 100.0, false}};
   for (const auto& g : goals) {
     const auto it = g_ms.find(g.name);

@@ -52,6 +52,13 @@ ui::DialogTemplate TestingTemplate() {
 
 CTesting::CTesting(ui::Window* parent) : ui::Dialog(IDD_TESTING, parent) { RegisterTestingResources(); }
 
+CTesting::CTesting(int templateId, std::string word, ui::Window* parent)
+    : ui::Dialog(templateId, parent), word_(std::move(word)) {
+  RegisterTestingResources();
+}
+
+std::string CTesting::Word() const { return word_.empty() ? TestingWord(CurrentLook().language) : word_; }
+
 bool CTesting::Create(ui::Window* parent) { return CreateModeless(parent); }
 
 void CTesting::DoDataExchange(ui::DataExchange& dx) {
@@ -62,7 +69,7 @@ void CTesting::DoDataExchange(ui::DataExchange& dx) {
 bool CTesting::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   ScaleDialogLayout(this);
-  label_.SetWindowText(TestingWord(CurrentLook().language));
+  label_.SetWindowText(Word());
   label_.SetBkColor(draw::RGB(190, 198, 201));
   SetTimer(1, 500);
   ApplyDialogFontToChildren(this, &CurrentLook().DialogFont());
@@ -71,7 +78,7 @@ bool CTesting::OnInitDialog() {
 
 void CTesting::OnTimer(uintptr_t id) {
   if (id != 1) return;
-  label_.SetWindowText(std::string(TestingWord(CurrentLook().language)) + std::string(static_cast<size_t>(g_dots), '.'));
+  label_.SetWindowText(Word() + std::string(static_cast<size_t>(g_dots), '.'));
   g_dots = g_dots >= 6 ? 1 : g_dots + 1;
 }
 

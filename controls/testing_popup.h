@@ -28,6 +28,11 @@ class CTesting : public ui::Dialog {
   bool PreTranslateMessage(ui::Message& msg) override;
 
  protected:
+  // A pop-up of the same look on template `templateId`, saying `word` rather than "Testing".
+  CTesting(int templateId, std::string word, ui::Window* parent);
+  // The text before the dots.
+  std::string Word() const;
+
   bool OnInitDialog() override;
   void DoDataExchange(ui::DataExchange& dx) override;
   void OnTimer(uintptr_t id) override;
@@ -40,6 +45,7 @@ class CTesting : public ui::Dialog {
  private:
   CStaticTrans label_;
   CXPGroupBox frame_;
+  std::string word_;
 };
 
 ui::DialogTemplate TestingTemplate();

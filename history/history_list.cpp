@@ -5,6 +5,7 @@
 #include <array>
 
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_rewrite_wait.h"
 #include "controls/screen_common.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
@@ -142,6 +143,7 @@ void CHistoryList::BuildGrid() {
 
 bool CHistoryList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  rawError_ = std::make_shared<RawError>();  // removals of an earlier opening tell their own
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int l = AppSettings.LanguageIndex;
@@ -204,14 +206,18 @@ bool CHistoryList::OnInitDialog() {
   return true;
 }
 
-CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition) {
+CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition, bool whole) {
   ReadListResult list;
   list.condition = condition;
-  if (history::ListHeldWhole(sortStyle_, condition)) {
+  // A name search first gathers a few of its rows: when that is all of them, the list is held
+  // whole from the one reading of the names, and nothing is counted.
+  const bool few = !whole && history::SearchesNameByDate(sortStyle_, condition);
+  if (few || whole || history::ListHeldWhole(sortStyle_, condition)) {
     // The list's order is worked out once here (its keys held), not again for every page; the
     // rows are read a page at a time.
     list.held = true;
-    RecordsetPtr& rs = conn_.OpenRecordset(history::HeldListSql(sortStyle_, condition));
+    RecordsetPtr& rs =
+        conn_.OpenRecordset(history::HeldListSql(sortStyle_, condition, few ? history::kFewMatches + 1 : 0));
     if (conn_.RecordsetOpen() && HasRows(*rs)) {
       list.ids.reserve(static_cast<size_t>(std::max(0, rs->RecordCount())));
       for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
@@ -221,10 +227,14 @@ CHistoryList::ReadListResult CHistoryList::ReadList(const std::string& condition
     }
     conn_.CloseRecordset();
     list.count = static_cast<int>(list.ids.size());
-    return list;
+    if (!few || list.count <= history::kFewMatches) return list;
+    // More than a few: only their count is read, and the pages read their rows (FillPage).
+    list.held = false;
+    list.ids.clear();
   }
   // Only the count of the list is read here; each page reads its own rows over the date index
-  // (FillPage), so the browser opens alike over any size of store.
+  // (FillPage), so the browser opens alike over any size of store. A search by a part of the
+  // name counts its matches over the index of names without reading a row.
   list.count = CountThroughSmallCache(conn_, "select count(*) as N from Person" + condition);
   return list;
 }
@@ -249,11 +259,21 @@ void CHistoryList::FillPage() {
     // The page's rows of the list, in the list's order.
     std::vector<int64_t> ids;
     std::string sql;
+    const bool nameByDate = history::SearchesNameByDate(sortStyle_, searchCondition_);
+    if (!held_ && nameByDate &&
+        !history::NamePageOverDateIndex(paging_.position, paging_.total, std::max(allRecordCount_, paging_.total))) {
+      // A page too deep to reach over the date index: the list is worked out whole, once.
+      ReadListResult whole = ReadList(searchCondition_, true);
+      held_ = true;
+      heldIds_ = std::move(whole.ids);
+    }
     if (held_) {
       const size_t from = static_cast<size_t>(paging_.position - 1);
       for (size_t i = from; i < heldIds_.size() && ids.size() < static_cast<size_t>(kPageSize); ++i)
         ids.push_back(heldIds_[i]);
       if (!ids.empty()) sql = HeldPageSql(ids);
+    } else if (nameByDate) {
+      sql = history::NamePageSql(searchCondition_, paging_.position);
     } else {
       sql = history::PageSql(sortStyle_, searchCondition_, paging_.position);
     }
@@ -381,6 +401,8 @@ void CHistoryList::OnDetail() {
   if (sampleNo.empty()) {
     ui::MessageBox(this, SelectSampleText(l), "", ui::MB_ICONEXCLAMATION);
   } else {
+    // The view reads the result's histograms: a rewrite after deletes ends first.
+    analyzer::FinishRawRewritesShown(this);
     CHistoryGraphics view(nullptr);
     view.m_totalCount = allRecordCount_;
     view.m_sampleNo = sampleNo;
@@ -400,10 +422,10 @@ void CHistoryList::OnDetail() {
   pageDown_.EnableWindow(downOn);
 }
 
-void CHistoryList::ReportRawDeleteFailure(const std::string& reason) {
+void CHistoryList::TellRawDeleteFailure(ui::Window* over, const std::string& reason) {
   // The system's text names paths and is in no interface language: it goes to the log.
   WriteLog("Removing raw records of deleted results failed: " + reason, "");
-  ui::MessageBox(this, RawDeleteFailedText(AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
+  ui::MessageBox(over, RawDeleteFailedText(AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
 }
 
 void CHistoryList::StartRawRemoval(std::vector<std::string> keys) {
@@ -411,12 +433,26 @@ void CHistoryList::StartRawRemoval(std::vector<std::string> keys) {
   const ui::WindowHandle screen = Handle();
   std::shared_ptr<RawError> error = rawError_;
   analyzer::QueueRawRemoval(AppSettings.ProgramFolder, std::move(keys), [screen, error](bool ok, const std::string& why) {
-    if (!ok) {
+    bool gone = false;
+    {
       std::lock_guard<std::mutex> g(error->lock);
-      error->text = why;
-      error->untold = true;
+      if (!ok) {
+        error->text = why;
+        error->untold = true;
+      }
+      gone = error->screenGone;
     }
-    ui::PostMessageTo(screen, WM_RAW_RECORDS_REMOVED, ok ? 1 : 0, 0);
+    if (!gone) {
+      ui::PostMessageTo(screen, WM_RAW_RECORDS_REMOVED, ok ? 1 : 0, 0);
+      return;
+    }
+    // The screen was left before the rewrite ended: the failure is said over whatever screen
+    // the operator is on.
+    if (!ok)
+      ui::PostToUiThread([error] {
+        std::string text;
+        if (error->TakeUntold(&text)) TellRawDeleteFailure(nullptr, text);
+      });
   });
 }
 
@@ -424,13 +460,7 @@ void CHistoryList::WaitForRawRemoval() { analyzer::FinishRawRewrites(); }
 
 void CHistoryList::TellRawFailure() {
   std::string why;
-  {
-    std::lock_guard<std::mutex> g(rawError_->lock);
-    if (!rawError_->untold) return;
-    rawError_->untold = false;
-    why = rawError_->text;
-  }
-  ReportRawDeleteFailure(why);
+  if (rawError_->TakeUntold(&why)) TellRawDeleteFailure(this, why);
 }
 
 bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
@@ -469,10 +499,10 @@ bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
 
 bool CHistoryList::DeleteAll() {
   // A removal still queued or running finishes before the files are emptied.
-  analyzer::FinishRawRewrites();
+  analyzer::FinishRawRewritesShown(this);
   const DeleteOutcome out = DeleteAllResults(conn_, AppSettings.ProgramFolder);
   if (!out.rowsDeleted) return false;
-  if (!out.rawRewritten) ReportRawDeleteFailure(out.error);
+  if (!out.rawRewritten) TellRawDeleteFailure(this, out.error);
   OpenList();
   FillPage();
   EnableActions(false);
@@ -533,7 +563,7 @@ void CHistoryList::ApplySearch(const std::string& condition, int count) {
   listSql_ = history::ListSql(sortStyle_, condition);
   std::unique_ptr<ReadListResult> checked = std::move(checked_);
   if (checked && checked->condition == condition && checked->count == count) {
-    // The dialog's check has just read this list: a name search scans the whole store, once.
+    // The dialog's check has just read this list (its count, or in sample-number order its keys).
     held_ = checked->held;
     heldIds_ = std::move(checked->ids);
     paging_ = OpenPaging(checked->count);
@@ -619,6 +649,8 @@ void CHistoryList::OnPrint() {
   order.printTime = sys::Clock::Now();
   std::vector<StoredSampleColumn> columns = PrintColumns(chosen);
   // Kept counts are computed first when the library is back; the page then shows their results.
+  // Both read the results' histograms: a rewrite after deletes ends first.
+  analyzer::FinishRawRewritesShown(this);
   if (ComputeKeptColumns(conn_, AppSettings.ProgramFolder, columns, l) > 0) FillPage();
   PrintCancelFlag = 0;
   // The last job's thread posts its end as its last act: it is on its way out.
@@ -706,9 +738,13 @@ void CHistoryList::OnCancel() {
     printThread_.Join();
   }
   printHint_.Hide();
-  // The raw records of deleted results are removed before the screen goes, and a failure is
-  // said here when its message would come after the screen has gone.
-  analyzer::FinishRawRewrites();
+  // The raw records of deleted results go on being removed after the screen has gone: the
+  // screen does not wait for them. A failure already known is said here; one that comes later
+  // is said over the screen the operator is on then.
+  {
+    std::lock_guard<std::mutex> g(rawError_->lock);
+    rawError_->screenGone = true;
+  }
   TellRawFailure();
   conn_.Disconnect();
   ui::Dialog::OnCancel();

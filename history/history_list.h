@@ -56,8 +56,9 @@ class CHistoryList : public ui::Dialog {
   // WM_PRINT_PROGRESS from the print job: 1 shows the hint, 0 gives the screen back.
   void OnPrintProgress(int state);
   void OnStat();
-  // The search dialog's check of a condition: reads the list of its rows and keeps it for the
-  // ApplySearch that follows, so a search looks its rows up once. Returns their count.
+  // The search dialog's check of a condition: reads the list of its rows (its count, or where the
+  // list is held whole its keys) and keeps it for the ApplySearch that follows, so a search
+  // looks its rows up once. Returns their count.
   int ReadSearchList(const std::string& condition);
   // Makes the dialog check its conditions through ReadSearchList.
   void CheckSearchesHere(CHistoryListFind& find);
@@ -80,7 +81,8 @@ class CHistoryList : public ui::Dialog {
   // Waits for the print thread to end (tests); true when none runs.
   bool WaitForPrintJob(int64_t ms) { return printThread_.Join(ms); }
   // Waits until the removals of deleted results' raw records have ended (tests, on the UI
-  // thread). Their outcome reaches the screen as WM_RAW_RECORDS_REMOVED.
+  // thread). Their outcome reaches the screen as WM_RAW_RECORDS_REMOVED while it is open.
+  // Leaving the screen does not wait for them.
   void WaitForRawRemoval();
   // The selected result columns of the page (1-based), in order.
   std::vector<int> SelectedColumns() const;
@@ -98,7 +100,8 @@ class CHistoryList : public ui::Dialog {
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
 
  private:
-  void ReportRawDeleteFailure(const std::string& reason);
+  // Logs the failure and says it over `over` (the active screen when null).
+  static void TellRawDeleteFailure(ui::Window* over, const std::string& reason);
   // A list read for a condition: its row count and, when it is held whole, its keys in order.
   struct ReadListResult {
     std::string condition;
@@ -106,7 +109,8 @@ class CHistoryList : public ui::Dialog {
     bool held = false;
     std::vector<int64_t> ids;  // a list held whole: the keys of its rows in order
   };
-  ReadListResult ReadList(const std::string& condition);
+  // `whole`: the keys of its rows are read and held, in whichever order the list is.
+  ReadListResult ReadList(const std::string& condition, bool whole = false);
   // Counts the rows of the list (listSql_, searchCondition_) and starts its paging; for a list
   // held whole also holds its keys (heldIds_).
   void OpenList();
@@ -143,6 +147,15 @@ class CHistoryList : public ui::Dialog {
     std::mutex lock;
     std::string text;
     bool untold = false;
+    bool screenGone = false;  // the screen was left: a later failure is told without it
+    // Takes a failure not said yet; false when there is none.
+    bool TakeUntold(std::string* why) {
+      std::lock_guard<std::mutex> g(lock);
+      if (!untold) return false;
+      untold = false;
+      *why = text;
+      return true;
+    }
   };
   std::shared_ptr<RawError> rawError_ = std::make_shared<RawError>();
   void StartRawRemoval(std::vector<std::string> keys);

@@ -1,5 +1,7 @@
 #include "history/history_list_logic.h"
 
+#include <algorithm>
+
 #include "core/app_settings.h"
 #include "core/value_format.h"
 
@@ -21,11 +23,25 @@ namespace {
 bool SearchesPartOfName(const std::string& condition) { return condition.find("Name like") != std::string::npos; }
 }  // namespace
 
-bool ListHeldWhole(int sortStyle, const std::string& condition) {
-  return sortStyle != 0 || SearchesPartOfName(condition);
+bool ListHeldWhole(int sortStyle, const std::string&) { return sortStyle != 0; }
+
+bool SearchesNameByDate(int sortStyle, const std::string& condition) {
+  return sortStyle == 0 && SearchesPartOfName(condition);
 }
 
-std::string HeldListSql(int sortStyle, const std::string& condition) {
+bool NamePageOverDateIndex(int position, int matches, int storeRows) {
+  if (matches <= 0) return false;
+  const int64_t reach = static_cast<int64_t>(std::max(position, 1) - 1 + kPageSize);
+  return reach * std::max(storeRows, matches) <= static_cast<int64_t>(kPassedOverRows) * matches;
+}
+
+std::string NamePageSql(const std::string& condition, int position) {
+  return "select * from Person" + condition +
+         StrPrintf(" order by TestDate desc, TestTime desc, rowid limit %d offset %d", kPageSize,
+                   position > 1 ? position - 1 : 0);
+}
+
+std::string HeldListSql(int sortStyle, const std::string& condition, int atMost) {
   // The matching keys with only what orders them are gathered first (for a name over the index
   // of names, without reading a row), then sorted. Equal keys stay in stored order, as the
   // engine's sort of the rows left them.
@@ -33,7 +49,7 @@ std::string HeldListSql(int sortStyle, const std::string& condition) {
                                       : "with m(id, a, b) as materialized (select rowid, SampleNo, TestDate from Person";
   const char* order = sortStyle == 0 ? ") select id from m order by a desc, b desc, id"
                                      : ") select id from m order by cast(a as integer) desc, b desc, id";
-  return gather + condition + order;
+  return gather + condition + (atMost > 0 ? StrPrintf(" limit %d", atMost) : std::string()) + order;
 }
 
 std::string HeldPageSql(const std::vector<int64_t>& ids) {

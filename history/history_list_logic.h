@@ -19,11 +19,30 @@ extern const char* const kGridColumns[kGridRows];
 std::string ListSql(int sortStyle, const std::string& condition = std::string());
 // Whether the browser works the list out whole when it opens it (its keys held, in order),
 // rather than reading each page on its own over the date index: in sample-number order (no
-// index gives it) and for a search by a part of the name (found only by reading every name).
+// index gives it).
 bool ListHeldWhole(int sortStyle, const std::string& condition);
+// A search by a part of the name in date order. Its rows are found only by reading names, so
+// working its list out whole costs as much as reading every match: its first pages are read
+// over the date index instead, passing over the rows that do not match, and the list is worked
+// out whole only for a page that lies too deep for that (NamePageOverDateIndex).
+bool SearchesNameByDate(int sortStyle, const std::string& condition);
+// The rows passed over the date index before a page is read straight: about a store's rows
+// read one by one in a few milliseconds.
+inline constexpr int kPassedOverRows = 20000;
+// Whether the page at `position` (1-based) of such a search, `matches` rows of a store of
+// `storeRows`, is read over the date index: the rows passed over to reach its end, about
+// (position - 1 + kPageSize) x storeRows / matches, stay within kPassedOverRows.
+bool NamePageOverDateIndex(int position, int matches, int storeRows);
+// That page: `kPageSize` rows from `position`, in the order of the list worked out whole (newest
+// first, rows of one date and time in stored order).
+std::string NamePageSql(const std::string& condition, int position);
 // The list worked out whole: the keys (rowid) of its rows in the list's order, one column. A
-// condition on the name is looked up over the index of names alone, and no row is read.
-std::string HeldListSql(int sortStyle, const std::string& condition);
+// condition on the name is looked up over the index of names alone, and no row is read. With
+// `atMost` > 0, only the first `atMost` rows found (in no particular order) are put in order.
+std::string HeldListSql(int sortStyle, const std::string& condition, int atMost = 0);
+// A search by a part of the name that finds at most this many rows is worked out whole at
+// once: its rows come from the one reading of every name that counting them would take.
+inline constexpr int kFewMatches = 1000;
 // The rows of the keys `ids` (in any order), each with its key as "HeldId".
 std::string HeldPageSql(const std::vector<int64_t>& ids);
 // The rows of one page of a list that is not held whole: `kPageSize` rows from position

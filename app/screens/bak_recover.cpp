@@ -6,6 +6,8 @@
 #include "core/layout.h"
 #include "app/screens/backup_files.h"
 #include "app/screens/folder_pick.h"
+#include "analyzer/raw_rewrite_wait.h"
+#include "controls/busy_work.h"
 #include "controls/screen_common.h"
 #include "core/sys_log.h"
 #include "platform/sys/file_ops.h"
@@ -35,6 +37,16 @@ FolderPicker g_picker = nullptr;
 
 std::string Tr(const char* zh, const char* en, const char* es, const char* fr, const char* ua) {
   return PickText(zh, en, es, fr, ua);
+}
+
+std::string BackupBusyText() {
+  return Tr("正在备份数据", "Backing up the data", "Copiando los datos", "Sauvegarde des donnees",
+            "Резервне копіювання даних");
+}
+
+std::string RestoreBusyText() {
+  return Tr("正在恢复数据", "Recovering the data", "Recuperando los datos", "Recuperation des donnees",
+            "Відновлення даних");
 }
 
 std::string FailureList(const CopyOutcome& out) {
@@ -114,7 +126,9 @@ void CBakRecover::OnOK() {
 
 void CBakRecover::Backup() {
   const std::string target = sys::MapPath(folder);
-  const CopyOutcome out = BackupProgramFiles(AppSettings.ProgramFolder, target);
+  const CopyOutcome out = RunFileWork(BackupBusyText(), [target](const std::string& programFolder) {
+    return BackupProgramFiles(programFolder, target);
+  });
   if (!out.ok()) {
     // The failure is logged with the files (or the folder) it concerns.
     std::string files;
@@ -180,7 +194,9 @@ void CBakRecover::Restore() {
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   conn_.Disconnect();  // the screen's own connection is never open on the file being replaced
-  const CopyOutcome out = RestoreProgramFiles(AppSettings.ProgramFolder, source);
+  const CopyOutcome out = RunFileWork(RestoreBusyText(), [source](const std::string& programFolder) {
+    return RestoreProgramFiles(programFolder, source);
+  });
   for (const std::string& path : out.missing)
     ui::MessageBox(nullptr,
                    path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier non trouve!",
@@ -203,6 +219,19 @@ void CBakRecover::Restore() {
                  Tr("恢复完毕！", "Recovery finished!", "Recuperacion finalizada!", "Recovery termine!",
                       "Відновлення завершено!"),
                  "", ui::MB_ICONINFORMATION);
+}
+
+CopyOutcome CBakRecover::RunFileWork(const std::string& what,
+                                     const std::function<CopyOutcome(const std::string& programFolder)>& work) {
+  // Both read or replace the raw files: the rewrites queued after deletes end first, the screen
+  // saying so (a restore would otherwise have its raw files rewritten, or replaced, by a rewrite
+  // of the files it replaced). Then the copies run on a worker with the pop-up saying what they
+  // do, the screens still painted; the worker gets the folder as a copy and touches no window.
+  analyzer::FinishRawRewritesShown(this);
+  const std::string programFolder = AppSettings.ProgramFolder;
+  CopyOutcome out;
+  RunWhileBusy(this, what, [&out, &work, programFolder] { out = work(programFolder); });
+  return out;
 }
 
 bool CBakRecover::OnEraseBkgnd(draw::DC& dc) {

@@ -1,8 +1,10 @@
 #pragma once
 // CBakRecover: backup of the results database, the raw-data files and Setting.ini into a
 // folder of the operator's choice, or their restore from such a folder (mode 1 = backup).
+#include <functional>
 #include <string>
 
+#include "app/screens/backup_files.h"
 #include "core/ado_conn.h"
 #include "controls/small_widgets.h"
 #include "controls/xp_button.h"
@@ -47,6 +49,9 @@ class CBakRecover : public ui::Dialog {
  private:
   void Backup();
   void Restore();
+  // Runs a backup's or a restore's file work off the screen's thread and returns its outcome.
+  CopyOutcome RunFileWork(const std::string& what,
+                          const std::function<CopyOutcome(const std::string& programFolder)>& work);
 
   CXPButton exit_, browse_, ok_;
   CBitmapKeyButton keyboard_;

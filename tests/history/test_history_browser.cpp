@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -11,8 +12,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
+#include "controls/testing_popup.h"
 #include "core/field_read.h"
 #include "core/value_format.h"
 #include "history/history_graphics.h"
@@ -21,9 +24,11 @@
 #include "history/history_list_logic.h"
 #include "history/history_search.h"
 #include "lis/lis_link.h"
+#include "platform/ui/app.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
+#include "tests/support/busy_popup.h"
 #include "tests/support/io_faults.h"
 
 using namespace history_test;
@@ -48,6 +53,19 @@ class BrowserTest : public StoreTest {
       done = true;
       return true;
     });
+  }
+  // The search dialog's OK with a part of the name, checked through the browser as Search sets
+  // it up, and the browser showing what it found; false when the dialog stays open.
+  bool SearchName(ui::TestDriver& s, CHistoryList& screen, const std::string& part) {
+    CHistoryListFind find;
+    screen.CheckSearchesHere(find);
+    find.fields.name = part;
+    bool accepted = false;
+    Ui(s, [&] {
+      accepted = find.Accept();
+      if (accepted) screen.ApplySearch(find.condition, find.recordCount);
+    });
+    return accepted;
   }
   void ExpectColumn(CHistoryList& screen, int col, int row) {
     const StoreRow r = RowOf(row);
@@ -314,6 +332,94 @@ TEST_F(BrowserTest, ANameSearchCheckedByTheDialogListsEveryRowFoundInTheListsOrd
   }
 }
 
+TEST_F(BrowserTest, ANameSearchShowsEveryPageInTheListsOrderNearAndFarFromTheNewest) {
+  // "ent 2" finds rows 2, 20..29, 200..299, 2000..2999 and 20000..29999: 11,111 of 50,000. Its
+  // first pages are reached passing over few rows; its oldest ones lie far from the newest.
+  BuildStore(kStore);
+  struct Found {
+    std::string sampleNo, testDate, testTime;
+  };
+  std::vector<Found> stored;  // the matching rows in stored order
+  for (int i = 0; i < kStore; ++i)
+    if (RowOf(i).name.find("ent 2") != std::string::npos) stored.push_back({RowOf(i).sampleNo, RowOf(i).testDate, RowOf(i).testTime});
+  // Rows stored later at the date and time of a matching row near the newest (29990) and of one
+  // far from it (24000): after it, in the order they were stored; one that does not match.
+  const StoreRow nearRow = RowOf(29990), farRow = RowOf(24000);
+  const struct {
+    const char* sampleNo;
+    const StoreRow& at;
+    const char* name;
+  } later[] = {{"901", nearRow, "Tie ent 2 a"}, {"902", nearRow, "Other"}, {"903", nearRow, "Tie ent 2 b"},
+               {"904", farRow, "Tie ent 2 c"}, {"905", farRow, "Tie ent 2 d"}};
+  for (const auto& t : later) {
+    Sql(std::string("insert into Person(SampleNo,TestDate,TestTime,Name,WBC) values('") + t.sampleNo + "','" +
+        t.at.testDate + "','" + t.at.testTime + "','" + t.name + "','5.0')");
+    if (std::string(t.name).find("ent 2") != std::string::npos) stored.push_back({t.sampleNo, t.at.testDate, t.at.testTime});
+  }
+  std::vector<Found> want = stored;
+  std::stable_sort(want.begin(), want.end(), [](const Found& a, const Found& b) {
+    if (a.testDate != b.testDate) return a.testDate > b.testDate;
+    return a.testTime > b.testTime;
+  });
+  ASSERT_EQ(want.size(), 11115u);
+  const int pages = static_cast<int>((want.size() + 99) / 100);
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(SearchName(s, screen, "ent 2"));
+    EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", 11115, pages));
+    const auto expectPage = [&](int page) {
+      const int onPage = std::min<int>(100, static_cast<int>(want.size()) - page * 100);
+      ASSERT_EQ(screen.FilledColumns(), onPage) << "page " << page;
+      for (int col = 1; col <= onPage; ++col) {
+        const Found& f = want[static_cast<size_t>(page * 100 + col - 1)];
+        ASSERT_EQ(screen.Grid().GetItemText(0, col), f.sampleNo) << "page " << page << " column " << col;
+        ASSERT_EQ(screen.Grid().GetItemText(1, col), f.testDate) << "page " << page << " column " << col;
+        ASSERT_EQ(screen.Grid().GetItemText(2, col), f.testTime) << "page " << page << " column " << col;
+      }
+    };
+    for (int page = 0; page < pages; ++page) {
+      expectPage(page);
+      if (page + 1 < pages) Ui(s, [&] { screen.OnPageDown(); });
+    }
+    // Back toward the newest: the pages read before the list was worked out whole are the same.
+    for (int page = pages - 1; page > 0; --page) Ui(s, [&] { screen.OnPageUp(); });
+    expectPage(0);
+  });
+}
+
+TEST_F(BrowserTest, ANameSearchFindingAboutAThousandRowsListsThemAll) {
+  // Up to a thousand rows found are listed from the reading that finds them, more are counted:
+  // either way every row is listed, the oldest last. Kit i is stored on day i / 40 of 2025 at
+  // 08:00 + 10 minutes x (i % 40).
+  for (const int found : {999, 1000, 1001, 1002}) {
+    Sql("delete from Person");
+    Sql("with recursive k(i) as (select 0 union all select i + 1 from k where i + 1 < " + std::to_string(found) +
+        ") insert into Person(SampleNo,TestDate,TestTime,Name,WBC) select i % 40 + 1, date('2025-01-01', '+' || (i / 40) "
+        "|| ' days'), printf('%02d:%02d:00', 8 + (i % 40) / 6, (i % 40) % 6 * 10), 'Kit ' || i, '5.0' from k");
+    Sql("insert into Person(SampleNo,TestDate,TestTime,Name,WBC) values('7','2026-01-01','08:00:00','Other','5.0')");
+    // Day i / 40 after 2025-01-01: the 26th of January at the latest.
+    const auto dateOf = [](int i) { return StrPrintf("2025-01-%02d", i / 40 + 1); };
+    CHistoryList screen;
+    Run(screen, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(SearchName(s, screen, "kit"));
+      const int pages = (found + 99) / 100;
+      EXPECT_EQ(screen.StatusLine(), StrPrintf("Total records: %d Current Records: 100(Page %d)", found, pages)) << found;
+      EXPECT_EQ(screen.Grid().GetItemText(1, 1), dateOf(found - 1)) << found;
+      for (int page = 1; page < pages; ++page) Ui(s, [&] { screen.OnPageDown(); });
+      const int last = found - (pages - 1) * 100;
+      ASSERT_EQ(screen.FilledColumns(), last) << found;
+      // The oldest rows, newest first: Kit last - 1 .. Kit 0.
+      for (int col = 1; col <= last; ++col) {
+        const int i = last - col;
+        EXPECT_EQ(screen.Grid().GetItemText(0, col), std::to_string(i % 40 + 1)) << found << " column " << col;
+        EXPECT_EQ(screen.Grid().GetItemText(1, col), dateOf(i)) << found << " column " << col;
+        EXPECT_EQ(screen.Grid().GetItemText(2, col), StrPrintf("%02d:%02d:00", 8 + (i % 40) / 6, (i % 40) % 6 * 10))
+            << found << " column " << col;
+      }
+    });
+  }
+}
+
 TEST_F(BrowserTest, DeletesChosenRowsWithTheirRawRecordsByWholeKey) {
   BuildStore(250, 1);
   CHistoryList screen;
@@ -430,6 +536,119 @@ TEST_F(BrowserTest, ASecondDeleteDoesNotWaitForTheFirstOnesRewrite) {
     }
   });
   analyzer::SetRawRewriteCheckpoint(nullptr);
+}
+
+namespace {
+
+// The first rewrite is held as above; once let go it fails when g_failAfterRelease is set.
+bool g_failAfterRelease = false;
+bool HoldFirstRewriteThenMaybeFail(const char* step) {
+  const bool first = std::strcmp(step, "temp-written") == 0 && !g_held;
+  HoldFirstRewrite(step);
+  return !(first && g_failAfterRelease);
+}
+
+void WaitUntilHeld() {
+  std::unique_lock<std::mutex> l(g_holdLock);
+  g_holdChanged.wait(l, [] { return g_held; });
+}
+
+void Release() {
+  {
+    std::lock_guard<std::mutex> l(g_holdLock);
+    g_release = true;
+  }
+  g_holdChanged.notify_all();
+}
+
+}  // namespace
+
+TEST_F(BrowserTest, LeavingRightAfterADeleteDoesNotWaitForTheRawFilesRewrite) {
+  // The rewrite either ends well or fails after the screen has gone; a failure is still said,
+  // once, over the screen the operator went on to.
+  for (const bool fails : {false, true}) {
+    BuildStore(60, 1);
+    g_held = g_release = g_gaveUp = false;
+    g_failAfterRelease = fails;
+    analyzer::SetRawRewriteCheckpoint(HoldFirstRewriteThenMaybeFail);
+    std::vector<std::string> boxes;
+    ui::SetMessageBoxHandler([&](ui::Window*, const std::string& text, const std::string&, unsigned) {
+      boxes.push_back(text);
+      return ui::IDOK;
+    });
+    const std::string deletedKey = analyzer::RawDataKey(RowOf(59).testDate, RowOf(59).sampleNo);
+    CHistoryList first, next;
+    bool firstLeft = false;
+    EXPECT_TRUE(d.RunScript(
+        [&] {
+          first.DoModal();
+          firstLeft = true;
+          next.DoModal();
+        },
+        [&](ui::TestDriver& s) {
+          bool ok = false;
+          Ui(s, [&] { ok = first.DeleteColumns({1}); });
+          ASSERT_TRUE(ok);
+          WaitUntilHeld();
+          s.Press(ui::IDCANCEL);
+          // The screen went while its rewrite was still held.
+          EXPECT_TRUE(s.RunUntil([&] { return firstLeft && next.IsWindowVisible(); }));
+          EXPECT_TRUE(analyzer::RawRewritesPending());
+          Release();
+          EXPECT_TRUE(s.RunUntil([&] { return !analyzer::RawRewritesPending(); }, 30000));
+          if (fails) EXPECT_TRUE(s.RunUntil([&] { return !boxes.empty(); }));
+          s.Settle();
+          s.Press(ui::IDCANCEL);
+        },
+        120000));
+    analyzer::FinishRawRewrites();
+    analyzer::SetRawRewriteCheckpoint(nullptr);
+    EXPECT_FALSE(g_gaveUp);
+    if (fails) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], "The histogram data of the deleted results could not be removed (TD.dat, TDI.dat)!");
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    // The deleted result's record went with a rewrite that ended, and stays after one that failed.
+    EXPECT_EQ(RawIndexKeys().find(deletedKey + "|") != std::string::npos, fails);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "59");
+    Sql("delete from Person");
+  }
+  g_failAfterRelease = false;
+}
+
+TEST_F(BrowserTest, DeletingAllWaitsForARewriteShowingWhatItWaitsForAndKeepsPainting) {
+  BuildStore(60, 1);
+  g_held = g_release = g_gaveUp = false;
+  analyzer::SetRawRewriteCheckpoint(HoldFirstRewrite);
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    bool ok = false;
+    Ui(s, [&] { ok = screen.DeleteColumns({1}); });
+    ASSERT_TRUE(ok);
+    WaitUntilHeld();
+    std::atomic<bool> all{false}, done{false};
+    ui::PostToUiThread([&] {
+      all = screen.DeleteAll();
+      done = true;
+    });
+    // The busy pop-up says what is waited for; the browser beneath still paints.
+    EXPECT_TRUE(support::BusyPopUpSays(s, "Removing the data of the deleted results"));
+    EXPECT_TRUE(support::Repaints(s, screen));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "59");
+    Release();
+    EXPECT_TRUE(s.RunUntil([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(all);
+    EXPECT_EQ(s.Find(IDC_TESTING_LABEL), nullptr);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+    EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TD.dat"), 0u);
+    EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TDI.dat"), 0u);
+    EXPECT_EQ(screen.StatusLine(), "Total records: 0");
+  });
+  analyzer::SetRawRewriteCheckpoint(nullptr);
+  EXPECT_FALSE(g_gaveUp);
 }
 
 TEST_F(BrowserTest, ADeleteThatFailsKeepsEveryRowAndFile) {

@@ -119,6 +119,35 @@ TEST(BrowserPaging, PagesCountFromTheOldestAndDeletesMoveTowardNewerRows) {
   EXPECT_FALSE(HasMark("5.0"));
 }
 
+TEST(BrowserPaging, ANameSearchReadsAPageOverTheDateIndexWhileFewRowsArePassedOver) {
+  // Reaching the end of the page at `position` passes over about
+  // (position - 1 + 100) x store rows / matches rows; up to 20,000 the page is read straight.
+  struct Case {
+    int position, matches, storeRows;
+    bool overDateIndex;
+  };
+  const Case cases[] = {
+      {1, 111111, 200000, true},     // 180 rows
+      {1, 1000, 200000, true},       // 20,000 exactly
+      {1, 999, 200000, false},       // 20,020
+      {1, 11, 200000, false},        // a rare name: worked out whole at once
+      {9901, 111111, 200000, true},  // 10,000 x 200,000 / 111,111 = 18,000
+      {11101, 111111, 200000, false},  // 11,200 x 200,000 / 111,111 = 20,160
+      {1, 1, 150, true},             // a small store: 15,000
+      {1, 1, 201, false},            // 20,100
+      {1, 500, 0, true},             // a store smaller than its matches counts as the matches
+      {1, 0, 200000, false},         // nothing to read
+      {0, 2000, 200000, true},       // a position before the first counts as the first
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NamePageOverDateIndex(c.position, c.matches, c.storeRows), c.overDateIndex)
+        << c.position << " " << c.matches << " " << c.storeRows;
+  // Only a search by a part of the name in date order reads its pages so.
+  EXPECT_TRUE(SearchesNameByDate(0, " where Name like '%ab%' escape '\\'"));
+  EXPECT_FALSE(SearchesNameByDate(1, " where Name like '%ab%' escape '\\'"));
+  EXPECT_FALSE(SearchesNameByDate(0, " where Sex ='Male'"));
+}
+
 TEST(Statistics, MeansAndCvLeaveOutEmptyAndInvalidCells) {
   auto column = [](const std::string& wbc, const std::string& rbc) {
     std::vector<std::string> c(23);

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
+#include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_test_data_rewrite.h"
 #include "core/ado_conn.h"
 #include "app/screens/backup_files.h"
 #include "app/screens/bak_recover.h"
 #include "app/screens/folder_pick.h"
 #include "controls/message_box_dlg.h"
 #include "platform/db/connection.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
+#include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
+#include "tests/support/busy_popup.h"
 #include "tests/support/screen_pixels.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +119,9 @@ TEST_F(BackupTest, ScreenReportsEachOutcome) {
     });
     EXPECT_TRUE(ok);
   };
+  // The copies run off the screen's thread: their outcome comes when they have ended.
   auto expectBox = [](ui::TestDriver& s, const std::string& text) {
+    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
     EXPECT_EQ(s.MessageBoxText(), text);
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
   };
@@ -134,11 +145,141 @@ TEST_F(BackupTest, ScreenReportsEachOutcome) {
   fs::create_directories(backup / "TD.dat" / "in-the-way");
   Sql("delete from SysLog");
   run(1, backup.string(), [&](ui::TestDriver& s) {
+    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
     EXPECT_EQ(s.MessageBoxText().rfind("Backup failed!\n", 0), 0u) << s.MessageBoxText();
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
   });
   EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog"), "Backup/Failed: " + (backup / "TD.dat").string());
   run(0, (Folder() / "absent").string(), [&](ui::TestDriver& s) { expectBox(s, "The directory not found!"); });
+}
+
+namespace {
+
+// A rewrite of the raw files held at its first step until the test lets it go.
+std::mutex g_rewriteLock;
+std::condition_variable g_rewriteChanged;
+bool g_rewriteHeld = false, g_rewriteReleased = false;
+bool HoldRewrite(const char* step) {
+  if (std::strcmp(step, "temp-written") != 0) return true;
+  std::unique_lock<std::mutex> l(g_rewriteLock);
+  g_rewriteHeld = true;
+  g_rewriteChanged.notify_all();
+  g_rewriteChanged.wait_for(l, std::chrono::seconds(30), [] { return g_rewriteReleased; });
+  return true;
+}
+
+}  // namespace
+
+TEST_F(BackupTest, BackupAndRestoreLetAQueuedRawRewriteEndFirstSayingSoWhileTheScreenPaints) {
+  // A delete's rewrite is queued; the index holds no whole record, so the rewrite leaves both
+  // files empty. The backup copies the pair as the rewrite leaves it; the restore puts the
+  // backup's pair in place after the rewrite, which left to run later would put its own (empty)
+  // pair over the restored one.
+  struct Case {
+    int mode;
+    const char* finished;
+    const char* liveAfter;
+  };
+  for (const Case& c : {Case{1, "Backup finished!", ""}, Case{0, "Recovery finished!", "raw-1"}}) {
+    Write("TD.dat", "raw-1");
+    Write("TDI.dat", "index-1");
+    if (c.mode == 0) ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    g_rewriteHeld = g_rewriteReleased = false;
+    analyzer::SetRawRewriteCheckpoint(HoldRewrite);
+    analyzer::QueueRawRemoval(Folder().string() + "/", {"20260105 1"});
+    {
+      std::unique_lock<std::mutex> l(g_rewriteLock);
+      g_rewriteChanged.wait(l, [] { return g_rewriteHeld; });
+    }
+    CBakRecover screen;
+    screen.mode = c.mode;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Press(ui::IDOK);
+      if (c.mode == 0) {
+        EXPECT_EQ(s.MessageBoxText(), "Are you sure to recover the system data?");
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      }
+      EXPECT_TRUE(support::BusyPopUpSays(s, "Removing the data of the deleted results")) << c.mode;
+      EXPECT_TRUE(support::Repaints(s, screen)) << c.mode;
+      if (c.mode == 1) EXPECT_FALSE(fs::exists(backup / "TD.dat"));
+      {
+        std::lock_guard<std::mutex> l(g_rewriteLock);
+        g_rewriteReleased = true;
+      }
+      g_rewriteChanged.notify_all();
+      EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+      EXPECT_EQ(s.MessageBoxText(), c.finished);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
+    }));
+    analyzer::FinishRawRewrites();
+    analyzer::SetRawRewriteCheckpoint(nullptr);
+    EXPECT_EQ(ReadFile(Folder() / "TD.dat"), c.liveAfter) << c.mode;
+    EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), c.mode == 0 ? "index-1" : "") << c.mode;
+    if (c.mode == 1) {
+      EXPECT_EQ(ReadFile(backup / "TD.dat"), "");
+      EXPECT_EQ(ReadFile(backup / "TDI.dat"), "");
+      EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
+    }
+  }
+}
+
+TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatTheyDo) {
+  // The copy of the raw data file is held at its first write until the test lets it go.
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string holdAt;
+  bool held = false, released = false;
+  sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
+    std::unique_lock<std::mutex> l(lock);
+    if (op != sys::IoOp::Open || holdAt.empty() || path.find(holdAt) == std::string::npos || held) return sys::IoFault{};
+    held = true;
+    changed.notify_all();
+    changed.wait_for(l, std::chrono::seconds(30), [&] { return released; });
+    return sys::IoFault{};
+  });
+  struct Case {
+    int mode;
+    std::string holdAt, busy, finished;
+  };
+  const Case cases[] = {{1, (backup / "TD.dat").string(), "Backing up the data", "Backup finished!"},
+                        {0, "TD.dat.restore", "Recovering the data", "Recovery finished!"}};
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> l(lock);
+      holdAt = c.holdAt;
+      held = released = false;
+    }
+    CBakRecover screen;
+    screen.mode = c.mode;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Press(ui::IDOK);
+      if (c.mode == 0) s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      EXPECT_TRUE(s.RunUntil([&] {
+        std::lock_guard<std::mutex> l(lock);
+        return held;
+      }));
+      // The screen's thread is free: the pop-up says what is done and the screen beneath paints.
+      EXPECT_TRUE(support::BusyPopUpSays(s, c.busy)) << c.busy;
+      EXPECT_TRUE(support::Repaints(s, screen)) << c.busy;
+      EXPECT_EQ(s.MessageBox(), nullptr);
+      {
+        std::lock_guard<std::mutex> l(lock);
+        released = true;
+      }
+      changed.notify_all();
+      EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+      EXPECT_EQ(s.MessageBoxText(), c.finished);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
+    }));
+  }
+  sys::SetIoFaultHook(nullptr);
+  EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
+  EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "raw-1");
+  EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-1");
 }
 
 TEST_F(BackupTest, BrowseCancelledLeavesTheFolder) {

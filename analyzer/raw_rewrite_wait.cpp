@@ -1,0 +1,22 @@
+#include "analyzer/raw_rewrite_wait.h"
+
+#include "analyzer/raw_rewrite_queue.h"
+#include "controls/busy_work.h"
+#include "core/app_settings.h"
+#include "core/look.h"
+
+namespace analyzer {
+
+std::string RawRewriteWaitText(int l) {
+  return PickText(l, "正在清除已删除结果的数据", "Removing the data of the deleted results",
+                  "Borrando los datos de los resultados borrados", "Suppression des donnees des resultats effaces",
+                  "Видалення даних видалених результатів");
+}
+
+void FinishRawRewritesShown(ui::Window* owner) {
+  if (RawRewritesPending()) RunWhileBusy(owner, RawRewriteWaitText(AppSettings.LanguageIndex), FinishRawRewrites);
+  // A worker on its way out is let go here.
+  FinishRawRewrites();
+}
+
+}  // namespace analyzer
