@@ -238,12 +238,13 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
   return true;
 }
 
-CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder) {
+CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder, bool uncheckedAccepted) {
   CopyOutcome out;
   std::string from[4], live[4];
   // A backup of this program names its set in its manifest; each file is the one written (under
   // its name or, when the backup's renames were cut off, its staged one). A folder without a
-  // manifest, from an earlier program, is taken by its content alone.
+  // manifest, from an earlier program, is taken by its content: its raw records are compared
+  // with their results.
   std::vector<BackupSetFile> manifest;
   bool haveManifest = false;
   std::string why;
@@ -274,6 +275,17 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   if (!RawFilesFit(from[1], from[2], &why) || !ResultsHaveTheirRecords(from[0], from[1], from[2], &why)) {
     out.failed.push_back(why);
     return out;
+  }
+  if (!haveManifest) {
+    const UnlistedSetCheck check = CheckRecordsAgainstRows(from[0], from[1], from[2]);
+    if (check.verdict == UnlistedSetVerdict::Mismatch) {
+      out.failed.push_back(check.why);
+      return out;
+    }
+    if (check.verdict == UnlistedSetVerdict::Unverifiable && !uncheckedAccepted) {
+      out.unchecked = check;
+      return out;
+    }
   }
   // An earlier restore whose switch was cut off is settled first: its files are about to be reused.
   if (!FinishInterruptedRestore(programFolder, &why)) {

@@ -3,8 +3,11 @@
 // through the engine's own backup interface, so a copy is always a consistent database (also
 // while other connections write, and with the write-ahead log folded in); the other files are
 // copied whole. Every copy that fails is listed.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/screens/unlisted_set_check.h"
 
 struct CopyOutcome {
   std::vector<std::string> copied;   // destination paths written
@@ -13,7 +16,11 @@ struct CopyOutcome {
   std::vector<std::string> missing;  // restore sources that do not exist
   bool folderFailed = false;         // the backup folder could not be made
   bool liveFolder = false;           // the backup folder is the one of the live files: refused
-  bool ok() const { return !folderFailed && !liveFolder && failed.empty() && missing.empty(); }
+  // A restore from a folder without a manifest whose raw records could not be checked against
+  // their results: nothing was changed; the operator is asked, and the restore runs again with
+  // the answer.
+  std::optional<UnlistedSetCheck> unchecked;
+  bool ok() const { return !folderFailed && !liveFolder && failed.empty() && missing.empty() && !unchecked; }
 };
 
 // Copies a database file consistently into `to` (replacing it), page by page through the
@@ -35,11 +42,14 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
 // Restore from `folder`: vantorium.mdb, TDI.dat, TD.dat and Setting.ini, each found without
 // regard to letter case, all four or none. Refused, with nothing changed, when a file is missing
 // or not the one the backup's manifest names, the store is damaged or not this program's, or
-// the raw files do not hold every result's own record (restore_check.h).
+// the raw files do not hold every result's own record (restore_check.h). A folder without a
+// manifest is refused also when raw records of other counts sit under its results' keys, and
+// when that cannot be checked it is restored only with `uncheckedAccepted` (unlisted_set_check.h).
 // The files are copied beside the live ones first and then switched; the database goes in last
 // through the engine, never by overwriting the live file under an open connection. When any
 // step fails the live files are as they were.
-CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder);
+CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder,
+                                bool uncheckedAccepted = false);
 
 // The file that stands while a restore switches the live files: "RestoreSwitch.marker" in the
 // program folder.

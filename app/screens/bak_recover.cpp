@@ -194,9 +194,18 @@ void CBakRecover::Restore() {
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   conn_.Disconnect();  // the screen's own connection is never open on the file being replaced
-  const CopyOutcome out = RunFileWork(RestoreBusyText(), [source](const std::string& programFolder) {
+  CopyOutcome out = RunFileWork(RestoreBusyText(), [source](const std::string& programFolder) {
     return RestoreProgramFiles(programFolder, source);
   });
+  if (out.unchecked) {
+    // Nothing is changed yet: the operator decides whether a set that cannot be checked goes in.
+    if (ui::MessageBox(nullptr, UncheckedRestoreQuestion(*out.unchecked, AppSettings.LanguageIndex), "",
+                       ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
+      return;
+    out = RunFileWork(RestoreBusyText(), [source](const std::string& programFolder) {
+      return RestoreProgramFiles(programFolder, source, true);
+    });
+  }
   for (const std::string& path : out.missing)
     ui::MessageBox(nullptr,
                    path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier non trouve!",

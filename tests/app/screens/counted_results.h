@@ -1,6 +1,7 @@
 #pragma once
-// Results as a count stores them (its raw record, then its row), and the check that each stored
-// result still has its own raw record: shared by the backup and restore suites.
+// Results as a count stores them (its raw record, then its row), the check that each stored
+// result still has its own raw record, and a store's whole content: shared by the backup and
+// restore suites.
 #include <string>
 
 class CADOConn;
@@ -21,5 +22,9 @@ void SaveCount(CADOConn& conn, const std::string& dir, int n);
 // The sample numbers of the live store's results (rows with a count) in order ("1,2,3"); each
 // one missing its own raw record fails the test, naming `where`.
 std::string RowsWithTheirRecords(const std::string& dir, const std::string& where);
+
+// Every row of every table of the store at `path` with every column, in a fixed order: two
+// stores with the same dump hold the same data.
+std::string StoreDump(const std::string& path);
 
 }  // namespace counted

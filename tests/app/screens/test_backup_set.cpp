@@ -30,6 +30,19 @@ using counted::RecordOf;
 
 void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
 
+// A restore made by an operator who accepts a set that cannot be checked: the results these tests
+// store carry no divider lines, so a folder without a manifest is asked about, for that reason
+// alone, and goes in on Yes; a folder with its manifest is never asked about.
+CopyOutcome RestoreAccepting(const std::string& dir, const fs::path& folder) {
+  CopyOutcome out = RestoreProgramFiles(dir, folder.string());
+  if (out.unchecked) {
+    EXPECT_FALSE(fs::exists(folder / kBackupManifest));
+    EXPECT_EQ(out.unchecked->unchecked, UncheckedReason::NoLinesStored);
+    out = RestoreProgramFiles(dir, folder.string(), true);
+  }
+  return out;
+}
+
 class BackupSet : public ::testing::Test {
  protected:
   // The program's state: results first..last, each with its raw record (record, then row), and
@@ -78,7 +91,7 @@ class BackupSet : public ::testing::Test {
     };
     auto check = [&](const std::string& where, bool saidDone) {
       MakeLive(7, 8, "other");  // the restore has something to replace
-      const CopyOutcome out = RestoreProgramFiles(dir, backup.string());
+      const CopyOutcome out = RestoreAccepting(dir, backup);
       EXPECT_TRUE(out.ok()) << where << ": " << (out.failed.empty() ? "" : out.failed[0]);
       const std::string rows = LiveResults(where), settings = LiveSettings();
       const bool isNew = rows == "1,2,3,4,5,6";
@@ -109,7 +122,7 @@ class BackupSet : public ::testing::Test {
       fs::copy(pristine, backup);
       c.spoil();
       MakeLive(7, 8, "other");
-      const CopyOutcome out = RestoreProgramFiles(dir, backup.string());
+      const CopyOutcome out = RestoreAccepting(dir, backup);
       EXPECT_EQ(out.ok(), c.accepted) << c.name << ": " << (out.failed.empty() ? "" : out.failed[0]);
       EXPECT_EQ(LiveResults(c.name), c.accepted ? "1,2,3,4,5,6" : "7,8") << c.name;
       EXPECT_EQ(LiveSettings(), c.accepted ? "[Setting]\nFROM=new\n" : "[Setting]\nFROM=other\n") << c.name;

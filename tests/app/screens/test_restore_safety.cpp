@@ -12,6 +12,7 @@
 #include "app/screens/backup_files.h"
 #include "app/screens/backup_set.h"
 #include "core/ado_conn.h"
+#include "counted_results.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
 
@@ -23,40 +24,7 @@ std::string Bytes(const fs::path& p) { return support::FileBytes(p.string()); }
 
 void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
 
-// Every row of every table with every column, in a fixed order: two stores with the same dump
-// hold the same data.
-std::string Dump(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return "<cannot open>";
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' order by name", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  for (const std::string& t : tables) {
-    out += "[" + t + "]\n";
-    const std::string sql = "select * from \"" + t + "\" order by rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      out += "<cannot read>\n";
-      continue;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < sqlite3_column_count(st); ++c) {
-        const unsigned char* v = sqlite3_column_text(st, c);
-        out += v ? reinterpret_cast<const char*>(v) : "<null>";
-        out += "|";
-      }
-      out += "\n";
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
+std::string Dump(const std::string& path) { return counted::StoreDump(path); }
 
 std::string IndexRecords(int n) {
   std::string s;
