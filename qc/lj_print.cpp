@@ -1,10 +1,12 @@
 #include "qc/lj_print.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/app_settings.h"
 #include "core/value_format.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/thermal_printer.h"
 #include "qc/page_printers.h"
@@ -134,9 +136,17 @@ void PrintLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& n
   PrinterSetPageSize(360, 120);
 }
 
+std::string LjChartPageTitle(const LjChartData& d, int lang, bool xb) {
+  if (xb) return PickText(lang, "X-B质控图", "X-B QC Graph", "Grafico X-B", "Courbes X-B", "X-B діаграма");
+  return TitleText(lang, d.fileNo);
+}
+
 bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now, bool xb) {
+  const std::string jobTitle = LjChartPageTitle(d, lang, xb);
+  const std::string sentence = ReportNotPrintedSentence(jobTitle, lang);
   RPrintHelper helper;
-  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC()) return false;
+  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC())
+    return FinishPageJob(sentence, NoPageDeviceResult(), lang);
   print::PageDevice* dev = helper.Device();
   draw::DC* dc = helper.GetDC();
   const std::string face = lang == 0 ? "宋体" : "Arial";
@@ -155,7 +165,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   const draw::Pen pen = draw::Pen::Solid(draw::kBlack, std::max(1, static_cast<int>(2 * k)));
   dc->SelectPen(pen);
 
-  dev->StartDoc("Specimen");
+  dev->StartDoc(jobTitle);
   int line = m / lh + 2;
   dev->StartPage();
   auto newPageIf = [&](bool cond) {
@@ -169,8 +179,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   if (xb) {
     // The X-B print-out: its title, the product and the institution, then the charts.
     dc->SelectFont(helper.CreatePrintFont(14, face, draw::kFontWeightBold));
-    const std::string title = PickText(lang, "X-B质控图", "X-B QC Graph", "Grafico X-B", "Courbes X-B", "X-B діаграма");
-    dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, line * lh, title);
+    dc->TextOut((W - dc->GetTextExtent(jobTitle).cx) / 2, line * lh, jobTitle);
     dc->SelectFont(f11);
     dc->TextOut(static_cast<int>(0.9 * W) - dc->GetTextExtent(AppSettings.ProductName).cx, (line + 1) * lh,
                 AppSettings.ProductName);
@@ -178,7 +187,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
     line += 4;
   } else {
   dc->SelectFont(helper.CreatePrintFont(13, face, draw::kFontWeightBold));
-  const std::string title = " " + TitleText(lang, d.fileNo);
+  const std::string title = " " + jobTitle;
   dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, line * lh, title);
   line += 2;
   dc->SelectFont(f11);
@@ -256,6 +265,17 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
     dc->SelectFont(f8);
     int col = 0;
     const int inset = TableTextInset(printer);
+    // A cell holds its widest date or value with room on both sides: values of three decimals
+    // widen the cells and fewer go on a row, so no two of them run into one another.
+    int widest = 0;
+    for (int i = 0; i < d.runCount; ++i) {
+      const float u = d.values[c][static_cast<size_t>(i)];
+      if (u < 0.0f) continue;
+      widest = std::max({widest, dc->GetTextExtent(d.shortDates[static_cast<size_t>(i)]).cx,
+                         dc->GetTextExtent(FormatValue(u, DisplayOfChart(c), 1)).cx});
+    }
+    const int cellW = std::max(GW, widest + GW / 5 + 2 * std::abs(inset));
+    const int perRow = std::clamp(16 * GW / std::max(1, cellW) - 1, 1, 15);
     for (int i = 0; i < d.runCount; ++i) {
       const float u = d.values[c][static_cast<size_t>(i)];
       const bool newest = i == d.runCount - 1;
@@ -265,19 +285,21 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
           dc->TextOut(GX + inset, (line + 1) * lh + inset, PickText(lang, "结果", "Result ", "Result ", "Result ", "Рез.   "));
           for (int j = 0; j < 3; ++j) {
             dc->MoveTo(GX, (line + j) * lh);
-            dc->LineTo(GX + 16 * GW, (line + j) * lh);
+            dc->LineTo(GX + GW + perRow * cellW, (line + j) * lh);
           }
-          for (int j = 0; j <= 16; ++j) {
-            dc->MoveTo(GX + j * GW, line * lh);
-            dc->LineTo(GX + j * GW, (line + 2) * lh);
+          for (int j = 0; j <= perRow; ++j) {
+            dc->MoveTo(GX + GW + j * cellW, line * lh);
+            dc->LineTo(GX + GW + j * cellW, (line + 2) * lh);
           }
+          dc->MoveTo(GX, line * lh);
+          dc->LineTo(GX, (line + 2) * lh);
         }
         ++col;
-        const int x = static_cast<int>(GX + (col + 0.1) * GW + inset);
+        const int x = static_cast<int>(GX + GW + (col - 1) * cellW + 0.1 * GW + inset);
         dc->TextOut(x, static_cast<int>((line + 0.1) * lh) + inset, d.shortDates[static_cast<size_t>(i)]);
         dc->TextOut(x, static_cast<int>((line + 1.1) * lh) + inset, FormatValue(u, DisplayOfChart(c), 1));
       }
-      if (col > 0 && (col == 15 || newest)) {
+      if (col > 0 && (col == perRow || newest)) {
         line += 2;
         newPageIf(line >= P);
         col = 0;
@@ -295,7 +317,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
                         now.month, now.day, now.year));
   dev->EndPage();
   dev->EndDoc();
-  return true;
+  return FinishPageJob(sentence, dev->Result(), lang);
 }
 
 void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::LocalTime& now) {

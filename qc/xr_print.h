@@ -24,6 +24,8 @@ std::vector<std::string> XrThermalTableLines(const std::vector<float>& values, c
 
 void PrintXrChartThermal(const XrPrintData& d, int language, const sys::LocalTime& now);
 // False when there is no default printer.
+// The title of the page print-out and of its job: "X-R QC Graph(QC n)" in the language.
+std::string XrChartTitle(int language, int fileNo);
 bool PrintXrChartPage(const XrPrintData& d, int language, const sys::LocalTime& now);
 
 }  // namespace qc
