@@ -24,10 +24,7 @@ std::string Fill(std::string pattern, const std::string& value) {
 
 // On the UI thread: the screen that takes notices, else the system log and a box.
 void Deliver(const std::string& notice) {
-  if (g_taker) {
-    g_taker(notice);
-    return;
-  }
+  if (g_taker && g_taker(notice)) return;
   const int lang = AppSettings.LanguageIndex;
   {
     CADOConn conn;

@@ -40,8 +40,9 @@ bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int
 print::JobResult NoPageDeviceResult();
 
 // The screen that shows notices itself while it is up (set and cleared on the UI thread; an
-// empty function clears it).
-using NotPrintedTaker = std::function<void(const std::string& notice)>;
+// empty function clears it). It returns false for a notice it cannot show now (another screen
+// is over it), which then goes to the log and a box.
+using NotPrintedTaker = std::function<bool(const std::string& notice)>;
 void SetNotPrintedTaker(NotPrintedTaker taker);
 
 // Replaces the whole delivery (tests): the sink gets every notice on the thread that tells it.

@@ -27,20 +27,37 @@ int DisplayOfChart(int c) { return DisplayFromStore(kStoreFromChart[c]); }
 
 }  // namespace
 
-std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang) {
+namespace {
+
+// The characters of a thermal text line.
+constexpr size_t kThermalLineChars = 46;
+
+// The (result, date) rows of runs [start, end) of chart position c, newest row first, oldest on
+// the left in a row; runs without a value are passed over. Every entry takes the width of the
+// widest of them and one space more (at least 7), so that no value runs into the next; a row
+// holds five entries, or as many as the line takes when they are wider.
+std::string TwoDecimals(float v) { return StrPrintf("%.2f", static_cast<double>(v)); }
+std::string Shortest(float v) { return StrPrintf("%g", static_cast<double>(v)); }
+
+std::vector<ValueRowPair> ValueRows(const LjChartData& d, int c, int start, int end, std::string (*format)(float),
+                                    const std::string& resultLabel, const std::string& dateLabel) {
   std::vector<ValueRowPair> out;
+  size_t width = 7;
+  for (int i = start; i < end; ++i)
+    if (d.values[c][static_cast<size_t>(i)] >= 0.0f)
+      width = std::max({width, format(d.values[c][static_cast<size_t>(i)]).size() + 1,
+                        d.shortDates[static_cast<size_t>(i)].size() + 1});
+  const int perRow = static_cast<int>(std::clamp<size_t>((kThermalLineChars - 7) / width, 1, 5));
   std::string results, dates;
   int count = 0;
-  const std::string resultLabel = PickText(lang, "结果:", "Result:", "Result:", "Result:", "Result:");
-  const std::string dateLabel = PickText(lang, "日期:  ", "Date:  ", "Date:  ", "Date:  ", "Date:  ");
-  for (int i = d.runCount - 1; i >= 0; --i) {
+  for (int i = end - 1; i >= start; --i) {
     const float v = d.values[c][static_cast<size_t>(i)];
     if (v >= 0.0f) {
-      results = PadRight(StrPrintf("%.2f", static_cast<double>(v)), 7) + results;
-      dates = PadRight(d.shortDates[static_cast<size_t>(i)], 7) + dates;
+      results = PadRight(format(v), width) + results;
+      dates = PadRight(d.shortDates[static_cast<size_t>(i)], width) + dates;
       ++count;
     }
-    if (count == 5 || (i == 0 && count > 0)) {
+    if (count == perRow || (i == start && count > 0)) {
       out.push_back({resultLabel + results, dateLabel + dates});
       results.clear();
       dates.clear();
@@ -48,6 +65,13 @@ std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang) {
+  return ValueRows(d, c, 0, d.runCount, TwoDecimals, PickText(lang, "结果:", "Result:", "Result:", "Result:", "Result:"),
+                   PickText(lang, "日期:  ", "Date:  ", "Date:  ", "Date:  ", "Date:  "));
 }
 
 ChartDot ThermalChartDot(int index, int runCount, float u, float t, float l) {
@@ -339,22 +363,11 @@ void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::Lo
     const double scale = 150.0 / (4.0 * l);
     PrinterClearDots();
     if (start < end) {
-      std::string results, dates;
-      int count = 0;
-      for (int i = end - 1; i >= start; --i) {
-        const float v = d.values[c][static_cast<size_t>(i)];
-        if (v >= 0.0f) {
-          results = PadRight(StrPrintf("%g", static_cast<double>(v)), 7) + results;
-          dates = PadRight(d.shortDates[static_cast<size_t>(i)], 7) + dates;
-          ++count;
-        }
-        if (count == 5 || (i == start && count > 0)) {
-          ThermalWide(PickText(lang, "结果：", "Result:", "Result:", "Result:", "Result:") + results);
-          ThermalWide(PickText(lang, "日期：", "Date:  ", "Date:  ", "Date:  ", "Date:  ") + dates);
-          results.clear();
-          dates.clear();
-          count = 0;
-        }
+      for (const ValueRowPair& p :
+           ValueRows(d, c, start, end, Shortest, PickText(lang, "结果：", "Result:", "Result:", "Result:", "Result:"),
+                     PickText(lang, "日期：", "Date:  ", "Date:  ", "Date:  ", "Date:  "))) {
+        ThermalWide(p.results);
+        ThermalWide(p.dates);
       }
       bool first = true;
       int px = 0, py = 0;

@@ -354,8 +354,13 @@ bool CSampleTest::OnInitDialog() {
     if (WriteSampleTestLog(entry) != 1) unsavedLogs_.push_back(entry);
   }));
   SetHandOffNotice([this](const std::string& text) { ShowWarning(text); });
-  // A report that did not print, from this screen or any other, goes to the message line.
-  SetNotPrintedTaker([this](const std::string& notice) { OnReportNotPrinted(notice); });
+  // A report that did not print goes to the message line while this screen is the one in use
+  // (no other screen over it).
+  SetNotPrintedTaker([this](const std::string& notice) {
+    if (!IsWindow() || !IsWindowEnabled()) return false;
+    OnReportNotPrinted(notice);
+    return true;
+  });
   SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample); });
   // A library that does not load while a report draws its histograms is told on this thread.
   SetHistogramMessageHook([](const std::string& text) {

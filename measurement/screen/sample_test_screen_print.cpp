@@ -39,6 +39,20 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
   return st;
 }
 
+bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                          int printer) {
+  const std::string sentence = ReportNotPrintedText(sample.sampleNo, settings.language);
+  if (printer != 0)
+    return FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
+  // The thermal printer tells nothing back: a report with a write that did not go out whole
+  // (paper out, unplugged, no port) is one that did not print.
+  const uint64_t before = PrinterShortWrites();
+  PrintSampleReportThermal(sample, settings, now);
+  if (PrinterShortWrites() == before) return true;
+  TellNotPrinted(sentence);
+  return false;
+}
+
 void CSampleTest::EnablePrintControls(bool enable) {
   for (CXPButton* b : {&mode_, &retest_, &profile_, &print_, &exit_, &service_}) b->EnableWindow(enable);
 }
@@ -83,19 +97,10 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   if (printThread_.IsRunning()) printThread_.Join();
   ++printJobs_;
   const ui::WindowHandle screen = Handle();
+  // A report that did not print is told before the job's end (the same queue), so the screen
+  // says it before it gives the buttons back.
   const bool started = StartPrintJob(printThread_, screen, [sample, settings, now, printer] {
-    const std::string sentence = ReportNotPrintedText(sample.sampleNo, settings.language);
-    if (printer == 0) {
-      // The thermal printer tells nothing back: a report with a write that did not go out
-      // whole (paper out, unplugged, no port) is one that did not print.
-      const uint64_t before = PrinterShortWrites();
-      PrintSampleReportThermal(sample, settings, now);
-      if (PrinterShortWrites() != before) TellNotPrinted(sentence);
-    } else {
-      FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
-    }
-    // Told before the job's end (the same queue), so the screen says it before it gives the
-    // buttons back.
+    PrintSampleReportJob(sample, settings, now, printer);
   });
   if (!started) OnPrintProgress(0);
   return started;

@@ -16,6 +16,7 @@
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/input.h"
+#include "platform/print/printers.h"
 #include "printing/histogram_print.h"
 #include "print_fixture.h"
 
@@ -34,10 +35,13 @@ class HistoryPrintTest : public StoreTest {
     sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 3, 4, 10, 0, 0, 0, 3});
     dir_ = AppSettings.ProgramFolder + "printout/";
     ::setenv("QUORVEX_PRINT_DIR", dir_.c_str(), 1);
+    // Page reports go to the PDF printer, chosen: no queue is missing, so nothing is told.
+    print::SetDefaultPrinter(print::kPdfPrinterName);
     Sql("update SysSetting set UnitName='Lab'");
   }
   void TearDown() override {
     ::unsetenv("QUORVEX_PRINT_DIR");
+    print::SetSpooler(nullptr);  // forgets the chosen printer
     PrinterSetOutput(nullptr);
     PrinterResetState();
     SetHistogramLibraryPath("");
