@@ -375,7 +375,9 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
     ++out.reports;
   }
   dc->RestoreDC(saved);
-  dev->EndDoc();
+  // Stopped before its first page: nothing to print, and nothing that failed.
+  if (out.cancelled && out.reports == 0) dev->AbortDoc();
+  else dev->EndDoc();
   out.job = dev->Result();
   out.pdf = dev->PdfBytes();
   out.printed = out.job.pages > 0;

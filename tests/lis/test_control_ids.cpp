@@ -104,8 +104,8 @@ TEST_F(ControlIds, APowerCutNeverRepeatsAnId) {
         return !m.bytes.empty();
       },
       [&](const std::string& where, bool saidOk) {
-        if (saidOk) EXPECT_EQ(given, std::vector<std::string>{"202612115"}) << where;
-        else EXPECT_TRUE(given.empty()) << where;
+        const std::vector<std::string> want = saidOk ? std::vector<std::string>{"202612115"} : std::vector<std::string>{};
+        EXPECT_EQ(given, want) << where;
         H::ReloadControlCounter();  // the next start
         const std::string next = H::MakeControlId();
         EXPECT_TRUE(next == "202612115" || next == "202612116") << where << ": " << next;

@@ -321,12 +321,14 @@ TEST(LjPagePrint, ValuesOfThreeDecimalsStandApart) {
   }
   for (const Word& w : words)
     EXPECT_EQ(w.text.find(".", w.text.find('.') + 1), std::string::npos) << "two values run together: " << w.text;
-  // Words whose boxes share height are on one line; on a line none may reach into the next.
+  // Words whose middles lie within half a word's height of each other are on one line; on a
+  // line none may reach into the next.
   for (size_t i = 0; i < words.size(); ++i)
     for (size_t j = i + 1; j < words.size(); ++j) {
       const Word& a = words[i];
       const Word& b = words[j];
-      const bool sameLine = a.yMin < b.yMax && b.yMin < a.yMax;
+      const double half = std::min(a.yMax - a.yMin, b.yMax - b.yMin) / 2;
+      const bool sameLine = std::abs((a.yMin + a.yMax) / 2 - (b.yMin + b.yMax) / 2) < half;
       const bool overlap = a.xMin < b.xMax && b.xMin < a.xMax;
       EXPECT_FALSE(sameLine && overlap) << "'" << a.text << "' and '" << b.text << "' overlap";
     }

@@ -79,12 +79,12 @@ TEST(XbThermalPrint, ValuesOfThreeDecimalsStandApart) {
   qc::PrintXbChartThermal(d, 1, 1, sys::LocalTime{2026, 12, 10, 9, 0, 0});
   PrinterSetOutput(nullptr);
   const std::string b = Printed(out.bytes);
-  const size_t newest = b.find("Result:142.338 139.554 144.355 142.338 ");
-  const size_t oldest = b.find("Result:144.355 ");
+  const size_t newest = b.find("Result:142.338 139.554 144.355 142.338\r");
+  const size_t oldest = b.find("Result:144.355\r");
   ASSERT_NE(newest, std::string::npos) << b;
   ASSERT_NE(oldest, std::string::npos) << b;
   EXPECT_LT(newest, oldest);
-  EXPECT_NE(b.find("Date:  04-02   04-03   04-04   04-05   "), std::string::npos);
+  EXPECT_NE(b.find("Date:  04-02   04-03   04-04   04-05\r"), std::string::npos);
   EXPECT_EQ(b.find("144.355142"), std::string::npos);
 }
 

@@ -155,6 +155,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
          StoredSampleColumn c;
          c.sampleNo = "7";
          c.testDate = "2026-12-11";
+         c.results[0] = "7.2";
          history::PrintStoredResults({c}, order, cancel);
        }},
       {"single view", "Test Report", "Test Report was not printed",
@@ -194,7 +195,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
          PrintSysLogGraphicsJob({{"2026-12-11", "09:00:00", "Startup", "Normal"}}, 1, now, cancel);
        }},
       {"printer test page", "Printer Test", "Printer Test was not printed",
-       [&] { StartOutsidePrinterTest(MakeTestPageText(1, now)); }},
+       [&] { service::StartOutsidePrinterTest(service::MakeTestPageText(1, now)); }},
   };
   const struct {
     Trouble trouble;
@@ -228,7 +229,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
       EXPECT_EQ(std::filesystem::path(kept).extension(), ".pdf");
       EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
-      if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
+        if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
       else EXPECT_TRUE(printing.Titles().empty());
     }
   }
@@ -249,7 +250,9 @@ TEST_F(PrintFailures, APrintedReportIsNotTold) {
   for (const bool pdfChosen : {false, true}) {
     SCOPED_TRACE(pdfChosen ? "PDF printer chosen" : "queue");
     print::SetSpooler(&takes);
-    if (pdfChosen) ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
+    if (pdfChosen) {
+      ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
+    }
     std::vector<std::string> told;
     SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
     EXPECT_TRUE(qc::PrintLjChartPage(ChartData(), 1, now, false));
