@@ -9,18 +9,13 @@
 #include "core/write_log.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "printing/report_text.h"
 
 namespace {
 
 std::mutex g_mutex;
 NotPrintedTaker g_taker;                               // UI thread only
 std::function<void(const std::string&)> g_sink;        // under g_mutex
-
-std::string Fill(std::string pattern, const std::string& value) {
-  const size_t at = pattern.find("%s");
-  if (at != std::string::npos) pattern.replace(at, 2, value);
-  return pattern;
-}
 
 // On the UI thread: the screen that takes notices, else the system log and a box.
 void Deliver(const std::string& notice) {
@@ -63,9 +58,9 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
 }
 
 std::string ReportNotPrintedSentence(const std::string& title, int l) {
-  return Fill(PickText(l, "%s 未打印", "%s was not printed", "%s no se imprimió", "%s n'a pas été imprimé",
-                       "%s не надруковано"),
-              title);
+  return FillText(PickText(l, "%s 未打印", "%s was not printed", "%s no se imprimió", "%s n'a pas été imprimé",
+                           "%s не надруковано"),
+                  {title});
 }
 
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
@@ -73,9 +68,9 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   const bool zh = l == 0;
   std::string text = sentence + (zh ? "：" : ": ") + NotPrintedReason(job.fault, l) + (zh ? "。" : ".");
   if (!job.pdfPath.empty())
-    text += (zh ? "" : " ") + Fill(PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
-                                            "Il a été conservé sous %s", "Його збережено як %s"),
-                                   job.pdfPath);
+    text += (zh ? "" : " ") + FillText(PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
+                                                "Il a été conservé sous %s", "Його збережено як %s"),
+                                       {job.pdfPath});
   return text;
 }
 
