@@ -1,14 +1,17 @@
 #include "printing/print_notice.h"
 
 #include <mutex>
+#include <vector>
 #include <utility>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/sys_log.h"
+#include "controls/message_box_dlg.h"
 #include "core/write_log.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "printing/print_hint_dlg.h"
 #include "printing/report_text.h"
 
 namespace {
@@ -16,6 +19,15 @@ namespace {
 std::mutex g_mutex;
 NotPrintedTaker g_taker;                               // UI thread only
 std::function<void(const std::string&)> g_sink;        // under g_mutex
+
+// The screen in front to own the box: never a print hint, which goes at its job's end and would
+// take the box with it unread.
+ui::Window* BoxOwner() {
+  const std::vector<ui::Window*> windows = ui::TopLevelWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->IsWindowVisible() && !dynamic_cast<CPrintHintDlg*>(*it)) return *it;
+  return nullptr;
+}
 
 // On the UI thread: the screen that takes notices, else the system log and a box.
 void Deliver(const std::string& notice) {
@@ -26,7 +38,8 @@ void Deliver(const std::string& notice) {
     WriteSysLog(conn, PrintLogEvent(lang), notice);
     conn.Disconnect();
   }
-  ui::MessageBox(nullptr, notice, "", ui::MB_ICONWARNING);
+  CMessageBox box(notice, ui::MB_ICONWARNING, 0, BoxOwner());
+  box.DoModal();
 }
 
 }  // namespace
