@@ -8,6 +8,7 @@
 #include "calibration/calibration_texts.h"
 #include "core/app_settings.h"
 #include "core/value_format.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/reports.h"
 #include "printing/thermal_printer.h"
@@ -98,26 +99,40 @@ void PrintThermal(const CalibrationPrintout& p) {
   PrinterSendEscU(0);
 }
 
+std::string CalibrationReportTitle(bool percents, int lang) {
+  if (percents)
+    return PickText(lang, "用户校准", "User Calibration", "Calibración de usuario", "Etalonnage utilisateur",
+                    "Калібрування користувача");
+  return TextOf(CaliText::ManualCalibration, lang);
+}
+
 bool PrintPage(const CalibrationPrintout& p) {
+  const int lang = p.language;
+  const std::string title = CalibrationReportTitle(p.percents, lang);
+  const std::string sentence = ReportNotPrintedSentence(title, lang);
   if (!p.percents && IsDotMatrixPrinter(print::DefaultPrinterName()))
     print::SetApplicationDeviceMode(DotMatrixPaperMode(print::ApplicationDeviceMode(), false));
   RPrintHelper helper;
-  if (helper.GetDefaultPrinterName().empty() || !helper.Device()) return false;
-  draw::DC* dc = helper.GetDC();
-  if (!dc) return false;
+  draw::DC* dc = helper.Device() ? helper.GetDC() : nullptr;
+  if (helper.GetDefaultPrinterName().empty() || !dc) return FinishPageJob(sentence, NoPageDeviceResult(), lang);
   print::PageDevice* dev = helper.Device();
-  const int lang = p.language;
   const int W = helper.GetPageWidth(), H = helper.GetPageHeight();
   const int header = AppSettings.PrintPageHeader;
   const int top = header <= 20 ? 0 : (header - 15) * H / 279;
   const draw::Font font = helper.CreatePrintFont(11, lang == 0 ? "宋体" : "Arial", 700);
-  dev->StartDoc("Specimen");
+  const draw::Font titleFont = helper.CreatePrintFont(14, lang == 0 ? "宋体" : "Arial", 700);
+  dev->StartDoc(title);
   dev->StartPage();
   dc->SelectFont(font);
   const int h = dc->GetTextExtent("Ag").cy > 0 ? dc->GetTextExtent("Ag").cy : 1;
   const int c = dc->GetTextExtent("x").cx > 0 ? dc->GetTextExtent("x").cx : 1;
-  double line = top / h + 4;
+  double line = top / h + 2;
   auto y = [&](double l) { return static_cast<int>(l * h); };
+  // The title, centred, two lines above the type and date.
+  dc->SelectFont(titleFont);
+  dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, y(line), title);
+  dc->SelectFont(font);
+  line += 2;
   dc->TextOut(W / 15, y(line), TypeLabel(p.percents, lang) + BloodTypeName(p.bloodType, lang));
   dc->TextOut(W / 2 + 2 * c, y(line), PrintDateText(lang, p.now));
   line += 2;
@@ -144,7 +159,7 @@ bool PrintPage(const CalibrationPrintout& p) {
   }
   dev->EndPage();
   dev->EndDoc();
-  return true;
+  return FinishPageJob(sentence, dev->Result(), lang);
 }
 
 }  // namespace calibration

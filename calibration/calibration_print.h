@@ -29,7 +29,11 @@ std::string ItemLine(const std::string& name, const std::string& value, const st
 std::vector<std::string> ThermalLines(const CalibrationPrintout& p);
 // Sends the whole thermal job.
 void PrintThermal(const CalibrationPrintout& p);
-// Prints on the default page printer; false when there is none. The engineer's print-out
+// The title of the page print-out and its print job: "Manual Calibration" for the factors,
+// "User Calibration" for the percents.
+std::string CalibrationReportTitle(bool percents, int language);
+// Prints on the default page printer under its title; true when the job reached the printer,
+// else false with the operator told why (printing/print_notice.h). The engineer's print-out
 // (factors) puts a dot-matrix printer on continuous paper of 210 x 279 mm first.
 bool PrintPage(const CalibrationPrintout& p);
 

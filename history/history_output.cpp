@@ -11,6 +11,7 @@
 #include "history/view_row.h"
 #include "lis/lis_send.h"
 #include "platform/ui/message_box.h"
+#include "printing/print_notice.h"
 #include "printing/reports.h"
 
 namespace history {
@@ -95,13 +96,23 @@ void PrintStoredResults(const std::vector<StoredSampleColumn>& columns, const Pr
     samples = LoadHistorySnapshots(conn, columns, order.settings.language, &cancel);
     conn.Disconnect();
   }
-  if (order.printer == 0) PrintHistoryThermal(samples, order.settings, order.printTime, cancel);
-  else PrintHistoryPage(samples, order.settings, order.printTime, cancel);
+  if (order.printer == 0) {
+    PrintHistoryThermal(samples, order.settings, order.printTime, cancel);
+    return;
+  }
+  const int lang = order.settings.language;
+  FinishPageJob(ReportNotPrintedSentence(TestReportTitle(lang), lang),
+                PrintHistoryPage(samples, order.settings, order.printTime, cancel).job, lang);
 }
 
 void PrintShownResult(const ReportSnapshot& result, const PrintOrder& order) {
-  if (order.printer == 0) PrintResultThermal(result, order.settings, order.printTime);
-  else PrintResultPage(result, order.settings, order.printTime);
+  if (order.printer == 0) {
+    PrintResultThermal(result, order.settings, order.printTime);
+    return;
+  }
+  const int lang = order.settings.language;
+  FinishPageJob(ReportNotPrintedSentence(TestReportTitle(lang), lang),
+                PrintResultPage(result, order.settings, order.printTime).job, lang);
 }
 
 int SendResults(const CGridCtrl& grid) {

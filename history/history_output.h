@@ -65,7 +65,8 @@ int ComputeKeptColumns(CADOConn& conn, const std::string& folder, std::vector<St
 // The browser's job, run on the print thread: the stored samples of `columns` are read through
 // the job's own connection, then one report per sample goes to the printer of the order, in
 // the order of the columns. `cancel` is looked at before each sample and at the reports' own
-// points; a cancelled thermal run still closes the printer's report mode.
+// points; a cancelled thermal run still closes the printer's report mode. A page job that did
+// not reach its printer is told (printing/print_notice.h), as from the single view.
 void PrintStoredResults(const std::vector<StoredSampleColumn>& columns, const PrintOrder& order,
                         const std::atomic<uint8_t>& cancel);
 // The view's job: the shown result on the printer of the order.

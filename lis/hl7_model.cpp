@@ -4,7 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/debug_output.h"
+#include "platform/sys/program_dir.h"
 
 namespace HEALTH_LEVEL_7 {
 namespace {
@@ -12,6 +15,7 @@ namespace {
 std::mutex g_mutex;  // separators, counters, last control id, application and facility
 Separators g_separators;
 int32_t g_controlCounter = 0;
+std::string g_counterDay;    // the day g_controlCounter counts in ("" before the kept one is read)
 std::string g_lastControlId;
 std::string g_sendingApplication;
 std::string g_sendingFacility = "Zyfer";
@@ -281,14 +285,46 @@ bool AddSegment(SegmentList& list, std::unique_ptr<BaseSegment> segment) {
 // ---- Serialising ------------------------------------------------------------------------------
 
 namespace {
+// The kept counter of `day`: 0 when the file holds another day, none or no sense.
+int32_t KeptCounter(const std::string& day) {
+  std::string text;
+  if (!sys::ReadWholeFile(sys::ProgramDir() + kControlCounterFile, &text)) return 0;
+  char kept[16] = {};
+  long long n = 0;
+  if (std::sscanf(text.c_str(), "%15s %lld", kept, &n) != 2 || day != kept) return 0;
+  return n > 0 && n < 2000000000 ? static_cast<int32_t>(n) : 0;
+}
+
 std::string MakeControlIdLocked() {
-  ++g_controlCounter;
-  sys::LocalTime t = sys::Clock::Now();
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.4d%.2d%.2d%d", t.year, t.month, t.day, g_controlCounter);
-  return buf;
+  const sys::LocalTime t = sys::Clock::Now();
+  char day[16];
+  std::snprintf(day, sizeof day, "%.4d%.2d%.2d", t.year, t.month, t.day);
+  // A new run reads where the last one stopped; a new day starts again from 1.
+  if (g_counterDay != day) {
+    g_counterDay = day;
+    g_controlCounter = KeptCounter(day);
+  }
+  const int32_t next = g_controlCounter + 1;
+  // Counted in memory whatever the disk does: this run never gives the number twice.
+  g_controlCounter = next;
+  // Kept before the message can go out, so that no later run gives the same id again. A
+  // number the disk did not take is not given at all (the message is not made): a restart
+  // might count it once more.
+  std::string error;
+  if (!sys::WriteFileAtomic(sys::ProgramDir() + kControlCounterFile,
+                            std::string(day) + " " + std::to_string(next) + "\n", &error)) {
+    sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
+    return std::string();
+  }
+  return std::string(day) + std::to_string(next);
 }
 }  // namespace
+
+void ReloadControlCounter() {
+  std::lock_guard<std::mutex> g(g_mutex);
+  g_counterDay.clear();
+  g_controlCounter = 0;
+}
 
 std::string MakeControlId() {
   std::lock_guard<std::mutex> g(g_mutex);
@@ -307,6 +343,7 @@ int SerializeMessage(SegmentList& list, std::string* text, std::string* controlI
   {
     std::lock_guard<std::mutex> g(g_mutex);
     id = MakeControlIdLocked();
+    if (id.empty()) return 0;  // no id that could come again: no message
     g_lastControlId = id;
     app = g_sendingApplication;
     facility = g_sendingFacility;

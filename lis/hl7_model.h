@@ -133,14 +133,22 @@ bool AddSegment(SegmentList& list, std::unique_ptr<BaseSegment> segment);
 
 // Serialises the list (its first segment must be "MSH") into framed text: takes the next
 // control id into MSH-10 and hands it out, sets MSH-3 and MSH-4, numbers PID, OBR and OBX runs
-// (field 1). Returns the length, 0 (and empty text) when nothing was written. Safe to call
-// from several threads at once: control ids never repeat within a run of the program.
+// (field 1). Returns the length, 0 (and empty text) when nothing was written (also when the
+// control id could not be kept). Safe to call from several threads at once.
 int SerializeMessage(SegmentList& list, std::string* text, std::string* controlId);
 // SerializeMessage as bytes ready for the link.
 std::vector<uint8_t> ToUtf8Buffer(SegmentList& list, std::string* controlId);
 
-// The next control id: the local date "YYYYMMDD" followed by the counter (from 1 at start).
+// The file in the program folder that keeps the day and the last counter given: "YYYYMMDD n".
+inline constexpr const char* kControlCounterFile = "LisControlCounter.txt";
+// The next control id: the local date "YYYYMMDD" followed by the day's counter (from 1 each
+// day, carried over restarts within the day). The counter is kept (crash-safe) before the id is
+// handed out, so an id never repeats, not even after a power cut: a number the disk did not
+// take may be skipped, never given twice. "" when it could not be kept.
 std::string MakeControlId();
+// Forgets the counter held in memory: the next id reads the kept one, as at start-up (and after
+// the program folder changed).
+void ReloadControlCounter();
 // The control id of the last serialised message.
 std::string GetLastControlId();
 // The local time "YYYYMMDDHHMMSS".

@@ -16,7 +16,10 @@ std::string LisText(SendText w, int l) {
       return PickText(l, "没有选定的数据", "No data selected!", "No existen datos seleccionados!",
                       "Non donnees selectionne!", "Дані не вибрані!");
     case SendText::Timeout:
-      return l == 0 ? "样本数据通信应答超时！" : "Sample data communication response timeout!";
+      return PickText(l, "样本数据通信应答超时！", "Sample data communication response timeout!",
+                      "¡Tiempo de espera agotado en la respuesta del envío de datos de muestra!",
+                      "Délai de réponse dépassé pour l'envoi des données d'échantillon!",
+                      "Час очікування відповіді на передачу даних зразка вичерпано!");
     case SendText::NotConnected:
       return PickText(l, "未连接LIS", "Fail to connect to LIS", "El fracaso", "L'échec", "Помилка з’єднання з LIS");
     case SendText::PortInitFailed:

@@ -12,6 +12,7 @@
 #include "printing/r_print_helper.h"
 #include "printing/report_text.h"
 #include "printing/reports.h"
+#include "printing/print_notice.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ bool IsDotMatrixPrinter(const std::string& name) {
   for (const char* m : kModels)
     if (n == Lower(m)) return true;
   return false;
+}
+
+std::string TestReportTitle(int language) {
+  return Of5(language, "检验报告单", "Test Report", "Reporte de Prueba", "Rapports de tests", "Звіт тесту");
 }
 
 std::string NotComputedReportLine(int language) {
@@ -304,6 +309,7 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
   const std::string printer = base.printer.empty() ? print::DefaultPrinterName() : base.printer;
   if (printer.empty()) {
     out.noPrinter = true;
+    out.job = NoPageDeviceResult();
     return out;
   }
   const bool dotMatrix = IsDotMatrixPrinter(printer);
@@ -314,6 +320,7 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
   draw::DC* dc = helper.GetDC();
   if (!dc) {
     out.noPrinter = true;
+    out.job = NoPageDeviceResult();
     return out;
   }
   PagePlan plan;
@@ -346,6 +353,7 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
   }
   if (plan.H <= 0 || plan.R <= 0) {
     out.noPrinter = true;
+    out.job = NoPageDeviceResult();
     return out;
   }
   const int top = st.pageHeaderLength > 20 ? (st.pageHeaderLength - 15) * plan.P / 279 : 0;
@@ -353,7 +361,7 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
   start += half ? 0.5 : (kind == PageKind::Sample ? 1.0 : 2.0);
 
   print::PageDevice* dev = helper.Device();
-  dev->StartDoc("Specimen");
+  dev->StartDoc(TestReportTitle(lang));
   const int saved = dc->SaveDC();
   for (const ReportSnapshot& s : samples) {
     if (cancel && cancel->load()) {
@@ -367,7 +375,9 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
     ++out.reports;
   }
   dc->RestoreDC(saved);
-  dev->EndDoc();
+  // Stopped before its first page: nothing to print, and nothing that failed.
+  if (out.cancelled && out.reports == 0) dev->AbortDoc();
+  else dev->EndDoc();
   out.job = dev->Result();
   out.pdf = dev->PdfBytes();
   out.printed = out.job.pages > 0;

@@ -63,6 +63,9 @@ PageReportOutcome PrintResultPage(const ReportSnapshot& sample, const ReportSett
 
 void PrintSnapshotHistogramsThermal(const ReportSnapshot& sample, const ReportSettings& settings);
 
+// The title of the sample reports, as their page carries it (and their print job is named).
+std::string TestReportTitle(int language);
+
 // The line a report of a result that was not computed carries (ReportSnapshot::notComputed).
 std::string NotComputedReportLine(int language);
 

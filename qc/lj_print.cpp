@@ -1,10 +1,12 @@
 #include "qc/lj_print.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/app_settings.h"
 #include "core/value_format.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/thermal_printer.h"
 #include "qc/page_printers.h"
@@ -25,20 +27,37 @@ int DisplayOfChart(int c) { return DisplayFromStore(kStoreFromChart[c]); }
 
 }  // namespace
 
-std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang) {
+namespace {
+
+// The characters of a thermal text line.
+constexpr size_t kThermalLineChars = 46;
+
+// The (result, date) rows of runs [start, end) of chart position c, newest row first, oldest on
+// the left in a row; runs without a value are passed over. Every entry takes the width of the
+// widest of them and one space more (at least 7), so that no value runs into the next; a row
+// holds five entries, or as many as the line takes when they are wider.
+std::string TwoDecimals(float v) { return StrPrintf("%.2f", static_cast<double>(v)); }
+std::string Shortest(float v) { return StrPrintf("%g", static_cast<double>(v)); }
+
+std::vector<ValueRowPair> ValueRows(const LjChartData& d, int c, int start, int end, std::string (*format)(float),
+                                    const std::string& resultLabel, const std::string& dateLabel) {
   std::vector<ValueRowPair> out;
+  size_t width = 7;
+  for (int i = start; i < end; ++i)
+    if (d.values[c][static_cast<size_t>(i)] >= 0.0f)
+      width = std::max({width, format(d.values[c][static_cast<size_t>(i)]).size() + 1,
+                        d.shortDates[static_cast<size_t>(i)].size() + 1});
+  const int perRow = static_cast<int>(std::clamp<size_t>((kThermalLineChars - 7) / width, 1, 5));
   std::string results, dates;
   int count = 0;
-  const std::string resultLabel = PickText(lang, "结果:", "Result:", "Result:", "Result:", "Result:");
-  const std::string dateLabel = PickText(lang, "日期:  ", "Date:  ", "Date:  ", "Date:  ", "Date:  ");
-  for (int i = d.runCount - 1; i >= 0; --i) {
+  for (int i = end - 1; i >= start; --i) {
     const float v = d.values[c][static_cast<size_t>(i)];
     if (v >= 0.0f) {
-      results = PadRight(StrPrintf("%.2f", static_cast<double>(v)), 7) + results;
-      dates = PadRight(d.shortDates[static_cast<size_t>(i)], 7) + dates;
+      results = PadRight(format(v), width) + results;
+      dates = PadRight(d.shortDates[static_cast<size_t>(i)], width) + dates;
       ++count;
     }
-    if (count == 5 || (i == 0 && count > 0)) {
+    if (count == perRow || (i == start && count > 0)) {
       out.push_back({resultLabel + results, dateLabel + dates});
       results.clear();
       dates.clear();
@@ -46,6 +65,13 @@ std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<ValueRowPair> ThermalValueRows(const LjChartData& d, int c, int lang) {
+  return ValueRows(d, c, 0, d.runCount, TwoDecimals, PickText(lang, "结果:", "Result:", "Result:", "Result:", "Result:"),
+                   PickText(lang, "日期:  ", "Date:  ", "Date:  ", "Date:  ", "Date:  "));
 }
 
 ChartDot ThermalChartDot(int index, int runCount, float u, float t, float l) {
@@ -134,9 +160,17 @@ void PrintLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& n
   PrinterSetPageSize(360, 120);
 }
 
+std::string LjChartPageTitle(const LjChartData& d, int lang, bool xb) {
+  if (xb) return PickText(lang, "X-B质控图", "X-B QC Graph", "Grafico X-B", "Courbes X-B", "X-B діаграма");
+  return TitleText(lang, d.fileNo);
+}
+
 bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now, bool xb) {
+  const std::string jobTitle = LjChartPageTitle(d, lang, xb);
+  const std::string sentence = ReportNotPrintedSentence(jobTitle, lang);
   RPrintHelper helper;
-  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC()) return false;
+  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC())
+    return FinishPageJob(sentence, NoPageDeviceResult(), lang);
   print::PageDevice* dev = helper.Device();
   draw::DC* dc = helper.GetDC();
   const std::string face = lang == 0 ? "宋体" : "Arial";
@@ -155,7 +189,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   const draw::Pen pen = draw::Pen::Solid(draw::kBlack, std::max(1, static_cast<int>(2 * k)));
   dc->SelectPen(pen);
 
-  dev->StartDoc("Specimen");
+  dev->StartDoc(jobTitle);
   int line = m / lh + 2;
   dev->StartPage();
   auto newPageIf = [&](bool cond) {
@@ -169,8 +203,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   if (xb) {
     // The X-B print-out: its title, the product and the institution, then the charts.
     dc->SelectFont(helper.CreatePrintFont(14, face, draw::kFontWeightBold));
-    const std::string title = PickText(lang, "X-B质控图", "X-B QC Graph", "Grafico X-B", "Courbes X-B", "X-B діаграма");
-    dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, line * lh, title);
+    dc->TextOut((W - dc->GetTextExtent(jobTitle).cx) / 2, line * lh, jobTitle);
     dc->SelectFont(f11);
     dc->TextOut(static_cast<int>(0.9 * W) - dc->GetTextExtent(AppSettings.ProductName).cx, (line + 1) * lh,
                 AppSettings.ProductName);
@@ -178,7 +211,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
     line += 4;
   } else {
   dc->SelectFont(helper.CreatePrintFont(13, face, draw::kFontWeightBold));
-  const std::string title = " " + TitleText(lang, d.fileNo);
+  const std::string title = " " + jobTitle;
   dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, line * lh, title);
   line += 2;
   dc->SelectFont(f11);
@@ -256,6 +289,17 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
     dc->SelectFont(f8);
     int col = 0;
     const int inset = TableTextInset(printer);
+    // A cell holds its widest date or value with room on both sides: values of three decimals
+    // widen the cells and fewer go on a row, so no two of them run into one another.
+    int widest = 0;
+    for (int i = 0; i < d.runCount; ++i) {
+      const float u = d.values[c][static_cast<size_t>(i)];
+      if (u < 0.0f) continue;
+      widest = std::max({widest, dc->GetTextExtent(d.shortDates[static_cast<size_t>(i)]).cx,
+                         dc->GetTextExtent(FormatValue(u, DisplayOfChart(c), 1)).cx});
+    }
+    const int cellW = std::max(GW, widest + GW / 5 + 2 * std::abs(inset));
+    const int perRow = std::clamp(16 * GW / std::max(1, cellW) - 1, 1, 15);
     for (int i = 0; i < d.runCount; ++i) {
       const float u = d.values[c][static_cast<size_t>(i)];
       const bool newest = i == d.runCount - 1;
@@ -265,19 +309,21 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
           dc->TextOut(GX + inset, (line + 1) * lh + inset, PickText(lang, "结果", "Result ", "Result ", "Result ", "Рез.   "));
           for (int j = 0; j < 3; ++j) {
             dc->MoveTo(GX, (line + j) * lh);
-            dc->LineTo(GX + 16 * GW, (line + j) * lh);
+            dc->LineTo(GX + GW + perRow * cellW, (line + j) * lh);
           }
-          for (int j = 0; j <= 16; ++j) {
-            dc->MoveTo(GX + j * GW, line * lh);
-            dc->LineTo(GX + j * GW, (line + 2) * lh);
+          for (int j = 0; j <= perRow; ++j) {
+            dc->MoveTo(GX + GW + j * cellW, line * lh);
+            dc->LineTo(GX + GW + j * cellW, (line + 2) * lh);
           }
+          dc->MoveTo(GX, line * lh);
+          dc->LineTo(GX, (line + 2) * lh);
         }
         ++col;
-        const int x = static_cast<int>(GX + (col + 0.1) * GW + inset);
+        const int x = static_cast<int>(GX + GW + (col - 1) * cellW + 0.1 * GW + inset);
         dc->TextOut(x, static_cast<int>((line + 0.1) * lh) + inset, d.shortDates[static_cast<size_t>(i)]);
         dc->TextOut(x, static_cast<int>((line + 1.1) * lh) + inset, FormatValue(u, DisplayOfChart(c), 1));
       }
-      if (col > 0 && (col == 15 || newest)) {
+      if (col > 0 && (col == perRow || newest)) {
         line += 2;
         newPageIf(line >= P);
         col = 0;
@@ -295,7 +341,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
                         now.month, now.day, now.year));
   dev->EndPage();
   dev->EndDoc();
-  return true;
+  return FinishPageJob(sentence, dev->Result(), lang);
 }
 
 void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::LocalTime& now) {
@@ -317,22 +363,11 @@ void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::Lo
     const double scale = 150.0 / (4.0 * l);
     PrinterClearDots();
     if (start < end) {
-      std::string results, dates;
-      int count = 0;
-      for (int i = end - 1; i >= start; --i) {
-        const float v = d.values[c][static_cast<size_t>(i)];
-        if (v >= 0.0f) {
-          results = PadRight(StrPrintf("%g", static_cast<double>(v)), 7) + results;
-          dates = PadRight(d.shortDates[static_cast<size_t>(i)], 7) + dates;
-          ++count;
-        }
-        if (count == 5 || (i == start && count > 0)) {
-          ThermalWide(PickText(lang, "结果：", "Result:", "Result:", "Result:", "Result:") + results);
-          ThermalWide(PickText(lang, "日期：", "Date:  ", "Date:  ", "Date:  ", "Date:  ") + dates);
-          results.clear();
-          dates.clear();
-          count = 0;
-        }
+      for (const ValueRowPair& p :
+           ValueRows(d, c, start, end, Shortest, PickText(lang, "结果：", "Result:", "Result:", "Result:", "Result:"),
+                     PickText(lang, "日期：", "Date:  ", "Date:  ", "Date:  ", "Date:  "))) {
+        ThermalWide(p.results);
+        ThermalWide(p.dates);
       }
       bool first = true;
       int px = 0, py = 0;

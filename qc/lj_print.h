@@ -26,8 +26,11 @@ struct ChartDot {
 ChartDot ThermalChartDot(int runIndex, int runCount, float value, float target, float limit);
 
 void PrintLjChartThermal(const LjChartData& d, int language, const sys::LocalTime& now);
-// False when there is no default printer. `xb` prints the X-B chart (its title, no batch and
-// no statistics table, every loaded result across the chart).
+// The title of the page print-out and of its job: "L-J QC Graph(QC n)", or "X-B QC Graph".
+std::string LjChartPageTitle(const LjChartData& d, int language, bool xb);
+// True when the job reached the printer; otherwise false with the operator told why
+// (printing/print_notice.h). `xb` prints the X-B chart (its title, no batch and no statistics
+// table, every loaded result across the chart).
 bool PrintLjChartPage(const LjChartData& d, int language, const sys::LocalTime& now, bool xb = false);
 
 // The X-B thermal print-out of the chart screen `page` (of 25 results), foot first.

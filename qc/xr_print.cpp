@@ -5,7 +5,9 @@
 
 #include "core/app_settings.h"
 #include "core/value_format.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
+#include "printing/report_text.h"
 #include "printing/thermal_printer.h"
 #include "qc/page_printers.h"
 #include "qc/qc_names.h"
@@ -161,9 +163,18 @@ void PrintXrChartThermal(const XrPrintData& d, int lang, const sys::LocalTime& n
   PrinterSetPageSize(360, 120);
 }
 
+std::string XrChartTitle(int lang, int fileNo) {
+  return StrPrintf(PickText(lang, "X-R质控图(质控%d)", "X-R QC Graph(QC %d)", " Grafico X-R(QC %d)", "Courbes X-R(CQ %d)",
+                            "X-R КЯ графік(КЯ %d)"),
+                   fileNo);
+}
+
 bool PrintXrChartPage(const XrPrintData& d, int lang, const sys::LocalTime& now) {
+  const std::string title = XrChartTitle(lang, d.fileNo);
+  const std::string sentence = ReportNotPrintedSentence(TrimBlanks(title), lang);
   RPrintHelper helper;
-  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC()) return false;
+  if (helper.GetDefaultPrinterName().empty() || !helper.Device() || !helper.GetDC())
+    return FinishPageJob(sentence, NoPageDeviceResult(), lang);
   print::PageDevice* dev = helper.Device();
   draw::DC* dc = helper.GetDC();
   const std::string face = lang == 0 ? "宋体" : "Arial";
@@ -184,7 +195,7 @@ bool PrintXrChartPage(const XrPrintData& d, int lang, const sys::LocalTime& now)
   const double BX = W / 7.5, BW = 0.75 * W;
   const int P = (H - top) / h - 2;
   const draw::Pen pen = draw::Pen::Solid(draw::kBlack, std::max(1, static_cast<int>(2 * k)));
-  dev->StartDoc("Specimen");
+  dev->StartDoc(TrimBlanks(title));
   dev->StartPage();
   dc->SelectPen(pen);
   auto newPageIf = [&](bool cond) {
@@ -195,9 +206,6 @@ bool PrintXrChartPage(const XrPrintData& d, int lang, const sys::LocalTime& now)
     line = 0;
   };
   dc->SelectFont(f13);
-  const std::string title = StrPrintf(PickText(lang, "X-R质控图(质控%d)", "X-R QC Graph(QC %d)", " Grafico X-R(QC %d)",
-                                               "Courbes X-R(CQ %d)", "X-R КЯ графік(КЯ %d)"),
-                                      d.fileNo);
   dc->TextOut((W - dc->GetTextExtent(title).cx) / 2, line * h, title);
   dc->SelectFont(f11);
   dc->TextOut(static_cast<int>(0.9 * W) - dc->GetTextExtent(AppSettings.ProductName).cx, (line + 1) * h, AppSettings.ProductName);
@@ -283,7 +291,7 @@ bool PrintXrChartPage(const XrPrintData& d, int lang, const sys::LocalTime& now)
                         now.month, now.day, now.year));
   dev->EndPage();
   dev->EndDoc();
-  return true;
+  return FinishPageJob(sentence, dev->Result(), lang);
 }
 
 }  // namespace qc

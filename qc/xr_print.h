@@ -23,7 +23,10 @@ std::vector<std::string> XrThermalTableLines(const std::vector<float>& values, c
                                              int language);
 
 void PrintXrChartThermal(const XrPrintData& d, int language, const sys::LocalTime& now);
-// False when there is no default printer.
+// The title of the page print-out and of its job: "X-R QC Graph(QC n)" in the language.
+std::string XrChartTitle(int language, int fileNo);
+// True when the job reached the printer; otherwise false with the operator told why
+// (printing/print_notice.h).
 bool PrintXrChartPage(const XrPrintData& d, int language, const sys::LocalTime& now);
 
 }  // namespace qc

@@ -14,6 +14,7 @@
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/soak_reminder.h"
 #include "platform/sys/profile.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/thermal_printer.h"
 #include "service/service_link.h"
@@ -192,10 +193,16 @@ int OutsideFirstLine(int pageHeaderMm, int pageHeight, int lineHeight) {
 
 void StartOutsidePrinterTest(const TestPageText& text) {
   std::thread([text] {
+    const std::string title = PickText(text.language, "打印机测试", "Printer Test", "Prueba de impresora",
+                                       "Test de l'imprimante", "Тест принтера");
+    const std::string sentence = ReportNotPrintedSentence(title, text.language);
     RPrintHelper helper;
     print::PageDevice* dev = helper.Device();
-    draw::DC* dc = helper.GetDC();
-    if (!dev || !dc || dev->StartDoc("printer") <= 0) return;
+    draw::DC* dc = dev ? helper.GetDC() : nullptr;
+    if (!dc || dev->StartDoc(title) <= 0) {
+      FinishPageJob(sentence, dev ? dev->Result() : NoPageDeviceResult(), text.language);
+      return;
+    }
     dev->StartPage();
     const int w = helper.GetPageWidth(), h = helper.GetPageHeight();
     const draw::Font font = helper.CreatePrintFont(14, text.language == 0 ? "宋体" : "Arial", 700);
@@ -207,6 +214,7 @@ void StartOutsidePrinterTest(const TestPageText& text) {
     dc->SelectFont(old);
     dev->EndPage();
     dev->EndDoc();
+    FinishPageJob(sentence, dev->Result(), text.language);
   }).detach();
 }
 

@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "platform/print/device_mode.h"
 #include "platform/print/printers.h"
+#include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/reports.h"
 #include "printing/thermal_printer.h"
@@ -99,20 +100,21 @@ bool IsSysLogDotMatrixPrinter(const std::string& name) {
 
 bool PrintSysLogGraphicsJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
                             const std::atomic<uint8_t>& cancel) {
+  const std::string titleText = PickText(language, "日志", "Log", "Registro", "Log", "Лог");
+  const std::string sentence = ReportNotPrintedSentence(titleText, language);
   const std::string printer = print::DefaultPrinterName();
-  if (printer.empty()) return false;
+  if (printer.empty()) return FinishPageJob(sentence, NoPageDeviceResult(), language);
   print::DeviceMode mode = print::ApplicationDeviceMode();
   if (IsSysLogDotMatrixPrinter(printer)) mode = DotMatrixPaperMode(mode, false);
   mode.printer = printer;
   RPrintHelper helper(mode);
-  if (!helper.Device()) return false;
   print::PageDevice* dev = helper.Device();
-  draw::DC* dc = helper.GetDC();
-  if (!dc) return false;
+  draw::DC* dc = dev ? helper.GetDC() : nullptr;
+  if (!dc) return FinishPageJob(sentence, NoPageDeviceResult(), language);
   const std::string face = language == 0 ? "宋体" : "Arial";
   const draw::Font font = helper.CreatePrintFont(10, face, draw::kFontWeightBold);
   const draw::Font title = helper.CreatePrintFont(16, face, draw::kFontWeightBold);
-  dev->StartDoc("System Log");
+  dev->StartDoc(titleText);
   dev->StartPage();
   dc->SelectFont(font);
   const int lineHeight = dc->GetTextExtent("Ag").cy * 3 / 2;
@@ -121,7 +123,6 @@ bool PrintSysLogGraphicsJob(const std::vector<SysLogRow>& rows, int language, co
   const int left = width / 12;
   const int col[4] = {left, left + width * 17 / 100, left + width * 32 / 100, left + width * 55 / 100};
   dc->SelectFont(title);
-  const std::string titleText = PickText(language, "日志", "Log", "Registro", "Log", "Лог");
   const int tw = dc->GetTextExtent(titleText).cx;
   dc->TextOut((width - tw) / 2, lineHeight, titleText);
   dc->SelectFont(font);
@@ -150,5 +151,5 @@ bool PrintSysLogGraphicsJob(const std::vector<SysLogRow>& rows, int language, co
   dc->TextOut(col[0], (line + 1) * lineHeight, SysLogPrintDateText(language, now));
   dev->EndPage();
   dev->EndDoc();
-  return true;
+  return FinishPageJob(sentence, dev->Result(), language);
 }

@@ -25,6 +25,7 @@ void PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const 
 // these four names, letter case included.
 bool IsSysLogDotMatrixPrinter(const std::string& name);
 
-// Prints on the default page printer; false when there is none.
+// Prints on the default page printer, as a job titled like its page ("Log"); true when it
+// reached the printer, else false with the operator told why (printing/print_notice.h).
 bool PrintSysLogGraphicsJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
                             const std::atomic<uint8_t>& cancel);

@@ -8,6 +8,7 @@
 #include "measurement/flagging.h"
 #include "measurement/histograms.h"
 #include "measurement/screen/sample_globals.h"
+#include "platform/sys/clock.h"
 #include "printing/report_snapshot.h"
 
 class CADOConn;
@@ -29,5 +30,12 @@ ReportSnapshot SampleReportSnapshot(const CurrentSampleRecord& rec, const float 
                                     const LimitPairs& normal, const HistogramBuffers& histograms,
                                     const std::string& warning, const float markers[8], int bloodMode,
                                     bool countMismatch);
+
+// The test screen's report job (its print thread runs it): the sample's report on the thermal
+// printer (`printer` 0) or the page printer. A report that did not print is told
+// (printing/print_notice.h) as "The report of sample n was not printed", with the reason and
+// the file a page report was kept in. True when it printed.
+bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                          int printer);
 
 }  // namespace measurement

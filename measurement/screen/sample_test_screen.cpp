@@ -37,6 +37,7 @@
 #include "platform/ui/window_class.h"
 #include "printing/histogram_print.h"
 #include "printing/print_items.h"
+#include "printing/print_notice.h"
 #include "controls/screen_common.h"
 #include "core/sys_setting.h"
 #include "core/person_row.h"
@@ -129,6 +130,7 @@ CSampleTest::~CSampleTest() {
   SetHistogramMessageHook({});
   SetZentilMessageHook({});
   SetHandOffNotice({});
+  SetNotPrintedTaker({});
   port_.reset();
   CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
   db_.Disconnect();
@@ -352,6 +354,13 @@ bool CSampleTest::OnInitDialog() {
     if (WriteSampleTestLog(entry) != 1) unsavedLogs_.push_back(entry);
   }));
   SetHandOffNotice([this](const std::string& text) { ShowWarning(text); });
+  // A report that did not print goes to the message line while this screen is the one in use
+  // (no other screen over it).
+  SetNotPrintedTaker([this](const std::string& notice) {
+    if (!IsWindow() || !IsWindowEnabled()) return false;
+    OnReportNotPrinted(notice);
+    return true;
+  });
   SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample); });
   // A library that does not load while a report draws its histograms is told on this thread.
   SetHistogramMessageHook([](const std::string& text) {
@@ -631,10 +640,6 @@ ui::LResult CSampleTest::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   if (msg == ui::WM_USER + 1010) {
     RestartIdleClock();
     return 1;
-  }
-  if (msg == WM_REPORT_NOT_PRINTED) {
-    OnReportNotPrinted(static_cast<long long>(l));
-    return 0;
   }
   if (msg == WM_PRINT_PROGRESS) {
     OnPrintProgress(static_cast<int>(w));

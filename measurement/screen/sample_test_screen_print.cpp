@@ -1,6 +1,5 @@
 // The test screen's reports: the Print button, the report job of a count, and what happens when
 // a report ends (the buttons come back, the soak reminder and the rinse after the count).
-#include <cstdlib>
 
 #include "analyzer/sequences/soak_reminder.h"
 #include "core/app_settings.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "printing/print_job.h"
+#include "printing/print_notice.h"
 #include "printing/report_fill.h"
 #include "printing/reports.h"
 #include "printing/thermal_printer.h"
@@ -37,6 +37,20 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
   st.ntPlatform = AppSettings.PlatformFlag != 0;
   for (int i = 0; i < 20; ++i) st.printItems[i] = PrintFlags[i];
   return st;
+}
+
+bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                          int printer) {
+  const std::string sentence = ReportNotPrintedText(sample.sampleNo, settings.language);
+  if (printer != 0)
+    return FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
+  // The thermal printer tells nothing back: a report with a write that did not go out whole
+  // (paper out, unplugged, no port) is one that did not print.
+  const uint64_t before = PrinterShortWrites();
+  PrintSampleReportThermal(sample, settings, now);
+  if (PrinterShortWrites() == before) return true;
+  TellNotPrinted(sentence);
+  return false;
 }
 
 void CSampleTest::EnablePrintControls(bool enable) {
@@ -83,31 +97,19 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   if (printThread_.IsRunning()) printThread_.Join();
   ++printJobs_;
   const ui::WindowHandle screen = Handle();
-  const bool started = StartPrintJob(printThread_, screen, [sample, settings, now, printer, screen] {
-    bool printed = false;
-    if (printer == 0) {
-      // The thermal printer tells nothing back: a report with a write that did not go out
-      // whole (paper out, unplugged, no port) is one that did not print.
-      const uint64_t before = PrinterShortWrites();
-      PrintSampleReportThermal(sample, settings, now);
-      printed = PrinterShortWrites() == before;
-    } else {
-      const PageReportOutcome o = PrintSampleReportPage(sample, settings, now);
-      printed = o.printed && o.job.ok;
-    }
-    // Posted before the job's end, so the screen tells it before it gives the buttons back.
-    if (!printed)
-      ui::PostMessageTo(screen, WM_REPORT_NOT_PRINTED, 0, static_cast<ui::LParam>(std::atoll(sample.sampleNo.c_str())));
+  // A report that did not print is told before the job's end (the same queue), so the screen
+  // says it before it gives the buttons back.
+  const bool started = StartPrintJob(printThread_, screen, [sample, settings, now, printer] {
+    PrintSampleReportJob(sample, settings, now, printer);
   });
   if (!started) OnPrintProgress(0);
   return started;
 }
 
-void CSampleTest::OnReportNotPrinted(long long sampleNo) {
+void CSampleTest::OnReportNotPrinted(const std::string& notice) {
   // Said and logged; counting goes on, and the report can be printed again from the results.
-  const std::string text = ReportNotPrintedText(std::to_string(sampleNo), Language());
-  ShowWarning(text);
-  WriteSampleTestLog(text);
+  ShowWarning(notice);
+  WriteSampleTestLog(notice);
 }
 
 void CSampleTest::OnPrintProgress(int state) {

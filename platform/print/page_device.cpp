@@ -92,6 +92,7 @@ PageDevice::~PageDevice() {
 
 int PageDevice::Fail(const std::string& why) {
   result_.ok = false;
+  result_.fault = JobFault::Failed;
   result_.error = why;
   return 0;
 }
@@ -165,7 +166,10 @@ int PageDevice::EndDoc() {
   result_.pdfPath = path;
 
   if (printer_ == kPdfPrinterName) {
+    // Kept, as the PDF printer keeps everything; the caller learns whether the operator chose
+    // it or it stands in for a queue that is not there.
     result_.ok = true;
+    result_.fault = WhyNoDefaultQueue();
     return 1;
   }
   SubmitOptions opts;
@@ -174,7 +178,9 @@ int PageDevice::EndDoc() {
   int id = CurrentSpooler().Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     // Nothing is lost: the document stays in the folder and the caller learns why.
-    return Fail("printer " + printer_ + ": " + (err.empty() ? "job refused" : err) + "; kept as " + path);
+    Fail("printer " + printer_ + ": " + (err.empty() ? "job refused" : err) + "; kept as " + path);
+    result_.fault = WhySubmitFailed(printer_);
+    return 0;
   }
   std::remove(path.c_str());
   result_.pdfPath.clear();

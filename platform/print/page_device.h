@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "platform/print/device_mode.h"
+#include "platform/print/printers.h"
 #include "platform/ui/draw/dc.h"
 
 namespace print {
 
+// ok: the document was made and either handed to a queue or kept as a PDF file. Whether it
+// reached the printer it was meant for is `fault`: None when it did (or when the operator chose
+// the PDF printer), else why it is only a file in PrintOutDir() (or, for Failed, nowhere).
 struct JobResult {
   bool ok = false;
+  JobFault fault = JobFault::None;
   bool submitted = false;  // handed to a CUPS queue
   int jobId = 0;           // the CUPS job id when submitted
   int pages = 0;

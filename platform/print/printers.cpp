@@ -64,6 +64,13 @@ class Cups : public Spooler {
     if (id <= 0 && error) *error = cupsLastErrorString();
     return id > 0 ? id : 0;
   }
+
+  bool Reachable() override {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http) return false;
+    httpClose(http);
+    return true;
+  }
 };
 
 std::mutex g_mutex;
@@ -120,6 +127,29 @@ bool PrinterExists(const std::string& name) {
   for (const PrinterInfo& p : CurrentSpooler().List())
     if (p.name == name) return true;
   return false;
+}
+
+bool PdfPrinterChosen() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_chosenDefault == kPdfPrinterName;
+}
+
+JobFault WhyNoDefaultQueue() {
+  if (PdfPrinterChosen()) return JobFault::None;
+  Spooler& spooler = CurrentSpooler();
+  const std::vector<PrinterInfo> queues = spooler.List();
+  if (queues.empty()) return spooler.Reachable() ? JobFault::NoQueue : JobFault::NoServer;
+  for (const PrinterInfo& p : queues)
+    if (p.isDefault) return JobFault::None;
+  return JobFault::NoDefault;
+}
+
+JobFault WhySubmitFailed(const std::string& printer) {
+  Spooler& spooler = CurrentSpooler();
+  if (!spooler.Reachable()) return JobFault::NoServer;
+  for (const PrinterInfo& p : spooler.List())
+    if (p.name == printer) return JobFault::Refused;
+  return JobFault::NoQueue;
 }
 
 bool SetDefaultPrinter(const std::string& name, std::string* error) {

@@ -21,6 +21,17 @@ struct PrinterInfo {
   bool pdf = false;  // the PDF printer
 };
 
+// Why a document meant for a queue did not reach one. The document itself is kept as a PDF
+// file in PrintOutDir() in every case but Failed.
+enum class JobFault {
+  None,       // handed to its queue, or kept on the PDF printer the operator chose
+  Refused,    // the queue is there and refused the job
+  NoQueue,    // the queue is gone, or the printing system lists none
+  NoServer,   // the printing system does not answer
+  NoDefault,  // there are queues but none is the default
+  Failed,     // no document was made or kept (the reason is in the job's error)
+};
+
 struct SubmitOptions {
   std::string media;  // "A4", "Custom.210x279mm"
   int copies = 1;
@@ -37,6 +48,8 @@ class Spooler {
   // Submits a PDF file; the job id, or 0 and the reason.
   virtual int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
                      const SubmitOptions& options, std::string* error) = 0;
+  // Whether the printing system answers at all; asked only to tell why no queue took a job.
+  virtual bool Reachable() { return true; }
 };
 
 // The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf).
@@ -54,6 +67,14 @@ std::string DefaultPrinterName();
 // printing system refuses.
 bool SetDefaultPrinter(const std::string& name, std::string* error = nullptr);
 bool PrinterExists(const std::string& name);
+// Whether the PDF printer is the default because it was chosen with SetDefaultPrinter.
+bool PdfPrinterChosen();
+// Why the PDF printer stands in for a queue: NoServer, NoQueue or NoDefault (None when the
+// operator chose it or a default queue exists).
+JobFault WhyNoDefaultQueue();
+// Why a job that `printer` did not take failed: NoServer, NoQueue (the queue is not listed
+// any more) or Refused.
+JobFault WhySubmitFailed(const std::string& printer);
 // "name,driver,port" for the default printer, as the old profile entry held it.
 std::string DefaultDeviceEntry();
 

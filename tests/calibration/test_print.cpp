@@ -141,6 +141,7 @@ TEST(CalibrationPage, PdfHoldsTypeDateHeadsAndRows) {
   AppSettings.ProgramFolder = folder.folder();
   NoQueues spooler;
   print::SetSpooler(&spooler);
+  ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
   CalibrationPrintout p = Engineer(1, 1);
   p.percents = true;
   p.values.resize(5);
@@ -157,7 +158,7 @@ TEST(CalibrationPage, PdfHoldsTypeDateHeadsAndRows) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
   ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
   const std::string t = support::FileBytes(pdf + ".txt");
-  for (const char* s : {"Type: Peripheral blood", "Print date: 03/07/2026", "Item", "Current coef.(%)", "Calib.Date",
+  for (const char* s : {"User Calibration", "Type: Peripheral blood", "Print date: 03/07/2026", "Item", "Current coef.(%)", "Calib.Date",
                         "WBC", "PLT", "0.95", "2026-03-05"})
     EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
   EXPECT_EQ(t.find("MPV"), std::string::npos);

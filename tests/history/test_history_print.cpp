@@ -16,6 +16,7 @@
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/input.h"
+#include "platform/print/printers.h"
 #include "printing/histogram_print.h"
 #include "print_fixture.h"
 
@@ -34,10 +35,13 @@ class HistoryPrintTest : public StoreTest {
     sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 3, 4, 10, 0, 0, 0, 3});
     dir_ = AppSettings.ProgramFolder + "printout/";
     ::setenv("QUORVEX_PRINT_DIR", dir_.c_str(), 1);
+    // Page reports go to the PDF printer, chosen: no queue is missing, so nothing is told.
+    print::SetDefaultPrinter(print::kPdfPrinterName);
     Sql("update SysSetting set UnitName='Lab'");
   }
   void TearDown() override {
     ::unsetenv("QUORVEX_PRINT_DIR");
+    print::SetSpooler(nullptr);  // forgets the chosen printer
     PrinterSetOutput(nullptr);
     PrinterResetState();
     SetHistogramLibraryPath("");
@@ -329,6 +333,40 @@ TEST_F(HistoryPrintTest, ASingleColumnWithoutResultsIsRefusedAndPrintStaysUsable
   const std::vector<std::string> text = TextRows(StripLog(printer.Bytes()));
   EXPECT_EQ(CountPrefix(text, "No.:"), 1u);
   EXPECT_EQ(CountPrefix(text, "Name: " + rows[1].name), 1u);
+}
+
+// The page printer's queue refuses the job: the browser gets its buttons back, and the operator
+// reads in a box (and later in the system log) that the report did not print, why, and the file
+// it was kept in.
+TEST_F(HistoryPrintTest, ARefusedPageJobIsToldInABoxAndTheLog) {
+  struct Refusing : print::Spooler {
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string* error) override {
+      *error = "printer is stopped";
+      return 0;
+    }
+  } refusing;
+  print::SetSpooler(&refusing);
+  Sql("update SysSetting set Printer=1, PrintFormat=1");
+  Store(2, false);
+  CHistoryList screen;
+  std::string box;
+  Run(screen, [&](ui::TestDriver& s) {
+    TapHeading(s, screen, 1, false);
+    s.Press(IDC_HL_PRINT);
+    ASSERT_TRUE(WaitJobEnd(s, screen));
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+    box = s.MessageBoxText();
+    s.AnswerMessageBox(ui::IDOK);
+    EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+    EXPECT_TRUE(s.Enabled(IDC_HL_DETAIL));
+  });
+  const std::string head = "Test Report was not printed: the printer refused the job. It was kept as " + dir_;
+  ASSERT_EQ(box.rfind(head, 0), 0u) << box;
+  EXPECT_TRUE(std::filesystem::exists(box.substr(box.find(dir_)))) << box;
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print' and Result='" + box + "'"), "1");
 }
 
 TEST_F(HistoryPrintTest, BrowserPrintsOnePagePerPickedSampleOnThePagePrinter) {

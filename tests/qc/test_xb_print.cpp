@@ -65,6 +65,29 @@ TEST(XbThermalPrint, OnlyTheChartScreenOnShowInRowsOfFive) {
   EXPECT_EQ(pages, 1u);
 }
 
+// Results of three decimals (seven characters) get entries of eight, four to a row, so that no two
+// run together on the paper.
+TEST(XbThermalPrint, ValuesOfThreeDecimalsStandApart) {
+  qc::LjChartData d = Points(5);
+  const float values[5] = {144.355f, 142.338f, 139.554f, 144.355f, 142.338f};
+  for (int i = 0; i < 5; ++i) d.values[0][static_cast<size_t>(i)] = values[i];
+  d.targets[0] = 142.0f;
+  d.sds[0] = 3.0f;
+  RecordingOutput out;
+  PrinterSetOutput(&out);
+  PrinterResetState();
+  qc::PrintXbChartThermal(d, 1, 1, sys::LocalTime{2026, 12, 10, 9, 0, 0});
+  PrinterSetOutput(nullptr);
+  const std::string b = Printed(out.bytes);
+  const size_t newest = b.find("Result:142.338 139.554 144.355 142.338\r");
+  const size_t oldest = b.find("Result:144.355\r");
+  ASSERT_NE(newest, std::string::npos) << b;
+  ASSERT_NE(oldest, std::string::npos) << b;
+  EXPECT_LT(newest, oldest);
+  EXPECT_NE(b.find("Date:  04-02   04-03   04-04   04-05\r"), std::string::npos);
+  EXPECT_EQ(b.find("144.355142"), std::string::npos);
+}
+
 class XbPrintButton : public QcScreenTest {};
 
 TEST_F(XbPrintButton, AnEmptyRangeKeepsTheScreensResultsAndAllResultsPrint) {

@@ -102,6 +102,7 @@ class XrPrintButton : public QcScreenTest {
     std::filesystem::remove_all(dir);
     ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
     print::SetSpooler(&spooler_);
+    EXPECT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
     qc::XrQcFileNo = 3;
     {
       qc::CXRQCGraph screen(nullptr);
@@ -240,6 +241,7 @@ TEST_F(XrPrintButton, AnIncompleteFileIsNotPrintedAndACompleteOneBecomesAPdf) {
     }
   } spooler;
   print::SetSpooler(&spooler);
+  ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
   qc::XrQcFileNo = 3;
   std::vector<std::string> warned;
   {

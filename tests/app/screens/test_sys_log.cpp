@@ -380,6 +380,7 @@ TEST_F(SysLogTest, DotMatrixPrintersNamedExactlyGetTheContinuousPaper) {
 TEST_F(SysLogTest, PagePrinterJobEndsAndLeavesItsPages) {
   NoQueues spooler;
   print::SetSpooler(&spooler);
+  ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
   Sql("update SysSetting set Printer=1");
   CSysLog screen;
   Run(screen, [&](ui::TestDriver& s) {

@@ -160,9 +160,10 @@ TEST_F(ScreenPrint, TheRinseAfterACountWaitsForItsReport) {
 }
 
 TEST_F(ScreenPrint, CountPrintsOnThePagePrinterAndGivesTheButtonsBack) {
-  // The page printer: no queue, so the PDF printer takes the report into the print folder.
+  // The page printer: the PDF printer, chosen, takes the report into the print folder.
   const std::string dir = (folder_ / "printout").string() + "/";
   ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+  ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
   Sql("update SysSetting set PrintInstant=1, Printer=1, PrintFormat=1, UnitName='Lab'");
   CSampleTest screen(nullptr);
   std::vector<bool> after;
@@ -179,6 +180,7 @@ TEST_F(ScreenPrint, CountPrintsOnThePagePrinterAndGivesTheButtonsBack) {
                             Leave(s, screen);
                           }));
   ::unsetenv("QUORVEX_PRINT_DIR");
+  print::SetSpooler(nullptr);  // forgets the chosen printer
   EXPECT_EQ(after, std::vector<bool>(6, true));
   EXPECT_EQ(message, "") << "a printed report is not said to be lost";
   std::string text;
@@ -192,6 +194,75 @@ TEST_F(ScreenPrint, CountPrintsOnThePagePrinterAndGivesTheButtonsBack) {
     }
   EXPECT_NE(text.find("Test Report"), std::string::npos);
   EXPECT_NE(text.find("No.: 1"), std::string::npos);
+}
+
+// A page printer whose queue refuses the job, and a print server that is down from the start
+// (the PDF printer stands in): the count goes on, the buttons come back, and the message line
+// and the system log say which report did not print, why, and the file it was kept in. The
+// next count is counted as well.
+TEST_F(ScreenPrint, APageReportThatDidNotReachItsPrinterIsToldAndTheCountGoesOn) {
+  struct Printing : print::Spooler {
+    bool down = false;
+    std::vector<print::PrinterInfo> List() override {
+      if (down) return {};
+      return {{"Lab", "", "", true, false}};
+    }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string* error) override {
+      *error = "printer is stopped";
+      return 0;
+    }
+    bool Reachable() override { return !down; }
+  };
+  const struct {
+    bool down;
+    const char* notice;  // up to the kept file's name
+  } cases[] = {
+      {false, "The report of sample 1 was not printed: the printer refused the job. It was kept as "},
+      {true, "The report of sample 1 was not printed: the print server does not answer. It was kept as "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.down ? "server down" : "job refused");
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    const std::string dir = (folder_ / (c.down ? "down" : "refused")).string() + "/";
+    ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+    Printing spooler;
+    spooler.down = c.down;
+    print::SetSpooler(&spooler);
+    Sql("update SysSetting set PrintInstant=1, Printer=1, PrintFormat=1, UnitName='Lab'");
+    CSampleTest screen(nullptr);
+    bool counted = false, countedAgain = false;
+    std::vector<bool> after;
+    std::string message;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              counted = CountOne(s, screen);
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                              screen.WaitForPrintJob(30000);
+                              s.RunUntil([&] { return false; }, 100);
+                              message = s.Text(IDC_MESSAGE);
+                              for (int id : {IDC_MODE, IDC_RETEST, IDC_PROFILE, IDC_PRINT, IDC_EXIT, IDC_SERVICE})
+                                after.push_back(s.Enabled(id));
+                              countedAgain = CountOne(s, screen);
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                              screen.WaitForPrintJob(30000);
+                              Leave(s, screen);
+                            }));
+    print::SetSpooler(nullptr);
+    ::unsetenv("QUORVEX_PRINT_DIR");
+    EXPECT_TRUE(counted);
+    EXPECT_TRUE(countedAgain);
+    EXPECT_EQ(after, std::vector<bool>(6, true));
+    EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "2");
+    ASSERT_EQ(message.rfind(c.notice, 0), 0u) << message;
+    const std::string kept = message.substr(std::string(c.notice).size());
+    EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + message + "'"), "1");
+  }
 }
 
 // The thermal printer on the printer simulator's line, out of paper or unplugged: the count

@@ -197,6 +197,62 @@ TEST_F(PrintTest, RefusedJobIsKeptAndReported) {
   EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);  // nothing lost
 }
 
+// Why a document did not reach a queue, as the job result tells it: the queue refused it, the
+// queue went while the job was on its way, the server went, or there was no server, no queue or
+// no default queue from the start (the PDF printer stood in). The PDF is kept in each case; the
+// PDF printer chosen by the operator is no fault.
+TEST_F(PrintTest, TheJobResultSaysWhyNoQueueTookTheDocument) {
+  struct Spooler : print::Spooler {
+    std::vector<PrinterInfo> queues;
+    bool reachable = true, loseQueue = false, loseServer = false;
+    std::vector<PrinterInfo> List() override { return reachable ? queues : std::vector<PrinterInfo>{}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
+               std::string* error) override {
+      *error = "no";
+      if (loseQueue) queues.clear();
+      if (loseServer) reachable = false;
+      return 0;
+    }
+    bool Reachable() override { return reachable; }
+  };
+  const std::vector<PrinterInfo> lab = {{"Lab", "", "", true, false}};
+  const std::vector<PrinterInfo> noDefault = {{"Lab", "", "", false, false}};
+  const struct {
+    const char* name;
+    std::vector<PrinterInfo> queues;
+    bool reachable, loseQueue, loseServer, choosePdf;
+    bool ok;
+    JobFault fault;
+  } cases[] = {
+      {"refused", lab, true, false, false, false, false, JobFault::Refused},
+      {"queue lost", lab, true, true, false, false, false, JobFault::NoQueue},
+      {"server lost", lab, true, false, true, false, false, JobFault::NoServer},
+      {"no server", lab, false, false, false, false, true, JobFault::NoServer},
+      {"no queue", {}, true, false, false, false, true, JobFault::NoQueue},
+      {"no default queue", noDefault, true, false, false, false, true, JobFault::NoDefault},
+      {"PDF printer chosen", lab, true, false, false, true, true, JobFault::None},
+  };
+  for (const auto& c : cases) {
+    Spooler spooler;
+    spooler.queues = c.queues;
+    spooler.reachable = c.reachable;
+    spooler.loseQueue = c.loseQueue;
+    spooler.loseServer = c.loseServer;
+    SetSpooler(&spooler);
+    if (c.choosePdf) {
+      ASSERT_TRUE(SetDefaultPrinter(kPdfPrinterName));
+    }
+    PageDevice dev;
+    PrintPages(dev, "Log", 1);
+    const JobResult& r = dev.Result();
+    EXPECT_EQ(r.ok, c.ok) << c.name;
+    EXPECT_EQ(r.fault, c.fault) << c.name;
+    EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0) << c.name << ": the document is kept";
+    SetSpooler(&spooler_);
+  }
+}
+
 TEST_F(PrintTest, DocumentAndPageOrderIsChecked) {
   PageDevice dev;
   EXPECT_EQ(dev.StartPage(), 0);
@@ -206,6 +262,7 @@ TEST_F(PrintTest, DocumentAndPageOrderIsChecked) {
   EXPECT_EQ(dev.StartDoc("Twice"), 0);
   EXPECT_EQ(dev.EndDoc(), 0);  // no pages: nothing is printed, and it says so
   EXPECT_FALSE(dev.Result().error.empty());
+  EXPECT_EQ(dev.Result().fault, JobFault::Failed);
   EXPECT_TRUE(dev.Result().pdfPath.empty());
   ASSERT_GT(dev.StartDoc("Aborted"), 0);
   dev.StartPage();

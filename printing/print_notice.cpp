@@ -1,0 +1,126 @@
+#include "printing/print_notice.h"
+
+#include <mutex>
+#include <vector>
+#include <utility>
+
+#include "core/ado_conn.h"
+#include "core/app_settings.h"
+#include "core/sys_log.h"
+#include "controls/message_box_dlg.h"
+#include "core/write_log.h"
+#include "platform/ui/app.h"
+#include "platform/ui/message_box.h"
+#include "printing/print_hint_dlg.h"
+#include "printing/report_text.h"
+
+namespace {
+
+std::mutex g_mutex;
+NotPrintedTaker g_taker;                               // UI thread only
+std::function<void(const std::string&)> g_sink;        // under g_mutex
+
+// The screen in front to own the box: never a print hint, which goes at its job's end and would
+// take the box with it unread.
+ui::Window* BoxOwner() {
+  const std::vector<ui::Window*> windows = ui::TopLevelWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->IsWindowVisible() && !dynamic_cast<CPrintHintDlg*>(*it)) return *it;
+  return nullptr;
+}
+
+// On the UI thread: the screen that takes notices, else the system log and a box.
+void Deliver(const std::string& notice) {
+  if (g_taker && g_taker(notice)) return;
+  const int lang = AppSettings.LanguageIndex;
+  {
+    CADOConn conn;
+    WriteSysLog(conn, PrintLogEvent(lang), notice);
+    conn.Disconnect();
+  }
+  CMessageBox box(notice, ui::MB_ICONWARNING, 0, BoxOwner());
+  box.DoModal();
+}
+
+}  // namespace
+
+bool ReachedPrinter(const print::JobResult& job) { return job.ok && job.fault == print::JobFault::None; }
+
+std::string NotPrintedReason(print::JobFault fault, int l) {
+  using print::JobFault;
+  switch (fault) {
+    case JobFault::None: return {};
+    case JobFault::Refused:
+      return PickText(l, "打印机拒绝了该任务", "the printer refused the job", "la impresora rechazó el trabajo",
+                      "l'imprimante a refusé le travail", "принтер відхилив завдання");
+    case JobFault::NoQueue:
+      return PickText(l, "未找到打印机队列", "the printer queue was not found",
+                      "no se encontró la cola de la impresora", "la file d'impression est introuvable",
+                      "чергу принтера не знайдено");
+    case JobFault::NoServer:
+      return PickText(l, "打印服务器无响应", "the print server does not answer", "el servidor de impresión no responde",
+                      "le serveur d'impression ne répond pas", "сервер друку не відповідає");
+    case JobFault::NoDefault:
+      return PickText(l, "未设置默认打印机", "no default printer is set", "no hay impresora predeterminada",
+                      "aucune imprimante par défaut n'est définie", "принтер за замовчуванням не вибрано");
+    case JobFault::Failed:
+      return PickText(l, "无法生成文档", "the document could not be made", "no se pudo crear el documento",
+                      "le document n'a pas pu être créé", "не вдалося створити документ");
+  }
+  return {};
+}
+
+std::string ReportNotPrintedSentence(const std::string& title, int l) {
+  return FillText(PickText(l, "%s 未打印", "%s was not printed", "%s no se imprimió", "%s n'a pas été imprimé",
+                           "%s не надруковано"),
+                  {title});
+}
+
+std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
+  if (job.fault == print::JobFault::None) return {};
+  const bool zh = l == 0;
+  std::string text = sentence + (zh ? "：" : ": ") + NotPrintedReason(job.fault, l) + (zh ? "。" : ".");
+  if (!job.pdfPath.empty())
+    text += (zh ? "" : " ") + FillText(PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
+                                                "Il a été conservé sous %s", "Його збережено як %s"),
+                                       {job.pdfPath});
+  return text;
+}
+
+void TellNotPrinted(const std::string& notice) {
+  if (notice.empty()) return;
+  WriteLog(notice);
+  std::function<void(const std::string&)> sink;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    sink = g_sink;
+  }
+  if (sink) {
+    sink(notice);
+    return;
+  }
+  // Without a UI thread (a program ending) the debug line above is all there is.
+  ui::PostToUiThread([notice] { Deliver(notice); });
+}
+
+bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language) {
+  if (ReachedPrinter(job)) return true;
+  TellNotPrinted(NotPrintedNotice(sentence, job, language));
+  return false;
+}
+
+print::JobResult NoPageDeviceResult() {
+  print::JobResult r;
+  r.fault = print::JobFault::Failed;
+  r.error = "no page device";
+  return r;
+}
+
+void SetNotPrintedTaker(NotPrintedTaker taker) { g_taker = std::move(taker); }
+
+void SetNotPrintedSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_sink = std::move(sink);
+}
+
+std::string PrintLogEvent(int l) { return PickText(l, "打印", "Print", "Imprimir", "Imprimer", "Друк"); }

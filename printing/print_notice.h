@@ -1,0 +1,53 @@
+#pragma once
+// What the operator is told when a report meant for a page printer did not reach it: the same
+// outcome and the same notice for every report that prints on a page printer.
+//
+// A print job ends with FinishPageJob (on its own thread): a job that reached its printer ends
+// there; any other is told by one notice text that says which report, why, and where the
+// document went (it stays a PDF file in the print folder whenever one was made). The notice is
+// handed to the UI thread and the job goes on at once: no print failure ever waits for the
+// operator, so it never holds up a count.
+//
+// On the UI thread the notice goes to the screen that shows notices itself (the test screen:
+// its message line and its log), or else is written to the system log and shown in a box.
+#include <functional>
+#include <string>
+
+#include "platform/print/page_device.h"
+#include "platform/print/printers.h"
+
+// True when the job reached the printer it was meant for (or the PDF printer the operator chose).
+bool ReachedPrinter(const print::JobResult& job);
+
+// The reason of a fault in the operator's language ("" for JobFault::None).
+std::string NotPrintedReason(print::JobFault fault, int language);
+
+// "<title> was not printed" in the language.
+std::string ReportNotPrintedSentence(const std::string& title, int language);
+
+// The whole notice: `sentence` (ReportNotPrintedSentence, or a screen's own), the reason, and
+// where the document was kept. "" when the job reached its printer or was cancelled.
+std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int language);
+
+// Tells `notice` (see above) without waiting; nothing for "".
+void TellNotPrinted(const std::string& notice);
+
+// The end of every page job: true when it reached its printer; otherwise tells the notice made
+// from `sentence` and returns false.
+bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language);
+
+// A job that could not even open a page device (no printer DC): its result, Failed.
+print::JobResult NoPageDeviceResult();
+
+// The screen that shows notices itself while it is up (set and cleared on the UI thread; an
+// empty function clears it). It returns false for a notice it cannot show now (another screen
+// is over it), which then goes to the log and a box.
+using NotPrintedTaker = std::function<bool(const std::string& notice)>;
+void SetNotPrintedTaker(NotPrintedTaker taker);
+
+// Replaces the whole delivery (tests): the sink gets every notice on the thread that tells it.
+// An empty function goes back to the UI thread.
+void SetNotPrintedSink(std::function<void(const std::string& notice)> sink);
+
+// The event of the system-log row of a notice ("Print" in the language).
+std::string PrintLogEvent(int language);

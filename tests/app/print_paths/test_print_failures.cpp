@@ -1,0 +1,267 @@
+// Every report that prints on a page printer, with a printing system that refuses the job, loses
+// the queue or the server while the job goes out, or has no server, no queue or no default
+// printer to begin with: each ends in the same notice (which report, why, the file it was kept
+// in), told once and handed over at once, and keeps its document as a PDF.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/screens/sys_log_print.h"
+#include "calibration/calibration_print.h"
+#include "core/app_settings.h"
+#include "history/history_output.h"
+#include "measurement/screen/sample_report.h"
+#include "platform/print/printers.h"
+#include "printing/print_notice.h"
+#include "qc/lj_chart_data.h"
+#include "qc/lj_print.h"
+#include "qc/xr_print.h"
+#include "service/hidden_settings.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+enum class Trouble { Refuses, QueueLost, ServerLost, NoServer, NoQueue, NoDefault };
+
+// The printing system in trouble. "Lab" is the one queue; the lost ones go at the job's submission.
+class TroubledPrinting : public print::Spooler {
+ public:
+  explicit TroubledPrinting(Trouble t) : trouble_(t) {}
+  std::vector<print::PrinterInfo> List() override {
+    std::lock_guard<std::mutex> g(mu_);
+    if (lost_ || trouble_ == Trouble::NoServer || trouble_ == Trouble::NoQueue) return {};
+    return {{"Lab", "", "", trouble_ != Trouble::NoDefault, false}};
+  }
+  bool SetDefault(const std::string&, std::string*) override { return false; }
+  int Submit(const std::string&, const std::string&, const std::string& title, const print::SubmitOptions&,
+             std::string* error) override {
+    std::lock_guard<std::mutex> g(mu_);
+    titles_.push_back(title);
+    if (trouble_ != Trouble::Refuses) lost_ = true;
+    *error = trouble_ == Trouble::Refuses ? "printer is stopped" : "server-error-service-unavailable";
+    return 0;
+  }
+  bool Reachable() override {
+    std::lock_guard<std::mutex> g(mu_);
+    return !(trouble_ == Trouble::NoServer || (trouble_ == Trouble::ServerLost && lost_));
+  }
+  std::vector<std::string> Titles() {
+    std::lock_guard<std::mutex> g(mu_);
+    return titles_;
+  }
+
+ private:
+  std::mutex mu_;
+  Trouble trouble_;
+  bool lost_ = false;
+  std::vector<std::string> titles_;
+};
+
+// The notices told, as the operator would read them.
+class Notices {
+ public:
+  Notices() {
+    SetNotPrintedSink([this](const std::string& n) {
+      std::lock_guard<std::mutex> g(mu_);
+      told_.push_back(n);
+      cv_.notify_all();
+    });
+  }
+  ~Notices() { SetNotPrintedSink({}); }
+  // The notices once there is one (the printer test page prints on a thread of its own).
+  std::vector<std::string> Wait() {
+    std::unique_lock<std::mutex> l(mu_);
+    cv_.wait_for(l, std::chrono::seconds(30), [&] { return !told_.empty(); });
+    return told_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> told_;
+};
+
+ReportSnapshot Sample() {
+  ReportSnapshot s;
+  s.sampleNo = "7";
+  s.testDate = "2026-12-11";
+  s.testTime = "09:30:00";
+  return s;
+}
+
+qc::LjChartData ChartData() {
+  qc::LjChartData d;
+  d.fileNo = 2;
+  d.runCount = 3;
+  d.unitName = "City Lab";
+  for (auto& v : d.values) v.assign(3, -1.0f);
+  for (int i = 0; i < 3; ++i) {
+    d.values[0][i] = 7.0f + 0.5f * i;
+    d.shortDates.push_back("12-0" + std::to_string(i + 1));
+    d.runTimes.push_back("2026-12-0" + std::to_string(i + 1) + " 09:00:00");
+  }
+  d.targets[0] = 7.5f;
+  d.sds[0] = 0.5f;
+  return d;
+}
+
+class PrintFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = AppSettings;
+    folder_ = std::make_unique<support::ScratchProgramFolder>("quorvex_print_failures");
+    AppSettings.ProgramFolder = folder_->folder();
+    AppSettings.LanguageIndex = 1;
+    support::ExecSql("insert into Person(SampleNo,TestDate,TestTime,WBC) values('7','2026-12-11','09:30:00','7.2')");
+  }
+  void TearDown() override {
+    print::SetSpooler(nullptr);
+    ::unsetenv("QUORVEX_PRINT_DIR");
+    folder_.reset();
+    AppSettings = saved_;
+  }
+  std::unique_ptr<support::ScratchProgramFolder> folder_;
+  AppSettingsValues saved_;
+};
+
+TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
+  const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
+  history::PrintOrder order;
+  order.printer = 1;
+  order.settings.language = 1;
+  order.printTime = now;
+  struct Entry {
+    const char* name;
+    const char* title;     // of the page and of the job
+    const char* sentence;  // the notice up to the reason
+    std::function<void()> print;
+  };
+  const Entry entries[] = {
+      {"test screen", "Test Report", "The report of sample 7 was not printed",
+       [&] { measurement::PrintSampleReportJob(Sample(), order.settings, now, 1); }},
+      {"results list", "Test Report", "Test Report was not printed",
+       [&] {
+         std::atomic<uint8_t> cancel{0};
+         StoredSampleColumn c;
+         c.sampleNo = "7";
+         c.testDate = "2026-12-11";
+         c.results[0] = "7.2";
+         history::PrintStoredResults({c}, order, cancel);
+       }},
+      {"single view", "Test Report", "Test Report was not printed",
+       [&] { history::PrintShownResult(Sample(), order); }},
+      {"calibration factors", "Manual Calibration", "Manual Calibration was not printed",
+       [&] {
+         calibration::CalibrationPrintout p;
+         p.language = 1;
+         p.now = now;
+         p.values = {"1.02", "0.98", "1.00", "1.10", "0.95", "1.00"};
+         p.dates = std::vector<std::string>(6, "2026-12-01");
+         calibration::PrintPage(p);
+       }},
+      {"calibration percents", "User Calibration", "User Calibration was not printed",
+       [&] {
+         calibration::CalibrationPrintout p;
+         p.percents = true;
+         p.language = 1;
+         p.now = now;
+         p.values = {"102", "98", "100", "110", "95"};
+         p.dates = std::vector<std::string>(5, "2026-12-01");
+         calibration::PrintPage(p);
+       }},
+      {"L-J", "L-J QC Graph(QC 2)", "L-J QC Graph(QC 2) was not printed",
+       [&] { qc::PrintLjChartPage(ChartData(), 1, now, false); }},
+      {"X-B", "X-B QC Graph", "X-B QC Graph was not printed", [&] { qc::PrintLjChartPage(ChartData(), 1, now, true); }},
+      {"X-R", "X-R QC Graph(QC 2)", "X-R QC Graph(QC 2) was not printed",
+       [&] {
+         qc::XrPrintData d;
+         d.fileNo = 2;
+         d.unitName = "City Lab";
+         qc::PrintXrChartPage(d, 1, now);
+       }},
+      {"system log", "Log", "Log was not printed",
+       [&] {
+         std::atomic<uint8_t> cancel{0};
+         PrintSysLogGraphicsJob({{"2026-12-11", "09:00:00", "Startup", "Normal"}}, 1, now, cancel);
+       }},
+      {"printer test page", "Printer Test", "Printer Test was not printed",
+       [&] { service::StartOutsidePrinterTest(service::MakeTestPageText(1, now)); }},
+  };
+  const struct {
+    Trouble trouble;
+    const char* name;
+    const char* reason;
+    bool submitted;  // the job reached the spooler (the others went to the PDF printer at once)
+  } troubles[] = {
+      {Trouble::Refuses, "refused", "the printer refused the job", true},
+      {Trouble::QueueLost, "queue lost", "the printer queue was not found", true},
+      {Trouble::ServerLost, "server lost", "the print server does not answer", true},
+      {Trouble::NoServer, "no server", "the print server does not answer", false},
+      {Trouble::NoQueue, "no queue", "the printer queue was not found", false},
+      {Trouble::NoDefault, "no default printer", "no default printer is set", false},
+  };
+  int run = 0;
+  for (const auto& t : troubles) {
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(std::string(e.name) + ", " + t.name);
+      const std::string dir = folder_->folder() + "out" + std::to_string(++run) + "/";
+      ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+      TroubledPrinting printing(t.trouble);
+      print::SetSpooler(&printing);
+      Notices notices;
+      e.print();
+      const std::vector<std::string> told = notices.Wait();
+      print::SetSpooler(nullptr);
+      ASSERT_EQ(told.size(), 1u);
+      const std::string head = std::string(e.sentence) + ": " + t.reason + ". It was kept as ";
+      ASSERT_EQ(told[0].rfind(head, 0), 0u) << told[0];
+      const std::string kept = told[0].substr(head.size());
+      EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
+      EXPECT_EQ(std::filesystem::path(kept).extension(), ".pdf");
+      EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+        if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
+      else EXPECT_TRUE(printing.Titles().empty());
+    }
+  }
+}
+
+// A report that reaches its queue, and one on the PDF printer the operator chose, tell nothing.
+TEST_F(PrintFailures, APrintedReportIsNotTold) {
+  struct Takes : print::Spooler {
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string*) override {
+      return 12;
+    }
+  } takes;
+  const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
+  ::setenv("QUORVEX_PRINT_DIR", (folder_->folder() + "out/").c_str(), 1);
+  for (const bool pdfChosen : {false, true}) {
+    SCOPED_TRACE(pdfChosen ? "PDF printer chosen" : "queue");
+    print::SetSpooler(&takes);
+    if (pdfChosen) {
+      ASSERT_TRUE(print::SetDefaultPrinter(print::kPdfPrinterName));
+    }
+    std::vector<std::string> told;
+    SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
+    EXPECT_TRUE(qc::PrintLjChartPage(ChartData(), 1, now, false));
+    ReportSettings st;
+    EXPECT_TRUE(measurement::PrintSampleReportJob(Sample(), st, now, 1));
+    SetNotPrintedSink({});
+    EXPECT_TRUE(told.empty()) << told.front();
+    print::SetSpooler(nullptr);
+  }
+}
+
+}  // namespace
