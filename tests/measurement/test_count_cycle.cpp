@@ -637,7 +637,7 @@ TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
     const char* name;
     uint8_t command;
     int64_t deadlineMs;
-  } cases[] = {{"start", 0x01, 13000}, {"next count", 0x00, 13000}, {"end of test", 0x11, 13000}};
+  } cases[] = {{"start", 0x01, 13000}, {"next count", 0x00, 13000}, {"end of test", 0x11, 7000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CuttingHost h;
@@ -710,6 +710,8 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResult
       EXPECT_EQ(h.statuses.back(), CycleStatus::Ready);
       EXPECT_FALSE(h.cycle.resultPending());
       EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+      // The silent board does not report its temperature: ready after the ready delay.
+      RunClock(h, CountCycle::kReadyDelayMs, false);
       EXPECT_TRUE(h.cycle.ready());
     } else {
       EXPECT_EQ(h.timeouts, 1);
