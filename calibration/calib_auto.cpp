@@ -319,12 +319,9 @@ void CCalibAuto::OnTimer(uintptr_t id) {
   if (id == kRinseDeadlineTimer) {
     KillTimer(kRinseDeadlineTimer);
     if (!rinseRunning_) return;
-    // The rinse was never confirmed (a fault stopped it): back to test mode and to counting, and
-    // the screen can be left again; the operator is told why the rinse is over.
-    rinseRunning_ = false;
-    const std::string notice = measurement::GiveUpAutoRinse(cycle_, Language());
-    cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-    ShowBox(notice, ui::MB_ICONWARNING);
+    // The rinse was never confirmed: the screen can be left again, and the operator is told
+    // why the rinse is over.
+    EndRinseWait(measurement::GiveUpAutoRinse(cycle_, Language()));
     return;
   }
   if (id == kAckTimer) {
@@ -495,9 +492,26 @@ void CCalibAuto::AutoRinse() {
 }
 
 void CCalibAuto::SendRinse() {
+  rinseSent_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
   SetTimer(kRinseDeadlineTimer, measurement::kRinseDeadlineMs);
 }
+
+void CCalibAuto::EndRinseWait(const std::string& notice) {
+  KillTimer(kRinseDelayTimer);
+  KillTimer(kRinseDeadlineTimer);
+  if (!rinseRunning_) return;
+  rinseRunning_ = false;
+  cycle_.SetRinseRunning(false);
+  if (rinseSent_) {
+    analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, Language());
+    cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
+  }
+  rinseSent_ = false;
+  if (!notice.empty()) ShowBox(notice, ui::MB_ICONWARNING);
+}
+
+void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
 
 void CCalibAuto::OnTimeout() {
   const int lang = Language();
@@ -545,11 +559,14 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
       ShowBox(TextOf(CaliText::RinseFinished, lang), ui::MB_ICONINFORMATION);
       analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
       rinseRunning_ = false;
+      rinseSent_ = false;
       cycle_.SetRinseRunning(false);
     }
     return;
   }
   if (cls == analyzer::FrameClassFault) {
+    // The board has stopped: a rinse it ran never reports its end.
+    if (measurement::FaultStopsBoard(c)) EndRinseWait("");
     if (c == 0x90 || c == 0x91) {
       ShowBox(TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
       return;

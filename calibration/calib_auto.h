@@ -87,6 +87,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   std::string TimeoutTraceName() override { return "CATOserialdata.txt"; }
   void OnDiluentDispensed() override;
   void OnBoardReport(const analyzer::CollectedFrame& frame) override;
+  void OnKeyWhileRinsing() override;
 
  private:
   void OnSetting();
@@ -96,6 +97,10 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   void OnHelp();
   void AutoRinse();
   void SendRinse();
+  // The rinse is over without the board's end (a fault stopped the board, or its deadline
+  // passed): back to test mode and to counting; a rinse sent is booked (the board may have
+  // rinsed). `notice` is shown in a box when not empty.
+  void EndRinseWait(const std::string& notice);
   void ShowBox(const std::string& text, unsigned type);
   void ColourCells();
   void EndExit();
@@ -125,6 +130,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool everReady_ = false;
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;
+  bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   bool exiting_ = false;
   bool cycleTimerOn_ = false;
 };

@@ -37,6 +37,10 @@ bool AwaitsReply(uint8_t cls, uint8_t command, int bloodMode) {
          command == cmd::BlankCount || command == analyzer::StartCommandForBloodMode(bloodMode);
 }
 
+bool IsCountOperation(uint8_t cls, uint8_t command, int bloodMode) {
+  return cls == analyzer::FrameClassCommand && command != cmd::Reset && AwaitsReply(cls, command, bloodMode);
+}
+
 int64_t ReplyDeadlineMs(uint8_t cls, uint8_t command, int bloodMode, uint8_t wbcTenths, uint8_t rbcTenths) {
   // A count is acknowledged when the board has counted: its deadline adds the longer count time.
   const bool counts = cls == analyzer::FrameClassCommand &&
@@ -68,6 +72,7 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
     if (cls != requestClass_ || command != requestCommand_ || requestDeadline_ < 0) {
       // A new wait: the one before it was answered.
       requestRetries_ = 0;
+      requestSentMs_ = now;
       Answered();
     }
     requestClass_ = cls;
@@ -181,11 +186,18 @@ void CountCycle::Handle(const CollectedFrame& f) {
     // The other acknowledgements are applied without their check byte: a damaged one must not
     // leave the screen waiting for a reply the board has already given.
     if (f.status() == analyzer::kReplyDone) {
+      // A reply that comes late (to an AA 90 sent before the count key, after a wake-up, a
+      // rinse or the maintenance menu) changes nothing of a count that runs, nor of a reset
+      // awaited: the cycle is ready only when both are over.
+      const bool idle = state_ == CycleState::Idle && !resetAsked_;
       if (command == cmd::EnterSampleMode) {
         sampleMode_ = true;
-        ready_ = true;
-        host_.ShowStatus(CycleStatus::Ready);
+        if (idle) {
+          ready_ = true;
+          host_.ShowStatus(CycleStatus::Ready);
+        }
       } else if (command == cmd::DispenseDiluent) {
+        if (!idle) return;
         ready_ = true;
         host_.ShowStatus(CycleStatus::Ready);
         host_.OnDiluentDispensed();
@@ -248,6 +260,10 @@ void CountCycle::BackToIdle() {
 }
 
 void CountCycle::OnKey(const CollectedFrame& f) {
+  if (ready_ && sampleMode_ && !noRinseRunning_ && state_ == CycleState::Idle && f.checksumOk) {
+    host_.OnKeyWhileRinsing();
+    return;
+  }
   if (!(ready_ && sampleMode_ && noRinseRunning_) || state_ != CycleState::Idle) return;
   watchdogNext_ = sys::Clock::TickMs() + kWatchdogMs;
   byteSeen_ = prevByteSeen_ = true;
@@ -478,26 +494,27 @@ void CountCycle::Tick() {
     }
   }
   if (requestDeadline_ >= 0 && now >= requestDeadline_) {
-    // The requested frame did not come: the line was quiet, or answered with something else
-    // (a repeated report, junk). The screen says so at once; the frame itself is asked for
-    // again, and after the allowance the count waits for its own time-out.
-    if (!noAnswer_) {
-      noAnswer_ = true;
-      host_.OnNoAnswer(true);
-    }
-    if (requestRetries_ < kRequestRetries) {
-      ++requestRetries_;
-      const bool start = requestClass_ == analyzer::FrameClassCommand && requestCommand_ != cmd::NextCount &&
-                         requestCommand_ != cmd::EndOfCount && requestCommand_ != cmd::Reset;
-      SendCommand(requestClass_, requestCommand_, start);
-    } else if (requestClass_ == analyzer::FrameClassCommand && requestCommand_ == cmd::Reset) {
-      // The reset was never answered: the screen takes the count key again rather than wait
-      // for ever; a late answer is then one not asked for.
-      BackToIdle();
-    } else if (requestClass_ == analyzer::FrameClassCommand && requestCommand_ == cmd::EndOfCount) {
-      EndTestWithoutReply(false);
+    if (IsCountOperation(requestClass_, requestCommand_, host_.BloodMode())) {
+      OperationOverdue(now);
     } else {
-      requestDeadline_ = -1;
+      // The requested frame did not come: the line was quiet, or answered with something else
+      // (a repeated report, junk). The screen says so at once; the frame itself is asked for
+      // again, and after the allowance the count waits for its own time-out.
+      if (!noAnswer_) {
+        noAnswer_ = true;
+        host_.OnNoAnswer(true);
+      }
+      if (requestRetries_ < kRequestRetries) {
+        ++requestRetries_;
+        SendCommand(requestClass_, requestCommand_);
+      } else if (requestClass_ == analyzer::FrameClassCommand && requestCommand_ == cmd::Reset) {
+        // The reset was never answered: the screen takes the count key again rather than wait
+        // for ever, and is told so; a late answer is then one not asked for.
+        BackToIdle();
+        host_.OnResetGivenUp();
+      } else {
+        requestDeadline_ = -1;
+      }
     }
   }
   if (resendDeadline_ >= 0 && now >= resendDeadline_) {
@@ -507,6 +524,22 @@ void CountCycle::Tick() {
       host_.SendFrame(lastSent_);
     }
   }
+}
+
+void CountCycle::OperationOverdue(int64_t now) {
+  // Sending the operation again would make the board aspirate or count once more. Its
+  // acknowledgement may have been lost on the line: the board's last frame is asked for, which
+  // is that acknowledgement once the operation is done (and an older frame, taken for nothing,
+  // while it still works). The screen says that the analyzer does not answer only once the
+  // operation's longest time has passed; the count's own time-out gives the count up.
+  const int64_t notice = requestSentMs_ + kOperationLongestMs;
+  if (!noAnswer_ && now >= notice) {
+    noAnswer_ = true;
+    host_.OnNoAnswer(true);
+  }
+  SendCommand(analyzer::FrameClassResend, 0x01);
+  requestDeadline_ = now + kRequestRetryMs;
+  if (!noAnswer_ && notice < requestDeadline_) requestDeadline_ = notice;
 }
 
 void CountCycle::FillRunInputs(RunInputs& in) {

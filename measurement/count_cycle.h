@@ -56,8 +56,13 @@ struct EndOfTestReport {
 // Whether the cycle waits for the board's answer to this command: the data requests, the
 // commands of a count (start, next count, end of test) and the reset.
 bool AwaitsReply(uint8_t cls, uint8_t command, int bloodMode);
-// How long the answer to an awaited command may take before it is asked for again: a count is
-// acknowledged once counted, so its commands add the longer of the two count times.
+// Whether the command makes the board work on the sample (start a count, count again, end the
+// test): the board acknowledges it only when done, and it is sent once and never again, for a
+// second one would aspirate or count once more.
+bool IsCountOperation(uint8_t cls, uint8_t command, int bloodMode);
+// How long the answer to an awaited command may take before it is asked for again (a data
+// request or the reset sent again, an operation's acknowledgement asked for with 5A 01): a
+// count is acknowledged once counted, so its commands add the longer of the two count times.
 int64_t ReplyDeadlineMs(uint8_t cls, uint8_t command, int bloodMode, uint8_t wbcTenths, uint8_t rbcTenths);
 
 // The screen's side of the cycle. Defaults do nothing, so a test implements what it watches.
@@ -97,7 +102,14 @@ class CountCycleHost {
   virtual void OnEndOfTest(const EndOfTestReport& report) {}
   // A step passed its deadline without the board's answer (true): the screen says the
   // analyzer does not answer; the awaited answer came after all (false): it takes that back.
+  // A data request or the reset says so at its first deadline, an operation of the count only
+  // once its longest time (CountCycle::kOperationLongestMs) has passed.
   virtual void OnNoAnswer(bool waiting) {}
+  // The reset (after a time-out, a fault or an unasked reset) was never answered: the cycle has
+  // given it up and takes the count key again. The screen says so and can be left.
+  virtual void OnResetGivenUp() {}
+  // The count key was pressed while a rinse runs: no count starts, and the screen says why.
+  virtual void OnKeyWhileRinsing() {}
   // The count timed out: the screen shows "Test time out" and books the aborted count.
   virtual void OnTimeout() {}
   // The name the serial trace is copied under (after the date and time) on a time-out.
@@ -124,16 +136,25 @@ class CountCycle {
   static constexpr int64_t kReadyDelayMs = 3000;
   static constexpr int64_t kWatchdogMs = 2000;
   static constexpr int64_t kResendCheckMs = 1000;
-  // A data request (run header, histogram) or a command of the count (start, next count, end of
-  // test) not answered this long after it (plus the count time for a count), or after the last
+  // A data request (run header, histogram) not answered this long after it, or after the last
   // request for that frame to be sent again, is sent again, and the screen is told at once
   // that the analyzer does not answer. After kRequestRetries of these the count waits for its
-  // own time-out (kCountTimeoutMs); after the end-of-test command the test ends as finished,
-  // without the aperture readings. A reset not answered is sent again the same way; after the
+  // own time-out (kCountTimeoutMs). A reset not answered is sent again the same way; after the
   // allowance the cycle is idle again. Longer than the link watchdog's two quiet ticks, so a
   // frame broken off is first asked for with 5A 01.
+  //
+  // An operation of the count (start, next count, end of test) is never sent again: its
+  // acknowledgement not come this long after it plus the count time is asked for with 5A 01
+  // (the board's last frame again, which is the acknowledgement once the operation is done and
+  // repeats nothing on the board), and again every kRequestRetryMs. The screen says that the
+  // analyzer does not answer once kOperationLongestMs have passed since the command; the count
+  // ends at its own time-out, after the end-of-test command as finished, without the aperture
+  // readings.
   static constexpr int64_t kRequestRetryMs = 7000;
   static constexpr int kRequestRetries = 3;
+  // The longest an analyzer takes over one operation of a count (aspirating and counting, or
+  // draining and rinsing after the last count), with a margin.
+  static constexpr int64_t kOperationLongestMs = 60000;
 
   explicit CountCycle(CountCycleHost& host) : host_(host) {}
 
@@ -209,6 +230,8 @@ class CountCycle {
   void OnResetDone(const analyzer::CollectedFrame& f);
   // A count between the key press and the end-of-test reply.
   bool CountRunning() const;
+  // The acknowledgement of the operation awaited is overdue: ask for the board's last frame.
+  void OperationOverdue(int64_t now);
 
   CountCycleHost& host_;
   analyzer::FullCollector collector_;
@@ -238,6 +261,7 @@ class CountCycle {
   int64_t requestDeadline_ = -1;
   uint8_t requestClass_ = 0, requestCommand_ = 0;
   int requestRetries_ = 0;
+  int64_t requestSentMs_ = 0;  // when the awaited command was first sent
 };
 
 }  // namespace measurement

@@ -335,6 +335,7 @@ void QcRunScreen::StartRinse() {
   measurement::AutoRinseRule().Started();
   analyzer::Soak.TestsSinceAutoClean = 0;
   rinseRunning_ = true;
+  rinseSent_ = true;
   cycle_.SetRinseRunning(true);
   SetTimer(kRinseDeadlineTimer, measurement::kRinseDeadlineMs);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
@@ -343,10 +344,26 @@ void QcRunScreen::StartRinse() {
 void QcRunScreen::GiveUpRinse() {
   KillTimer(kRinseDeadlineTimer);
   if (!rinseRunning_) return;
-  // The board never said the rinse ended (a fault stopped it): the screen counts and can be
-  // left again, and says why the rinse is over.
+  // The board never said the rinse ended: the screen counts and can be left again, and says
+  // why the rinse is over.
+  EndRinseWait(measurement::GiveUpAutoRinse(cycle_, Language()));
+}
+
+void QcRunScreen::EndRinseWait(const std::string& notice) {
+  KillTimer(kRinseTimer);
+  KillTimer(kRinseDeadlineTimer);
+  if (!rinseRunning_) return;
   rinseRunning_ = false;
-  ShowMessage(measurement::GiveUpAutoRinse(cycle_, Language()));
+  cycle_.SetRinseRunning(false);
+  if (rinseSent_) analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, Language());
+  rinseSent_ = false;
+  if (!notice.empty()) ShowMessage(notice);
+}
+
+void QcRunScreen::OnKeyWhileRinsing() {
+  QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "Procedimiento de enjuague en curso!",
+                           "Procedure de rincage en cours!", "Триває процедура промивання!"),
+            ui::MB_ICONWARNING);
 }
 
 void QcRunScreen::OnTimeout() {
@@ -368,6 +385,7 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     // Only the rinse this screen started ends here: a repeated or unasked answer books nothing.
     if (!rinseRunning_) return;
     rinseRunning_ = false;
+    rinseSent_ = false;
     KillTimer(kRinseDeadlineTimer);
     cycle_.SetRinseRunning(false);
     analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
@@ -382,6 +400,8 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     return;
   }
   if (f.cls() == analyzer::FrameClassFault) {
+    // The board has stopped: a rinse it ran never reports its end.
+    if (measurement::FaultStopsBoard(f.command())) EndRinseWait("");
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
     if (!text.empty()) QcMessage(this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);

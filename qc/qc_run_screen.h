@@ -71,6 +71,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void OnEndOfTest(const measurement::EndOfTestReport& report) override;
   void OnTimeout() override;
   void OnNoAnswer(bool waiting) override;
+  void OnKeyWhileRinsing() override;
   std::string TimeoutTraceName() override { return layout_.traceName; }
   measurement::DisagreementMarks CompareFirstCounts(const measurement::QuickValues& q) override {
     return CompareControlCounts(q);
@@ -131,6 +132,10 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void StartRinse();
   // The rinse passed its deadline without its end.
   void GiveUpRinse();
+  // The rinse is over without the board's end (a fault stopped the board, or its deadline
+  // passed): a rinse sent is booked (the board may have rinsed), `notice` goes to the message
+  // line when not empty.
+  void EndRinseWait(const std::string& notice);
 
   CXPGroupBox frame_;
   CXPButton exit_, help_, delete_;
@@ -142,6 +147,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   bool cycleTimerOn_ = false;
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
+  bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used
 };

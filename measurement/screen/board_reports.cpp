@@ -13,6 +13,8 @@ namespace measurement {
 
 namespace cmd = analyzer::cmd;
 
+bool FaultStopsBoard(uint8_t command) { return command != 0x60 && command != 0x62; }
+
 FaultAction DecideFault(uint8_t c, uint8_t code, int lang, const sys::LocalTime& now) {
   FaultAction a;
   a.logLines = lang == 0;
@@ -20,6 +22,7 @@ FaultAction DecideFault(uint8_t c, uint8_t code, int lang, const sys::LocalTime&
     a.warning = StepFaultText(c, code, lang);
     return a;
   }
+  a.stopsBoard = FaultStopsBoard(c);
   if (c == 0x61 || c == 0x63 || c == 0x90 || c == 0x91) {
     a.box = FaultBoxText(c, lang);
     a.enableButtons = c == 0x90;

@@ -23,8 +23,13 @@ struct FaultAction {
   bool alarm = false;          // the message line turns red (a fault code), the reagent warning is gone
   std::string sysLogSql;       // the fault's row of the system log (empty: none)
   bool faultTimeout = false;   // the count ends half a second later
+  bool stopsBoard = false;     // the board has stopped what it did (all but the step warnings)
 };
 FaultAction DecideFault(uint8_t command, uint8_t code, int language, const sys::LocalTime& now);
+// Whether a fault frame (class DD, `command`) says the board has stopped what it did: every one
+// but the needle's and the liquid syringe's step warnings (DD 60, DD 62). A rinse it ran then
+// never reports its end.
+bool FaultStopsBoard(uint8_t command);
 
 // What a reply frame (class AA) asks of the screen, given whether Exit waits for the reset and
 // whether the reagents are watched by sensors.

@@ -154,6 +154,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnEndOfTest(const EndOfTestReport& report) override;
   void OnTimeout() override;
   void OnNoAnswer(bool waiting) override;
+  void OnResetGivenUp() override;
+  void OnKeyWhileRinsing() override;
   // Store errors while the count cycle runs go to the log, never to a box that would stop the
   // count: a result that could not be stored is reported in the message line and the system log.
   DbErrorDiversion CountStoreErrors();
@@ -175,6 +177,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int AutoRinse();
   // The automatic rinse passed its deadline without its end.
   void GiveUpRinse();
+  // The rinse asked for is over without the board's end (a fault, a reset, its deadline): it is
+  // booked, the screen counts and can be left again; `notice` goes to the message line.
+  void EndRinseWait(const std::string& notice);
   void RecordFaultAndReset(const std::string& faultText);
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
   void ShowWarning(const std::string& text, bool reagent = false);
@@ -240,6 +245,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void EndStandBy();
   void EnableExitService(bool enable);
   void EnableCountButtons(bool enable);
+  // No count runs and no reset is awaited: Exit and Service may come back.
+  bool CountOver() const { return cycle_.state() == CycleState::Idle && cycle_.ready(); }
   // Board reports.
   void OnTemperature(const analyzer::CollectedFrame& f);
   void OnSensor(const analyzer::CollectedFrame& f);

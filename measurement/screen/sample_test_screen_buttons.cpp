@@ -160,7 +160,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
       break;
     case kButtonsEnableTimer:
       KillTimer(kButtonsEnableTimer);
-      EnableExitService(true);
+      if (CountOver()) EnableExitService(true);  // a count's end gives them back
       break;
     case kCycleTimer: {
       const DbErrorDiversion quiet = CountStoreErrors();

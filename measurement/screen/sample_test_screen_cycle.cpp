@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "analyzer/command_catalogue.h"
+#include "analyzer/operation_texts.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/soak_reminder.h"
@@ -36,11 +37,7 @@ void CSampleTest::SendFrame(const analyzer::CommandFrame& frame) {
   if (port_) port_->QueueWrite(frame.data(), frame.size());
   // A reset ends whatever the board was doing: a rinse it was running never reports its end,
   // so the screen stops waiting for it (the count key, Exit and Service work again).
-  if (frame[1] == analyzer::FrameClassCommand && frame[2] == cmd::Reset && !noRinseRunning_) {
-    noRinseRunning_ = true;
-    cycle_.SetRinseRunning(false);
-    rinseAwaited_ = false;
-  }
+  if (frame[1] == analyzer::FrameClassCommand && frame[2] == cmd::Reset && !noRinseRunning_) EndRinseWait("");
   // Every command has its resend check and maybe a count behind it: the cycle's clock runs.
   lastSendMs_ = sys::Clock::TickMs();
   if (!cycleTimerOn_ && IsWindow()) cycleTimerOn_ = SetTimer(kCycleTimer, kCycleTimerMs) != 0;
@@ -316,6 +313,21 @@ void CSampleTest::OnNoAnswer(bool waiting) {
   if (line != warning_) ShowWarning(line);
 }
 
+void CSampleTest::OnResetGivenUp() {
+  // The board never answered the reset (after a fault stop or a time-out): the screen waits no
+  // longer. It says that the analyzer does not answer and can be left; a fault stop's exit, which
+  // waited for that answer, is the operator's now, and the count key works once the board
+  // answers again.
+  exitPending_ = false;
+  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
+  ShowWarning(NoAnswerLine(true, warning_, Language()));
+  EnableExitService(true);
+}
+
+void CSampleTest::OnKeyWhileRinsing() {
+  ShowWarning(TestScreenText(ScreenText::RinseInProgress, Language()));
+}
+
 void CSampleTest::OnDiluentDispensed() {
   BookReagents(static_cast<int>(analyzer::ReagentOperation::DispenseDiluent));
 }
@@ -356,6 +368,7 @@ int CSampleTest::AutoRinse() {
   rinseAwaited_ = true;
   SetTimer(kRinseTimer, kRinseDeadlineMs);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
+  SetText(IDC_STATUS, analyzer::OperationProgressText(cmd::CleanChambers, Language()));
   return 1;
 }
 
@@ -373,12 +386,24 @@ void CSampleTest::RecordFaultAndReset(const std::string& faultText) {
 void CSampleTest::GiveUpRinse() {
   KillTimer(kRinseTimer);
   if (!rinseAwaited_) return;
-  // The board never said the rinse ended (a fault stopped it): the screen counts and can be
-  // left again, and says why the rinse is over.
+  // The board never said the rinse ended: the screen says why the rinse is over.
+  EndRinseWait(GiveUpAutoRinse(cycle_, Language()));
+}
+
+void CSampleTest::EndRinseWait(const std::string& notice) {
+  KillTimer(kRinseTimer);
+  const bool awaited = rinseAwaited_;
   rinseAwaited_ = false;
   noRinseRunning_ = true;
-  EnableExitService(true);
-  ShowWarning(GiveUpAutoRinse(cycle_, Language()));
+  cycle_.SetRinseRunning(false);
+  if (!awaited) return;
+  // The board may have rinsed, all or part: the rinse is booked, so the reagent estimate does
+  // not run short.
+  BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
+  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
+  // After a fault stop Exit waits for the reset's answer.
+  if (!exitPending_) EnableExitService(true);
+  if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, Language())) ShowWarning(notice);
 }
 
 void CSampleTest::OnResultPending(bool pending) { ResultPending = pending ? 1 : 0; }
@@ -414,6 +439,8 @@ void CSampleTest::OnSensor(const analyzer::CollectedFrame& f) {
 
 void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   const FaultAction a = DecideFault(f.command(), f.status(), Language(), sys::Clock::Now());
+  // The board has stopped: a rinse it ran never reports its end.
+  if (a.stopsBoard && rinseAwaited_) EndRinseWait("");
   if (!a.warning.empty()) {
     if (a.logLines) WriteLog(a.warning);
     ShowWarning(a.warning);
@@ -441,8 +468,10 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
   const bool sensorMode = analyzer::Reagents().volumes().ReagentAlarmType == 1;
   switch (DecideReply(f.command(), f.status(), exitPending_, sensorMode)) {
     case ReplyAction::SampleModeEntered:
-      EnableExitService(true);
+      // A reply that comes while a count runs (to an AA 90 sent before the count key) gives
+      // Exit and Service back only when the count has ended.
       KillTimer(kButtonsEnableTimer);
+      if (CountOver()) EnableExitService(true);
       break;
     case ReplyAction::RinseDone:
       // Only the end of the rinse sent: a repeated reply books and tells nothing again.
@@ -453,6 +482,8 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
       BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
       noRinseRunning_ = true;
       cycle_.SetRinseRunning(false);
+      SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
+      if (warning_ == TestScreenText(ScreenText::RinseInProgress, Language())) ShowWarning("");
       EnableExitService(true);
       Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
       break;

@@ -636,8 +636,8 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
 
 namespace {
 
-// A fault report while the automatic rinse runs, and the rinse's end never comes: after the
-// rinse's longest time the screen gives it up and says so, counts and can be left again.
+// The automatic rinse's end never comes and nothing says why: after the rinse's longest time the
+// screen gives it up and says so, counts and can be left again.
 TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
@@ -649,13 +649,11 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALN");
-    sim.RefuseNext(0x40, 3);  // DD 40 03: "Carriage abnormal!", no AA 40 FF
+    sim.AnswerNext(0x40, 0x00);  // the rinse is never said to be done
     sim.PressCountKey();
-    // The rinse question, then the fault.
-    for (int i = 0; i < 2 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000); ++i) {
-      boxes.push_back(s.MessageBoxText());
-      s.AnswerMessageBox(ui::IDOK);
-    }
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+    boxes.push_back(s.MessageBoxText());  // the rinse question
+    s.AnswerMessageBox(ui::IDOK);
     s.Advance(60000);
     s.Press(ui::IDCANCEL);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
@@ -675,8 +673,55 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     Leave(s, screen);
   }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
-                                             "Carriage abnormal!", "Rinse procedure in progress!"}));
+                                             "Rinse procedure in progress!"}));
   EXPECT_EQ(notice, "No reply from the analyzer, the rinse was stopped!");
+  EXPECT_TRUE(counted);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
+// at the fault and booked, and the screen counts at once.
+TEST_F(AutoCalibration, RinseStoppedByAFaultIsGivenUpAtTheFault) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALN", 0, targets);
+  CCalibAuto screen;
+  std::vector<std::string> boxes;
+  bool counted = false, free = false;
+  float beforeFault = 0, afterFault = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(WaitReady(s, screen));
+    Load(s, screen, "CALN");
+    sim.RefuseNext(0x40, 3);  // DD 40 03: "Carriage abnormal!", no AA 40 FF
+    sim.PressCountKey();
+    // The rinse question, then the fault.
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+    boxes.push_back(s.MessageBoxText());
+    s.RunUntil([&] {
+      beforeFault = analyzer::Reagents().volumes().DiluentVol;
+      return true;
+    });
+    s.AnswerMessageBox(ui::IDOK);
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+    boxes.push_back(s.MessageBoxText());
+    s.AnswerMessageBox(ui::IDOK);
+    // No wait for the rinse's longest time: the screen counts at once.
+    free = s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 3000);
+    s.RunUntil([&] {
+      afterFault = analyzer::Reagents().volumes().DiluentVol;
+      return true;
+    });
+    // The next calibrator is counted; its own rinse is declined.
+    sim.PressCountKey();
+    if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
+    counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);
+    Leave(s, screen);
+  }));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
+                                             "Carriage abnormal!"}));
+  EXPECT_TRUE(free);
+  // The rinse the fault stopped is booked: 17.68 mL of diluent (the board may have rinsed).
+  EXPECT_NEAR(beforeFault - afterFault, 17.68f, 0.01f);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
 }

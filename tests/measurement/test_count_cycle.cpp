@@ -77,6 +77,10 @@ class ModelHost : public CountCycleHost {
   void OnTimeout() override { ++timeouts; }
   std::vector<bool> noAnswers;  // each notice that the analyzer does not answer, and its end
   void OnNoAnswer(bool waiting) override { noAnswers.push_back(waiting); }
+  int resetGiveUps = 0, keysWhileRinsing = 0, dispensed = 0;
+  void OnResetGivenUp() override { ++resetGiveUps; }
+  void OnKeyWhileRinsing() override { ++keysWhileRinsing; }
+  void OnDiluentDispensed() override { ++dispensed; }
 
   // Delivers what the board has sent so far (and what that causes) to the cycle.
   void Pump() {
@@ -598,7 +602,13 @@ class CuttingHost : public ModelHost {
  public:
   uint8_t cutCommand = 0;  // AA cutCommand's replies are cut
   int cuts = 0;            // how many of them
+  int silenceAfter = -1;   // AA silenceAfter is taken by the board, which then says nothing more
   void SendFrame(const CommandFrame& f) override {
+    if (silenceAfter >= 0 && f[1] == 0xAA && f[2] == silenceAfter) {
+      sent.push_back(f);
+      board.SetSilent(true);
+      return;
+    }
     const bool cut = cuts > 0 && f[1] == 0xAA && f[2] == cutCommand;
     if (cut) {
       --cuts;
@@ -620,7 +630,9 @@ class CuttingHost : public ModelHost {
 }  // namespace
 
 TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
-  // Deadlines by hand: 7 s for an answer, plus the longer count time (6.0 s) for a count.
+  // Deadlines by hand: 7 s for an answer, plus the longer count time (6.0 s) for a count. The
+  // command itself is never sent again: the board's last frame (the acknowledgement it sent,
+  // lost on the line) is asked for with 5A 01.
   const struct {
     const char* name;
     uint8_t command;
@@ -637,17 +649,19 @@ TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
     std::snprintf(name, sizeof name, "AA %02X", c.command);
     ASSERT_EQ(h.SentTimes(name), 1);
     RunClock(h, c.deadlineMs - 500, false);
-    EXPECT_EQ(h.SentTimes(name), 1);
+    EXPECT_EQ(h.SentTimes("5A 01"), 0);
     RunClock(h, 500, false);
-    EXPECT_EQ(h.SentTimes(name), 2);
+    EXPECT_EQ(h.SentTimes("5A 01"), 1);
     h.Pump();
+    EXPECT_EQ(h.SentTimes(name), 1);
+    EXPECT_EQ(h.SentTimes("AA 01"), 1);
     EXPECT_EQ(h.timeouts, 0);
     EXPECT_EQ(h.processed, std::vector<bool>{false});
     ASSERT_EQ(h.ends.size(), 1u);
     EXPECT_TRUE(h.ends[0].readings);
-    EXPECT_FLOAT_EQ(h.ends[0].apertureSeconds, 4.0f);  // the same readings when asked again
-    // The notice that the analyzer does not answer came at the deadline and went with the answer.
-    EXPECT_EQ(h.noAnswers, (std::vector<bool>{true, false}));
+    EXPECT_FLOAT_EQ(h.ends[0].apertureSeconds, 4.0f);  // the readings of the recovered reply
+    // Recovered within the operation's time: the screen never said the analyzer does not answer.
+    EXPECT_TRUE(h.noAnswers.empty());
     EXPECT_EQ(h.cycle.state(), CycleState::Idle);
     EXPECT_TRUE(h.cycle.ready());
     // Both counts kept are counts the board sent for this sample.
@@ -655,29 +669,39 @@ TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
   }
 }
 
+// The board takes the command and then says nothing at all: the command is never sent again,
+// the screen is told that the analyzer does not answer once the operation's longest time has
+// passed, and the count ends at its own time-out, 120 s after the key; after the end-of-test
+// command the test ends as finished (its result is stored), never as a timed-out one.
 TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResultIsNotTimedOut) {
   const struct {
     const char* name;
     uint8_t command;
-    int64_t deadlineMs;
     bool finished;  // the result was processed before the command
-  } cases[] = {{"next count", 0x00, 13000, false}, {"end of test", 0x11, 7000, true}};
+  } cases[] = {{"start", 0x01, false}, {"next count", 0x00, false}, {"end of test", 0x11, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CuttingHost h;
-    h.cutCommand = c.command;
-    h.cuts = 100;
+    h.silenceAfter = c.command;
     h.EnterSampleMode();
     h.PressKey();
-    // Sent, then sent again three times: the fourth deadline ends the test after the end-of-test
-    // command; a count waits for its own time-out, 120 s after the key.
-    RunClock(h, 4 * c.deadlineMs - 500, false);
-    EXPECT_EQ(h.timeouts, 0);
-    EXPECT_EQ(h.cycle.state(), c.finished ? CycleState::Finishing : CycleState::NextCount);
-    EXPECT_EQ(h.SentTimes(c.finished ? "AA 11" : "AA 00"), 4);
+    char name[8];
+    std::snprintf(name, sizeof name, "AA %02X", c.command);
+    ASSERT_EQ(h.SentTimes(name), 1);
+    RunClock(h, CountCycle::kOperationLongestMs - 500, false);
+    EXPECT_TRUE(h.noAnswers.empty());
+    EXPECT_GE(h.SentTimes("5A 01"), 1);
+    RunClock(h, 500, false);
     EXPECT_EQ(h.noAnswers, std::vector<bool>{true});
-    RunClock(h, c.finished ? 500 : CountCycle::kCountTimeoutMs - 4 * c.deadlineMs + 500, false);
-    h.Pump();
+    RunClock(h, CountCycle::kCountTimeoutMs - CountCycle::kOperationLongestMs - 500, false);
+    EXPECT_EQ(h.timeouts, 0);
+    EXPECT_TRUE(h.ends.empty());
+    EXPECT_EQ(h.cycle.state(), c.finished ? CycleState::Finishing : c.command == 0x01 ? CycleState::Starting
+                                                                                      : CycleState::NextCount);
+    RunClock(h, 500, false);
+    // Sent once in all, whatever came of it.
+    EXPECT_EQ(h.SentTimes(name), 1);
+    EXPECT_EQ(h.SentTimes("AA 01"), 1);
     if (c.finished) {
       EXPECT_EQ(h.timeouts, 0);
       EXPECT_EQ(h.processed, std::vector<bool>{false});
@@ -686,17 +710,167 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResult
       EXPECT_EQ(h.statuses.back(), CycleStatus::Ready);
       EXPECT_FALSE(h.cycle.resultPending());
       EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+      // The silent board does not report its temperature: ready after the ready delay.
+      RunClock(h, CountCycle::kReadyDelayMs, false);
       EXPECT_TRUE(h.cycle.ready());
     } else {
       EXPECT_EQ(h.timeouts, 1);
       EXPECT_TRUE(h.processed.empty());
       EXPECT_TRUE(h.ends.empty());
+      EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
     }
-    // Nothing more when the count's own time-out would have come.
+    // Nothing more when the count's own time-out would come again.
     const int timeouts = h.timeouts;
+    const size_t ends = h.ends.size();
     RunClock(h, CountCycle::kCountTimeoutMs, false);
     EXPECT_EQ(h.timeouts, timeouts);
+    EXPECT_EQ(h.ends.size(), ends);
   }
+}
+
+// The board as an analyzer meets it: each operation of the count is acknowledged only when the
+// board has done it, after about 1, 5, 14, 20 or 40 s, on a line that keeps the board's order
+// and answers 5A 01 with the last frame that went out. Whatever the delay: the board is asked
+// to start once, count again once and end the test once; the one result is made of the counts
+// of that aspiration; and nothing says that the analyzer does not answer while it works within
+// its time.
+namespace {
+
+class TimedHost : public ModelHost {
+ public:
+  struct OnLine {
+    int64_t dueMs;
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<OnLine> line;
+  // The counts the board made, in its order, and how often it aspirated.
+  std::vector<CountHistograms> boardCounts;
+  int aspirations = 0;
+
+  TimedHost() { board = boardsim::BoardModel(boardsim::BoardOptions{0, 0, true, 3}); }
+  void SendFrame(const CommandFrame& f) override {
+    sent.push_back(f);
+    board.SetTime(sys::Clock::TickMs());
+    Queue(board.OnFrame(f, analyzer::CommandFrameValid(f)));
+    const bool start = f[1] == 0xAA && f[2] == 0x01;
+    if (start) ++aspirations;
+    if (start || (f[1] == 0xAA && f[2] == 0x00)) boardCounts.push_back(Rounded(board.lastCount()));
+  }
+  void Key() {
+    board.SetTime(sys::Clock::TickMs());
+    Queue(board.PressCountKey());
+  }
+  void Deliver() {
+    while (!line.empty() && line.front().dueMs <= sys::Clock::TickMs()) {
+      const std::vector<uint8_t> bytes = std::move(line.front().bytes);
+      line.pop_front();
+      cycle.OnBytes(bytes.data(), bytes.size());
+    }
+  }
+  // Runs the clock in 100 ms steps until the cycle is idle and ready with nothing on the line,
+  // or `ms` have passed.
+  void RunUntilIdle(int64_t ms) {
+    for (int64_t t = 0; t < ms; t += 100) {
+      Deliver();
+      if (t > 0 && line.empty() && cycle.state() == CycleState::Idle && cycle.ready()) return;
+      sys::Clock::Advance(100);
+      Deliver();
+      cycle.Tick();
+    }
+  }
+  int SentTimes(const std::string& name) const {
+    int n = 0;
+    for (const CommandFrame& f : sent) n += Name(f) == name ? 1 : 0;
+    return n;
+  }
+
+ private:
+  void Queue(std::vector<boardsim::Emission> out) {
+    const int64_t now = sys::Clock::TickMs();
+    for (auto& e : out) {
+      const int64_t due = std::max(now + e.delayMs, line.empty() ? now : line.back().dueMs);
+      line.push_back({due, std::move(e.bytes)});
+    }
+  }
+  static CountHistograms Rounded(const boardsim::CountData& c) {
+    CountHistograms h{};
+    for (size_t i = 0; i < c.wbc.size() && i < 256; ++i) h.wbc[i] = c.wbc[i];
+    for (size_t i = 0; i < c.rbc.size() && i < 256; ++i) h.rbc[i] = c.rbc[i];
+    for (size_t i = 0; i < c.plt.size() && i < 128; ++i) h.plt[i] = c.plt[i];
+    return h;
+  }
+};
+
+bool SameCount(const CountHistograms& a, const CountHistograms& b) {
+  for (int i = 0; i < 256; ++i)
+    if (a.wbc[i] != b.wbc[i] || a.rbc[i] != b.rbc[i]) return false;
+  for (int i = 0; i < 128; ++i)
+    if (a.plt[i] != b.plt[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(CountCycleTest, SlowAcknowledgementsNeverRepeatAnOperation) {
+  const struct {
+    const char* name;
+    uint8_t command;
+  } operations[] = {{"start", 0x01}, {"next count", 0x00}, {"end of test", 0x11}};
+  const int delaysMs[] = {1000, 5000, 14000, 20000, 40000};
+  for (const auto& op : operations) {
+    for (int delay : delaysMs) {
+      SCOPED_TRACE(std::string(op.name) + " acknowledged after " + std::to_string(delay) + " ms");
+      TimedHost h;
+      h.board.SetAckDelay(op.command, delay);
+      h.cycle.SendCommand(0xAA, 0x90);
+      h.RunUntilIdle(1000);
+      ASSERT_TRUE(h.cycle.ready());
+      const int64_t keyAt = sys::Clock::TickMs();
+      h.Key();
+      h.RunUntilIdle(CountCycle::kCountTimeoutMs);
+      EXPECT_LT(sys::Clock::TickMs() - keyAt, CountCycle::kCountTimeoutMs);
+      EXPECT_EQ(h.SentTimes("AA 01"), 1);
+      EXPECT_EQ(h.SentTimes("AA 00"), 1);
+      EXPECT_EQ(h.SentTimes("AA 11"), 1);
+      EXPECT_EQ(h.aspirations, 1);
+      EXPECT_EQ(h.timeouts, 0);
+      EXPECT_TRUE(h.noAnswers.empty());
+      ASSERT_EQ(h.processed, std::vector<bool>{false});
+      ASSERT_EQ(h.boardCounts.size(), 2u);
+      EXPECT_TRUE(SameCount(h.cycle.count(1), h.boardCounts[0]));
+      EXPECT_TRUE(SameCount(h.cycle.count(2), h.boardCounts[1]));
+      EXPECT_FALSE(SameCount(h.boardCounts[0], h.boardCounts[1]));  // the two counts are told apart
+      ASSERT_EQ(h.ends.size(), 1u);
+      EXPECT_TRUE(h.ends[0].readings);
+      EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+    }
+  }
+}
+
+// The board at a real analyzer's timing over several samples: every sample is one aspiration,
+// two counts and one end, each result of its own aspiration, with no notice on the way.
+TEST_F(CountCycleTest, RealBoardTimingCountsEachSampleOnce) {
+  TimedHost h;
+  h.board.SetRealTiming();
+  h.cycle.SendCommand(0xAA, 0x90);
+  h.RunUntilIdle(1000);
+  for (int sample = 1; sample <= 3; ++sample) {
+    SCOPED_TRACE(sample);
+    h.boardCounts.clear();
+    h.Key();
+    h.RunUntilIdle(CountCycle::kCountTimeoutMs);
+    EXPECT_EQ(h.aspirations, sample);
+    EXPECT_EQ(h.processed.size(), static_cast<size_t>(sample));
+    ASSERT_EQ(h.boardCounts.size(), 2u);
+    EXPECT_TRUE(SameCount(h.cycle.count(1), h.boardCounts[0]));
+    EXPECT_TRUE(SameCount(h.cycle.count(2), h.boardCounts[1]));
+    EXPECT_EQ(h.SentTimes("AA 00"), sample);
+    EXPECT_EQ(h.SentTimes("AA 11"), sample);
+  }
+  EXPECT_EQ(h.timeouts, 0);
+  EXPECT_TRUE(h.noAnswers.empty());
+  // The slow acknowledgements were asked for while the board worked, which repeated nothing.
+  EXPECT_GT(h.SentTimes("5A 01"), 0);
 }
 
 // A fault report after the end-of-test command ends the test without the reply: its result is
@@ -769,6 +943,73 @@ TEST_F(CountCycleTest, UnansweredResetIsSentAgainThenTheCycleIsIdle) {
   EXPECT_EQ(host.cycle.state(), CycleState::Idle);
   EXPECT_TRUE(host.cycle.ready());
   EXPECT_EQ(host.timeouts, 1);
+  // The screen is told once that the reset was given up (it says so and can be left).
+  EXPECT_EQ(host.resetGiveUps, 1);
+}
+
+// A sample-mode reply (AA 90 FF) or a diluent reply (AA A2 FF) that arrives while a count runs,
+// or while the reset after it is awaited, is a late one: the cycle stays where it is, is not
+// ready and shows no "Ready".
+TEST_F(CountCycleTest, LateSampleModeOrDiluentReplyChangesNothingOfARunningCount) {
+  const std::vector<uint8_t> startAck = Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF));
+  const std::vector<uint8_t> header = analyzer::BuildRunHeader(3000, 2000);
+  const std::vector<uint8_t> wbc = analyzer::BuildHistogramFrame(analyzer::ChannelWbc, std::vector<uint16_t>(256, 5));
+  const std::vector<uint8_t> rbc = analyzer::BuildHistogramFrame(analyzer::ChannelRbc, std::vector<uint16_t>(256, 6));
+  const std::vector<uint8_t> plt = analyzer::BuildHistogramFrame(analyzer::ChannelPlt, std::vector<uint16_t>(128, 7));
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> before;  // what the board had answered of the count
+    bool timedOut;                              // the count has timed out, its reset unanswered
+    CycleState state;
+  } cases[] = {
+      {"start", {}, false, CycleState::Starting},
+      {"run header", {startAck}, false, CycleState::Header},
+      {"histograms", {startAck, header}, false, CycleState::Histograms},
+      {"second count", {startAck, header, wbc, rbc, plt}, false, CycleState::NextCount},
+      {"reset after a time-out", {}, true, CycleState::Aborted},
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> frame;
+  } replies[] = {{"AA 90 FF", Bytes(analyzer::BuildCommandFrame(0xAA, 0x90, 0xFF))},
+                 {"AA A2 FF", Bytes(analyzer::BuildCommandFrame(0xAA, 0xA2, 0xFF))}};
+  for (const auto& r : replies) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + " during the " + c.name);
+      ModelHost h;
+      h.EnterSampleMode();
+      h.PressKeyOnSilentBoard();
+      for (const auto& b : c.before) h.Deliver(b);
+      if (c.timedOut) {
+        sys::Clock::Advance(CountCycle::kCountTimeoutMs);
+        h.cycle.Tick();
+      }
+      ASSERT_EQ(h.cycle.state(), c.state);
+      const size_t statuses = h.statuses.size();
+      h.Deliver(r.frame);
+      EXPECT_EQ(h.cycle.state(), c.state);
+      EXPECT_FALSE(h.cycle.ready());
+      EXPECT_EQ(h.statuses.size(), statuses);
+      EXPECT_EQ(h.dispensed, 0);
+      EXPECT_TRUE(h.cycle.sampleMode());
+    }
+  }
+}
+
+// A count key press while a rinse runs starts nothing; the screen is told, so it can say why.
+TEST_F(CountCycleTest, KeyWhileARinseRunsStartsNothingAndIsTold) {
+  host.EnterSampleMode();
+  host.cycle.SetRinseRunning(true);
+  const size_t from = host.sent.size();
+  host.PressKey();
+  EXPECT_EQ(host.sent.size(), from);
+  EXPECT_EQ(host.keysWhileRinsing, 1);
+  EXPECT_EQ(host.cycle.state(), CycleState::Idle);
+  host.cycle.SetRinseRunning(false);
+  host.PressKey();
+  EXPECT_EQ(host.SentNames(from).front(), "AA 01");
+  EXPECT_EQ(host.keysWhileRinsing, 1);
+  EXPECT_EQ(host.processed.size(), 1u);
 }
 
 // The reset given up on is forgotten: its answer coming late during the next count is a reset

@@ -437,9 +437,52 @@ TEST_F(LjRunScreen, AnUnaskedEndOfRinseBooksNothing) {
 
 namespace {
 
-// A fault report while the automatic rinse runs, and the rinse's end never comes: after the
-// rinse's longest time the screen gives it up with a message on its message line, counts and
-// can be left again.
+// A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
+// at the fault and booked (the board may have rinsed); the next sample is counted at once.
+TEST_F(LjRunScreen, RinseStoppedByAFaultIsGivenUpAtTheFault) {
+  SetUpFile();
+  Sql("update SysSetting set AutoCleanTime=1");
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  std::vector<std::string> boxes;
+  bool counted = false;
+  float beforeRinse = 0, afterFault = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            sim_->RefuseNext(0x40, 3);  // DD 40 03: "Carriage abnormal!", no AA 40 FF
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            s.RunUntil([&] {
+                              beforeRinse = analyzer::Reagents().volumes().DiluentVol;
+                              return true;
+                            });
+                            boxes = DrainBoxes(s, 3000);  // the rinse question, then the fault
+                            s.RunUntil([&] {
+                              afterFault = analyzer::Reagents().volumes().DiluentVol;
+                              return true;
+                            });
+                            // The next sample is counted at once; its own rinse is declined.
+                            sim_->PressCountKey();
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
+                            counted = s.RunUntil(
+                                [&] {
+                                  return screen.usedColumns() == 5 && screen.cycle().ready() &&
+                                         screen.cycle().state() == measurement::CycleState::Idle;
+                                },
+                                15000);
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
+                                             "Carriage abnormal!"}));
+  EXPECT_NEAR(beforeRinse - afterFault, 17.68f, 0.01f);
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// The rinse's end never comes and nothing says why: after the rinse's longest time the screen
+// gives it up with a message on its message line, counts and can be left again.
 TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   SetUpFile();
   Sql("update SysSetting set AutoCleanTime=1");
@@ -451,9 +494,9 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
-                            sim_->RefuseNext(0x40, 3);  // DD 40 03: "Carriage abnormal!", no AA 40 FF
+                            sim_->AnswerNext(0x40, 0x00);  // the rinse is never said to be done
                             sim_->PressCountKey();
-                            // The rinse question, then the fault.
+                            // The rinse question.
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
                             boxes = DrainBoxes(s, 3000);
                             s.Advance(60000);
@@ -473,7 +516,7 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             Leave(s, screen);
                           }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
-                                             "Carriage abnormal!", "Rinse procedure in progress!"}));
+                                             "Rinse procedure in progress!"}));
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");

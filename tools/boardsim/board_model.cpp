@@ -88,6 +88,11 @@ bool BoardModel::TakeInjection(std::vector<Injection>& list, Target t) {
 
 void BoardModel::Send(std::vector<Emission>& out, int delayMs, std::vector<uint8_t> bytes, bool remember) {
   if (remember) last_ = bytes;
+  if (timed_) {
+    // The line keeps the board's order: a frame never goes out before one sent earlier.
+    lastDue_ = std::max(now_ + delayMs, lastDue_);
+    if (remember) scheduled_.push_back({lastDue_, bytes});
+  }
   const Target t = TargetOf(bytes);
   if (TakeInjection(drop_, t)) return;
   if (TakeInjection(corrupt_, t) && bytes.size() >= 2) bytes[bytes.size() - 2] ^= 0x5A;  // the (last) check byte
@@ -172,7 +177,12 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
       OnCommand(f, out);
       break;
     case FrameClassResend:
-      if (command == 0x01 && !last_.empty()) Send(out, quick, last_);
+      if (command == 0x01) {
+        // The last frame that went out: while an operation runs that is the frame before its
+        // acknowledgement, which the board has not sent yet.
+        std::vector<uint8_t> last = timed_ ? LastGoneOut() : last_;
+        if (!last.empty()) Send(out, quick, std::move(last));
+      }
       break;
     case FrameClassData: {
       if (count_.wbc.empty()) NewCount(cmd::StartWholeBlood, 0);  // data asked for without a count
@@ -223,15 +233,53 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
   return out;
 }
 
+std::vector<uint8_t> BoardModel::LastGoneOut() {
+  while (scheduled_.size() >= 2 && scheduled_[1].dueMs <= now_) scheduled_.pop_front();
+  if (scheduled_.empty() || scheduled_.front().dueMs > now_) return {};
+  return scheduled_.front().bytes;
+}
+
+void BoardModel::SetAckDelay(uint8_t command, int ms) {
+  for (auto it = ackDelays_.begin(); it != ackDelays_.end(); ++it) {
+    if (it->first == command) {
+      ackDelays_.erase(it);
+      break;
+    }
+  }
+  if (ms >= 0) ackDelays_.push_back({command, ms});
+}
+
+int BoardModel::AckDelay(uint8_t command) const {
+  for (const auto& d : ackDelays_)
+    if (d.first == command) return d.second;
+  return IsLongOperation(command) ? options_.countDelayMs : options_.replyDelayMs;
+}
+
+void BoardModel::SetRealTiming() {
+  // Seconds an analyzer of this kind takes: aspiration, dilution and the first count; each
+  // count after it; the draining and rinsing after the last; the rinse; the wake-up rinse; the
+  // diluent dispensed.
+  SetAckDelay(cmd::StartWholeBlood, 25000);
+  SetAckDelay(cmd::StartPeripheral, 25000);
+  SetAckDelay(cmd::StartPrediluted, 25000);
+  SetAckDelay(cmd::BlankCount, 25000);
+  SetAckDelay(cmd::NextCount, 18000);
+  SetAckDelay(cmd::EndOfCount, 14000);
+  SetAckDelay(cmd::CleanChambers, 45000);
+  SetAckDelay(cmd::Wake, 38000);
+  SetAckDelay(cmd::DispenseDiluent, 9000);
+}
+
 void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   const uint8_t command = f[2];
-  const int delay = IsLongOperation(command) ? options_.countDelayMs : options_.replyDelayMs;
+  const int delay = AckDelay(command);
 
   uint8_t code = 0;
   if (TakeScripted(refusals_, command, &code)) {
     SendCommand(out, options_.replyDelayMs, FrameClassFault, command, code);
     return;
   }
+  if (TakeScripted(withheld_, command, &code)) return;
   if (TakeScripted(answers_, command, &code)) {
     SendCommand(out, delay, FrameClassCommand, command, code);
     return;

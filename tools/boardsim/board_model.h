@@ -83,10 +83,28 @@ class BoardModel {
   // From now on a count or another long operation is acknowledged `ms` after it was asked for
   // (a board that takes its time, as a real count does).
   void SetCountDelay(int ms) { options_.countDelayMs = ms; }
+  // From now on AA `command` is acknowledged `ms` after it was asked for, whatever the other
+  // delays say (a negative `ms` takes the setting back).
+  void SetAckDelay(uint8_t command, int ms);
+  // The times a real analyzer takes over its operations: a count is acknowledged once the board
+  // has aspirated and counted, tens of seconds after it was asked for; a rinse, a wake-up and
+  // the end of a test take their own time. Longer than every deadline of the PC's but the
+  // count's own; the short replies and the data come at once.
+  void SetRealTiming();
+  // The line's clock (milliseconds, any origin): a frame goes out on the line when its delay
+  // has passed, and only a frame that went out is the last frame a resend request (5A 01) asks
+  // for. Without a clock every frame counts as gone out when it is answered.
+  void SetTime(int64_t nowMs) {
+    now_ = nowMs;
+    timed_ = true;
+  }
   // The next start of a count (AA 01/02/03/04) is refused with DD xx code (1 to 5).
   void FailNextCount(uint8_t code) { countFault_ = code; }
   // The next AA `command` is refused: DD command code (DD 60 00, DD 30 FF, DD 91 00 ...).
   void RefuseNext(uint8_t command, uint8_t code, int times = 1);
+  // The next AA `command` is taken and never acknowledged: the board works on it for ever (a
+  // jammed operation). A resend request then gets the frame the board sent before it.
+  void WithholdNext(uint8_t command, int times = 1) { withheld_.push_back({command, 0, times}); }
   // The next AA `command` is acknowledged with AA command `status` in place of FF (AA 05 01 a
   // clean that failed, AA A9 00 an alarm mode not taken); the board's state stays as it was.
   void AnswerNext(uint8_t command, uint8_t status, int times = 1);
@@ -138,6 +156,7 @@ class BoardModel {
   std::vector<Injection> corrupt_, drop_, doubled_;
   std::vector<Refusal> refusals_;  // answered DD command code
   std::vector<Refusal> answers_;   // answered AA command status
+  std::vector<Refusal> withheld_;  // never answered
   std::vector<Refusal> statusRefusals_, debugRefusals_;
   uint8_t countFault_ = 0;
   double temperature_ = 25.0;
@@ -157,7 +176,20 @@ class BoardModel {
   uint8_t wbcTimeTenths_ = 50;
   uint32_t sampleSerial_ = 0;
   CountData count_;
-  std::vector<uint8_t> last_;  // the last frame sent, for 5A 01
+  std::vector<uint8_t> last_;  // the last frame sent, for 5A 01 (without a line clock)
+  // With a line clock: the frames sent, each with the time it goes out on the line (the oldest
+  // kept is the last one gone out), for 5A 01.
+  struct Scheduled {
+    int64_t dueMs;
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<Scheduled> scheduled_;
+  int64_t now_ = 0, lastDue_ = 0;
+  bool timed_ = false;
+  std::vector<std::pair<uint8_t, int>> ackDelays_;  // SetAckDelay
+  // The last frame that went out on the line (empty: none yet).
+  std::vector<uint8_t> LastGoneOut();
+  int AckDelay(uint8_t command) const;
   uint8_t endThird_ = 0;       // the third count's reading of the last end-of-test reply
 };
 

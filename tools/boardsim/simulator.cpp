@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "analyzer/frame_collector.h"
+#include "platform/sys/clock.h"
 
 namespace boardsim {
 
@@ -18,6 +19,7 @@ Simulator::Simulator(SimulatorOptions options) : options_(std::move(options)), m
 
 Simulator::~Simulator() {
   Stop();
+  if (advanceListener_ >= 0) sys::Clock::RemoveAdvanceListener(advanceListener_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -26,9 +28,21 @@ void Simulator::Wake() {
   if (wakeFd_ >= 0) [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
-int64_t Simulator::NowMs() {
+int64_t Simulator::NowMs() const {
+  if (programClock_) return sys::Clock::TickMs();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+boardsim::BoardModel& Simulator::Timed() {
+  model_.SetTime(NowMs());
+  return model_;
+}
+
+void Simulator::UseProgramClock() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  programClock_ = true;
+  if (advanceListener_ < 0) advanceListener_ = sys::Clock::AddAdvanceListener([this] { Wake(); });
 }
 
 serial::Status Simulator::Start() {
@@ -65,15 +79,15 @@ void Simulator::Queue(const std::vector<Emission>& out) {
 
 void Simulator::PressCountKey() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Queue(model_.PressCountKey());
+  Queue(Timed().PressCountKey());
 }
 void Simulator::ReportCouplerFault(uint8_t unit) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Queue(model_.CouplerFault(unit));
+  Queue(Timed().CouplerFault(unit));
 }
 void Simulator::SetBottleEmpty(Reagent r, bool empty) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Queue(model_.SetBottleEmpty(r, empty));
+  Queue(Timed().SetBottleEmpty(r, empty));
 }
 void Simulator::SetProfile(Profile p) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -109,6 +123,14 @@ void Simulator::SetCountDelay(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.SetCountDelay(ms);
 }
+void Simulator::SetAckDelay(uint8_t command, int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetAckDelay(command, ms);
+}
+void Simulator::SetRealTiming() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetRealTiming();
+}
 void Simulator::FailNextCount(uint8_t code) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.FailNextCount(code);
@@ -120,6 +142,10 @@ void Simulator::RefuseNext(uint8_t command, uint8_t code, int times) {
 void Simulator::AnswerNext(uint8_t command, uint8_t status, int times) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.AnswerNext(command, status, times);
+}
+void Simulator::WithholdNext(uint8_t command, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.WithholdNext(command, times);
 }
 void Simulator::SetTemperature(double celsius) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -153,6 +179,13 @@ bool Simulator::WaitForReceived(size_t count, int timeoutMs) const {
   return received_cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
 }
 
+bool Simulator::WaitSent(int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return received_cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return writing_ == 0 && (pending_.empty() || pending_.front().dueMs > NowMs());
+  });
+}
+
 void Simulator::Run() {
   serial::Port& port = pty_.Master();
   analyzer::ShortCollector collector;
@@ -167,6 +200,7 @@ void Simulator::Run() {
       size_t n = 0;
       while (n < pending_.size() && pending_[n].dueMs <= now) ++n;
       for (size_t i = 0; i < n; ++i) due.push_back(std::move(pending_[i].bytes));
+      writing_ = n;
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
       if (!pending_.empty()) waitMs = static_cast<int>(std::max<int64_t>(pending_.front().dueMs - now, 0));
     }
@@ -174,6 +208,11 @@ void Simulator::Run() {
       const serial::IoResult w = port.Write(bytes.data(), bytes.size(), 2000);
       bytesSent_ += w.count;
       if (options_.trace) options_.trace(false, bytes);
+    }
+    if (!due.empty()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      writing_ = 0;
+      received_cv_.notify_all();
     }
     if (stop_) break;
     if (!due.empty()) continue;  // more may have become due meanwhile
@@ -201,7 +240,7 @@ void Simulator::Run() {
       if (options_.trace) options_.trace(true, std::vector<uint8_t>(f.bytes.begin(), f.bytes.end()));
       std::lock_guard<std::mutex> lock(mutex_);
       received_.push_back(frame);
-      Queue(model_.OnFrame(frame, f.checksumOk));
+      Queue(Timed().OnFrame(frame, f.checksumOk));
       received_cv_.notify_all();
     }
   }

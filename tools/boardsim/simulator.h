@@ -50,9 +50,17 @@ class Simulator {
   void DoubleByteNext(Target t, int times = 1);
   void SetSilent(bool silent);
   void SetCountDelay(int ms);
+  void SetAckDelay(uint8_t command, int ms);
+  // The board takes a real analyzer's time over its operations (BoardModel::SetRealTiming).
+  void SetRealTiming();
+  // From now on the board's delays run on the program's clock (sys::Clock), so a test on the
+  // manual clock lets a board take its 40 s without waiting for them. Call before the board is
+  // asked anything.
+  void UseProgramClock();
   void FailNextCount(uint8_t code);
   void RefuseNext(uint8_t command, uint8_t code, int times = 1);
   void AnswerNext(uint8_t command, uint8_t status, int times = 1);
+  void WithholdNext(uint8_t command, int times = 1);
   void RefuseNextStatus(uint8_t command, uint8_t code, int times = 1);
   void RefuseNextDebug(uint8_t command, int times = 1);
   void SetPressure(uint16_t value);
@@ -69,6 +77,9 @@ class Simulator {
   // Waits (real time, the simulator is a device of its own) until `count` frames were
   // received; false after `timeoutMs`.
   bool WaitForReceived(size_t count, int timeoutMs) const;
+  // Waits (real time) until every frame due on the board's clock has been written to the line;
+  // false after `timeoutMs`.
+  bool WaitSent(int timeoutMs) const;
   // Bytes written to the line so far.
   uint64_t BytesSent() const { return bytesSent_.load(); }
 
@@ -80,7 +91,9 @@ class Simulator {
   void Run();
   void Queue(const std::vector<Emission>& out);  // lock held
   void Wake();
-  static int64_t NowMs();
+  int64_t NowMs() const;
+  // The model with the line's clock set to now (lock held).
+  BoardModel& Timed();
 
   SimulatorOptions options_;
   serial::PtyPair pty_;
@@ -89,11 +102,14 @@ class Simulator {
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> bytesSent_{0};
   int wakeFd_ = -1;  // eventfd: a control call queued a frame, or Stop
+  std::atomic<bool> programClock_{false};
+  int advanceListener_ = -1;  // wakes the thread when the manual clock moves
 
   mutable std::mutex mutex_;
   mutable std::condition_variable received_cv_;
   BoardModel model_;
   std::vector<Pending> pending_;
+  size_t writing_ = 0;  // frames taken from pending_ and not yet written
   std::vector<analyzer::CommandFrame> received_;
 };
 

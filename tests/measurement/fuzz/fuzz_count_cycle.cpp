@@ -5,7 +5,9 @@
 //  * a stored count's histograms are exactly counts the board sent for that sample, the first
 //    count's before the second's, each channel of one count;
 //  * the cycle always comes back to ready: with the line well again, every count ends within
-//    the count's time-out either as a result or as a reported time-out, and the cycle is idle.
+//    the count's time-out either as a result or as a reported time-out, and the cycle is idle;
+//  * the board is never asked twice to do the same work: one start (one aspiration) per count
+//    key press taken, at most two next counts and one end of test per sample.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +50,14 @@ class FuzzHost : public measurement::CountCycleHost {
   void SendFrame(const analyzer::CommandFrame& f) override {
     // A start begins a new sample on the board; a start or a next count makes a new count of it.
     const bool start = f[1] == 0xAA && f[2] >= 0x01 && f[2] <= 0x04;
-    if (start) countsOfSample_.clear();
+    if (start) {
+      countsOfSample_.clear();
+      // Each start the board takes aspirates a sample: only the key press just taken asks for one.
+      if (++starts_ != keys) std::abort();
+      nextCounts_ = ends_ = 0;
+    }
+    if (f[1] == 0xAA && f[2] == 0x00 && ++nextCounts_ > 2) std::abort();
+    if (f[1] == 0xAA && f[2] == 0x11 && ++ends_ > 1) std::abort();
     for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f))) Line(std::move(e.bytes));
     if (start || (f[1] == 0xAA && f[2] == 0x00)) countsOfSample_.push_back(Rounded(board.lastCount()));
   }
@@ -145,6 +154,7 @@ class FuzzHost : public measurement::CountCycleHost {
   std::deque<Sent> line_;
   std::vector<CountHistograms> countsOfSample_;
   bool disagree_ = false;
+  int starts_ = 0, nextCounts_ = 0, ends_ = 0;  // operations the board was asked for
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The test screen over the board simulator: a whole sample from the count key to the shown
 // values and the stored row, the existing-sample question, the count time-out, stand-by and
 // wake, the reagent warning, and the buttons' refusals.
+#include <algorithm>
 #include <filesystem>
 
 #include "analyzer/reagent.h"
@@ -196,19 +197,18 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
-                            // The start is never acknowledged, neither the first time nor when
-                            // sent again.
-                            sim.DropNext(boardsim::Target::Ack, 1 + CountCycle::kRequestRetries);
+                            // The start is never acknowledged: the board works on it for ever.
+                            sim.WithholdNext(0x01);
                             before = sim.ReceivedCount();
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return sim.ReceivedCount() > before; }, 3000));
-                            s.Advance(6500);
+                            // The board may work on a count this long: nothing is said.
+                            s.Advance(CountCycle::kOperationLongestMs - 1000);
                             EXPECT_EQ(s.Text(IDC_MESSAGE), "");
-                            // Past the start's deadline (7 s and the count time, at most 25.5 s):
-                            // said at once.
-                            s.Advance(26500);
+                            // Past the operation's longest time: said once.
+                            s.Advance(1500);
                             noAnswer = s.Text(IDC_MESSAGE);
-                            s.Advance(119000 - 33000);
+                            s.Advance(119000 - CountCycle::kOperationLongestMs - 500);
                             EXPECT_EQ(s.Text(IDC_MESSAGE), noAnswer);
                             s.Advance(1200);
                             ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
@@ -229,6 +229,12 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   EXPECT_TRUE(exitEnabled);
   EXPECT_TRUE(serviceEnabled);
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));
+  // One start: the board was asked for its last frame, never for a second aspiration.
+  {
+    const std::vector<std::string> all = Received();
+    EXPECT_EQ(std::count(all.begin() + static_cast<long>(before), all.end(), "AA 01"), 1);
+    EXPECT_GT(std::count(all.begin() + static_cast<long>(before), all.end(), "5A 01"), 0);
+  }
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), "Test time out");
   bool copied = false;
   for (const auto& e : fs::directory_iterator(folder_ / "Log"))

@@ -59,7 +59,7 @@ TEST_F(ScreenCountNote, ACountThatTimesOutLeavesNoNote) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             s.Advance(3100);
                             // The start is never acknowledged: the count times out.
-                            sim.DropNext(boardsim::Target::Ack, 1 + CountCycle::kRequestRetries);
+                            sim.WithholdNext(0x01);
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
                             during = Note();

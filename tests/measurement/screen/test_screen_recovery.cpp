@@ -40,8 +40,8 @@ TEST_F(ScreenRecovery, AfterATimeOutAnyResetAnswerOrATemperatureReportMakesTheSc
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
                               s.Advance(3100);  // the start-up pause of Exit and Service
-                              // The start is never acknowledged, nor when sent again.
-                              sim.DropNext(boardsim::Target::Ack, 1 + CountCycle::kRequestRetries);
+                              // The start is never acknowledged.
+                              sim.WithholdNext(0x01);
                               sim.PressCountKey();
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
                               switch (c.answer) {

@@ -30,9 +30,9 @@ class ScreenReplyDeadlines : public CountedSampleTest {
   }
 };
 
-// The end-of-test reply is withheld: the result is stored already, so within seconds the command
-// is sent again, its reply makes the screen ready with its buttons, and nothing is booked as
-// timed out.
+// The end-of-test reply is lost on the line: the result is stored already, so within seconds the
+// board is asked for its last frame (never for a second end of test), the reply it sends again
+// makes the screen ready with its buttons, and nothing is booked as timed out.
 TEST_F(ScreenReplyDeadlines, EndOfTestReplyWithheldIsAskedForAgainWithinSeconds) {
   CSampleTest screen(nullptr);
   bool dropped = false, ready = false, exitEnabled = false;
@@ -62,19 +62,22 @@ TEST_F(ScreenReplyDeadlines, EndOfTestReplyWithheldIsAskedForAgainWithinSeconds)
   EXPECT_TRUE(ready);
   EXPECT_TRUE(exitEnabled);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(ReceivedTimes(before, "AA 11"), 2u);
+  EXPECT_EQ(ReceivedTimes(before, "AA 11"), 1u);
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 1u);
   EXPECT_EQ(Scalar("select count(*) from Person"), "1");
   EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Test time out'"), "0");
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// A fault report while the automatic rinse runs, and the rinse's end never comes: after the
-// rinse's longest time the screen gives it up with a message, counts and can be left again.
-TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
+// A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
+// at the fault, not after its longest time. It is booked (the board may have rinsed), the status
+// is "Ready" again, the screen can be left and the next sample is counted.
+TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   Sql("update SysSetting set AutoCleanTime=1");
   CSampleTest screen(nullptr);
-  std::string question, fault, refusal, line;
-  bool counted = false;
+  std::string question, fault, status, line;
+  bool exitEnabled = false, counted = false;
+  float afterFault = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
@@ -87,14 +90,10 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
                             fault = s.MessageBoxText();
                             s.AnswerMessageBox(ui::IDOK);
-                            s.Advance(60000);
-                            s.Press(IDC_EXIT);
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
-                              refusal = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                            }
-                            s.Advance(kRinseDeadlineMs - 60000);
+                            status = s.Text(IDC_STATUS);
                             line = s.Text(IDC_MESSAGE);
+                            exitEnabled = s.Enabled(IDC_EXIT) && s.Enabled(IDC_SERVICE);
+                            afterFault = analyzer::Reagents().volumes().DiluentVol;
                             // The next sample is counted; its own rinse is declined.
                             sim.PressCountKey();
                             if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000)) s.AnswerMessageBox(ui::IDCANCEL);
@@ -103,8 +102,66 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                           }));
   EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
   EXPECT_EQ(fault, "Carriage abnormal!");
+  EXPECT_EQ(status, "Ready");
+  EXPECT_EQ(line, "");  // the fault's box has said it; no notice of a rinse without reply
+  EXPECT_TRUE(exitEnabled);
+  // One count (17.97 mL) and the rinse given up (17.68 mL) of the 5000 mL.
+  EXPECT_NEAR(afterFault, 5000.0f - 17.97f - 17.68f, 0.01f);
+  EXPECT_TRUE(counted);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// The rinse's end never comes and no fault says why: while it is awaited the status says that
+// the chambers are being cleaned, a count key press is answered in the message line and starts
+// nothing, and Exit is refused; after the rinse's longest time the screen gives it up with a
+// message, books it, counts and can be left again.
+TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  CSampleTest screen(nullptr);
+  std::string question, rinsing, keyLine, refusal, line, status;
+  bool counted = false;
+  size_t beforeKey = 0, afterKey = 0;
+  float afterGiveUp = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.AnswerNext(0x40, 0x00);  // the rinse is never said to be done
+                            sim.PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000));
+                            question = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(0, "AA 40"); }, 3000));
+                            rinsing = s.Text(IDC_STATUS);
+                            beforeKey = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Rinse procedure in progress!"; }, 1500);
+                            keyLine = s.Text(IDC_MESSAGE);
+                            afterKey = sim.ReceivedCount();
+                            s.Advance(60000);
+                            s.Press(IDC_EXIT);
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
+                              refusal = s.MessageBoxText();
+                              s.AnswerMessageBox(ui::IDOK);
+                            }
+                            s.Advance(kRinseDeadlineMs - 60000);
+                            line = s.Text(IDC_MESSAGE);
+                            status = s.Text(IDC_STATUS);
+                            afterGiveUp = analyzer::Reagents().volumes().DiluentVol;
+                            // The next sample is counted; its own rinse is declined.
+                            sim.PressCountKey();
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000)) s.AnswerMessageBox(ui::IDCANCEL);
+                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 8000);
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
+  EXPECT_EQ(rinsing, "Cleaning chambers,please wait...");
+  EXPECT_EQ(keyLine, "Rinse procedure in progress!");
+  EXPECT_EQ(afterKey, beforeKey);  // no start went to the board
   EXPECT_EQ(refusal, "Rinse procedure in progress!");
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
+  EXPECT_EQ(status, "Ready");
+  EXPECT_NEAR(afterGiveUp, 5000.0f - 17.97f - 17.68f, 0.01f);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
 }

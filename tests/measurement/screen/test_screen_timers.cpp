@@ -140,8 +140,8 @@ TEST_F(ScreenTimers, NoStandByWhileTheScreenIsLeft) {
 
 // The automatic rinse after a count runs; a fault that stops the screen comes, the screen
 // resets the board and leaves once the reset is answered. The rinse never reports its end: the
-// reset has ended it, so Exit is not refused with "Rinse procedure in progress!" and the
-// unfinished rinse is not booked.
+// reset has ended it, so Exit is not refused with "Rinse procedure in progress!", and the
+// rinse it ended is booked, for the board may have rinsed.
 TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
   Sql("update SysSetting set AutoCleanTime=1");
   CSampleTest screen(nullptr);
@@ -176,7 +176,8 @@ TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
   EXPECT_TRUE(ReceivedSince(beforeRinse, "AA 40"));
   EXPECT_TRUE(ReceivedSince(beforeRinse, "AA FF"));
   EXPECT_TRUE(screen.IsEnded());
-  EXPECT_FLOAT_EQ(analyzer::Reagents().volumes().CleanerVol, cleanerAfterCount);
+  // The rinse the reset ended is booked (the board may have rinsed): 11.55 mL of cleanser.
+  EXPECT_NEAR(analyzer::Reagents().volumes().CleanerVol, cleanerAfterCount - 11.55f, 0.01f);
 }
 
 // The "Restoring..." pop-up of the wake-up writes with the dialog font every screen shares.

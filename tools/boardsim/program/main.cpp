@@ -35,6 +35,8 @@ const char* kUsage =
     "                        rdwsd, mpv); the others those of the current profile\n"
     "  --reply-delay MS      delay before a short acknowledgement (default 50)\n"
     "  --count-delay MS      delay of a count, rinse or prime (default 800)\n"
+    "  --real-timing         take a real analyzer's time: a start 25 s, each next count 18 s, the end of a\n"
+    "                        test 14 s, a rinse 45 s, a wake-up 38 s, a diluent dispense 9 s\n"
     "  --key-every S         press the count key every S seconds\n"
     "  --corrupt KIND[:N]    damage the check of the next N frames: any, ack, header, wbc, rbc, plt, status\n"
     "  --drop KIND[:N]       leave out the next N frames of the kind\n"
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
   options.board.countDelayMs = 800;
   std::vector<std::vector<std::string>> startCommands;
   int keyEvery = 0;
-  bool quiet = false;
+  bool quiet = false, realTiming = false;
 
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
       options.board.replyDelayMs = std::atoi(value().c_str());
     } else if (a == "--count-delay") {
       options.board.countDelayMs = std::atoi(value().c_str());
+    } else if (a == "--real-timing") {
+      realTiming = true;
     } else if (a == "--key-every") {
       keyEvery = std::atoi(value().c_str());
     } else if (a == "--seed") {
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
   }
 
   boardsim::Simulator sim(options);
+  if (realTiming) sim.SetRealTiming();
   // Settings that shape the board's answers are applied before the port exists; reports the
   // board sends on its own (coupler, empty bottle) go out once the program can read them.
   std::vector<std::vector<std::string>> reports;
