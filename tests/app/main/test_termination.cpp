@@ -137,14 +137,24 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
     const std::string notePath = program.file("CountInProgress.txt");
     // A board whose counts take seconds, as a real one's do.
     program_run::BoardSim board({"--quiet", "--count-delay", "6000"});
+    program_run::PrinterSim printer;
     ASSERT_FALSE(board.device().empty());
+    ASSERT_FALSE(printer.device().empty());
     std::unique_ptr<support::Xvfb> x;
     if (e.onDisplay) {
       x = std::make_unique<support::Xvfb>(640, 480);
       ASSERT_FALSE(x->display().empty()) << "Xvfb did not start";
     }
-    pid_t pid = program_run::Start(program, {"--seconds", "300"}, x ? x->display() : "", board.device());
+    pid_t pid = program_run::Start(program, {"--seconds", "300"}, x ? x->display() : "", board.device(),
+                                   printer.device());
     ASSERT_GT(pid, 0);
+    // A run a failed check leaves behind is ended with the test.
+    struct Reaper {
+      pid_t& pid;
+      ~Reaper() {
+        if (pid > 0) WaitEnd(pid, 0);
+      }
+    } reaper{pid};
     // The count key is pressed until a count runs (the start-up takes its time first).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!fs::exists(notePath) && std::chrono::steady_clock::now() < deadline) {
@@ -159,7 +169,9 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
     } else {
       ASSERT_EQ(kill(pid, SIGTERM), 0);
     }
-    ASSERT_EQ(WaitEnd(pid, 30), 0) << "ends through its own orderly path";
+    const int code = WaitEnd(pid, 30);
+    pid = -1;
+    ASSERT_EQ(code, 0) << "ends through its own orderly path";
     EXPECT_EQ(FileText(notePath), note) << "the note of the count cut off is kept";
     const std::map<std::string, std::string> keys = ReadNote(notePath);
     ASSERT_EQ(keys.count("SampleNo"), 1u) << note;
@@ -170,14 +182,16 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
 
     // The next start, in English, names the sample and lets go of the note.
     Sqlite(program.store(), "update SysSetting set SLanguage=1");
-    pid = program_run::Start(program, {"--offscreen", "--seconds", "120"}, "", board.device());
+    pid = program_run::Start(program, {"--offscreen", "--seconds", "120"}, "", board.device(), printer.device());
     ASSERT_GT(pid, 0);
     const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fs::exists(notePath) && std::chrono::steady_clock::now() < named)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(fs::exists(notePath)) << "the next start did not take the note";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ASSERT_EQ(WaitEnd(pid, 30), 0);
+    const int second = WaitEnd(pid, 30);
+    pid = -1;
+    ASSERT_EQ(second, 0);
     const std::string expected = "Sample " + keys.at("SampleNo") + " (count started " + keys.at("TestDate") + " " +
                                  keys.at("TestTime") +
                                  "): its result may have been shown but was not kept; count it again";
