@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -112,13 +111,6 @@ std::map<std::string, std::string> ReadNote(const std::string& path) {
   return keys;
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The program ends in an orderly way while the board counts a sample (it was aspirated, the LIS
 // asked for its order): the count's note stays, and the next start names the sample in the
 // system log, as after a kill.
@@ -163,7 +155,7 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
     }
     ASSERT_TRUE(fs::exists(notePath)) << "no count started";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the note's write is whole
-    const std::string note = FileText(notePath);
+    const std::string note = support::FileBytes(notePath);
     if (e.onDisplay) {
       x->Stop();
     } else {
@@ -172,7 +164,7 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
     const int code = WaitEnd(pid, 30);
     pid = -1;
     ASSERT_EQ(code, 0) << "ends through its own orderly path";
-    EXPECT_EQ(FileText(notePath), note) << "the note of the count cut off is kept";
+    EXPECT_EQ(support::FileBytes(notePath), note) << "the note of the count cut off is kept";
     const std::map<std::string, std::string> keys = ReadNote(notePath);
     ASSERT_EQ(keys.count("SampleNo"), 1u) << note;
     EXPECT_EQ(Sqlite(program.store(), "select count(*) from Person where SampleNo='" + keys.at("SampleNo") +
