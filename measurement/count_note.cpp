@@ -1,6 +1,8 @@
 #include "measurement/count_note.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "core/ado_conn.h"
@@ -9,6 +11,7 @@
 #include "core/person_row.h"
 #include "core/sys_log.h"
 #include "core/write_log.h"
+#include "measurement/count_cycle.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
@@ -16,6 +19,9 @@
 namespace measurement {
 
 std::string LostCountNotice;
+
+static_assert(kCountNoteRowWindowS * 1000 >= CountCycle::kCountTimeoutMs + 60000,
+              "a count's row is looked for up to its time-out and a minute after its start");
 
 namespace {
 
@@ -48,6 +54,23 @@ CountNoteRead Unread(CountNoteState state, const std::string& problem) {
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// "YYYY-MM-DD HH:MM:SS" `seconds` after the given date and time (checked texts), by the calendar.
+std::string StampAfter(const std::string& date, const std::string& time, int64_t seconds) {
+  using namespace std::chrono;
+  const year_month_day day{year{std::stoi(date.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(date.substr(5, 2)))},
+                           std::chrono::day{static_cast<unsigned>(std::stoi(date.substr(8, 2)))}};
+  const sys_seconds at = sys_days{day} + hours{std::stoi(time.substr(0, 2))} + minutes{std::stoi(time.substr(3, 2))} +
+                         std::chrono::seconds{std::stoi(time.substr(6, 2)) + seconds};
+  const sys_days d = floor<days>(at);
+  const year_month_day ymd{d};
+  const hh_mm_ss<std::chrono::seconds> hms{at - d};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<long>(hms.hours().count()),
+                static_cast<long>(hms.minutes().count()), static_cast<long>(hms.seconds().count()));
+  return text;
 }
 
 }  // namespace
@@ -110,10 +133,15 @@ bool ClearCountNote(const std::string& path, std::string* error) {
 bool CountNoteRowStored(CADOConn& conn, const CountNote& n, bool* ok) {
   if (ok) *ok = false;
   // The count writes a value text into every value column (a value, or "- - -"); the patient
-  // screen's and the LIS's rows have none. The texts were checked when the note was read.
+  // screen's and the LIS's rows have none. The row is stamped when the result is taken, which
+  // is after the count's start and before its time-out (plus the time the result takes to be
+  // computed): a row of the same number stored at another time, a later day's above all, is
+  // another count's. The texts were checked when the note was read.
+  const std::string from = n.testDate + " " + n.testTime;
+  const std::string to = StampAfter(n.testDate, n.testTime, kCountNoteRowWindowS);
   RecordsetPtr& rs = conn.OpenRecordset("select count(*) from Person where SampleNo='" + n.sampleNo +
-                                        "' and coalesce(WBC,'')<>'' and (TestDate>'" + n.testDate +
-                                        "' or (TestDate='" + n.testDate + "' and TestTime>='" + n.testTime + "'))");
+                                        "' and coalesce(WBC,'')<>'' and TestDate || ' ' || TestTime between '" + from +
+                                        "' and '" + to + "'");
   int64_t rows = 0;
   const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
   conn.CloseRecordset();
@@ -138,6 +166,14 @@ std::string LostResultText(const CountNote& n, int language) {
       return "Sample " + no + " (count started " + at +
              "): its result may have been shown but was not kept; count it again";
   }
+}
+
+std::vector<std::string> DropCountNoteLeftovers(const std::string& folder) {
+  std::string error;
+  const std::vector<std::string> removed = sys::RemoveReplaceLeftovers(folder + kCountNoteFile, &error);
+  for (const std::string& name : removed) WriteLog(name + " removed: the note's write was cut off");
+  if (!error.empty()) WriteLog(std::string(kCountNoteFile) + ": " + error);
+  return removed;
 }
 
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language) {

@@ -3,9 +3,12 @@
 // being counted (its number and the moment its count started). The test screen writes it, and
 // flushes it to the disk, when a count starts, long before the board sends the result, so the
 // path from the board's last byte to the shown result pays nothing for it. It is removed (and
-// the removal flushed) once the count's raw record and row are stored, or when the count ends
-// without a result. A note found at the next start-up therefore names a result that may have
-// been shown and then lost when the program was killed or the power failed: unless a row of
+// the removal flushed) once the count's raw record and row are stored, or when the count ended
+// without a result in a way the operator saw (aborted, a fault, a time-out, the screen left by
+// its Exit). A count that the program's own end cuts off (a termination signal, the display
+// gone, the end of a timed run, the main window closed) keeps its note, as a kill or a power
+// cut does: the sample was aspirated and nothing of it was stored. A note found at the next
+// start-up therefore names a result that may have been shown and then lost: unless a row of
 // that count is stored, the start-up says so on the test screen and in the system log.
 //
 // The file, "CountInProgress.txt", is text:
@@ -15,8 +18,10 @@
 //   TestDate=2026-12-09
 //   TestTime=08:15:30
 // A file that is empty, damaged or of another version is not read (a log line says why).
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/clock.h"
 
@@ -50,14 +55,24 @@ bool WriteCountNote(const std::string& path, const CountNote& note, std::string*
 // Removes the note and flushes its folder. True when no note is left (there was none).
 bool ClearCountNote(const std::string& path, std::string* error = nullptr);
 
+// How long after its count's start a row can be stamped: the count's time-out, and a minute for
+// the result to be taken and computed after the board's last frame.
+inline constexpr int64_t kCountNoteRowWindowS = 120 + 60;
+
 // Whether the store holds the row of the noted count: a row of the sample number with a result
-// written at or after the count's start (a row from before it, or one that only holds patient
+// stamped between the count's start and kCountNoteRowWindowS after it (a row from before it, one
+// of a later count of the same number, a later day's above all, or one that only holds patient
 // data entered during the count, is not the count's). `ok` false when the store could not be
 // asked.
 bool CountNoteRowStored(CADOConn& conn, const CountNote& note, bool* ok = nullptr);
 
 // The words that name a lost result, in the language: sample number, date and time.
 std::string LostResultText(const CountNote& note, int language);
+
+// The temporary files a write of the note in `folder` left when the program was killed in the
+// middle of it: removed at start-up (with a log line each), and their names returned. Only the
+// note's own, of a program that no longer runs.
+std::vector<std::string> DropCountNoteLeftovers(const std::string& folder);
 
 // The start-up's part: reads the note in `folder` (ending in '/'). A note whose count left no
 // row is named in the system log (one row) and its text returned for the test screen; then the
@@ -83,8 +98,9 @@ class CountNoteKeeper {
   // The count's result was shown but its row was not stored (the screen says so now): the note
   // stays, so that a start after the program's end names it too.
   void NotStored() { counting_ = false; }
-  // The count ended without a result (aborted, a fault, a time-out, the screen left): nothing
-  // was shown, so nothing is named; the note of this count is removed.
+  // The count ended without a result in a way the operator saw (aborted, a fault, a time-out,
+  // the screen left by its Exit): nothing was shown, so nothing is named; the note of this count
+  // is removed. The program's own end calls nothing: its note stays for the next start.
   void EndedWithoutResult();
   bool counting() const { return counting_; }
 

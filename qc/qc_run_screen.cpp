@@ -210,25 +210,34 @@ void QcRunScreen::ShowPopup(bool show) {
 
 void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
   if (status != measurement::CycleStatus::Testing) return;
-  ShowMessage("");  // a new sample: the last one's notice is over
+  // A new sample: the last one's notice and warning are over.
+  heldNotice_ = {};
+  ShowMessage("");
   libraryTold_ = false;
   ShowPopup(true);
 }
 
 void QcRunScreen::ShowMessage(const std::string& text) {
+  warning_ = text;
+  const std::string line = measurement::MessageLineText(heldNotice_, warning_);
   ui::Window* label = GetDlgItem(IDC_QC_RUN_MESSAGE);
-  if (label == nullptr || label->GetWindowText() == text) return;
-  label->SetWindowText(text);
+  if (label == nullptr || label->GetWindowText() == line) return;
+  label->SetWindowText(line);
   // The label is transparent: the screen's background is drawn again under it, so the new text
   // never lies over the old one.
   const ui::Rect r = label->GetRectInParent();
   InvalidateRect(&r, true);
 }
 
+void QcRunScreen::HoldNotice(const measurement::HeldNotice& notice) {
+  heldNotice_ = notice;
+  ShowMessage(std::string(warning_));
+}
+
 void QcRunScreen::TellNotComputed(const std::string& why) {
-  const std::string text = measurement::NotComputedText(Language());
-  ShowMessage(text);
-  unsavedLogs_.push_back(text + " (" + why + ")");
+  const measurement::HeldNotice notice = measurement::NotComputedNotice(Language());
+  HoldNotice(notice);
+  unsavedLogs_.push_back(notice.text + " (" + why + ")");
   WriteUnsavedLogs();
 }
 
@@ -284,7 +293,7 @@ void QcRunScreen::ProcessRunResult(bool thirdCount) {
   // The result stays in the table; the message line says it was not kept, the system log says
   // why as soon as the store takes a row again (at the latest with the next result).
   if (!notSaved.empty()) {
-    ShowMessage(notSaved);
+    HoldNotice(measurement::NotSavedNotice(notSaved, Language()));
     unsavedLogs_.push_back(date + " " + time + ": " + notSaved + " (" + lastStoreError_ + ")");
   }
   WriteUnsavedLogs();
@@ -374,8 +383,9 @@ void QcRunScreen::OnTimeout() {
 }
 
 void QcRunScreen::OnNoAnswer(bool waiting) {
-  const ui::Window* label = GetDlgItem(IDC_QC_RUN_MESSAGE);
-  if (label != nullptr) ShowMessage(measurement::NoAnswerLine(waiting, label->GetWindowText(), Language()));
+  // Taken back only while it is still the warning shown; a held notice stays either way.
+  const std::string line = measurement::NoAnswerLine(waiting, warning_, Language());
+  if (line != warning_) ShowMessage(line);
 }
 
 void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {

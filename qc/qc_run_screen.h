@@ -17,6 +17,7 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "measurement/count_cycle.h"
+#include "measurement/screen/message_line.h"
 #include "platform/ui/dialog.h"
 #include "qc/lj_run_result.h"
 
@@ -27,8 +28,9 @@ inline constexpr int IDC_QC_RUN_BATCH = 1166;
 inline constexpr int IDC_QC_RUN_EXPIRY = 1153;
 inline constexpr int IDC_QC_RUN_DELETE = 1012;
 inline constexpr int IDC_QC_RUN_HELP = 1044;
-// The message line: a result the data store did not take is said here, not in a box that would
-// stop the count.
+// The message line: a result the data store did not take, or a sample without a result, is said
+// here, not in a box that would stop the count; the notice is held until the next sample, with
+// lesser warnings (the analyzer not answering, a rinse given up) beside its short mark.
 inline constexpr int IDC_QC_RUN_MESSAGE = 1018;
 
 // Whether a file with expiry date `exp` ("YYYY-MM-DD") has expired on the given day; the expiry
@@ -118,7 +120,10 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   // Store errors while the count cycle runs go to the log and to lastStoreError_, never to a box
   // that would stop the count.
   DbErrorDiversion CountStoreErrors();
+  // A warning on the message line, beside the held notice's mark (empty: the notice alone).
   void ShowMessage(const std::string& text);
+  // Holds a notice on the message line until the next sample (an empty one lets go).
+  void HoldNotice(const measurement::HeldNotice& notice);
   // The algorithm library could not be used in this sample (`why`: its message): no result comes
   // of it, which the message line and the system log say.
   void TellNotComputed(const std::string& why);
@@ -150,6 +155,8 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used
+  measurement::HeldNotice heldNotice_;  // this sample's result not kept or not made
+  std::string warning_;                 // the warning beside it
 };
 
 }  // namespace qc

@@ -111,6 +111,10 @@ for ending in $endings; do
   for p in "${pids[@]}"; do [ "$p" = "$qpid" ] || kill "$p" 2>/dev/null || true; done
   pids=()
   echo "tsan: $ending: $(sqlite3 "$bin/Vantorium.mdb" "select count(*) from Person where TestDate = date('now','localtime')" 2>/dev/null || echo '?') results stored today"
+  # A count the ending cut off keeps its note: the next run names the sample at its start.
+  if [ -f "$bin/CountInProgress.txt" ]; then
+    echo "tsan: $ending: the count it cut off is noted for the next start ($(grep -m1 '^SampleNo=' "$bin/CountInProgress.txt" || echo 'no sample number'))"
+  fi
 done
 
 reports=$(cat "$work"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)

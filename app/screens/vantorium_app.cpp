@@ -72,9 +72,10 @@ bool CVantoriumApp::InitInstance() {
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
 
-  // A result shown and then lost when the program last ended (killed, or the power failed
-  // before its row was stored) is named in the system log now, in the language the start-up
+  // A result shown and then lost when the program last ended (killed, the power failed before
+  // its row was stored, or the program ended while it counted) is named in the system log now, in the language the start-up
   // settled, and on the test screen when it opens.
+  measurement::DropCountNoteLeftovers(AppSettings.ProgramFolder);
   if (conn.IsConnected())
     measurement::LostCountNotice =
         measurement::NameLostCount(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);

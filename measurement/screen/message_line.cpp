@@ -1,5 +1,7 @@
 #include "measurement/screen/message_line.h"
 
+#include "core/look.h"
+#include "measurement/result_save.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 
 namespace measurement {
@@ -12,6 +14,15 @@ std::string MessageLineText(const HeldNotice& held, const std::string& warning) 
 
 HeldNotice StoreNotWritableNotice(int language) {
   return {TestScreenText(ScreenText::StoreNotWritable, language), TestScreenText(ScreenText::StoreNotWritableMark, language)};
+}
+
+HeldNotice NotSavedNotice(const std::string& text, int language) {
+  return {text, TestScreenText(ScreenText::ResultNotSaved, language)};
+}
+
+HeldNotice NotComputedNotice(int language) {
+  return {NotComputedText(language),
+          PickText(language, "无结果", "No result", "Sin resultado", "Pas de résultat", "Немає результату")};
 }
 
 }  // namespace measurement

@@ -125,7 +125,9 @@ CSampleTest::CSampleTest(ui::Window* parent) : ui::Dialog(SampleTestTemplate(), 
 }
 
 CSampleTest::~CSampleTest() {
-  countNote_.EndedWithoutResult();  // the screen left during a count shows no result
+  // The note of a count still running stays: the screen goes because the program ends (a
+  // termination signal, the display gone, a timed run's end), and the next start names the
+  // sample as after a kill. The operator's Exit has ended the note already.
   SetHandOffEntry(HandOffKind::Print, nullptr);
   SetHistogramMessageHook({});
   SetZentilMessageHook({});

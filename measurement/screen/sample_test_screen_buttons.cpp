@@ -130,6 +130,9 @@ void CSampleTest::OnExit() {
     return;
   }
   if (exiting_) return;
+  // The operator leaves: a count this screen still had open shows no result, and nothing is
+  // named for it at the next start.
+  countNote_.EndedWithoutResult();
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::LeaveSampleMode);
   db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   db_.Disconnect();

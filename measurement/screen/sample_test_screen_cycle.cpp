@@ -199,8 +199,7 @@ void CSampleTest::ProcessRunResult(bool) {
   storeNotice_ = r->Stored() ? HeldNotice{} : StoreNotWritableNotice(Language());
   if (!r->Stored())
     unsavedLogs_.push_back(in.sampleNo + ": " + NotSavedText(Language()) + " (" + r->saveError + ")");
-  HoldNotice(r->Stored() ? HeldNotice{}
-                         : HeldNotice{NotSavedText(Language()), TestScreenText(ScreenText::ResultNotSaved, Language())});
+  HoldNotice(r->Stored() ? HeldNotice{} : NotSavedNotice(NotSavedText(Language()), Language()));
   while (!unsavedLogs_.empty() && WriteSampleTestLog(unsavedLogs_.front()) == 1) unsavedLogs_.erase(unsavedLogs_.begin());
   // Each sample starts from empty patient fields, so one patient's data never lands on another
   // sample; then the patient columns the count read once (or its own insert left).

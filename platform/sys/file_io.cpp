@@ -1,6 +1,8 @@
 #include "platform/sys/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,32 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file of a replacement of `path`: beside it, named after it, the process and a
+// counter, so that two writers never share one and their leftovers can be told apart.
+std::string ReplaceTempPath(const std::string& path, long pid, unsigned n) {
+  return path + ".tmp" + std::to_string(pid) + "_" + std::to_string(n);
+}
+
+// Whether `name` is the name ReplaceTempPath gives a temporary file of `base` (a file name
+// without its folder); its process id in *pid.
+bool IsReplaceTempOf(const std::string& name, const std::string& base, long* pid) {
+  const std::string head = base + ".tmp";
+  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return false;
+  const std::string rest = name.substr(head.size());
+  const size_t sep = rest.find('_');
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (sep == std::string::npos || !digits(rest.substr(0, sep)) || !digits(rest.substr(sep + 1))) return false;
+  *pid = std::stol(rest.substr(0, sep));
+  return *pid > 0;
+}
+
+bool ProcessRuns(long pid) {
+  if (pid > INT_MAX) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
@@ -297,7 +325,7 @@ bool ReplaceFile(const std::string& given, const std::function<bool(File& out, s
                  std::string* error, mode_t mode, bool keepMode) {
   const std::string path = LinkTarget(given);
   static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  const std::string temp = ReplaceTempPath(path, ::getpid(), counter++);
   // Keep the permissions of the file being replaced.
   struct stat st;
   if (keepMode && ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -324,6 +352,37 @@ bool ReplaceFile(const std::string& given, const std::function<bool(File& out, s
   // The rename is in place; only flushing the folder makes it survive a power cut, so a flush
   // that fails is a failed replacement (the new file is seen now but may be lost with the power).
   return SyncFolder(FolderOf(path), error);
+}
+
+std::vector<std::string> RemoveReplaceLeftovers(const std::string& given, std::string* error) {
+  const std::string path = LinkTarget(given);
+  const std::string folder = FolderOf(path);
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> removed;
+  std::string failure;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    SetError(error, "cannot open the folder", folder, errno);
+    return removed;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    long pid = 0;
+    if (!IsReplaceTempOf(name, base, &pid) || ProcessRuns(pid)) continue;
+    const std::string file = folder + "/" + name;
+    // Never a folder, a link or a device that happens to bear the name.
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(file.c_str()) == 0) removed.push_back(name);
+    else if (failure.empty()) failure = Reason("cannot remove", file, errno);
+  }
+  std::string syncError;
+  if (!removed.empty() && !SyncFolder(folder, &syncError) && failure.empty()) failure = syncError;
+  if (!failure.empty() && error) *error = failure;
+  return removed;
 }
 
 bool MappedFile::Create(const std::string& path, size_t size, Step* failed, std::string* error) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sys {
 
@@ -109,6 +110,13 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
 // stands but may not survive a power cut: that is a failure too.
 bool ReplaceFile(const std::string& path, const std::function<bool(File& out, std::string* error)>& write,
                  std::string* error = nullptr, mode_t mode = 0644, bool keepMode = true);
+
+// Removes the temporary files that replacements of `path` left beside it when their process was
+// killed or lost the power before the rename (the names ReplaceFile gives them: the file's name,
+// ".tmp", a process id, "_" and a counter). Only regular files of exactly that name whose process
+// no longer runs are removed, and the folder is flushed after. Returns the names removed; the
+// first file that could not be removed (or a folder that could not be read) is said in *error.
+std::vector<std::string> RemoveReplaceLeftovers(const std::string& path, std::string* error = nullptr);
 
 // A file of a fixed size mapped into memory for reading and writing (the grid's record cache).
 class MappedFile {

@@ -18,6 +18,11 @@ const std::string kNote =
     "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
 const std::string kEnglishName =
     "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
+// A count started half a minute before midnight.
+const std::string kLateNote =
+    "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=23:59:30\n";
+const std::string kLateEnglishName =
+    "Sample 12 (count started 2026-12-09 23:59:30): its result may have been shown but was not kept; count it again";
 
 TEST(CountNote, ReadingTolerates) {
   struct Case {
@@ -89,6 +94,7 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
     std::string note;  // empty: no note
     std::string rows;  // inserted before the start
     bool named;
+    std::string text = kEnglishName;  // the words that name it
   } cases[] = {
       {"no note", "", "", false},
       {"an empty note", " ", "", false},
@@ -99,7 +105,22 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
        counted + "('12','2026-12-09','08:16:02','7.20')", false},
       {"the count's row stored at its start's second", kNote, counted + "('12','2026-12-09','08:15:30','7.20')",
        false},
-      {"the count's row stored after midnight", kNote, counted + "('12','2026-12-10','00:00:41','7.20')", false},
+      // A count started before midnight stores its row under the next day.
+      {"the count's row stored after midnight", kLateNote, counted + "('12','2026-12-10','00:00:41','7.20')", false},
+      // The row is stamped when the result is taken: within the count's time-out (120 s) and a
+      // minute after its start, 180 s in all: 08:15:30 + 180 s = 08:18:30.
+      {"the count's row stored at the last second it can bear", kNote,
+       counted + "('12','2026-12-09','08:18:30','7.20')", false},
+      {"a row of the number a second later than the count can store it", kNote,
+       counted + "('12','2026-12-09','08:18:31','7.20')", true},
+      // 23:59:30 + 180 s = 00:02:30 of the next day.
+      {"after midnight, later than the count can store it", kLateNote,
+       counted + "('12','2026-12-10','00:02:31','7.20')", true, kLateEnglishName},
+      // Yesterday's note (the start that should have named it could not ask the store) and
+      // today's sample of the same number: today's row is another count's.
+      {"the same number counted on the day after", kNote, counted + "('12','2026-12-10','08:20:00','7.20')", true},
+      {"the same number counted again later that day", kNote, counted + "('12','2026-12-09','11:02:00','7.20')",
+       true},
       {"only an earlier result of the number (the count's update lost)", kNote,
        counted + "('12','2026-12-09','07:40:00','6.10')", true},
       {"only patient data entered during the count",
@@ -115,11 +136,11 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
     if (!c.note.empty()) folder.write(kCountNoteFile, c.note == " " ? "" : c.note);
     if (!c.rows.empty()) Exec(c.rows);
     const std::string text = Start();
-    EXPECT_EQ(text, c.named ? kEnglishName : "");
+    EXPECT_EQ(text, c.named ? c.text : "");
     EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
     if (c.named) {
       EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
-                "2026-12-09 09:00:00|Sample test|" + kEnglishName);
+                "2026-12-09 09:00:00|Sample test|" + c.text);
     }
     EXPECT_FALSE(NoteLeft());
     // Named once: the next start says nothing more.

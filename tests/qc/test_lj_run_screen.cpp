@@ -1,9 +1,11 @@
 // The L-J run screen over the board simulator: control samples from the count key to the run
 // table, the Westgard verdicts and the stored rows, with a control that shifts upwards and trips
-// the rules it should; the refusals at the count key and the deletion of a run.
+// the rules it should; the refusals at the count key and the deletion of a run; what the message
+// line says of a sample and of an analyzer that does not answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 
@@ -13,6 +15,9 @@
 #include "core/value_format.h"
 #include "measurement/screen/board_reports.h"
 #include "measurement/zentil_call.h"
+#include "analyzer/command_catalogue.h"
+#include "platform/sys/file_io.h"
+#include "tests/support/io_faults.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
 #include "qc_screen_fixture.h"
@@ -559,6 +564,80 @@ TEST_F(LjRunScreen, AnUnansweredRequestIsToldOnTheMessageLineUntilItsAnswer) {
   EXPECT_TRUE(counted);
   EXPECT_EQ(after, "");
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// A sample's notice on the message line (its result not kept, or none made without the library)
+// is held until the next sample: the analyzer not answering afterwards (the end-of-test command
+// answered with something else, here the board's refusal DD 11 00, which the screen does not
+// show, twice) is shown beside the notice's short mark, and its answer gives the notice back rather
+// than an empty line.
+TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
+  struct Case {
+    const char* name;
+    bool withoutLibrary;
+    int storeError;  // every write of the store fails with it while the sample is counted
+    std::string notice, withNoAnswer;
+  } cases[] = {
+      {"the result not kept", false, ENOSPC, "The result could not be saved!",
+       "Result not saved | The analyzer does not answer!"},
+      {"no result without the library", true, 0, "No result: the algorithm library could not be used",
+       "No result | The analyzer does not answer!"},
+  };
+  SetUpFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from LJQCRunResult");
+    Sql("delete from XRQCRunResult");
+    measurement::SetZentilLibraryPath(c.withoutLibrary ? "/nonexistent/libZentil.so" : support::BuiltZentilPath());
+    CLJQCRun screen(nullptr);
+    screen.QcFileNo = 1;
+    std::string shown, silent, answered, finished;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              // The command and the first time it is sent again; the next is answered.
+                              sim_->RefuseNext(analyzer::cmd::EndOfCount, 0x00, 2);
+                              {
+                                support::IoFaults faults;
+                                if (c.storeError != 0)
+                                  faults.Add({sys::IoOp::Write, "Vantorium.mdb", 1,
+                                              support::IoFaults::Error(c.storeError), -1});
+                                sim_->PressCountKey();
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] {
+                                      return s.Text(qc::IDC_QC_RUN_MESSAGE) == c.notice &&
+                                             screen.cycle().state() == measurement::CycleState::Finishing;
+                                    },
+                                    20000));
+                              }
+                              shown = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              for (int i = 0; i < 60 && s.Text(qc::IDC_QC_RUN_MESSAGE) == shown; ++i) s.Advance(1000);
+                              silent = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              for (int i = 0; i < 60 && s.Text(qc::IDC_QC_RUN_MESSAGE) == silent; ++i) {
+                                s.Advance(1000);
+                                s.RunUntil([] { return false; }, 50);
+                              }
+                              answered = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              s.RunUntil(
+                                  [&] {
+                                    return screen.cycle().state() == measurement::CycleState::Idle &&
+                                           screen.cycle().ready();
+                                  },
+                                  5000);
+                              DrainBoxes(s);
+                              finished = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              Leave(s, screen);
+                            }));
+    EXPECT_EQ(shown, c.notice);
+    EXPECT_EQ(silent, c.withNoAnswer);
+    EXPECT_EQ(answered, c.notice);
+    EXPECT_EQ(finished, c.notice);
+    EXPECT_EQ(Scalar("select count(*) from LJQCRunResult"), "0");
+  }
 }
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -92,6 +97,98 @@ TEST(Termination, TheDisplayGoingAwayEndsTheProgram) {
     EXPECT_EQ(code, 0) << "ends through its own orderly path";
     const std::string result = Sqlite(program.store(), "select Result from SysLog order by rowid desc limit 1");
     EXPECT_TRUE(result == "Ended by the system" || result == "程序被系统结束") << result;
+  }
+}
+
+// The note of the count in progress as the program wrote it: its keys and values ("" when none).
+std::map<std::string, std::string> ReadNote(const std::string& path) {
+  std::ifstream in(path);
+  std::map<std::string, std::string> keys;
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return keys;
+}
+
+// The program ends in an orderly way while the board counts a sample (it was aspirated, the LIS
+// asked for its order): the count's note stays, and the next start names the sample in the
+// system log, as after a kill.
+TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
+  struct Ending {
+    const char* name;
+    bool onDisplay;  // runs under an X server of its own, which the ending stops
+  } endings[] = {{"SIGTERM", false}, {"the display gone", true}};
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    if (e.onDisplay && !support::HaveXvfb()) {
+      std::printf("the display's ending skipped: Xvfb not installed\n");
+      continue;
+    }
+    ProgramCopy program;
+    const std::string notePath = program.file("CountInProgress.txt");
+    // A board whose counts take seconds, as a real one's do.
+    program_run::BoardSim board({"--quiet", "--count-delay", "6000"});
+    program_run::PrinterSim printer;
+    ASSERT_FALSE(board.device().empty());
+    ASSERT_FALSE(printer.device().empty());
+    std::unique_ptr<support::Xvfb> x;
+    if (e.onDisplay) {
+      x = std::make_unique<support::Xvfb>(640, 480);
+      ASSERT_FALSE(x->display().empty()) << "Xvfb did not start";
+    }
+    pid_t pid = program_run::Start(program, {"--seconds", "300"}, x ? x->display() : "", board.device(),
+                                   printer.device());
+    ASSERT_GT(pid, 0);
+    // A run a failed check leaves behind is ended with the test.
+    struct Reaper {
+      pid_t& pid;
+      ~Reaper() {
+        if (pid > 0) WaitEnd(pid, 0);
+      }
+    } reaper{pid};
+    // The count key is pressed until a count runs (the start-up takes its time first).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(notePath) && std::chrono::steady_clock::now() < deadline) {
+      board.PressCountKey();
+      for (int i = 0; i < 30 && !fs::exists(notePath); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(fs::exists(notePath)) << "no count started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the note's write is whole
+    const std::string note = support::FileBytes(notePath);
+    if (e.onDisplay) {
+      x->Stop();
+    } else {
+      ASSERT_EQ(kill(pid, SIGTERM), 0);
+    }
+    const int code = WaitEnd(pid, 30);
+    pid = -1;
+    ASSERT_EQ(code, 0) << "ends through its own orderly path";
+    EXPECT_EQ(support::FileBytes(notePath), note) << "the note of the count cut off is kept";
+    const std::map<std::string, std::string> keys = ReadNote(notePath);
+    ASSERT_EQ(keys.count("SampleNo"), 1u) << note;
+    EXPECT_EQ(Sqlite(program.store(), "select count(*) from Person where SampleNo='" + keys.at("SampleNo") +
+                                          "' and coalesce(WBC,'')<>''"),
+              "0")
+        << "the count stored no result";
+
+    // The next start, in English, names the sample and lets go of the note.
+    Sqlite(program.store(), "update SysSetting set SLanguage=1");
+    pid = program_run::Start(program, {"--offscreen", "--seconds", "120"}, "", board.device(), printer.device());
+    ASSERT_GT(pid, 0);
+    const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::exists(notePath) && std::chrono::steady_clock::now() < named)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(notePath)) << "the next start did not take the note";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int second = WaitEnd(pid, 30);
+    pid = -1;
+    ASSERT_EQ(second, 0);
+    const std::string expected = "Sample " + keys.at("SampleNo") + " (count started " + keys.at("TestDate") + " " +
+                                 keys.at("TestTime") +
+                                 "): its result may have been shown but was not kept; count it again";
+    EXPECT_EQ(Sqlite(program.store(), "select Event || '|' || Result from SysLog where Result like 'Sample %'"),
+              "Sample test|" + expected);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -156,6 +158,34 @@ TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
   EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog"), "Sample test|" + name);
   EXPECT_EQ(measurement::LostCountNotice, name);  // for the test screen's box
   EXPECT_FALSE(std::filesystem::exists(AppSettings.ProgramFolder + measurement::kCountNoteFile));
+  measurement::LostCountNotice.clear();
+}
+
+TEST_F(StartupTest, WhatAKillInTheMiddleOfTheCountNotesWriteLeftIsRemoved) {
+  // The previous run was killed while it wrote the note: its temporary file, named after the
+  // note and its process, is left beside the note of the count before. A program that has
+  // ended: a child of this test, reaped.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dir = AppSettings.ProgramFolder;
+  const std::string leftover = std::string(measurement::kCountNoteFile) + ".tmp" + std::to_string(gone) + "_4";
+  std::ofstream(dir + leftover) << "Quorvex count in progress\nversion=1\nSampleNo=13\nTestDa";
+  std::ofstream(dir + measurement::kCountNoteFile)
+      << "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  // Another file's leftover of the same process is not the note's to remove.
+  const std::string other = "Setting.ini.tmp" + std::to_string(gone) + "_0";
+  std::ofstream(dir + other) << "[Setting]\n";
+  Sql("delete from SysLog");
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_FALSE(std::filesystem::exists(dir + leftover));
+  EXPECT_TRUE(std::filesystem::exists(dir + other));
+  // The note itself is read as ever: sample 12 is named.
+  EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"),
+            "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it "
+            "again");
+  EXPECT_FALSE(std::filesystem::exists(dir + measurement::kCountNoteFile));
   measurement::LostCountNotice.clear();
 }
 

@@ -1,13 +1,16 @@
 // The test screen's note of the count in progress: on the disk from the count key to the stored
-// result, gone after a count that ended without one, and a lost result named by the start-up
-// shown in a box when the screen opens.
+// result, gone after a count that ended without one, kept when the program's end cuts the count
+// off, and a lost result named by the start-up shown in a box when the screen opens.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/ado_conn.h"
+#include "core/value_format.h"
 #include "measurement/count_cycle.h"
 #include "measurement/count_note.h"
 #include "measurement/screen/sample_test_screen.h"
+#include "platform/ui/app.h"
 #include "counted_sample.h"
 
 using namespace measurement;
@@ -72,6 +75,45 @@ TEST_F(ScreenCountNote, ACountThatTimesOutLeavesNoNote) {
                           }));
   EXPECT_EQ(ParseCountNote(during).state, CountNoteState::Read) << during;
   EXPECT_EQ(after, "<none>");
+}
+
+// The program ends while the board counts (a termination signal, the display gone, a timed
+// run's end: each quits the screen's loop): the sample was aspirated and nothing of it is
+// stored, so its note stays and the next start names it, as after a kill.
+TEST_F(ScreenCountNote, ACountCutOffByTheProgramsEndKeepsItsNoteForTheNextStart) {
+  Sql("delete from Person");
+  std::string during, started;
+  bool counting = false;
+  {
+    CSampleTest screen(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              // A count as long as a real one: the board is still at it at the end.
+                              sim.SetCountDelay(30000);
+                              const sys::LocalTime at = sys::Clock::Now();
+                              started = StrPrintf("%d-%.2d-%.2d %.2d:%.2d:%.2d", at.year, at.month, at.day, at.hour,
+                                                  at.minute, at.second);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                              during = Note();
+                              ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+                              s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                              counting = screen.hasResult() == 0;
+                            }));
+  }
+  EXPECT_TRUE(counting) << "the count ended before the program did";
+  ASSERT_EQ(ParseCountNote(during).state, CountNoteState::Read) << during;
+  EXPECT_EQ(Note(), during);
+  EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+  // The next start names the sample.
+  CADOConn conn;
+  const std::string named = NameLostCount(conn, folder_.string() + "/", 1);
+  conn.Disconnect();
+  EXPECT_EQ(named, "Sample 1 (count started " + started +
+                       "): its result may have been shown but was not kept; count it again");
+  EXPECT_EQ(Note(), "<none>");
 }
 
 TEST_F(ScreenCountNote, ALostResultNamedAtStartUpIsShownInABoxWhenTheScreenOpens) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/debug_output.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
 #include "temp_dir.h"
 
@@ -73,6 +79,82 @@ TEST(AtomicFile, ReplacesWholeAndReportsFailures) {
   EXPECT_FALSE(sys::WriteFileAtomic(dir / "none/f.txt", "x", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(sys::ReadWholeFile(dir / "none.txt", &content, &error));
+}
+
+// A process that ran a replacement of `path` and was killed in the middle of writing it (after
+// some of its bytes): its temporary file is left, under its process id. Returns that id (the
+// process has ended and been reaped).
+pid_t KilledInTheMiddleOfAReplace(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sys::ReplaceFile(path, [](sys::File& out, std::string*) {
+      out.WriteAll("Quorvex count", 13);
+      _exit(0);  // killed here: no rename, no clean-up
+      return true;
+    });
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+TEST(AtomicFile, LeftoversOfAReplacementCutOffAreRemovedAndNothingElse) {
+  testutil::TempDir dir;
+  const std::string file = "CountInProgress.txt";
+  const pid_t dead = KilledInTheMiddleOfAReplace(dir / file);
+  // Named after the file and the process (the counter after it is the process's own).
+  const std::vector<std::string> left = sys::ListFolder(dir.path(), file + ".tmp" + std::to_string(dead) + "_*");
+  ASSERT_EQ(left.size(), 1u) << "the cut-off write left no temporary file where expected";
+  const std::string leftover = left[0];
+  dir.Write(file, "the note itself");
+  const std::string deadPid = std::to_string(dead), ownPid = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {file + ".tmp" + deadPid + "_17", true},       // a later write of the same program
+      {file + ".tmp" + ownPid + "_3", false},        // a write of a program still running
+      {file, false},                                  // the note
+      {file + ".tmp", false},
+      {file + ".tmp" + deadPid, false},
+      {file + ".tmp" + deadPid + "_", false},
+      {file + ".tmp_" + deadPid, false},
+      {file + ".tmp" + deadPid + "_4x", false},
+      {file + ".tmpx" + deadPid + "_4", false},
+      {file + ".tmp-" + deadPid + "_4", false},
+      {"countinprogress.txt.tmp" + deadPid + "_0", false},  // another file's, whatever the case
+      {"Setting.ini.tmp" + deadPid + "_0", false},
+      {"x" + file + ".tmp" + deadPid + "_0", false},
+      {file + ".bak.tmp" + deadPid + "_0", false},
+  };
+  for (const Case& c : cases)
+    if (c.name != file) dir.Write(c.name, "x");
+  // Bearing the name but not a file: a folder, and a link (neither it nor its target goes).
+  std::filesystem::create_directory(dir / (file + ".tmp" + deadPid + "_21"));
+  dir.Write("target.txt", "kept");
+  std::filesystem::create_symlink(dir / "target.txt", dir / (file + ".tmp" + deadPid + "_22"));
+
+  std::string error;
+  std::vector<std::string> removed = sys::RemoveReplaceLeftovers(dir / file, &error);
+  EXPECT_EQ(error, "");
+  std::sort(removed.begin(), removed.end());
+  std::vector<std::string> expected{leftover};
+  for (const Case& c : cases)
+    if (c.removed) expected.push_back(c.name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  EXPECT_FALSE(dir.Exists(leftover));
+  for (const Case& c : cases) EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (file + ".tmp" + deadPid + "_21")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / (file + ".tmp" + deadPid + "_22")));
+  EXPECT_EQ(dir.Read("target.txt"), "kept");
+  EXPECT_EQ(dir.Read(file), "the note itself");
+
+  // Nothing left: nothing removed, no error; a folder that is not there is an error.
+  EXPECT_TRUE(sys::RemoveReplaceLeftovers(dir / file, &error).empty());
+  EXPECT_TRUE(sys::RemoveReplaceLeftovers(dir / "none/CountInProgress.txt", &error).empty());
+  EXPECT_NE(error.find("cannot open the folder"), std::string::npos) << error;
 }
 
 TEST(DebugOutput, LinesReachTheFileAndTheCapture) {
