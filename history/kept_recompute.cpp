@@ -40,8 +40,11 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
   const std::optional<KeptInputs> k = KeptInputsOfRow(texts, view.testTime, kept);
   if (!k) return KeptRecompute::NotKept;
 
+  // The row's raw record stands for its histograms wherever the result is read (views, print,
+  // LIS): without it the row is not computed, whatever it keeps.
   HistogramBuffers h;
-  if (!ReadTestDataRecord(folder, TestDataKey(testDate, sampleNo), &h)) return KeptRecompute::NoRawRecord;
+  const std::string key = TestDataKey(testDate, sampleNo);
+  if (!ReadTestDataRecord(folder, key, &h)) return KeptRecompute::NoRawRecord;
 
   RunInputs in;
   in.count = k->ToCountInputs();
@@ -54,7 +57,22 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
   in.language = language;
   in.folder = folder;
   RunResult r;
-  for (int c = 0; c < 3; ++c) r.stars[c] = k->stars[c];
+  if (k->keptCounts >= 2) {
+    // The counts were kept: their agreement is judged now, as the count would have judged it,
+    // and the pair they give replaces the raw record (the mean of counts 1 and 2 till now).
+    in.thirdCount = k->keptCounts == 3;
+    for (int c = 0; c < k->keptCounts; ++c) {
+      in.counts[c] = k->counts[c];
+      const CountValues v = ComputeCountValues(in.count, CountBuffers(k->counts[c]));
+      if (v.status != ZentilStatus::Computed) return KeptRecompute::LibraryFailed;
+      RecordCount(in.quick, c + 1, v.wbc, v.rbc, v.plt, true, k->counts[c]);
+    }
+    CombineKeptCounts(in.counts, in.thirdCount, in.quick, h, r.stars);
+  } else {
+    // Kept before the counts were: the raw record holds the mean of counts 1 and 2, and the
+    // marks are those of the count.
+    for (int c = 0; c < 3; ++c) r.stars[c] = k->stars[c];
+  }
   const std::unique_ptr<AlgorithmResult> result = ComputeFinalHistograms(in, h, r);
   if (!r.Storable()) return KeptRecompute::LibraryFailed;
   CompleteRunResult(in, *result, LoadRunContext(conn, sampleNo, testDate, view.testTime, language), r);
@@ -62,6 +80,12 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
   const std::string stamp = r.testDate + " " + r.testTime;
   for (const std::string& line : r.logLines) WriteLog(line, stamp);
   std::string error;
+  // The histograms the values come from go first, as a count stores them: a row that cannot be
+  // written after them stays kept and gives the same record when computed again.
+  if (k->keptCounts >= 2 && WriteTestDataRecord(folder, key, h, &error) != TestDataWrite::Written) {
+    WriteLog("TD.dat: " + error, stamp);
+    return KeptRecompute::SaveFailed;
+  }
   if (SavePersonRow(conn, r.row, &error) == SaveStatus::Failed) {
     WriteLog("Person: " + error, stamp);
     return KeptRecompute::SaveFailed;

@@ -337,9 +337,7 @@ void CountCycle::EndOfCount() {
     const int n = countNumber_;
     counts_[n - 1] = RoundCount(buffers_);
     const CountValues v = host_.ComputeQuickValues(n, buffers_, MakeCountInputs());
-    quick_.values[CountWbc][n - 1] = v.wbc;
-    quick_.values[CountRbc][n - 1] = v.rbc;
-    quick_.values[CountPlt][n - 1] = v.plt;
+    RecordCount(quick_, n, v.wbc, v.rbc, v.plt, v.status == ZentilStatus::Computed, counts_[n - 1]);
     host_.OnCountValues(n, v);
     if (n == 2) {
       marks_ = host_.CompareFirstCounts(quick_);

@@ -27,5 +27,7 @@ enum CountChannel { CountWbc = 0, CountRbc = 1, CountPlt = 2 };
 
 // Rounds every bin of the buffers into a count's copy.
 CountHistograms RoundCount(const HistogramBuffers& buffers);
+// A count's copy as buffers again (each bin exactly).
+HistogramBuffers CountBuffers(const CountHistograms& count);
 
 }  // namespace measurement

@@ -45,6 +45,48 @@ bool IsTimeText(const std::string& t) {
   return true;
 }
 
+constexpr size_t kCountBins = kWbcChannels + kRbcChannels + kPltChannels;
+constexpr size_t kCountHexSize = 4 * kCountBins;
+
+template <class F>
+void ForEachBin(CountHistograms& c, F f) {
+  for (uint16_t& v : c.wbc) f(v);
+  for (uint16_t& v : c.rbc) f(v);
+  for (uint16_t& v : c.plt) f(v);
+}
+
+std::string CountHex(CountHistograms c) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(kCountHexSize);
+  ForEachBin(c, [&](uint16_t v) {
+    for (int shift = 12; shift >= 0; shift -= 4) s += kDigits[(v >> shift) & 0xF];
+  });
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;  // upper case is not what is written
+}
+
+bool ReadCountHex(const std::string& s, CountHistograms* out) {
+  if (s.size() != kCountHexSize) return false;
+  size_t at = 0;
+  bool ok = true;
+  ForEachBin(*out, [&](uint16_t& v) {
+    unsigned value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int d = HexDigit(s[at++]);
+      if (d < 0) ok = false;
+      value = value << 4 | static_cast<unsigned>(d < 0 ? 0 : d);
+    }
+    v = static_cast<uint16_t>(value);
+  });
+  return ok;
+}
+
 }  // namespace
 
 CountInputs KeptInputs::ToCountInputs() const {
@@ -59,7 +101,8 @@ CountInputs KeptInputs::ToCountInputs() const {
   return c;
 }
 
-KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime) {
+KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime,
+                      const CountHistograms* counts, int keptCounts) {
   KeptInputs k;
   k.testTime = testTime;
   k.bloodMode = count.bloodMode;
@@ -71,6 +114,10 @@ KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::
     k.hgbSample = *count.hgbSample;
   }
   for (int i = 0; i < 3; ++i) k.stars[i] = stars[i];
+  if (counts != nullptr && (keptCounts == 2 || keptCounts == 3)) {
+    k.keptCounts = keptCounts;
+    for (int i = 0; i < keptCounts; ++i) k.counts[i] = counts[i];
+  }
   return k;
 }
 
@@ -87,6 +134,8 @@ std::string KeptInputsText(const KeptInputs& k) {
   }
   s += " stars=";
   for (bool b : k.stars) s += b ? '1' : '0';
+  if (k.keptCounts == 2 || k.keptCounts == 3)
+    for (int i = 0; i < k.keptCounts; ++i) s += " c" + std::to_string(i + 1) + "=" + CountHex(k.counts[i]);
   return s;
 }
 
@@ -94,14 +143,14 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
   KeptInputs k;
   std::istringstream in(text);
   std::string word;
-  bool seen[6] = {};
-  static const char* const kKeys[6] = {"time", "mode", "wbct", "hgb", "f", "stars"};
+  bool seen[9] = {};
+  static const char* const kKeys[9] = {"time", "mode", "wbct", "hgb", "f", "stars", "c1", "c2", "c3"};
   while (in >> word) {
     const size_t eq = word.find('=');
     if (eq == std::string::npos) return std::nullopt;
     const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
     int which = -1;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 9; ++i)
       if (key == kKeys[i]) which = i;
     if (which < 0 || seen[which]) return std::nullopt;
     seen[which] = true;
@@ -152,10 +201,16 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
           k.stars[i] = value[i] == '1';
         }
         break;
+      default:
+        if (!ReadCountHex(value, &k.counts[which - 6])) return std::nullopt;
+        break;
     }
   }
-  for (bool s : seen)
-    if (!s) return std::nullopt;
+  for (int i = 0; i < 6; ++i)
+    if (!seen[i]) return std::nullopt;
+  // Counts 1 and 2 together or none; count 3 only with them.
+  if (seen[6] != seen[7] || (seen[8] && !seen[6])) return std::nullopt;
+  k.keptCounts = seen[8] ? 3 : seen[6] ? 2 : 0;
   return k;
 }
 

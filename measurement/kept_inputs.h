@@ -24,16 +24,25 @@ struct KeptInputs {
   bool hasHgb = false;           // the count had HGB readings
   uint16_t hgbBlank = 0, hgbSample = 0;
   bool stars[3] = {false, false, false};  // WBC, RBC, PLT: repeated counts disagreed
+  // The counts as the board sent them (2 or 3; 3 when a third count was taken), so that a later
+  // computation judges their agreement and chooses the pair. 0 in a text written before the
+  // counts were kept: its raw record then holds the mean of counts 1 and 2, and `stars` says
+  // what was marked at the count.
+  int keptCounts = 0;
+  CountHistograms counts[3];
 
   // The count's inputs again; the HGB pointers point into this object.
   CountInputs ToCountInputs() const;
 };
 
-// Takes what FillAlgorithmInput reads of `count`.
-KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime);
+// Takes what FillAlgorithmInput reads of `count`, and the first `keptCounts` (2 or 3) of `counts`.
+KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime,
+                      const CountHistograms* counts = nullptr, int keptCounts = 0);
 
-// "time=08:15:30 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=000" ("hgb=-" without
-// readings); every float is written so that it reads back to the same value.
+// "time=08:15:30 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=000 c1=... c2=... c3=..."
+// ("hgb=-" without readings; c1 and c2, and c3 after a third count, are each count's WBC, RBC
+// and PLT bins as four lower-case hexadecimal digits apiece); every float is written so that it
+// reads back to the same value. A text without counts (as written before they were kept) reads.
 std::string KeptInputsText(const KeptInputs& k);
 // The text read back; nothing when it is not of that form.
 std::optional<KeptInputs> ParseKeptInputs(const std::string& text);

@@ -33,6 +33,13 @@ void MeanOfTwoCounts(const CountHistograms& c1, const CountHistograms& c2, Histo
 void CombineThreeCounts(const CountHistograms& c1, const CountHistograms& c2, const QuickValues& q,
                         HistogramBuffers& buffers, bool stars[3]);
 
+// The final histograms of counts judged after they were made (a count kept for a later
+// computation), with the quick values of each count kept: counts 1 and 2 that agree give their
+// mean; counts that disagree give the best pair of the three (CombineThreeCounts) when a third
+// count was taken, else the mean of the two with each disagreeing channel marked in `stars`.
+void CombineKeptCounts(const CountHistograms counts[3], bool thirdCount, const QuickValues& q, HistogramBuffers& out,
+                       bool stars[3]);
+
 // The values of a sample as the screens, printing and the LIS read them.
 struct SampleValues {
   float values[20] = {};         // screen order, in the configured units

@@ -41,17 +41,22 @@ void UnitColumnsOf(const std::string units[20], std::string out[7]) {
 std::unique_ptr<AlgorithmResult> RunAlgorithm(RunInputs& in, HistogramBuffers& h, RunResult& r) {
   // 1. Final histograms.
   if (in.thirdCount) {
+    // Count 3 as the board sent it, before the pair replaces it: a count kept for later keeps it.
+    in.counts[2] = RoundCount(h);
     const CountValues third = ComputeCountValues(in.count, h);
-    in.quick.values[CountWbc][2] = third.wbc;
-    in.quick.values[CountRbc][2] = third.rbc;
-    in.quick.values[CountPlt][2] = third.plt;
+    RecordCount(in.quick, 3, third.wbc, third.rbc, third.plt, third.status == ZentilStatus::Computed, in.counts[2]);
     CombineThreeCounts(in.counts[0], in.counts[1], in.quick, h, r.stars);
   } else {
     MeanOfTwoCounts(in.counts[0], in.counts[1], h);
   }
 
   // 2-4. The library call and the intake.
-  return ComputeFinalHistograms(in, h, r);
+  std::unique_ptr<AlgorithmResult> result = ComputeFinalHistograms(in, h, r);
+  // A result not computed is kept with its counts: whether they agree is judged when it is
+  // computed, so nothing is marked (or written to the log) now.
+  if (!r.Storable())
+    for (bool& s : r.stars) s = false;
+  return result;
 }
 
 std::unique_ptr<AlgorithmResult> ComputeFinalHistograms(const RunInputs& in, const HistogramBuffers& h, RunResult& r) {
@@ -145,7 +150,7 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   // values are all "- - -" and which holds the count's other inputs, so that it can be computed
   // from the result history once the library is back. Nothing of it is a number to print or send.
   if (!r.Storable()) {
-    r.row.keptInputs = KeptInputsText(KeepInputs(in.count, r.stars, r.testTime));
+    r.row.keptInputs = KeptInputsText(KeepInputs(in.count, r.stars, r.testTime, in.counts, in.thirdCount ? 3 : 2));
     // No WBC and no lines were computed: the columns keep what "none" reads as.
     r.row.originalWbc = 0.0f;
     for (float& m : r.row.markers) m = 0.0f;

@@ -22,7 +22,7 @@ namespace measurement {
 
 struct RunInputs {
   CountInputs count;               // blood mode, count time, calibration, HGB readings
-  CountHistograms counts[2];       // counts 1 and 2
+  CountHistograms counts[3];       // counts 1 and 2; count 3 is taken in here from `histograms`
   QuickValues quick;               // counts 1 and 2; after a third count also count 3 (set here)
   bool thirdCount = false;         // `histograms` then holds count 3
   std::string sampleNo;            // "%d" of the sample number

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -368,18 +369,21 @@ TEST_F(KeptRecomputeTest, AKeptSampleWhoseCountsDisagreeIsNeverStoredAsAgreeing)
                           RuleSaysDisagree(2, q1.plt, q2.plt)};
   ASSERT_TRUE(byRule[0] || byRule[1] || byRule[2]);
 
-  // Counted without the library: the cycle holds no quick value, so the agreement step must ask
-  // for a third count; the third count is count 1 again.
+  // Counted without the library: the cycle holds no quick value, and the board's counts, a
+  // third apart, ask for a third count; it comes out a third above count 2 again, so no two
+  // counts agree.
   measurement::SetZentilLibraryPath(kAbsent);
   for (int k = 0; k < 2; ++k) {
     const measurement::CountValues v = measurement::ComputeCountValues(in.count, BuffersOf(in.counts[k]));
-    in.quick.values[measurement::CountWbc][k] = v.wbc;
-    in.quick.values[measurement::CountRbc][k] = v.rbc;
-    in.quick.values[measurement::CountPlt][k] = v.plt;
+    measurement::RecordCount(in.quick, k + 1, v.wbc, v.rbc, v.plt, v.status == measurement::ZentilStatus::Computed,
+                             in.counts[k]);
   }
   ASSERT_TRUE(measurement::CheckFirstTwoCounts(in.quick).any());
   in.thirdCount = true;
-  counts.last = BuffersOf(in.counts[0]);
+  counts.last = BuffersOf(in.counts[1]);
+  for (auto& v : counts.last.wbc) v = static_cast<float>(static_cast<uint16_t>(v * 4 / 3));
+  for (auto& v : counts.last.rbc) v = static_cast<float>(static_cast<uint16_t>(v * 4 / 3));
+  for (auto& v : counts.last.plt) v = static_cast<float>(static_cast<uint16_t>(v * 4 / 3));
   {
     CADOConn conn;
     measurement::XbQcState xb = measurement::LoadXbQcState(conn);
@@ -399,6 +403,159 @@ TEST_F(KeptRecomputeTest, AKeptSampleWhoseCountsDisagreeIsNeverStoredAsAgreeing)
       EXPECT_EQ(stored[ch].substr(0, 1), "*") << stored[ch];
     }
   }
+}
+
+namespace {
+
+// A count of the normal blood as the board sends it without noise (A), and the same count with
+// every bin a quarter up (B) or three fifths up (C); `pltOnly` scales the PLT bins alone.
+measurement::CountHistograms ScaledCount(double scale, bool pltOnly = false) {
+  const boardsim::CountData d =
+      boardsim::GenerateCount(boardsim::ProfileData(boardsim::Profile::Normal), 6.0f, true, 1, false);
+  measurement::CountHistograms c;
+  auto put = [scale](uint16_t v) { return static_cast<uint16_t>(v * scale + 0.5); };
+  for (size_t i = 0; i < measurement::kWbcChannels; ++i) c.wbc[i] = pltOnly ? d.wbc[i] : put(d.wbc[i]);
+  for (size_t i = 0; i < measurement::kRbcChannels; ++i) c.rbc[i] = pltOnly ? d.rbc[i] : put(d.rbc[i]);
+  for (size_t i = 0; i < measurement::kPltChannels; ++i) c.plt[i] = put(d.plt[i]);
+  return c;
+}
+
+}  // namespace
+
+// The pair rule applied when a kept count is computed. Worked by hand from the rule: counts 1
+// and 2 that agree give their mean and no indicator, whether or not a third count was taken;
+// counts that disagree with a third count give the pair whose quick values are closest (equal
+// counts differ by nothing), marked only when that pair still disagrees; two counts that
+// disagree with no third give their mean, each disagreeing channel marked. A, B and C are a
+// quarter and three fifths apart: every channel disagrees between any two of them, and B is
+// closer to A than to C.
+TEST_F(KeptRecomputeTest, AKeptCountComputedLaterTakesThePairTheRuleChooses) {
+  using measurement::CountHistograms;
+  const CountHistograms A = ScaledCount(1.0), B = ScaledCount(1.25), C = ScaledCount(1.6), Ap = ScaledCount(1.25, true);
+  // The premises, through the library: equal counts agree, A, B and C disagree in each channel
+  // and B lies nearer A than C.
+  measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+  {
+    measurement::RunInputs in = counts.Inputs("0");
+    float q[3][3];
+    const CountHistograms* abc[3] = {&A, &B, &C};
+    for (int k = 0; k < 3; ++k) {
+      const measurement::CountValues v = measurement::ComputeCountValues(in.count, BuffersOf(*abc[k]));
+      ASSERT_EQ(v.status, measurement::ZentilStatus::Computed);
+      q[0][k] = v.wbc;
+      q[1][k] = v.rbc;
+      q[2][k] = v.plt;
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+      SCOPED_TRACE(ch);
+      ASSERT_TRUE(RuleSaysDisagree(ch, q[ch][0], q[ch][1]));
+      ASSERT_TRUE(RuleSaysDisagree(ch, q[ch][1], q[ch][2]));
+      ASSERT_LT(q[ch][1] - q[ch][0], q[ch][2] - q[ch][1]);
+    }
+  }
+  enum Pick { MeanAA, MeanAB, MeanBB, PltOnlyMeanAAp };
+  struct Case {
+    const char* what;
+    const CountHistograms *c1, *c2, *c3;  // c3 null: two counts
+    Pick final;                           // the histograms the values come from
+    bool stars[3];                        // WBC, RBC, PLT
+  };
+  const Case cases[] = {
+      {"1 and 2 agree", &A, &A, nullptr, MeanAA, {false, false, false}},
+      {"1 and 2 disagree, no third", &A, &B, nullptr, MeanAB, {true, true, true}},
+      {"1 and 2 agree, a third taken all the same", &A, &A, &B, MeanAA, {false, false, false}},
+      {"3 agrees with 1", &A, &B, &A, MeanAA, {false, false, false}},
+      {"3 agrees with 2", &A, &B, &B, MeanBB, {false, false, false}},
+      {"no two agree: 1 and 2 are closest", &A, &B, &C, MeanAB, {true, true, true}},
+      {"only PLT disagrees, no third", &A, &Ap, nullptr, PltOnlyMeanAAp, {false, false, true}},
+      {"only PLT disagrees, 3 agrees with 1", &A, &Ap, &A, MeanAA, {false, false, false}},
+  };
+  int n = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string no = std::to_string(n++), ref = std::to_string(n++);
+    // Counted without the library: kept, nothing marked.
+    measurement::SetZentilLibraryPath(kAbsent);
+    {
+      measurement::RunInputs in = counts.Inputs(no);
+      in.counts[0] = *c.c1;
+      in.counts[1] = *c.c2;
+      in.thirdCount = c.c3 != nullptr;
+      counts.last = BuffersOf(c.c3 ? *c.c3 : *c.c2);
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);
+      const measurement::RunResult r = measurement::ProcessRunResult(conn, in, counts.last, xb);
+      ASSERT_TRUE(r.Stored());
+      EXPECT_FALSE(r.stars[0] || r.stars[1] || r.stars[2]);
+      EXPECT_TRUE(r.logLines.empty());
+    }
+    EXPECT_EQ(Scalar("select instr(CountInputs, ' c3=') > 0 from Person where SampleNo='" + no + "'"),
+              c.c3 ? "1" : "0");
+    // Computed with the library.
+    measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+    ASSERT_EQ(Recompute(no), KeptRecompute::Recomputed);
+
+    // The raw record holds the mean of the chosen pair, bin by bin.
+    const CountHistograms* first = c.final == MeanBB ? &B : &A;
+    const CountHistograms* second = c.final == MeanAA ? &A : c.final == MeanAB ? &B : c.final == MeanBB ? &B : &Ap;
+    measurement::HistogramBuffers stored;
+    ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, no), &stored));
+    for (size_t i = 0; i < measurement::kWbcChannels; ++i)
+      ASSERT_EQ(stored.wbc[i], (first->wbc[i] + second->wbc[i]) / 2.0f) << "WBC " << i;
+    for (size_t i = 0; i < measurement::kRbcChannels; ++i)
+      ASSERT_EQ(stored.rbc[i], (first->rbc[i] + second->rbc[i]) / 2.0f) << "RBC " << i;
+    for (size_t i = 0; i < measurement::kPltChannels; ++i)
+      ASSERT_EQ(stored.plt[i], (first->plt[i] + second->plt[i]) / 2.0f) << "PLT " << i;
+
+    // Every value is that of a count of the chosen pair, the indicator where expected.
+    {
+      measurement::RunInputs in = counts.Inputs(ref);
+      in.counts[0] = *first;
+      in.counts[1] = *second;
+      measurement::HistogramBuffers h;
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);
+      ASSERT_EQ(measurement::ProcessRunResult(conn, in, h, xb).status, measurement::ZentilStatus::Computed);
+    }
+    static const char* const kColumns[20] = {"WBC", "LYMA", "MONA", "GRAA",  "LYMP",  "MONP", "GRAP",
+                                             "RBC", "HGB",  "MCHC", "MCH",   "MCV",   "RDWCV", "RDWSD",
+                                             "HCT", "PLT",  "MPV",  "PDW",  "PCT",   "PLCR"};
+    for (int i = 0; i < 20; ++i) {
+      const std::string column = kColumns[i];
+      const int ch = column == "WBC" ? 0 : column == "RBC" ? 1 : column == "PLT" ? 2 : -1;
+      const std::string plain = Scalar("select " + column + " from Person where SampleNo='" + ref + "'");
+      ASSERT_NE(plain.substr(0, 1), "*");
+      EXPECT_EQ(Scalar("select " + column + " from Person where SampleNo='" + no + "'"),
+                (ch >= 0 && c.stars[ch] ? "*" : "") + plain)
+          << column;
+    }
+    EXPECT_EQ(Scalar("select CountInputs is null from Person where SampleNo='" + no + "'"), "1");
+  }
+}
+
+// A count kept before the counts themselves were kept (its text has none) is still computed:
+// from its raw record, the mean of counts 1 and 2, with the marks its text holds.
+TEST_F(KeptRecomputeTest, ACountKeptWithoutItsCountsIsComputedFromItsRawRecord) {
+  counts.Count("12", kAbsent);
+  Sql("update Person set CountInputs = replace(substr(CountInputs, 1, instr(CountInputs, ' c1=') - 1), "
+      "'stars=000', 'stars=010') where SampleNo='12'");
+  ASSERT_EQ(Scalar("select instr(CountInputs, 'c1=') from Person where SampleNo='12'"), "0");
+  measurement::HistogramBuffers before;
+  ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, "12"), &before));
+  counts.Count("13", support::BuiltZentilPath());
+
+  ASSERT_EQ(Recompute("12"), KeptRecompute::Recomputed);
+  // The raw record stays the one the count wrote.
+  measurement::HistogramBuffers after;
+  ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, "12"), &after));
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  for (const char* column : {"WBC", "HGB", "PLT", "MCV"})
+    EXPECT_EQ(Scalar(std::string("select ") + column + " from Person where SampleNo='12'"),
+              Scalar(std::string("select ") + column + " from Person where SampleNo='13'"))
+        << column;
+  EXPECT_EQ(Scalar("select RBC from Person where SampleNo='12'"),
+            "*" + Scalar("select RBC from Person where SampleNo='13'"));
+  EXPECT_EQ(Scalar("select CountInputs is null from Person where SampleNo='12'"), "1");
 }
 
 TEST_F(KeptRecomputeTest, AUnitChangeBeforeTheComputationGivesTheRowOfACountMadeNow) {

@@ -234,14 +234,47 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
   SetZentilLibraryPath("");
 }
 
-TEST_F(CountCycleTest, CountsWhoseQuickValuesCannotBeComputedTakeAThird) {
-  // Without the library nothing shows that counts 1 and 2 agree: the safe side of the rule.
+// Without the library there are no quick values: whether a third count is taken is judged on
+// the events the board counted (8 % for WBC and RBC, 15 % for PLT, against count 1). Each
+// count's command goes out once.
+TEST_F(CountCycleTest, WithoutTheLibraryTheBoardsCountsDecideOnTheThirdCount) {
+  struct Case {
+    const char* what;
+    float wbcScale, pltScale;  // of the second count's blood against the first's
+    bool third;
+  } cases[] = {
+      {"equal counts", 1.0f, 1.0f, false},
+      {"3 % more white cells", 1.03f, 1.0f, false},
+      {"a quarter more white cells", 1.25f, 1.0f, true},
+      {"10 % more platelets", 1.0f, 1.10f, false},
+      {"a quarter more platelets", 1.0f, 1.25f, true},
+  };
   SetZentilLibraryPath(folder.file("no-such-library.so"));
-  LibraryHost h;
-  h.EnterSampleMode();
-  h.PressKey();
-  EXPECT_EQ(h.processed, std::vector<bool>{true});
-  EXPECT_EQ(h.statuses.front(), ZentilStatus::LibraryMissing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The board counts the same blood every time, but the second (and any later) count of a
+    // blood changed after the first.
+    struct ChangingHost : LibraryHost {
+      float wbcScale = 1, pltScale = 1;
+      void OnCountValues(int count, const CountValues&) override {
+        if (count != 1) return;
+        boardsim::BloodProfile p = board.CurrentProfileData();
+        p.wbc *= wbcScale;
+        p.plt *= pltScale;
+        board.SetCustomProfile(p);
+      }
+    } h;
+    h.wbcScale = c.wbcScale;
+    h.pltScale = c.pltScale;
+    h.EnterSampleMode();
+    const size_t from = h.sent.size();
+    h.PressKey();
+    EXPECT_EQ(h.SentNames(from),
+              c.third ? Join({{"AA 01"}, kOneCount, {"AA 00"}, kOneCount, {"AA 00"}, kOneCount, {"AA 11", "CC 80"}})
+                      : Join({{"AA 01"}, kOneCount, {"AA 00"}, kOneCount, {"AA 11", "CC 80"}}));
+    EXPECT_EQ(h.processed, std::vector<bool>{c.third});
+    EXPECT_EQ(h.statuses.front(), ZentilStatus::LibraryMissing);
+  }
   SetZentilLibraryPath("");
 }
 

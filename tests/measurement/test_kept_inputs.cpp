@@ -115,3 +115,53 @@ TEST(KeptCountInputs, TextThatIsNotWholeIsRefused) {
   };
   for (const char* t : bad) EXPECT_FALSE(ParseKeptInputs(t).has_value()) << t;
 }
+
+// The counts themselves are kept (two, or three after a third count) so that a later
+// computation can judge them; a text written before they were kept still reads, without them.
+TEST(KeptCountInputs, CountsAreKeptBinForBinAndOldTextsReadWithoutThem) {
+  CountHistograms counts[3];
+  counts[0].wbc[0] = 0x1234;
+  counts[0].plt[127] = 65535;
+  counts[1].rbc[7] = 10;
+  counts[2].plt[127] = 0xabcd;
+  CountInputs c;
+  const bool stars[3] = {};
+  for (int kept : {2, 3}) {
+    SCOPED_TRACE(kept);
+    const std::string text = KeptInputsText(KeepInputs(c, stars, "08:00:00", counts, kept));
+    const std::string head = "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 c1=1234";
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    // Each count is its 640 bins (WBC, RBC, PLT) of four hexadecimal digits.
+    const size_t c1 = text.find(" c1="), c2 = text.find(" c2="), c3 = text.find(" c3=");
+    ASSERT_NE(c2, std::string::npos);
+    EXPECT_EQ(c2 - c1, 4u + 2560u);
+    EXPECT_EQ(text.substr(c2 - 4, 4), "ffff");                          // count 1's last PLT bin
+    EXPECT_EQ(text.substr(c2 + 4 + 4 * (256 + 7), 4), "000a");           // count 2's RBC bin 7
+    EXPECT_EQ(c3 != std::string::npos, kept == 3);
+    if (kept == 3) EXPECT_EQ(text.substr(text.size() - 4), "abcd");   // count 3's last PLT bin
+    const std::optional<KeptInputs> back = ParseKeptInputs(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->keptCounts, kept);
+    for (int i = 0; i < kept; ++i) EXPECT_EQ(std::memcmp(&back->counts[i], &counts[i], sizeof counts[i]), 0) << i;
+  }
+  const std::optional<KeptInputs> old = ParseKeptInputs("time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=101");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->keptCounts, 0);
+  EXPECT_TRUE(old->stars[0] && !old->stars[1] && old->stars[2]);
+
+  // Counts that are not whole are refused with the text.
+  const std::string base = "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000";
+  const std::string zeros(2560, '0');
+  ASSERT_TRUE(ParseKeptInputs(base + " c1=" + zeros + " c2=" + zeros).has_value());
+  const std::string bad[] = {
+      base + " c1=" + zeros,                                             // count 2 missing
+      base + " c2=" + zeros + " c3=" + zeros,                            // count 1 missing
+      base + " c3=" + zeros,                                             // a third without the two
+      base + " c1=" + zeros + " c2=" + zeros.substr(1),                  // a digit short
+      base + " c1=" + zeros + " c2=" + zeros + "0",                      // a digit over
+      base + " c1=" + zeros + " c2=" + "A" + zeros.substr(1),            // not as written
+      base + " c1=" + zeros + " c2=" + "g" + zeros.substr(1),
+      base + " c1=" + zeros + " c2=" + zeros + " c1=" + zeros,           // a count twice
+  };
+  for (const std::string& t : bad) EXPECT_FALSE(ParseKeptInputs(t).has_value()) << t.substr(base.size(), 12);
+}

@@ -2,6 +2,7 @@
 // processing through the real library into a fresh data store.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -321,6 +322,26 @@ TEST_F(ResultSaving, GroupStoredBetweenTheReadAndTheWriteNeverStandsBesideOtherM
   }
 }
 
+
+namespace {
+
+// A count's WBC, RBC and PLT bins, four lower-case hexadecimal digits each, as the kept text
+// holds them.
+std::string HexBins(const CountHistograms& c) {
+  std::string s;
+  char b[8];
+  auto put = [&](uint16_t v) {
+    std::snprintf(b, sizeof b, "%04x", v);
+    s += b;
+  };
+  for (uint16_t v : c.wbc) put(v);
+  for (uint16_t v : c.rbc) put(v);
+  for (uint16_t v : c.plt) put(v);
+  return s;
+}
+
+}  // namespace
+
 TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
   // The library is absent: the count keeps its raw record and a row in which no value is a
   // number, with the count's other inputs beside it; nothing goes to X-B QC, printing or the LIS.
@@ -385,7 +406,7 @@ TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
       {"WBCUnit", "10^9/L"}, {"RBCUnit", "10^12/L"}, {"HGBUnit", "g/L"}, {"MCHCUnit", "g/L"},
       {"HCTUnit", "%"}, {"PLTUnit", "10^9/L"}, {"PCTUnit", "%"}, {"Abnormal", "0"},
       {"CountInputs", "time=08:15:30 mode=0 wbct=60 hgb=" + std::to_string(blank) + "/" + std::to_string(sample) +
-                          " f=1,1.25,1,1,0.5,1 stars=000"}};
+                          " f=1,1.25,1,1,0.5,1 stars=000 c1=" + HexBins(in.counts[0]) + " c2=" + HexBins(in.counts[1])}};
   std::string refText;
   for (const char* c : {"WBC", "LYMA", "MONA", "GRAA", "LYMP", "MONP", "GRAP", "RBC", "HGB", "MCHC", "MCH", "MCV",
                         "RDWCV", "RDWSD", "HCT", "PLT", "MPV", "PDW", "PCT", "PLCR"}) {

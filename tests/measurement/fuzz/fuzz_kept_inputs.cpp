@@ -20,6 +20,9 @@ bool Same(const measurement::KeptInputs& a, const measurement::KeptInputs& b) {
   if (a.hasHgb && (a.hgbBlank != b.hgbBlank || a.hgbSample != b.hgbSample)) return false;
   for (int i = 0; i < 3; ++i)
     if (a.stars[i] != b.stars[i]) return false;
+  if (a.keptCounts != b.keptCounts) return false;
+  for (int i = 0; i < a.keptCounts; ++i)
+    if (std::memcmp(&a.counts[i], &b.counts[i], sizeof a.counts[i]) != 0) return false;
   return true;
 }
 
