@@ -35,9 +35,12 @@ ui::DialogTemplate LimitsScreenTemplate(settings::LimitTable table) {
   const uint32_t E = B | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 36, V | ui::BS_GROUPBOX);
+  // The first column holds the short names ("General", "3-5 years"); the others share the rest,
+  // room for the longest group names with a gap before the next radio's mark.
+  const int columnX[5] = {8, 50, 116, 182, 248}, columnW[5] = {40, 64, 64, 64, 64};
   for (int k = 0; k < 10; ++k)
-    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), 8 + (k % 5) * 61, k < 5 ? 8 : 22, 60, 12,
-          B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
+    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), columnX[k % 5], k < 5 ? 8 : 22,
+          columnW[k % 5], 12, B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
   const int frameX[2] = {4, 162};
   const int headerIds[2][3] = {{1662, 1679, 1680}, {1663, 1681, 1682}};
   const int frameIds[2] = {FrameLeft(table), FrameRight(table)};
