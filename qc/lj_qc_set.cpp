@@ -38,9 +38,12 @@ namespace {
 ui::DialogTemplate LjSetTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
-  t.Add("Button", 1624, "", 2, 2, 56, 200, V | ui::BS_GROUPBOX);
+  t.Add("Button", 1624, "", 2, 2, 57, 200, V | ui::BS_GROUPBOX);
+  // Two columns filling the frame, two units apart: "QC 10" ends a blank clear of the mark of
+  // "QC 20" beside it.
   for (int n = 1; n <= 20; ++n)
-    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 6 + ((n - 1) / 10) * 26, 10 + ((n - 1) % 10) * 18, 25, 14,
+    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 4 + ((n - 1) / 10) * 27, 10 + ((n - 1) % 10) * 18,
+          n <= 10 ? 25 : 26, 14,
           V | ui::BS_AUTORADIOBUTTON | (n == 1 ? ui::WS_GROUP : 0));
   t.Add("Button", 1929, "", 60, 2, 258, 30, V | ui::BS_GROUPBOX);
   t.Add("Static", 1625, "Lot:", 64, 13, 32, 10, V | ui::SS_LEFT);
