@@ -67,7 +67,8 @@ draw::Font FitCaptionFont(draw::DC& dc, const std::string& text, const draw::Fon
   return FitTextFont(dc, text, nominal, room, draw::kDtCenter | draw::kDtWordBreak);
 }
 
-std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin) {
+std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin,
+                                   bool columnOfAnyHeight) {
   std::vector<ui::Window*> group{control};
   ui::Window* parent = control->GetParent();
   if (!parent) return group;
@@ -77,7 +78,9 @@ std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool
       if (!c->IsWindowVisible() || c->GetWindowText().empty() || !kin(c)) continue;
       if (std::find(group.begin(), group.end(), c) != group.end()) continue;
       const ui::Rect r = c->GetWindowRect();
-      if (r.Height() == mine.Height() && (r.top == mine.top || r.left == mine.left)) group.push_back(c);
+      const bool row = r.Height() == mine.Height() && r.top == mine.top;
+      const bool column = r.left == mine.left && (columnOfAnyHeight || r.Height() == mine.Height());
+      if (row || column) group.push_back(c);
     }
   }
   return group;
@@ -97,7 +100,8 @@ bool IsTextLabel(ui::Window* w) {
 std::vector<ui::Window*> LabelGroup(ui::Window* label) {
   // A label set in another font (a heading, a large value) is not of the group.
   const draw::Font font = *label->GetFont();
-  return SizeGroup(label, [&](ui::Window* w) { return IsTextLabel(w) && *w->GetFont() == font; });
+  // A column of labels holds one-line and two-line ones alike.
+  return SizeGroup(label, [&](ui::Window* w) { return IsTextLabel(w) && *w->GetFont() == font; }, true);
 }
 
 draw::Font GroupTextFont(draw::DC& dc, ui::Static& label) {

@@ -37,11 +37,12 @@ draw::Font FitTextFont(draw::DC& dc, const std::string& text, const draw::Font& 
 
 // The controls that draw their text in one size with `control`: it, and the visible controls of
 // its parent that show text and are `kin` to it, of its height in its row (same top) or its column
-// (same left), and theirs in turn.
-std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin);
+// (same left; of any height with `columnOfAnyHeight`), and theirs in turn.
+std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin,
+                                   bool columnOfAnyHeight = false);
 
 // The labels (statics showing text) whose text draws in one size with `label`'s: its SizeGroup
-// among the labels of its font.
+// among the labels of its font, a column taking in labels of any height.
 std::vector<ui::Window*> LabelGroup(ui::Window* label);
 
 // The font `label` draws its text in: its own font at the smallest size a label of its group

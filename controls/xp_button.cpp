@@ -102,15 +102,14 @@ draw::Font CXPButton::OwnCaptionFont(draw::DC& dc, const ui::Rect& face) {
 
 std::vector<CXPButton*> CXPButton::RowButtons() const {
   std::vector<CXPButton*> row;
-  ui::Window* parent = GetParent();
-  if (!parent) return row;
-  const ui::Rect mine = GetWindowRect();
-  for (ui::Window* c : parent->Children()) {
-    auto* b = dynamic_cast<CXPButton*>(c);
-    if (!b || b == this || !b->IsWindowVisible() || b->arrowStyle != 0 || b->GetWindowText().empty()) continue;
-    const ui::Rect r = b->GetWindowRect();
-    if (r.top == mine.top && r.Height() == mine.Height()) row.push_back(b);
-  }
+  auto* self = const_cast<CXPButton*>(this);
+  const auto captioned = [](ui::Window* w) {
+    auto* b = dynamic_cast<CXPButton*>(w);
+    return b && b->arrowStyle == 0;
+  };
+  // Its row, and the rows of a block of buttons one above the other (a column of one left).
+  for (ui::Window* w : SizeGroup(self, captioned))
+    if (w != self) row.push_back(static_cast<CXPButton*>(w));
   return row;
 }
 

@@ -3,8 +3,9 @@
 // (normal, hover, disabled) stretched over the whole button with magenta see-through, then its
 // caption or, with an arrow style, a triangle. A caption that does not fit the button at the
 // caption font is drawn in a smaller size of it until it fits (controls/caption_fit.h); the
-// buttons of one row (same parent, same top and height) all draw their captions in the smallest
-// size any of them needs. The space bar never clicks it and it is never a
+// buttons of one row (same parent, same top and height), with the rows of a block of them one
+// above the other (same left and height), all draw their captions in the smallest size any of
+// them needs. The space bar never clicks it and it is never a
 // tab stop. Screens bind it to a template button (ui::ExchangeControl) and call SetBitmaps in
 // their initialisation.
 #include <string>
@@ -38,7 +39,7 @@ class CXPButton : public ui::Button {
   // The size this button's own caption fits at on a face of this rectangle, as FitCaptionFont
   // chooses it (kept until the caption, its font or the button's size changes).
   draw::Font OwnCaptionFont(draw::DC& dc, const ui::Rect& face);
-  // The other visible captioned buttons of this button's row.
+  // The other visible captioned buttons of this button's row, and of the rows of its block.
   std::vector<CXPButton*> RowButtons() const;
 
  protected:

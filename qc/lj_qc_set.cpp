@@ -38,13 +38,16 @@ namespace {
 ui::DialogTemplate LjSetTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
-  t.Add("Button", 1624, "", 2, 2, 56, 200, V | ui::BS_GROUPBOX);
+  t.Add("Button", 1624, "", 2, 2, 57, 200, V | ui::BS_GROUPBOX);
+  // Two columns filling the frame, two units apart: "QC 10" ends a blank clear of the mark of
+  // "QC 20" beside it.
   for (int n = 1; n <= 20; ++n)
-    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 6 + ((n - 1) / 10) * 26, 10 + ((n - 1) % 10) * 18, 25, 14,
+    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 4 + ((n - 1) / 10) * 27, 10 + ((n - 1) % 10) * 18,
+          n <= 10 ? 25 : 26, 14,
           V | ui::BS_AUTORADIOBUTTON | (n == 1 ? ui::WS_GROUP : 0));
   t.Add("Button", 1929, "", 60, 2, 258, 30, V | ui::BS_GROUPBOX);
-  t.Add("Static", 1625, "Lot:", 64, 13, 22, 10, V | ui::SS_LEFT);
-  t.Add("Edit", IDC_LJS_BATCH, "", 88, 11, 66, 13, V | ui::WS_BORDER | ui::ES_AUTOHSCROLL | ui::WS_TABSTOP);
+  t.Add("Static", 1625, "Lot:", 64, 13, 32, 10, V | ui::SS_LEFT);
+  t.Add("Edit", IDC_LJS_BATCH, "", 98, 11, 56, 13, V | ui::WS_BORDER | ui::ES_AUTOHSCROLL | ui::WS_TABSTOP);
   t.Add("Static", 1626, "Expiry:", 158, 13, 30, 10, V | ui::SS_LEFT);
   const int dateIds[3] = {IDC_LJS_YEAR, IDC_LJS_MONTH, IDC_LJS_DAY}, spinIds[3] = {1154, 1155, 1156}, unitIds[3] = {1033, 1034, 1035};
   const int xs[3] = {190, 234, 272}, ws[3] = {26, 16, 16};
@@ -56,7 +59,7 @@ ui::DialogTemplate LjSetTemplate() {
   }
   t.Add("Button", 1927, "", 60, 34, 128, 168, V | ui::BS_GROUPBOX);
   t.Add("Button", 1928, "", 190, 34, 128, 168, V | ui::BS_GROUPBOX);
-  AddTargetLimitColumns(t, TargetLimitColumns{62, 130, 28, 30, 32, 30, 62, 94});
+  AddTargetLimitColumns(t, TargetLimitColumns{62, 130, 34, 28, 30, 36, 66, 96});
   const int bIds[6] = {IDC_LJS_SAVE, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_SEND, ui::IDCANCEL};
   for (int i = 0; i < 6; ++i) t.Add("Button", bIds[i], "", 8 + i * 52, 212, 48, 20, V | ui::WS_TABSTOP);
   t.Add("Button", IDC_LJS_KEYBOARD, "", 6, 186, 40, 14, V);

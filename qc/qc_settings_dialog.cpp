@@ -17,9 +17,12 @@ void AddTargetLimitColumns(ui::DialogTemplate& t, const TargetLimitColumns& c) {
   const int headIds[2][3] = {{1627, 1629, 1631}, {1628, 1630, 1632}};
   for (int side = 0; side < 2; ++side) {
     const int x0 = c.left + side * c.sideStep;
-    t.Add("Static", headIds[side][0], "Item", x0, 38, c.nameWidth, 10, V | ui::SS_LEFT);
-    t.Add("Static", headIds[side][1], "Targets", x0 + c.targetX, 38, c.editWidth, 10, V | ui::SS_LEFT);
-    t.Add("Static", headIds[side][2], "Limits", x0 + c.limitX, 38, c.editWidth, 10, V | ui::SS_LEFT);
+    // A heading takes the room up to the next one (the last one over the unit column too), so a
+    // long heading does not shrink its column's names.
+    t.Add("Static", headIds[side][0], "Item", x0, 38, c.targetX - 2, 10, V | ui::SS_LEFT);
+    t.Add("Static", headIds[side][1], "Targets", x0 + c.targetX, 38, c.limitX - c.targetX - 2, 10, V | ui::SS_LEFT);
+    t.Add("Static", headIds[side][2], "Limits", x0 + c.limitX, 38, c.unitX + c.unitWidth - c.limitX, 10,
+          V | ui::SS_LEFT);
     for (int r = 0; r < 10; ++r) {
       const int p = side * 10 + r, y = 50 + r * 15;
       t.Add("Static", 1700 + p, kDisplayNames[p], x0, y + 2, c.nameWidth, 10, V | ui::SS_LEFT);

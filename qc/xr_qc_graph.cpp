@@ -36,13 +36,15 @@ ui::DialogTemplate XrGraphTemplate() {
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 2035, "", 2, 2, 316, 20, V | ui::BS_GROUPBOX);
   // Each value starts two units after its caption (else a full caption runs into it).
-  t.Add("Static", 1152, "Lot:", 6, 8, 22, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_BATCH, "", 30, 8, 48, 10, V | ui::SS_LEFT);
-  t.Add("Static", 1647, "Validity:", 80, 8, 36, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_EXPIRY, "", 118, 8, 50, 10, V | ui::SS_LEFT);
-  t.Add("Static", 1648, "Seq#:", 170, 8, 40, 10, V | ui::SS_LEFT);
+  // The lot's caption with room for its longest wording ("Група №:"), so that it does not shrink
+  // the column of chart captions under it.
+  t.Add("Static", 1152, "Lot:", 6, 8, 32, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_BATCH, "", 40, 8, 44, 10, V | ui::SS_LEFT);
+  t.Add("Static", 1647, "Validity:", 86, 8, 36, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_EXPIRY, "", 124, 8, 46, 10, V | ui::SS_LEFT);
+  t.Add("Static", 1648, "Seq#:", 172, 8, 40, 10, V | ui::SS_LEFT);
   // Wide enough for the groups left out after the position.
-  t.Add("Static", IDC_XRG_POSITION, "", 212, 8, 104, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_POSITION, "", 214, 8, 102, 10, V | ui::SS_LEFT);
   t.Add("Button", 2034, "", 2, 24, 316, 184, V | ui::BS_GROUPBOX);
   t.Add("Static", IDC_XRG_NAME_UPPER, "", 6, 28, 40, 10, V | ui::SS_LEFT);
   t.Add("Static", IDC_XRG_NAME_LOWER, "", 6, 116, 40, 10, V | ui::SS_LEFT);

@@ -65,13 +65,15 @@ ui::DialogTemplate PageTemplate() {
   // Pressure.
   t.Add(ui::kClassButton, 1826, "", 156, 140, 148, 54, V | ui::BS_GROUPBOX);
   t.Add(ui::kClassStatic, 1965, "", 161, 146, 100, 10, V);
-  t.Add(ui::kClassStatic, 1805, "", 161, 158, 76, 10, V);
-  t.Add(ui::kClassEdit, S::kTargetId, "", 239, 156, 28, 12, edit);
-  t.Add(ui::kClassStatic, -1, "+", 268, 158, 5, 10, V);
-  t.Add(ui::kClassEdit, S::kDeviationId, "", 274, 156, 27, 12, edit);
-  t.Add(ui::kClassStatic, 1806, "", 161, 172, 46, 10, V);
-  t.Add(ui::kClassStatic, S::kPressureId, "", 209, 172, 40, 10, V);
-  t.Add(ui::kClassStatic, S::kPollTimeId, "", 209, 182, 40, 10, V);
+  // The captions take the room their longest wording needs at the labels' size; the four-digit
+  // fields and the reading take what is left.
+  t.Add(ui::kClassStatic, 1805, "", 161, 158, 88, 10, V);
+  t.Add(ui::kClassEdit, S::kTargetId, "", 251, 156, 22, 12, edit);
+  t.Add(ui::kClassStatic, -1, "+", 274, 158, 5, 10, V);
+  t.Add(ui::kClassEdit, S::kDeviationId, "", 280, 156, 21, 12, edit);
+  t.Add(ui::kClassStatic, 1806, "", 161, 172, 64, 10, V);
+  t.Add(ui::kClassStatic, S::kPressureId, "", 227, 172, 33, 10, V);
+  t.Add(ui::kClassStatic, S::kPollTimeId, "", 227, 182, 33, 10, V);
   t.Add(ui::kClassButton, S::kPressureSendId, "", 262, 172, 39, 14, V);
   t.Add(ui::kClassButton, S::kKeyboardId, "", 4, 192, 20, 20, V);
   t.Add(ui::kClassButton, ui::IDCANCEL, "", 127, 196, 52, 18, V);

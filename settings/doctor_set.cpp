@@ -35,9 +35,11 @@ ui::DialogTemplate DoctorTemplate() {
   t.Add("Edit", IDC_DOC_NAME, "", 43, 172, 48, 12, B | ui::WS_BORDER | ui::ES_AUTOHSCROLL);
   t.Add("Static", IDC_DOC_DEPT_LABEL, "Dept.:", 93, 175, 24, 8, V);
   t.Add("ComboBox", IDC_DOC_DEPT, "", 119, 173, 52, 60, B | ui::CBS_DROPDOWN | ui::CBS_SORT | ui::WS_VSCROLL);
-  t.Add("Button", IDC_DOC_APPLICANT, "Applicant", 176, 176, 44, 10, C);
-  t.Add("Button", IDC_DOC_INSPECTOR, "Inspector", 223, 176, 46, 10, C);
-  t.Add("Button", IDC_DOC_VERIFIER, "Verifier", 272, 176, 43, 10, C);
+  // The three roles on the keyboard button's row, each with room for its longest name at the
+  // labels' size, clear of the frame's right edge.
+  t.Add("Button", IDC_DOC_APPLICANT, "Applicant", 48, 160, 80, 10, C);
+  t.Add("Button", IDC_DOC_INSPECTOR, "Inspector", 134, 160, 80, 10, C);
+  t.Add("Button", IDC_DOC_VERIFIER, "Verifier", 220, 160, 80, 10, C);
   t.Add("Button", IDC_DOC_APPEND, "Append(&A)", 5, 196, 79, 35, B);
   t.Add("Button", IDC_DOC_MODIFY, "Modify(&M)", 83, 196, 80, 35, B);
   t.Add("Button", IDC_DOC_DELETE, "Delete(&D)", 162, 196, 80, 35, B);

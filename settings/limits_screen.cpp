@@ -34,34 +34,39 @@ ui::DialogTemplate LimitsScreenTemplate(settings::LimitTable table) {
   const uint32_t V = ui::WS_VISIBLE, TS = ui::WS_TABSTOP, B = V | TS;
   const uint32_t E = B | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
-  t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 36, V | ui::BS_GROUPBOX);
+  t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 42, V | ui::BS_GROUPBOX);
+  // The first column holds the short names ("General", "3-5 years"); the others share the rest,
+  // room for the longest group names with a gap before the next radio's mark. The second row
+  // stands two lines high: the user-defined group's name breaks between its words rather than
+  // shrink the row.
+  const int columnX[5] = {8, 50, 116, 182, 248}, columnW[5] = {40, 64, 64, 64, 64};
   for (int k = 0; k < 10; ++k)
-    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), 8 + (k % 5) * 61, k < 5 ? 8 : 22, 60, 12,
-          B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
+    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), columnX[k % 5], k < 5 ? 8 : 22,
+          columnW[k % 5], k < 5 ? 12 : 19, B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
   const int frameX[2] = {4, 162};
   const int headerIds[2][3] = {{1662, 1679, 1680}, {1663, 1681, 1682}};
   const int frameIds[2] = {FrameLeft(table), FrameRight(table)};
   for (int c = 0; c < 2; ++c) {
     const int x = frameX[c];
-    t.Add("Button", frameIds[c], "", x, 40, 154, 158, V | ui::BS_GROUPBOX | (c == 0 ? ui::WS_GROUP : 0u));
-    t.Add("Static", headerIds[c][0], "Item", x + 4, 45, 36, 8, V);
-    t.Add("Static", headerIds[c][1], "Low", x + 42, 45, 36, 8, V);
-    t.Add("Static", headerIds[c][2], "High", x + 80, 45, 36, 8, V);
+    t.Add("Button", frameIds[c], "", x, 46, 154, 157, V | ui::BS_GROUPBOX | (c == 0 ? ui::WS_GROUP : 0u));
+    t.Add("Static", headerIds[c][0], "Item", x + 4, 51, 36, 8, V);
+    t.Add("Static", headerIds[c][1], "Low", x + 42, 51, 36, 8, V);
+    t.Add("Static", headerIds[c][2], "High", x + 80, 51, 36, 8, V);
     const int* rows = c == 0 ? kLeftRows : kRightRows;
     for (int r = 0; r < 10; ++r) {
-      const int p = rows[r], y = 56 + r * 14;
+      const int p = rows[r], y = 61 + r * 14;
       t.Add("Static", IDC_LIM_NAME_FIRST + p, kNames[p], x + 4, y + 2, 36, 8, V);
       t.Add("Edit", kLowEditIds[p], "", x + 42, y, 36, 12, E);
       t.Add("Edit", kLowEditIds[p] + 1, "", x + 80, y, 36, 12, E);
       t.Add("Static", IDC_LIM_UNIT_FIRST + p, "", x + 118, y + 2, 34, 8, V);
     }
   }
-  t.Add("Button", IDC_LIM_SEND, "Send(&E)", 8, 204, 60, 30, B | ui::WS_GROUP);
-  t.Add("Button", IDC_LIM_SAVE, "Save(&S)", 74, 204, 60, 30, B);
-  t.Add("Button", IDC_LIM_HELP, "Help(&H)", 140, 204, 60, 30, B);
+  t.Add("Button", IDC_LIM_SEND, "Send(&E)", 8, 206, 60, 28, B | ui::WS_GROUP);
+  t.Add("Button", IDC_LIM_SAVE, "Save(&S)", 74, 206, 60, 28, B);
+  t.Add("Button", IDC_LIM_HELP, "Help(&H)", 140, 206, 60, 28, B);
   // In the button row, between Help and Exit: clear of the group frames' lines.
-  t.Add("Button", IDC_LIM_KEYBOARD, "KBD", 212, 212, 24, 14, B);
-  t.Add("Button", ui::IDCANCEL, "Exit(&X)", 250, 204, 60, 30, B);
+  t.Add("Button", IDC_LIM_KEYBOARD, "KBD", 212, 213, 24, 14, B);
+  t.Add("Button", ui::IDCANCEL, "Exit(&X)", 250, 206, 60, 28, B);
   return t;
 }
 

@@ -35,7 +35,8 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("Button", IDC_SS_FRAME_PRINTER, "", 4, 2, 312, 46, V | ui::BS_GROUPBOX);
   t.Add("Button", IDC_SS_INTERNAL, "Internal Printer", 10, 10, 72, 10, R | G);
   t.Add("Button", IDC_SS_EXTERNAL, "External Printer", 84, 10, 72, 10, R);
-  t.Add("Static", IDC_SS_PRINTER_LABEL, "External Printer", 158, 11, 44, 8, L | G);
+  // Two lines' room: the printer's name caption breaks between its words rather than shrink.
+  t.Add("Static", IDC_SS_PRINTER_LABEL, "External Printer", 160, 5, 42, 18, L | G);
   t.Add("ComboBox", IDC_SS_PRINTER_NAME, "", 204, 9, 62, 80, CB);
   t.Add("Button", IDC_SS_PRINTER_PROPS, "Printer properties", 268, 7, 44, 16, B | ui::BS_MULTILINE);
   t.Add("Static", IDC_SS_FORMAT_LABEL, "Printout", 10, 30, 34, 8, L);
@@ -64,12 +65,13 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("Button", IDC_SS_TRANSMIT_INSTANT, "Transmit instantly", 210, 124, 104, 10, C);
 
   t.Add("Button", IDC_SS_FRAME_MODES, "", 4, 148, 152, 42, V | ui::BS_GROUPBOX);
-  t.Add("Static", IDC_SS_ALARM_LABEL, "Reagent Alarm", 10, 156, 52, 8, L);
-  t.Add("Button", IDC_SS_ALARM_SOFTWARE, "Software", 64, 156, 44, 10, R | G);
-  t.Add("Button", IDC_SS_ALARM_HARDWARE, "Hardware", 108, 156, 46, 10, R);
-  t.Add("Static", IDC_SS_MODE_LABEL, "Test Default Mode:", 10, 174, 52, 8, L | G);
-  t.Add("Button", IDC_SS_MODE_WHOLE, "Whole blood", 64, 174, 44, 10, R | G);
-  t.Add("Button", IDC_SS_MODE_PREDILUTED, "Pre-diluted", 108, 174, 46, 10, R);
+  // The captions take two lines where they need them, leaving the radios room for their texts.
+  t.Add("Static", IDC_SS_ALARM_LABEL, "Reagent Alarm", 8, 152, 44, 16, L);
+  t.Add("Button", IDC_SS_ALARM_SOFTWARE, "Software", 54, 155, 50, 10, R | G);
+  t.Add("Button", IDC_SS_ALARM_HARDWARE, "Hardware", 106, 155, 48, 10, R);
+  t.Add("Static", IDC_SS_MODE_LABEL, "Test Default Mode:", 8, 171, 44, 16, L | G);
+  t.Add("Button", IDC_SS_MODE_WHOLE, "Whole blood", 54, 174, 50, 10, R | G);
+  t.Add("Button", IDC_SS_MODE_PREDILUTED, "Pre-diluted", 106, 174, 48, 10, R);
 
   t.Add("Button", IDC_SS_FRAME_TIME, "", 158, 148, 158, 42, V | ui::BS_GROUPBOX);
   t.Add("Static", IDC_SS_TIME_LABEL, "Time", 162, 152, 40, 8, L | G);

@@ -19,7 +19,9 @@ struct LabelText {
   ui::Rect room;  // screen coordinates
   unsigned format = 0;
   draw::Font font;
+  draw::Font nominal;  // the control's own font, before any fitting
   ui::Rect ink;  // the laid-out text, screen coordinates
+  bool mark = false;  // a check box or radio button: its mark stands before the text
 };
 
 std::string Describe(ui::Window* w) {
@@ -54,6 +56,7 @@ bool TextOf(ui::Window* w, LabelText& out) {
     if (style & ui::SS_CENTERIMAGE) out.format = (out.format & ~draw::kDtWordBreak) | draw::kDtSingleLine | draw::kDtVCenter;
     if (style & ui::SS_NOPREFIX) out.format |= draw::kDtNoPrefix;
     out.font = static_cast<ui::Static*>(w)->TextFont();
+    out.nominal = *w->GetFont();
     return true;
   }
   ui::Rect text;
@@ -66,6 +69,8 @@ bool TextOf(ui::Window* w, LabelText& out) {
   } else {
     return false;
   }
+  out.nominal = *w->GetFont();
+  out.mark = true;
   // The text starts after the mark; the rest of the control is its room.
   out.room = ui::Rect(win.left + text.left, win.top, win.right, win.bottom);
   out.format = draw::kDtLeft | draw::kDtWordBreak;
@@ -146,8 +151,11 @@ std::string FitProblem(LabelText& l) {
     problem = "text block " + Size(block) + " in room " + Size(l.room);
   if (problem.empty() && (l.format & draw::kDtWordBreak)) problem = CaptionBrokenFromValue(dc, l.text, width, prefix);
   if (!problem.empty()) problem += " at " + std::to_string(cell) + " px";
-  // A label squeezed below 11 px to fit is as unreadable as a clipped one.
+  // A label squeezed below 11 px to fit is as unreadable as a clipped one; one squeezed below
+  // four fifths of its font's size reads as apart from the texts round it, drawn at that font.
   else if (cell < 11) problem = "text drawn at " + std::to_string(cell) + " px to fit, too small to read";
+  else if (const int nominal = std::abs(l.nominal.height); cell * 5 < nominal * 4)
+    problem = "text drawn at " + std::to_string(cell) + " px to fit, its font's size " + std::to_string(nominal) + " px";
   return problem;
 }
 
@@ -224,12 +232,14 @@ std::vector<std::string> CheckLabelSizes(ui::Window* screen) {
     for (size_t a = 0; a < labels.size(); ++a)
       for (size_t b = a + 1; b < labels.size(); ++b) {
         const ui::Rect ra = labels[a]->GetWindowRect(), rb = labels[b]->GetWindowRect();
-        if (ra.Height() != rb.Height() || (ra.top != rb.top && ra.left != rb.left)) continue;
+        // A row is of one height; a column may hold labels of one line and of two.
+        const bool row = ra.top == rb.top && ra.Height() == rb.Height();
+        if (!row && ra.left != rb.left) continue;
         if (!(*labels[a]->GetFont() == *labels[b]->GetFont())) continue;
         const int ha = std::abs(labels[a]->TextFont().height), hb = std::abs(labels[b]->TextFont().height);
         if (ha != hb)
           out.push_back("labels " + Describe(labels[a]) + " and " + Describe(labels[b]) + " of one " +
-                        (ra.top == rb.top ? "row" : "column") + " draw their texts at " + std::to_string(ha) +
+                        (row ? "row" : "column") + " draw their texts at " + std::to_string(ha) +
                         " and " + std::to_string(hb) + " px");
       }
   }
@@ -274,11 +284,21 @@ std::vector<std::string> CheckLabels(ui::Window* screen, const draw::Bitmap* sho
       ui::Rect ink = l.ink.Inflate(IsSign(l.text) ? 2 : BlankWidth(l.font), -1);
       bool label = false;
       for (const LabelText& m : labels)
-        if (m.control == o) {
+        if (m.control == o && !m.mark) {
           // Two lines' cells may share a pixel row where rounding puts them; the letters do not.
           other = m.ink;
           ink = l.ink.Inflate(2, -1);
           label = true;
+        } else if (m.control == o) {
+          // A check box's or radio's mark and its text: a text running up to the mark reads as
+          // that control's; the blank's width is kept to the mark, two pixels to the text.
+          const ui::Rect win = o->GetWindowRect();
+          other = ui::Rect(win.left, win.top, m.room.left, win.bottom);
+          ink = l.ink.Inflate(BlankWidth(l.font), -1);
+          if (!ink.Intersects(other)) {
+            other = m.ink;
+            ink = l.ink.Inflate(2, -1);
+          }
         }
       if (label && o < l.control) continue;  // each pair of labels once
       if (ink.Intersects(other))

@@ -181,12 +181,16 @@ std::vector<std::string> CheckButtonRows(ui::Window* screen) {
     for (size_t a = 0; a < captioned.size(); ++a)
       for (size_t b = a + 1; b < captioned.size(); ++b) {
         const ui::Rect ra = captioned[a]->GetWindowRect(), rb = captioned[b]->GetWindowRect();
-        if (ra.top != rb.top || ra.Height() != rb.Height()) continue;
+        // A row, or the buttons of one size one above the other in a column (a block of them).
+        const bool row = ra.top == rb.top && ra.Height() == rb.Height();
+        const bool column = ra.left == rb.left && ra.Width() == rb.Width() && ra.Height() == rb.Height();
+        if (!row && !column) continue;
         const int ha = std::abs(captioned[a]->captionFont.height), hb = std::abs(captioned[b]->captionFont.height);
         if (ha != hb)
           out.push_back("buttons " + std::to_string(captioned[a]->GetDlgCtrlID()) + " (\"" +
                         captioned[a]->GetWindowText() + "\") and " + std::to_string(captioned[b]->GetDlgCtrlID()) +
-                        " (\"" + captioned[b]->GetWindowText() + "\") of one row draw their captions at " +
+                        " (\"" + captioned[b]->GetWindowText() + "\") of one " + (row ? "row" : "column") +
+                        " draw their captions at " +
                         std::to_string(ha) + " and " + std::to_string(hb) + " px");
       }
   }

@@ -11,8 +11,9 @@ namespace draw {
 class Bitmap;
 }
 
-// A row of push buttons (the captioned skinned buttons of one parent at the same height and top)
-// draws its captions in one size, so that one long caption does not make its button look apart.
+// A row of push buttons (the captioned skinned buttons of one parent at the same height and top),
+// and a column of them of one size, draw their captions in one size, so that one long caption
+// does not make its button look apart.
 std::vector<std::string> CheckButtonRows(ui::Window* screen);
 
 // The check boxes and radio buttons of one group (MarkGroup: a row or a column of one parent)

@@ -337,26 +337,31 @@ TEST_F(SkinnedTest, CaptionsThatDoNotFitAreDrawnSmallerNeverClipped) {
 }
 
 // A row of buttons draws its captions in one size: the size the longest caption needs on its
-// own; a button of another row keeps its own size, and a shorter caption brings the row back.
+// own; so does a button under one of them (same left and height, a block of two rows), while a
+// button of another row off the block's columns keeps its own size, and a shorter caption brings
+// the block back.
 TEST_F(SkinnedTest, ButtonsOfOneRowDrawTheirCaptionsInOneSize) {
   AppSettings.LanguageIndex = 2;
   ui::DialogTemplate t = HostTemplate("Guardar", "Examinar nuevamente", "Salir");
   t.cy = 90;
-  t.Add("Button", 14, "Salir", 10, 40, 48, 16, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
+  t.Add("Button", 14, "Salir", 40, 40, 48, 16, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
+  t.Add("Button", 15, "Salir", 130, 65, 48, 16, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
   ButtonHost host(t);
-  CXPButton below;
+  CXPButton below, underC;
   ASSERT_TRUE(host.CreateModeless());
   ASSERT_TRUE(below.SubclassDlgItem(14, &host));
+  ASSERT_TRUE(underC.SubclassDlgItem(15, &host));
   below.SetBitmaps(446, 448, 447);
+  underC.SetBitmaps(446, 448, 447);
   d.Screen();
   const ui::Rect face = host.b.GetClientRect();
   const draw::Font nominal = ButtonCaptionFont();
   const draw::Font alone = PaintCaption("Examinar nuevamente", face.Width(), face.Height()).font;
   ASSERT_LT(alone.height, nominal.height) << "the long caption must need a smaller size";
-  for (CXPButton* b : {&host.a, &host.b, &host.c}) EXPECT_EQ(b->captionFont, alone) << b->GetWindowText();
+  for (CXPButton* b : {&host.a, &host.b, &host.c, &underC}) EXPECT_EQ(b->captionFont, alone) << b->GetWindowText();
   EXPECT_EQ(below.captionFont, nominal);
   host.b.SetWindowText("Imprimir");
   d.Screen();
-  for (CXPButton* b : {&host.a, &host.b, &host.c}) EXPECT_EQ(b->captionFont, nominal) << b->GetWindowText();
+  for (CXPButton* b : {&host.a, &host.b, &host.c, &underC}) EXPECT_EQ(b->captionFont, nominal) << b->GetWindowText();
   AppSettings.LanguageIndex = 1;
 }

@@ -176,7 +176,7 @@ namespace {
 
 // Labels 60 x 8 units (120 x 16 px at scale 1.0) at 16 px: a row of three (one of them long) and a
 // column below its first, a label of another height in the row's line and one of another font
-// in the column.
+// in the column, and a label of two lines' height in the column.
 ui::DialogTemplate LabelGroupTemplate() {
   ui::DialogTemplate t;
   t.cx = 300;
@@ -189,6 +189,7 @@ ui::DialogTemplate LabelGroupTemplate() {
   t.Add("Static", 4, "Date", 10, 25, 60, 8, V);       // the column under the first
   t.Add("Static", 5, "Hospital", 10, 40, 60, 8, V);   // another font
   t.Add("Static", 6, "Printer", 205, 10, 60, 12, V);  // another height
+  t.Add("Static", 7, "Page header space", 10, 55, 60, 18, V);  // two lines high, in the column
   return t;
 }
 
@@ -199,7 +200,7 @@ TEST_F(LabelFitTest, LabelsOfOneRowOrColumnDrawTheirTextsInOneSize) {
   Labels dlg(LabelGroupTemplate());
   ASSERT_TRUE(dlg.CreateModeless());
   const draw::Font bold("Arial", 16, 700);
-  for (int id : {1, 2, 3, 4, 6}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+  for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
   dlg.GetDlgItem(5)->SetFont(&bold);
   d.Screen();
   // The long text takes more than the label's one line at 16 px.
@@ -209,13 +210,13 @@ TEST_F(LabelFitTest, LabelsOfOneRowOrColumnDrawTheirTextsInOneSize) {
   const draw::Font fitted = DrawnIn(dlg, 2);
   EXPECT_LT(fitted.height, 16);
   EXPECT_GE(fitted.height, 8) << "never below the readable floor";
-  for (int id : {1, 3, 4}) EXPECT_EQ(DrawnIn(dlg, id), fitted) << "label " << id << " of the group";
+  for (int id : {1, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), fitted) << "label " << id << " of the group";
   EXPECT_EQ(DrawnIn(dlg, 5), bold) << "a label in another font is apart";
   EXPECT_EQ(DrawnIn(dlg, 6), kArial16) << "a label of another height is apart";
   // The long text shortened: the whole group draws at its font again.
   dlg.SetDlgItemText(2, "Test");
   d.Screen();
-  for (int id : {1, 2, 3, 4}) EXPECT_EQ(DrawnIn(dlg, id), kArial16) << "label " << id;
+  for (int id : {1, 2, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), kArial16) << "label " << id;
 }
 
 TEST_F(LabelFitTest, ALabelsGroupAndItsSizeFollowChangesMadeAfterItWasDrawn) {
