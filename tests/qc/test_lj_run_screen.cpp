@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <regex>
@@ -572,9 +573,8 @@ namespace {
 
 // A sample's notice on the message line (its result not kept, or none made without the library)
 // is held until the next sample: the analyzer not answering afterwards (the end-of-test command
-// answered with something else, here the board's refusal DD 11 00, which the screen does not
-// show, twice) is shown beside the notice's short mark, and its answer gives the notice back rather
-// than an empty line.
+// taken and its acknowledgement late past the operation's longest time) is shown beside the
+// notice's short mark, and its answer gives the notice back rather than an empty line.
 TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
   struct Case {
     const char* name;
@@ -599,8 +599,9 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
-                              // The command and the first time it is sent again; the next is answered.
-                              sim_->RefuseNext(analyzer::cmd::EndOfCount, 0x00, 2);
+                              // The end of test is taken and its acknowledgement held back; the test
+                              // sends it itself once the screen has said that the analyzer does not answer.
+                              sim_->WithholdNext(analyzer::cmd::EndOfCount);
                               {
                                 support::IoFaults faults;
                                 if (c.storeError != 0)
@@ -617,10 +618,11 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               shown = s.Text(qc::IDC_QC_RUN_MESSAGE);
                               for (int i = 0; i < 60 && s.Text(qc::IDC_QC_RUN_MESSAGE) == shown; ++i) s.Advance(1000);
                               silent = s.Text(qc::IDC_QC_RUN_MESSAGE);
-                              for (int i = 0; i < 60 && s.Text(qc::IDC_QC_RUN_MESSAGE) == silent; ++i) {
-                                s.Advance(1000);
-                                s.RunUntil([] { return false; }, 50);
-                              }
+                              const analyzer::CommandFrame done = analyzer::BuildCommandFrame(
+                                  analyzer::FrameClassCommand, analyzer::cmd::EndOfCount,
+                                  std::array<uint8_t, 4>{analyzer::kReplyDone, 80, 80, 0});
+                              sim_->SendRaw(std::vector<uint8_t>(done.begin(), done.end()));
+                              s.RunUntil([&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) != silent; }, 5000);
                               answered = s.Text(qc::IDC_QC_RUN_MESSAGE);
                               s.RunUntil(
                                   [&] {

@@ -286,18 +286,23 @@ TEST_F(UnlistedBackup, TheScreenAsksBeforeASetThatCannotBeCheckedAndRefusesAMism
     }));
   };
   auto persons = [&] { return Scalar("select group_concat(SampleNo || '@' || TestTime, ',') from Person"); };
+  // The restore runs off the screen's thread: its question and outcome come when its work has ended.
+  auto boxText = [](ui::TestDriver& s) {
+    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+    return s.MessageBoxText();
+  };
 
   measurement::SetZentilLibraryPath(kAbsentLibrary);
   run([&](ui::TestDriver& s) {
-    EXPECT_EQ(s.MessageBoxText(), question);
+    EXPECT_EQ(boxText(s), question);
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_YESNO, ui::IDNO));
   });
   ExpectLive("answered No");
 
   run([&](ui::TestDriver& s) {
-    EXPECT_EQ(s.MessageBoxText(), question);
+    EXPECT_EQ(boxText(s), question);
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_YESNO, ui::IDYES));
-    EXPECT_EQ(s.MessageBoxText(), "Recovery finished!");
+    EXPECT_EQ(boxText(s), "Recovery finished!");
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
   });
   EXPECT_EQ(persons(), "1@08:15:30,2@08:15:30,3@09:40:00");
@@ -309,7 +314,7 @@ TEST_F(UnlistedBackup, TheScreenAsksBeforeASetThatCannotBeCheckedAndRefusesAMism
   fs::copy_file(earlier / "TD.dat", good / "TD.dat", fs::copy_options::overwrite_existing);
   const std::string before = counted::StoreDump(DatabasePath());
   run([&](ui::TestDriver& s) {
-    const std::string text = s.MessageBoxText();
+    const std::string text = boxText(s);
     EXPECT_EQ(text.rfind("Recovery failed!\n", 0), 0u) << text;
     EXPECT_NE(text.find("2026-12-09 3"), std::string::npos) << text;
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
