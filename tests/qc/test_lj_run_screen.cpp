@@ -50,6 +50,18 @@ class LjRunScreen : public QcScreenTest {
   bool WaitReady(ui::TestDriver& s, CLJQCRun& screen) {
     return s.RunUntil([&] { return screen.cycle().ready() && screen.cycle().sampleMode(); }, 5000);
   }
+  // After a rinse given up: the next sample is counted, its own rinse declined, and the screen is
+  // ready again with the sample in the fifth column.
+  bool CountNextDecliningRinse(ui::TestDriver& s, CLJQCRun& screen) {
+    sim_->PressCountKey();
+    if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
+    return s.RunUntil(
+        [&] {
+          return screen.usedColumns() == 5 && screen.cycle().ready() &&
+                 screen.cycle().state() == measurement::CycleState::Idle;
+        },
+        15000);
+  }
   // Counts one control sample; returns the texts of the boxes shown while it ran.
   std::vector<std::string> CountOne(ui::TestDriver& s, CLJQCRun& screen) {
     const int before = screen.usedColumns();
@@ -469,14 +481,7 @@ TEST_F(LjRunScreen, RinseStoppedByAFaultIsGivenUpAtTheFault) {
                               return true;
                             });
                             // The next sample is counted at once; its own rinse is declined.
-                            sim_->PressCountKey();
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
-                            counted = s.RunUntil(
-                                [&] {
-                                  return screen.usedColumns() == 5 && screen.cycle().ready() &&
-                                         screen.cycle().state() == measurement::CycleState::Idle;
-                                },
-                                15000);
+                            counted = CountNextDecliningRinse(s, screen);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
@@ -511,14 +516,7 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             s.Advance(measurement::kRinseDeadlineMs - 60000);
                             line = s.Text(qc::IDC_QC_RUN_MESSAGE);
                             // The next sample is counted; its own rinse is declined.
-                            sim_->PressCountKey();
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
-                            counted = s.RunUntil(
-                                [&] {
-                                  return screen.usedColumns() == 5 && screen.cycle().ready() &&
-                                         screen.cycle().state() == measurement::CycleState::Idle;
-                                },
-                                15000);
+                            counted = CountNextDecliningRinse(s, screen);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
