@@ -31,8 +31,8 @@ ui::DialogTemplate GraphTemplate() {
   const struct {
     int id, x, w;
     const char* text;
-  } top[8] = {{1601, 6, 28, "Lot:"},   {IDC_LJG_LOT, 36, 46, ""},  {1603, 84, 32, "Validity:"}, {IDC_LJG_EXPIRY, 118, 50, ""},
-              {1605, 170, 20, "Time:"}, {IDC_LJG_TIME, 192, 76, ""}, {1607, 270, 20, "Seq#:"},  {IDC_LJG_SEQ, 292, 22, ""}};
+  } top[8] = {{1601, 6, 28, "Lot:"},   {IDC_LJG_LOT, 36, 44, ""},  {1603, 82, 42, "Validity:"}, {IDC_LJG_EXPIRY, 126, 40, ""},
+              {1605, 168, 24, "Time:"}, {IDC_LJG_TIME, 194, 72, ""}, {1607, 268, 22, "Seq#:"},  {IDC_LJG_SEQ, 292, 22, ""}};
   for (const auto& l : top) t.Add("Static", l.id, l.text, l.x, 8, l.w, 10, V | ui::SS_LEFT);
   for (int k = 0; k < 4; ++k) {
     const int y = 22 + k * 44;
