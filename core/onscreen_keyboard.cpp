@@ -1,6 +1,7 @@
 #include "core/onscreen_keyboard.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,6 +54,7 @@ struct Keyboard {
   draw::Size display;                                  // where it is to go, for the waiting thread
   draw::Rect field;
   std::vector<draw::Rect> buttons;                     // the screen's buttons, kept free
+  std::vector<draw::Rect> controls;                    // its lists, fields and the like, kept free after them
   unsigned waiting = 0;                                // the current wait for a new window
   ui::WindowHandle watch = 0;                          // the watch on the screen that called it up
 };
@@ -89,11 +91,11 @@ std::string FindWindow(const OnScreenKeyboardWindows& w, const std::vector<std::
 }
 
 void Place(const OnScreenKeyboardWindows& w, const std::string& title, draw::Size display, const draw::Rect& field,
-           const std::vector<draw::Rect>& buttons) {
+           const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
   draw::Rect r;
   bool shown = false;
   if (!w.geometry(title, &r, &shown)) return;
-  const draw::Point at = OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons);
+  const draw::Point at = OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons, controls);
   if (at != r.TopLeft()) w.move(title, at.x, at.y);
 }
 
@@ -114,7 +116,7 @@ void WaitAndPlace(std::vector<std::string> titles, unsigned wait) {
     const OnScreenKeyboardWindows& w = *k.windows;
     const std::string title = FindWindow(w, titles, nullptr, nullptr);
     if (!title.empty()) {
-      if (k.wanted) Place(w, title, k.display, k.field, k.buttons);
+      if (k.wanted) Place(w, title, k.display, k.field, k.buttons, k.controls);
       else w.hide(title);
       return;
     }
@@ -191,43 +193,65 @@ ui::Window* GiveFocusBack() {
   return focus;
 }
 
-// Where the buttons of `screen` lie that the operator may tap while the keyboard is up: every
-// shown and working button but the group frames (push buttons, the keyboard button, radios and
-// check boxes, owner-drawn or not), at any depth.
-std::vector<draw::Rect> ButtonsOf(ui::Window* screen) {
-  std::vector<draw::Rect> out;
+// The window class of the table control of the list screens (a control of its own, made by name).
+constexpr const char* kTableWindowClass = "MFCGridCtrl";
+
+// Whether `c` is a control other than a button that the operator may tap next: a list, a table,
+// an edit or combo box, a date, an address or a spin control. Static text and pictures are not.
+bool IsTappableControl(const ui::Window* c) {
+  return dynamic_cast<const ui::ListBox*>(c) || dynamic_cast<const ui::Edit*>(c) ||
+         dynamic_cast<const ui::ComboBox*>(c) || dynamic_cast<const ui::IpAddress*>(c) ||
+         dynamic_cast<const ui::DateTimePicker*>(c) || dynamic_cast<const ui::UpDown*>(c) ||
+         c->ClassName() == kTableWindowClass;
+}
+
+// Where the controls of `screen` lie that the operator may tap while the keyboard is up, at any
+// depth, shown and working: into `buttons` every button but the group frames (push buttons, the
+// keyboard button, radios and check boxes, owner-drawn or not), into `controls` the other
+// tappable controls.
+void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vector<draw::Rect>* controls) {
   std::vector<ui::Window*> parents{screen};
   for (size_t i = 0; i < parents.size(); ++i)
     for (ui::Window* c : parents[i]->Children()) {
       if (!c->IsWindowVisible()) continue;
       parents.push_back(c);
       if (!c->IsWindowEnabled()) continue;
-      if (auto* b = dynamic_cast<ui::Button*>(c); b && b->Kind() != ui::BS_GROUPBOX) out.push_back(c->GetWindowRect());
+      if (auto* b = dynamic_cast<ui::Button*>(c)) {
+        if (b->Kind() != ui::BS_GROUPBOX) buttons->push_back(c->GetWindowRect());
+      } else if (IsTappableControl(c)) {
+        controls->push_back(c->GetWindowRect());
+      }
     }
-  return out;
 }
 
 }  // namespace
 
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
-                                  const std::vector<draw::Rect>& buttons) {
+                                  const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
   const int centre = std::max(0, (display.cx - keyboard.cx) / 2), right = std::max(0, display.cx - keyboard.cx);
   const int bottom = std::max(0, display.cy - keyboard.cy);
   std::vector<draw::Point> places{{centre, bottom}, {centre, 0}, {0, bottom}, {right, bottom}, {0, 0}, {right, 0}};
   for (int y = bottom - 1; y > 0; --y)
     for (int x : {centre, 0, right}) places.emplace_back(x, y);
-  // What a place covers: the field's area first, then the number of buttons.
+  // What a place covers: the field's area first, then the number of buttons, then the number of
+  // the other controls and how much of them (static text costs nothing).
+  using Cost = std::array<long, 4>;
   auto cost = [&](draw::Point at) {
     const draw::Rect r = draw::Rect::FromSize(at.x, at.y, keyboard.cx, keyboard.cy);
-    long covered = 0;
-    for (const draw::Rect& b : buttons) covered += Overlap(r, b) > 0 ? 1 : 0;
-    return std::pair<long, long>(Overlap(r, field), covered);
+    Cost c{Overlap(r, field), 0, 0, 0};
+    for (const draw::Rect& b : buttons) c[1] += Overlap(r, b) > 0 ? 1 : 0;
+    for (const draw::Rect& o : controls) {
+      const long area = Overlap(r, o);
+      c[2] += area > 0 ? 1 : 0;
+      c[3] += area;
+    }
+    return c;
   };
   draw::Point best = places.front();
-  std::pair<long, long> least = cost(best);
+  Cost least = cost(best);
   for (const draw::Point& at : places) {
-    if (least == std::pair<long, long>(0, 0)) break;
-    const std::pair<long, long> c = cost(at);
+    if (least == Cost{}) break;
+    const Cost c = cost(at);
     if (c < least) {
       least = c;
       best = at;
@@ -248,7 +272,8 @@ int ShowOnScreenKeyboard() {
   ui::Window* field = GiveFocusBack();
   const draw::Rect fieldRect = field ? field->GetWindowRect() : draw::Rect();
   ui::Window* screen = field ? field->GetTopLevel() : ui::Window::GetActiveWindow();
-  const std::vector<draw::Rect> buttons = screen ? ButtonsOf(screen) : std::vector<draw::Rect>();
+  std::vector<draw::Rect> buttons, controls;
+  if (screen) TappablesOf(screen, &buttons, &controls);
   const std::vector<std::string> titles = Titles();
   std::unique_lock<std::mutex> held(k.lock);
   StopWaiter(k);
@@ -271,10 +296,11 @@ int ShowOnScreenKeyboard() {
   k.display = display;
   k.field = fieldRect;
   k.buttons = buttons;
+  k.controls = controls;
   WatchScreen(k, screen);
   for (const std::string& t : titles) {
     if (RaiseForeignWindow(t.c_str())) {
-      Place(w, t, display, fieldRect, buttons);
+      Place(w, t, display, fieldRect, buttons, controls);
       return 1;
     }
   }

@@ -16,14 +16,18 @@ inline constexpr int kKeyboardButtonId = 1514;
 // it leaves `field` (the field it types into, in display coordinates; empty when there is none)
 // and `buttons` free: the screen's keyboard button (whose second tap takes the keyboard away) and
 // the other buttons the operator reaches for while typing or right after, OK, Save, Cancel, the
-// group choices. A tap meant for one of them then never lands on a key. The places tried, in this
+// group choices. A tap meant for one of them then never lands on a key. Where there is room it
+// also leaves `controls` free, the screen's other controls the operator may tap next (lists,
+// tables, edit and combo boxes); static text is never kept free. The places tried, in this
 // order: centred across at the bottom of the display, centred at the top, at the bottom and the
 // top against the left and the right edge, then every height from the bottom up (centred, left,
-// right). The first place that covers neither the field nor a button is taken; when there is none,
-// the place that covers the least of the field, then the fewest buttons (the earlier on a tie).
+// right). The first place that covers none of the field, the buttons and the controls is taken;
+// when there is none, the place that covers the least of the field, then the fewest buttons, then
+// the fewest controls, then the least of their area (the earlier on a tie).
 // Never off the display's top-left corner.
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
-                                  const std::vector<draw::Rect>& buttons = {});
+                                  const std::vector<draw::Rect>& buttons = {},
+                                  const std::vector<draw::Rect>& controls = {});
 
 // Takes the keyboard off the display when it is shown (its program goes on running, for the
 // next tap).

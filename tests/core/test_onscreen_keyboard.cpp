@@ -114,9 +114,12 @@ bool FakeRaise(const char* title) {
 }
 const OnScreenKeyboardWindows kFakeWindows{FakeGeometry, FakeMove, FakeHide};
 
-// A screen with a field near the bottom, one near the top and a keyboard button that takes the
-// focus when tapped (as a push button with a tab stop does).
-constexpr int kLowField = 100, kHighField = 101, kSaveButton = 102;
+// A screen with a field near the bottom, one near the top, both across the display, lists above
+// and below the buttons between them and a keyboard button that takes the focus when tapped (as a
+// push button with a tab stop does). No place of the keyboard leaves both fields, the lists and
+// the buttons free; the least it covers is the other field, at the bottom or the top (24 of its
+// rows, where a place between them covers at least 30 rows of a list).
+constexpr int kLowField = 100, kHighField = 101, kSaveButton = 102, kUpperList = 103, kLowerList = 104;
 class TypingScreen : public ui::Dialog {
  public:
   TypingScreen() : ui::Dialog(Template()) {}
@@ -126,8 +129,11 @@ class TypingScreen : public ui::Dialog {
     t.cy = 240;
     t.style = ui::WS_POPUP | ui::WS_VISIBLE;
     const uint32_t E = ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
-    t.Add("Edit", kLowField, "", 10, 215, 100, 12, E);   // pixels 20,430 .. 220,454
-    t.Add("Edit", kHighField, "", 10, 10, 100, 12, E);   // pixels 20,20 .. 220,44
+    t.Add("Edit", kLowField, "", 0, 215, 320, 12, E);   // pixels 0,430 .. 640,454
+    t.Add("Edit", kHighField, "", 0, 10, 320, 12, E);   // pixels 0,20 .. 640,44
+    const uint32_t L = ui::WS_VISIBLE | ui::WS_TABSTOP | ui::WS_BORDER | ui::LBS_NOINTEGRALHEIGHT;
+    t.Add("ListBox", kUpperList, "", 0, 52, 320, 48, L);   // pixels 0,104 .. 640,200
+    t.Add("ListBox", kLowerList, "", 0, 150, 320, 38, L);  // pixels 0,300 .. 640,376
     t.Add("Button", kKeyboardButtonId, "KBD", 150, 100, 20, 13, ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON);
     t.Add("Button", ui::IDCANCEL, "Exit", 250, 100, 40, 20, ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON);
     t.Add("Button", kSaveButton, "Save", 250, 130, 40, 20, ui::WS_VISIBLE | ui::WS_TABSTOP | ui::BS_PUSHBUTTON);
