@@ -247,11 +247,14 @@ TEST_F(LabelFitTest, ALabelsGroupAndItsSizeFollowChangesMadeAfterItWasDrawn) {
        [&](Labels& dlg) {
          auto* label = new ui::Static;
          label->SetAutoDelete(true);
-         const ui::Rect under = dlg.GetDlgItem(4)->GetRectInParent().Offset(0, 30);
-         ASSERT_TRUE(label->Create("Static", kLonger, ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_LEFT, under, &dlg, 7));
+         // Under the column's last label (the two-line one, in another font here), as high as the first.
+         const ui::Rect four = dlg.GetDlgItem(4)->GetRectInParent();
+         const int top = dlg.GetDlgItem(7)->GetRectInParent().bottom + 4;
+         const ui::Rect under(four.left, top, four.right, top + four.Height());
+         ASSERT_TRUE(label->Create("Static", kLonger, ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_LEFT, under, &dlg, 8));
          label->SetFont(&kArial16);
        },
-       {{1, kSmaller}, {2, kSmaller}, {3, kSmaller}, {4, kSmaller}, {7, kSmaller}}},
+       {{1, kSmaller}, {2, kSmaller}, {3, kSmaller}, {4, kSmaller}, {8, kSmaller}}},
       {"the corner label given another font", [&](Labels& dlg) { dlg.GetDlgItem(1)->SetFont(&bold); },
        {{1, kBold}, {2, kFitted}, {3, kFitted}}},
   };
