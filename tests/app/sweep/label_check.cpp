@@ -202,13 +202,6 @@ bool IsSign(const std::string& text) {
   return true;
 }
 
-// A control whose face shows text or a value the operator reads.
-bool ShowsText(ui::Window* w) {
-  if (IsTextStatic(w)) return !w->GetWindowText().empty();
-  if (auto* b = dynamic_cast<ui::Button*>(w)) return b->Kind() != ui::BS_GROUPBOX;
-  return dynamic_cast<ui::Edit*>(w) || dynamic_cast<ui::ComboBox*>(w) || dynamic_cast<ui::ListBox*>(w);
-}
-
 void Collect(ui::Window* w, std::vector<ui::Window*>& out) {
   for (ui::Window* c : w->Children()) {
     if (!c->IsWindowVisible()) continue;
@@ -218,6 +211,19 @@ void Collect(ui::Window* w, std::vector<ui::Window*>& out) {
 }
 
 }  // namespace
+
+bool ShowsText(ui::Window* w) {
+  if (IsTextStatic(w)) return !w->GetWindowText().empty();
+  if (auto* b = dynamic_cast<ui::Button*>(w)) return b->Kind() != ui::BS_GROUPBOX;
+  return dynamic_cast<ui::Edit*>(w) || dynamic_cast<ui::ComboBox*>(w) || dynamic_cast<ui::ListBox*>(w);
+}
+
+ui::Rect InkedText(ui::Window* control) {
+  LabelText l;
+  if (!TextOf(control, l)) return {};
+  FitProblem(l);
+  return l.ink;
+}
 
 std::vector<std::string> CheckLabelSizes(ui::Window* screen) {
   std::vector<std::string> out;
