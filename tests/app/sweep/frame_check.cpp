@@ -22,10 +22,7 @@ bool IsFrame(ui::Window* w) {
 // see-through), any other control that shows text its whole box.
 ui::Rect Drawn(ui::Window* w) {
   if (!ShowsText(w)) return {};
-  const ui::Rect ink = InkedText(w);
-  // A text line's cell holds the font's leading above the letters and the descent below: the
-  // cell may share a pixel row with a line the letters keep clear of.
-  if (dynamic_cast<ui::Static*>(w)) return ink.IsEmpty() ? ink : ink.Inflate(0, -1);
+  if (dynamic_cast<ui::Static*>(w)) return InkedText(w);
   return w->GetWindowRect();
 }
 
@@ -52,6 +49,11 @@ std::string Crossed(const ui::Rect& r, const ui::Rect& inner) {
   return lines;
 }
 
+std::string Corners(const ui::Rect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
 }  // namespace
 
 GroupFrameLines FrameLinesOf(ui::Window* frame) {
@@ -67,13 +69,14 @@ GroupFrameLines FrameLinesOf(ui::Window* frame) {
     f.outline = ui::Rect(win.left - 1, win.top - 1, win.right - 3, win.bottom - 3);
     f.line = x->windowLook ? 1 : 2;
     if (text.empty()) return f;
-    const int blank = dc.GetTextExtent(" ").cx;
-    const draw::Size padded = dc.GetTextExtent(" " + text + " ");
+    const std::string shown = " " + text + " ";
+    const draw::Size padded = dc.GetTextExtent(shown);
     int left = f.outline.left + (x->windowLook ? 2 : 10);
     if (x->alignment == 1) left = f.outline.left + (f.outline.Width() - padded.cx) / 2;
     else if (x->alignment == 2) left = f.outline.right - (x->windowLook ? 2 : 10) - padded.cx;
     const int top = f.outline.top + (x->windowLook ? 2 : 0);
-    f.caption = ui::Rect(left + blank, top, left + padded.cx - blank, top + padded.cy);
+    f.caption = LettersOf(shown, x->font, ui::Rect::FromSize(left, top, padded.cx, padded.cy),
+                          draw::kDtSingleLine | draw::kDtVCenter);
     return f;
   }
   // The plain frame: two lines round the box, the top one through the middle of the caption's
@@ -85,7 +88,8 @@ GroupFrameLines FrameLinesOf(ui::Window* frame) {
   if (text.empty()) return f;
   draw::Rect m(0, 0, win.Width(), cell);
   dc.DrawText(text, &m, draw::kDtSingleLine | draw::kDtCalcRect);
-  f.caption = ui::Rect::FromSize(win.left + 10, win.top, m.Width(), cell);
+  f.caption = LettersOf(text, *frame->GetFont(), ui::Rect::FromSize(win.left + 10, win.top, m.Width() + 2, cell),
+                        draw::kDtSingleLine | draw::kDtLeft);
   return f;
 }
 
@@ -108,7 +112,8 @@ std::vector<std::string> CheckGroupFrames(ui::Window* screen) {
       const char* what = IsFrame(c) ? "caption" : dynamic_cast<ui::Static*>(c) ? "text" : "box";
       if (drawn.Intersects(f.outline) && !(inner.Intersect(drawn) == drawn))
         out.push_back("the " + std::string(what) + " of " + Describe(c) + " crosses the " + Crossed(drawn, inner) +
-                      " line of group frame " + Describe(g));
+                      " line of group frame " + Describe(g) + " (" + what + " " + Corners(drawn) +
+                    ", inside the lines " + Corners(inner) + ")");
       else if (!f.caption.IsEmpty() && drawn.Intersects(f.caption))
         out.push_back("the " + std::string(what) + " of " + Describe(c) + " runs into the caption of group frame " +
                       Describe(g));

@@ -92,8 +92,8 @@ TEST_F(FrameCheck, FindsTextAndBoxesAcrossAFramesLinesOrOnItsCaptionOnly) {
   place(kAcross, 180, 130, 200, cell + 2);
   // The box runs to 300, the five letters end well before 218.
   place(kWideBoxShort, 150, 160, 150, cell + 2);
-  // Its letters' rows start a pixel below the box's top, at 40 + cell/2 + 3: inside the lines,
-  // and above the caption's bottom at 40 + cell.
+  // Its box starts at 40 + cell/2 + 2, inside the lines; its letters stand beside the lower half
+  // of the caption's letters ("p" of "Operator" reaching to the foot of the caption's line).
   place(kOnCaption, 34, 40 + cell / 2 + 2, 60, cell + 2);
   place(kBelowCaption, 120, 40 + cell + 2, 60, cell + 2);
   place(kOutside, 240, 100, 100, cell + 2);
