@@ -63,7 +63,7 @@ ui::DialogTemplate SelTemplate() {
   t.Add("Edit", IDC_HS_END, "", 76, 40, 46, 14, V | TS | ui::WS_BORDER);
   t.Add("Button", ui::IDOK, "OK", 20, 74, 50, 18, V | TS);
   t.Add("Button", ui::IDCANCEL, "Cancel", 90, 74, 50, 18, V | TS);
-  t.Add("Button", IDC_HS_KEYBOARD, "", 128, 18, 20, 13, V | TS | ui::BS_OWNERDRAW);
+  t.Add("Button", IDC_HS_KEYBOARD, "", 124, 18, 20, 13, V | TS | ui::BS_OWNERDRAW);
   return t;
 }
 }  // namespace

@@ -18,10 +18,11 @@ void AddTargetLimitColumns(ui::DialogTemplate& t, const TargetLimitColumns& c) {
   for (int side = 0; side < 2; ++side) {
     const int x0 = c.left + side * c.sideStep;
     // A heading takes the room up to the next one (the last one over the unit column too), so a
-    // long heading does not shrink its column's names.
-    t.Add("Static", headIds[side][0], "Item", x0, 38, c.targetX - 2, 10, V | ui::SS_LEFT);
-    t.Add("Static", headIds[side][1], "Targets", x0 + c.targetX, 38, c.limitX - c.targetX - 2, 10, V | ui::SS_LEFT);
-    t.Add("Static", headIds[side][2], "Limits", x0 + c.limitX, 38, c.unitX + c.unitWidth - c.limitX, 10,
+    // long heading does not shrink its column's names; it stands low enough below the frame's top
+    // line that tall letters (Chinese ones) keep clear of it.
+    t.Add("Static", headIds[side][0], "Item", x0, 39, c.targetX - 2, 10, V | ui::SS_LEFT);
+    t.Add("Static", headIds[side][1], "Targets", x0 + c.targetX, 39, c.limitX - c.targetX - 2, 10, V | ui::SS_LEFT);
+    t.Add("Static", headIds[side][2], "Limits", x0 + c.limitX, 39, c.unitX + c.unitWidth - c.limitX, 10,
           V | ui::SS_LEFT);
     for (int r = 0; r < 10; ++r) {
       const int p = side * 10 + r, y = 50 + r * 15;

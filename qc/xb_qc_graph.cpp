@@ -34,10 +34,10 @@ ui::DialogTemplate XbGraphTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 2015, "", 5, 2, 311, 16, V | ui::BS_GROUPBOX);
-  t.Add("Static", 1592, "Current/Total:", 12, 6, 58, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_POSITION, "", 72, 6, 60, 10, V | ui::SS_LEFT);
-  t.Add("Static", 1591, "Time:", 150, 6, 28, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_TIME, "", 180, 6, 100, 10, V | ui::SS_LEFT);
+  t.Add("Static", 1592, "Current/Total:", 12, 7, 58, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XBG_POSITION, "", 72, 7, 60, 10, V | ui::SS_LEFT);
+  t.Add("Static", 1591, "Time:", 150, 7, 28, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XBG_TIME, "", 180, 7, 100, 10, V | ui::SS_LEFT);
   t.Add("Button", 2016, "", 5, 18, 311, 192, V | ui::BS_GROUPBOX);
   for (int k = 0; k < 4; ++k) {
     const int y = 22 + k * 44;

@@ -29,7 +29,7 @@ ui::DialogTemplate XbSetTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 1658, "", 2, 2, 316, 30, V | ui::BS_GROUPBOX);
-  t.Add("Static", 2019, "Basic settings", 8, 6, 80, 10, V | ui::SS_LEFT);
+  t.Add("Static", 2019, "Basic settings", 8, 7, 80, 10, V | ui::SS_LEFT);
   t.Add("Static", 1659, "Number/Group(20-200)", 8, 18, 100, 10, V | ui::SS_LEFT);
   t.Add("Edit", IDC_XBS_SAMPLES, "", 110, 16, 36, 13, V | ui::WS_BORDER | ui::WS_TABSTOP);
   t.Add("Static", 1660, "X-B Analysis", 170, 18, 60, 10, V | ui::SS_LEFT);
@@ -47,7 +47,7 @@ ui::DialogTemplate XbParaTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(237, 176);
   t.Add("Button", 2017, "", 4, 4, 229, 168, V | ui::BS_GROUPBOX);
-  t.Add("Static", 1925, "Please select a parameter which need QC", 12, 8, 210, 10, V | ui::SS_LEFT);
+  t.Add("Static", 1925, "Please select a parameter which need QC", 12, 9, 210, 10, V | ui::SS_LEFT);
   t.Add("Button", 2018, "", 12, 20, 213, 120, V | ui::BS_GROUPBOX);
   for (int i = 0; i < 20; ++i)
     t.Add("Button", IDC_PARA_CHECK0 + i, kDisplayNames[i], 22 + (i / 10) * 100, 26 + (i % 10) * 11, 90, 10,

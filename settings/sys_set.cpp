@@ -43,7 +43,7 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("ComboBox", IDC_SS_FORMAT, "", 46, 28, 138, 80, CB);
   t.Add("Static", IDC_SS_ITEMS_LABEL, "Print items", 188, 30, 40, 8, L);
   t.Add("Button", IDC_SS_ITEMS_SET, "Set", 226, 27, 26, 14, B);
-  t.Add("Button", IDC_SS_PRINT_INSTANT, "Print instantly", 256, 27, 58, 18, C | ui::BS_MULTILINE);
+  t.Add("Button", IDC_SS_PRINT_INSTANT, "Print instantly", 256, 27, 57, 18, C | ui::BS_MULTILINE);
 
   t.Add("Button", IDC_SS_FRAME_GENERAL, "", 4, 50, 196, 96, V | ui::BS_GROUPBOX);
   t.Add("Static", IDC_SS_HOSPITAL_LABEL, "Hospital", 10, 58, 70, 8, L);
@@ -59,23 +59,23 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("ComboBox", IDC_SS_LANGUAGE, "", 82, 126, 90, 80, CB);
 
   t.Add("Button", IDC_SS_FRAME_SWITCHES, "", 204, 50, 112, 96, V | ui::BS_GROUPBOX);
-  t.Add("Button", IDC_SS_STARTUP_BLANK, "Startup Blank Test", 210, 60, 104, 10, C | G);
-  t.Add("Button", IDC_SS_STARTUP_CLEAN, "Startup Clean", 210, 80, 104, 10, C);
-  t.Add("Button", IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform", 210, 100, 104, 18, C | ui::BS_MULTILINE);
-  t.Add("Button", IDC_SS_TRANSMIT_INSTANT, "Transmit instantly", 210, 124, 104, 10, C);
+  t.Add("Button", IDC_SS_STARTUP_BLANK, "Startup Blank Test", 210, 60, 103, 10, C | G);
+  t.Add("Button", IDC_SS_STARTUP_CLEAN, "Startup Clean", 210, 80, 103, 10, C);
+  t.Add("Button", IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform", 210, 100, 103, 18, C | ui::BS_MULTILINE);
+  t.Add("Button", IDC_SS_TRANSMIT_INSTANT, "Transmit instantly", 210, 124, 103, 10, C);
 
   t.Add("Button", IDC_SS_FRAME_MODES, "", 4, 148, 152, 42, V | ui::BS_GROUPBOX);
   // The captions take two lines where they need them, leaving the radios room for their texts.
   t.Add("Static", IDC_SS_ALARM_LABEL, "Reagent Alarm", 8, 152, 44, 16, L);
   t.Add("Button", IDC_SS_ALARM_SOFTWARE, "Software", 54, 155, 50, 10, R | G);
-  t.Add("Button", IDC_SS_ALARM_HARDWARE, "Hardware", 106, 155, 48, 10, R);
+  t.Add("Button", IDC_SS_ALARM_HARDWARE, "Hardware", 106, 155, 47, 10, R);
   t.Add("Static", IDC_SS_MODE_LABEL, "Test Default Mode:", 8, 171, 44, 16, L | G);
   t.Add("Button", IDC_SS_MODE_WHOLE, "Whole blood", 54, 174, 50, 10, R | G);
-  t.Add("Button", IDC_SS_MODE_PREDILUTED, "Pre-diluted", 106, 174, 48, 10, R);
+  t.Add("Button", IDC_SS_MODE_PREDILUTED, "Pre-diluted", 106, 174, 47, 10, R);
 
   t.Add("Button", IDC_SS_FRAME_TIME, "", 158, 148, 158, 42, V | ui::BS_GROUPBOX);
   t.Add("Static", IDC_SS_TIME_LABEL, "Time", 162, 152, 40, 8, L | G);
-  const int xs[6] = {162, 196, 222, 248, 274, 300};
+  const int xs[6] = {162, 195, 221, 247, 273, 299};
   const int ws[6] = {24, 14, 14, 14, 14, 14};
   const char* letters[6] = {"Y", "M", "D", "H", "M", "S"};
   for (int i = 0; i < 6; ++i) {

@@ -202,13 +202,6 @@ bool IsSign(const std::string& text) {
   return true;
 }
 
-// A control whose face shows text or a value the operator reads.
-bool ShowsText(ui::Window* w) {
-  if (IsTextStatic(w)) return !w->GetWindowText().empty();
-  if (auto* b = dynamic_cast<ui::Button*>(w)) return b->Kind() != ui::BS_GROUPBOX;
-  return dynamic_cast<ui::Edit*>(w) || dynamic_cast<ui::ComboBox*>(w) || dynamic_cast<ui::ListBox*>(w);
-}
-
 void Collect(ui::Window* w, std::vector<ui::Window*>& out) {
   for (ui::Window* c : w->Children()) {
     if (!c->IsWindowVisible()) continue;
@@ -218,6 +211,38 @@ void Collect(ui::Window* w, std::vector<ui::Window*>& out) {
 }
 
 }  // namespace
+
+bool ShowsText(ui::Window* w) {
+  if (IsTextStatic(w)) return !w->GetWindowText().empty();
+  if (auto* b = dynamic_cast<ui::Button*>(w)) return b->Kind() != ui::BS_GROUPBOX;
+  return dynamic_cast<ui::Edit*>(w) || dynamic_cast<ui::ComboBox*>(w) || dynamic_cast<ui::ListBox*>(w);
+}
+
+ui::Rect LettersOf(const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+  if (room.IsEmpty()) return {};
+  draw::Bitmap page = draw::Bitmap::Create(room.Width(), room.Height(), draw::kWhite);
+  draw::DC dc(page);
+  dc.SelectFont(font);
+  dc.SetTextColor(draw::kBlack);
+  dc.SetBkMode(draw::BkMode::Transparent);
+  draw::Rect r(0, 0, room.Width(), room.Height());
+  dc.DrawText(text, &r, format & ~draw::kDtCalcRect);
+  ui::Rect box;
+  for (int y = 0; y < page.Height(); ++y)
+    for (int x = 0; x < page.Width(); ++x)
+      if (page.GetPixel(x, y) != draw::kWhite) box = box.Union(ui::Rect(x, y, x + 1, y + 1));
+  return box.IsEmpty() ? box : box.Offset(room.left, room.top);
+}
+
+ui::Rect InkedText(ui::Window* control) {
+  LabelText l;
+  if (!TextOf(control, l)) return {};
+  FitProblem(l);
+  // The letters where the control puts them: in its text's room from the top of the block as the
+  // layout above places it (a check box or radio centres the block on its height).
+  const int top = l.mark ? l.room.top + (l.room.Height() - l.ink.Height()) / 2 : l.ink.top;
+  return LettersOf(l.text, l.font, ui::Rect(l.room.left, top, l.room.right, l.room.bottom), l.format & ~draw::kDtVCenter);
+}
 
 std::vector<std::string> CheckLabelSizes(ui::Window* screen) {
   std::vector<std::string> out;

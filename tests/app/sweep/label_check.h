@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/ui/draw/bitmap.h"
+#include "platform/ui/draw/font.h"
+#include "platform/ui/types.h"
 
 namespace ui {
 class Window;
@@ -22,6 +24,20 @@ std::vector<std::string> CheckLabels(ui::Window* screen, const draw::Bitmap* sho
 // row (same top, one height) or one above the other in a column (same left), whose texts are
 // drawn in different sizes: one long text must not make its label look apart from the others.
 std::vector<std::string> CheckLabelSizes(ui::Window* screen);
+
+// The box round the letters of the text of a label, check box or radio button as drawn on the
+// screen (not the lines' cells: the font's leading and descent are left out), laid out at the
+// font the control drew it in as the checks above lay it out; an empty rectangle for a control
+// that draws no such text.
+ui::Rect InkedText(ui::Window* control);
+
+// The box round the letters `text` shows drawn in `room` (screen coordinates) in `font` with
+// the text layout `format`, measured on a drawing of its own; empty for a text of blanks.
+ui::Rect LettersOf(const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format);
+
+// A control whose face shows text or a value the operator reads (a label, a button of any kind
+// but a group frame, an edit box, a combo box or a list).
+bool ShowsText(ui::Window* control);
 
 // The contrast ratio of two colours (1 to 21) from their relative luminance (sRGB).
 double Contrast(draw::Color a, draw::Color b);

@@ -3,8 +3,9 @@
 // (640x480 at layout scale 1.0, 800x600 and 1024x768 at 1.25), in a program folder of the test's own (fresh
 // data store, the built algorithm library, the board simulator on a pseudo-terminal), and
 // looked over the way an operator would: each skinned button's caption fits its button, no
-// control lies outside its screen or off the display, and labels, check boxes and radio buttons fit
-// their text (label_check.h). Screenshots go to png/sweep/ when a check fails, or for
+// control lies outside its screen or off the display, labels, check boxes and radio buttons fit
+// their text (label_check.h), and texts and boxes keep off the lines and captions of group frames
+// (frame_check.h). Screenshots go to png/sweep/ when a check fails, or for
 // every screen when QUORVEX_SWEEP_PNG is set.
 #include <gtest/gtest.h>
 
@@ -64,7 +65,8 @@ class ScreenSweep : public ::testing::Test {
 // The common checks of one screen: every visible skinned push button's caption, at the font
 // the button drew it in, fits inside the button clear of its rim (three pixels at the sides,
 // one at top and bottom) with no word broken; the screen and every visible control lie on the
-// display, and every visible control inside the screen.
+// display, and every visible control inside the screen; no text or box lies across a group
+// frame's lines or on its caption (frame_check.h).
 // One line per problem.
 // With the screen's picture, the letters of its labels are checked against their background.
 std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* shot = nullptr);
