@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/ui/draw/bitmap.h"
+#include "platform/ui/draw/font.h"
+#include "platform/ui/types.h"
 
 namespace ui {
 class Window;
@@ -25,3 +27,13 @@ std::vector<std::string> CheckLabelSizes(ui::Window* screen);
 
 // The contrast ratio of two colours (1 to 21) from their relative luminance (sRGB).
 double Contrast(draw::Color a, draw::Color b);
+
+// The measures the label checks share: a blank's width between two words in `font`; whether a
+// control's face shows text or a value the operator reads; where a label (a static, a check box's
+// or radio's text) puts its text, in screen coordinates (empty for other controls); a control
+// named in a finding; the visible controls of a screen, each parent before its children.
+int BlankWidth(const draw::Font& font);
+bool ShowsText(ui::Window* w);
+ui::Rect LabelTextRoom(ui::Window* label);
+std::string DescribeControl(ui::Window* w);
+std::vector<ui::Window*> VisibleControls(ui::Window* screen);

@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "core/screen_registry.h"
 #include "core/value_format.h"
+#include "filled_label_check.h"
 #include "grid_check.h"
 #include "label_check.h"
 #include "skin_check.h"
@@ -100,6 +101,8 @@ std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* sho
   for (std::string& p : CheckMarkGroups(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckLabelSizes(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGridTexts(screen)) out.push_back(std::move(p));
+  if (shot)
+    for (std::string& p : CheckFilledLabels(screen, *shot)) out.push_back(std::move(p));
   return out;
 }
 
