@@ -4,7 +4,8 @@
 // data store, the built algorithm library, the board simulator on a pseudo-terminal), and
 // looked over the way an operator would: each skinned button's caption fits its button, no
 // control lies outside its screen or off the display, and labels, check boxes and radio buttons fit
-// their text (label_check.h). Screenshots go to png/sweep/ when a check fails, or for
+// their text (label_check.h), a label on a filled box of its own keeping its letters off the box's
+// edge beside a value (filled_label_check.h). Screenshots go to png/sweep/ when a check fails, or for
 // every screen when QUORVEX_SWEEP_PNG is set.
 #include <gtest/gtest.h>
 
@@ -66,5 +67,6 @@ class ScreenSweep : public ::testing::Test {
 // one at top and bottom) with no word broken; the screen and every visible control lie on the
 // display, and every visible control inside the screen.
 // One line per problem.
-// With the screen's picture, the letters of its labels are checked against their background.
+// With the screen's picture, the letters of its labels are checked against their background, and
+// those of labels on a filled box against the box's edge.
 std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* shot = nullptr);
