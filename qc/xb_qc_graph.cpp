@@ -43,7 +43,9 @@ ui::DialogTemplate XbGraphTemplate() {
     const int y = 22 + k * 44;
     t.Add("Static", IDC_XBG_NAME0 + k, kChartNames[k], 8, y + 8, 30, 10, V | ui::SS_LEFT);
     t.Add("Static", IDC_XBG_VALUE0 + k, "", 8, y + 22, 30, 10, V | ui::SS_LEFT);
-    for (int j = 0; j < 3; ++j) t.Add("Static", kXbAxisLabelIds[k][j], "", 40, y + 6 + j * 10, 30, 10, V | ui::SS_LEFT);
+    // The axis values stand right-aligned against the chart, away from the name's and value's
+    // grey boxes: letters reaching the edge of a box read as one word with the next box's text.
+    for (int j = 0; j < 3; ++j) t.Add("Static", kXbAxisLabelIds[k][j], "", 40, y + 6 + j * 10, 30, 10, V | ui::SS_RIGHT);
     t.Add("Static", kFrames[k], "", 72, y, 236, 40, 0);
   }
   t.Add("ScrollBar", IDC_XBG_SCROLL, "", 72, 198, 236, 10, V | ui::SBS_HORZ);

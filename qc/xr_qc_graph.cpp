@@ -46,14 +46,16 @@ ui::DialogTemplate XrGraphTemplate() {
   // Wide enough for the groups left out after the position.
   t.Add("Static", IDC_XRG_POSITION, "", 214, 8, 102, 10, V | ui::SS_LEFT);
   t.Add("Button", 2034, "", 2, 24, 316, 184, V | ui::BS_GROUPBOX);
-  t.Add("Static", IDC_XRG_NAME_UPPER, "", 6, 28, 40, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_NAME_LOWER, "", 6, 116, 40, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_NAME_UPPER, "", 6, 28, 38, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_NAME_LOWER, "", 6, 116, 38, 10, V | ui::SS_LEFT);
   for (int k = 0; k < 4; ++k) {
     const int y = 28 + k * 44;
-    // Two units short of the axis labels: a caption that fills its width would otherwise run
-    // into the axis value beside it.
-    t.Add("Static", kChartCaptions[k], "", 6, y + 14, 32, 10, V | ui::SS_LEFT);
-    for (int j = 0; j < 3; ++j) t.Add("Static", kXrAxisLabelIds[k][j], "", 40, y + 2 + j * 14, 30, 10, V | ui::SS_LEFT);
+    // Each label stands on a grey box of its own, two units apart. The chart's caption has room
+    // for its longest wording ("Courbes X") clear of its box's right edge, and the axis values
+    // stand right-aligned against the chart, away from the caption's box: letters reaching the
+    // edge of a box read as one word with the next box's text.
+    t.Add("Static", kChartCaptions[k], "", 6, y + 14, 38, 10, V | ui::SS_LEFT);
+    for (int j = 0; j < 3; ++j) t.Add("Static", kXrAxisLabelIds[k][j], "", 46, y + 2 + j * 14, 24, 10, V | ui::SS_RIGHT);
     t.Add("Static", kChartFrames[k], "", 72, y, 200, 40, 0);
     t.Add("Static", IDC_XRG_CURSOR0 + k, "", 276, y + 14, 38, 10, V | ui::SS_LEFT);
   }

@@ -33,6 +33,10 @@ std::optional<draw::Color> FillOf(ui::Window* label) {
   return brush->color;
 }
 
+// Two colours told apart at a glance: two greys a shade apart (the stripes of a table, 1.16:1)
+// are, two a level apart (1.002:1) are not.
+bool Apart(draw::Color a, draw::Color b) { return Contrast(a, b) >= 1.1; }
+
 // The commonest colour of `counts`; none when it is empty.
 std::optional<draw::Color> Commonest(const std::map<draw::Color, int>& counts) {
   std::optional<draw::Color> best;
@@ -85,15 +89,15 @@ ui::Window* Beside(ui::Window* label, const ui::Rect& box, bool right, const std
   return nearest;
 }
 
-// Whether the side of `box` shows as an edge: the pixels just past it are mostly of another colour
-// than its fill. A box touching another of its colour (a caption cell and its value cell drawn as
+// Whether the side of `box` shows as an edge: the pixels just past it are mostly of a colour
+// apart from its fill. A box touching another of its colour (a caption cell and its value cell drawn as
 // one, a row of a striped table) has no edge there; its letters are measured against the other
 // control's by the blank rule.
 bool EdgeShows(const ui::Rect& box, bool right, draw::Color fill, const draw::Bitmap& shot) {
   const int x = right ? box.right : box.left - 1;
   if (x < 0 || x >= shot.Width()) return false;
   int same = 0;
-  for (int y = box.top; y < box.bottom; ++y) same += shot.GetPixel(x, y) == fill;
+  for (int y = box.top; y < box.bottom; ++y) same += !Apart(shot.GetPixel(x, y), fill);
   return same * 2 < box.Height();
 }
 
@@ -111,7 +115,7 @@ std::vector<std::string> CheckFilledLabels(ui::Window* screen, const draw::Bitma
     if (!fill) continue;
     const ui::Rect box = label->GetWindowRect();
     const std::optional<draw::Color> round = Surrounding(box, label, controls, shot);
-    if (!round || *round == *fill) continue;
+    if (!round || !Apart(*round, *fill)) continue;
     // The box as the picture shows it: mostly its fill (else something else was drawn over it
     // since), its letters the columns holding any other colour.
     std::map<draw::Color, int> inside;

@@ -1,6 +1,6 @@
 #pragma once
-// Labels drawn on a box of their own. A static whose background is filled in a colour apart from
-// what its parent paints round it (a caption cell, a read-out cell) shows the edge of that box; its
+// Labels drawn on a box of their own. A static whose background is filled in a colour told apart
+// from what its parent paints round it (a caption cell, a read-out cell) shows the edge of that box; its
 // letters running up to the edge, or cut by it, on the side where another control shows text in
 // the same row read as one with that control's text, whatever the gap between the two boxes. Such
 // a label keeps at least a blank's width (the blank between two words in the font it drew its text

@@ -1,6 +1,7 @@
 // The filled-label check on a dialog of its own: a caption on a grey box of its own with a value
 // beside it, its text laid out with room to spare or up to (past) the box's edge, and the labels
-// the check leaves alone (no box drawn, a box in the dialog's own colour, nothing beside).
+// the check leaves alone (no box drawn, a box a level off the dialog's colour, nothing beside, a
+// value's box of the same colour joined to it).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +53,7 @@ TEST_F(FilledLabelCheck, FindsLettersAtTheEdgeOfTheirBoxFacingAValue) {
       {"up to the right edge, value on a grey box of its own", Fill::kGrey, ui::SS_LEFT, 0, Side::kRight, 4, true, "right edge"},
       {"up to the right edge, value's grey box joined to it", Fill::kGrey, ui::SS_LEFT, 0, Side::kRight, 0, true, nullptr},
       {"no box drawn, up to its edge", Fill::kNone, ui::SS_LEFT, 0, Side::kRight, 4, false, nullptr},
-      {"a box in the dialog's own colour", Fill::kDialogColour, ui::SS_LEFT, 0, Side::kRight, 4, false, nullptr},
+      {"a box a level off the dialog's colour", Fill::kDialogColour, ui::SS_LEFT, 0, Side::kRight, 4, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +68,10 @@ TEST_F(FilledLabelCheck, FindsLettersAtTheEdgeOfTheirBoxFacingAValue) {
     CStaticTrans caption;
     ASSERT_TRUE(caption.SubclassDlgItem(kCaption, &dlg));
     if (c.fill == Fill::kGrey) caption.SetBkColor(draw::RGB(190, 198, 201));
-    if (c.fill == Fill::kDialogColour) caption.SetBkColor(ui::SysColor(ui::COLOR_BTNFACE));
+    // A level off the dialog's own colour, as a panel's band beside a label's box: no edge shows.
+    const draw::Color face = ui::SysColor(ui::COLOR_BTNFACE);
+    if (c.fill == Fill::kDialogColour)
+      caption.SetBkColor(draw::RGB(draw::GetRValue(face) ^ 1, draw::GetGValue(face), draw::GetBValue(face)));
     CStaticTrans value;
     ASSERT_TRUE(value.SubclassDlgItem(kValue, &dlg));
     if (c.greyValue) value.SetBkColor(draw::RGB(190, 198, 201));
