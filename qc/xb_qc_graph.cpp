@@ -35,9 +35,11 @@ ui::DialogTemplate XbGraphTemplate() {
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 2015, "", 5, 2, 311, 16, V | ui::BS_GROUPBOX);
   t.Add("Static", 1592, "Current/Total:", 12, 6, 58, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_POSITION, "", 72, 6, 60, 10, V | ui::SS_LEFT);
+  // The values centred in their grey boxes, away from their captions' boxes: letters reaching
+  // the edge of a box read as one word with the next box's text.
+  t.Add("Static", IDC_XBG_POSITION, "", 72, 6, 60, 10, V | ui::SS_CENTER);
   t.Add("Static", 1591, "Time:", 150, 6, 28, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_TIME, "", 180, 6, 100, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XBG_TIME, "", 180, 6, 100, 10, V | ui::SS_CENTER);
   t.Add("Button", 2016, "", 5, 18, 311, 192, V | ui::BS_GROUPBOX);
   for (int k = 0; k < 4; ++k) {
     const int y = 22 + k * 44;
