@@ -26,14 +26,16 @@ ui::DialogTemplate GraphTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", IDC_LJG_FRAME, "", 2, 2, 316, 236, V | ui::BS_GROUPBOX);
-  // Each caption ends two units before its value: a caption that fills its width would
-  // otherwise read as one word with the value ("Caducidad2027-12-31").
+  // Every label stands on a grey box of its own. The top row's captions and values are centred
+  // in boxes wider than their longest text: letters reaching the edge of a box would read as one
+  // word with the next box's text ("Caducidad2027-12-31"). A caption stands closer to its own
+  // value than to the caption after it.
   const struct {
     int id, x, w;
     const char* text;
-  } top[8] = {{1601, 6, 28, "Lot:"},   {IDC_LJG_LOT, 36, 44, ""},  {1603, 82, 42, "Validity:"}, {IDC_LJG_EXPIRY, 126, 40, ""},
-              {1605, 168, 24, "Time:"}, {IDC_LJG_TIME, 194, 72, ""}, {1607, 268, 22, "Seq#:"},  {IDC_LJG_SEQ, 292, 22, ""}};
-  for (const auto& l : top) t.Add("Static", l.id, l.text, l.x, 8, l.w, 10, V | ui::SS_LEFT);
+  } top[8] = {{1601, 4, 36, "Lot:"},   {IDC_LJG_LOT, 41, 44, ""},  {1603, 87, 41, "Validity:"}, {IDC_LJG_EXPIRY, 129, 42, ""},
+              {1605, 173, 26, "Time:"}, {IDC_LJG_TIME, 200, 72, ""}, {1607, 274, 24, "Seq#:"},  {IDC_LJG_SEQ, 299, 16, ""}};
+  for (const auto& l : top) t.Add("Static", l.id, l.text, l.x, 8, l.w, 10, V | ui::SS_CENTER);
   for (int k = 0; k < 4; ++k) {
     const int y = 22 + k * 44;
     t.Add("Static", IDC_LJG_NAME0 + k, "", 4, y + 8, 28, 10, V | ui::SS_LEFT);

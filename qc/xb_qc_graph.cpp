@@ -35,15 +35,19 @@ ui::DialogTemplate XbGraphTemplate() {
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 2015, "", 5, 2, 311, 16, V | ui::BS_GROUPBOX);
   t.Add("Static", 1592, "Current/Total:", 12, 7, 58, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_POSITION, "", 72, 7, 60, 10, V | ui::SS_LEFT);
+  // The values centred in their grey boxes, away from their captions' boxes: letters reaching
+  // the edge of a box read as one word with the next box's text.
+  t.Add("Static", IDC_XBG_POSITION, "", 72, 7, 60, 10, V | ui::SS_CENTER);
   t.Add("Static", 1591, "Time:", 150, 7, 28, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XBG_TIME, "", 180, 7, 100, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XBG_TIME, "", 180, 7, 100, 10, V | ui::SS_CENTER);
   t.Add("Button", 2016, "", 5, 18, 311, 192, V | ui::BS_GROUPBOX);
   for (int k = 0; k < 4; ++k) {
     const int y = 22 + k * 44;
     t.Add("Static", IDC_XBG_NAME0 + k, kChartNames[k], 8, y + 8, 30, 10, V | ui::SS_LEFT);
     t.Add("Static", IDC_XBG_VALUE0 + k, "", 8, y + 22, 30, 10, V | ui::SS_LEFT);
-    for (int j = 0; j < 3; ++j) t.Add("Static", kXbAxisLabelIds[k][j], "", 40, y + 6 + j * 10, 30, 10, V | ui::SS_LEFT);
+    // The axis values stand right-aligned against the chart, away from the name's and value's
+    // grey boxes: letters reaching the edge of a box read as one word with the next box's text.
+    for (int j = 0; j < 3; ++j) t.Add("Static", kXbAxisLabelIds[k][j], "", 40, y + 6 + j * 10, 30, 10, V | ui::SS_RIGHT);
     t.Add("Static", kFrames[k], "", 72, y, 236, 40, 0);
   }
   t.Add("ScrollBar", IDC_XBG_SCROLL, "", 72, 198, 236, 10, V | ui::SBS_HORZ);

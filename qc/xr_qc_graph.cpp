@@ -35,25 +35,27 @@ ui::DialogTemplate XrGraphTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 2035, "", 2, 2, 316, 20, V | ui::BS_GROUPBOX);
-  // Each value starts two units after its caption (else a full caption runs into it).
-  // The lot's caption with room for its longest wording ("Група №:"), so that it does not shrink
-  // the column of chart captions under it.
-  t.Add("Static", 1152, "Lot:", 6, 8, 32, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_BATCH, "", 40, 8, 44, 10, V | ui::SS_LEFT);
-  t.Add("Static", 1647, "Validity:", 86, 8, 36, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_EXPIRY, "", 124, 8, 46, 10, V | ui::SS_LEFT);
-  t.Add("Static", 1648, "Seq#:", 172, 8, 40, 10, V | ui::SS_LEFT);
-  // Wide enough for the groups left out after the position.
-  t.Add("Static", IDC_XRG_POSITION, "", 214, 8, 102, 10, V | ui::SS_LEFT);
+  // Every label stands on a grey box of its own. The captions and values are centred in boxes
+  // wider than their longest text (the lot's caption "Група №:", the position with the groups
+  // left out after it): letters reaching the edge of a box would read as one word with the next
+  // box's text. A caption stands closer to its own value than to the caption after it.
+  const struct {
+    int id, x, w;
+    const char* text;
+  } top[6] = {{1152, 6, 36, "Lot:"},    {IDC_XRG_BATCH, 43, 44, ""},  {1647, 89, 41, "Validity:"},
+              {IDC_XRG_EXPIRY, 131, 42, ""}, {1648, 175, 44, "Seq#:"}, {IDC_XRG_POSITION, 220, 96, ""}};
+  for (const auto& l : top) t.Add("Static", l.id, l.text, l.x, 8, l.w, 10, V | ui::SS_CENTER);
   t.Add("Button", 2034, "", 2, 24, 316, 184, V | ui::BS_GROUPBOX);
-  t.Add("Static", IDC_XRG_NAME_UPPER, "", 6, 28, 40, 10, V | ui::SS_LEFT);
-  t.Add("Static", IDC_XRG_NAME_LOWER, "", 6, 116, 40, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_NAME_UPPER, "", 6, 28, 38, 10, V | ui::SS_LEFT);
+  t.Add("Static", IDC_XRG_NAME_LOWER, "", 6, 116, 38, 10, V | ui::SS_LEFT);
   for (int k = 0; k < 4; ++k) {
     const int y = 28 + k * 44;
-    // Two units short of the axis labels: a caption that fills its width would otherwise run
-    // into the axis value beside it.
-    t.Add("Static", kChartCaptions[k], "", 6, y + 14, 32, 10, V | ui::SS_LEFT);
-    for (int j = 0; j < 3; ++j) t.Add("Static", kXrAxisLabelIds[k][j], "", 40, y + 2 + j * 14, 30, 10, V | ui::SS_LEFT);
+    // Each label stands on a grey box of its own, two units apart. The chart's caption has room
+    // for its longest wording ("Courbes X") clear of its box's right edge, and the axis values
+    // stand right-aligned against the chart, away from the caption's box: letters reaching the
+    // edge of a box read as one word with the next box's text.
+    t.Add("Static", kChartCaptions[k], "", 6, y + 14, 38, 10, V | ui::SS_LEFT);
+    for (int j = 0; j < 3; ++j) t.Add("Static", kXrAxisLabelIds[k][j], "", 46, y + 2 + j * 14, 24, 10, V | ui::SS_RIGHT);
     t.Add("Static", kChartFrames[k], "", 72, y, 200, 40, 0);
     t.Add("Static", IDC_XRG_CURSOR0 + k, "", 276, y + 14, 38, 10, V | ui::SS_LEFT);
   }

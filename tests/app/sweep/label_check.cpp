@@ -184,6 +184,8 @@ std::string ContrastProblem(const LabelText& l, const draw::Bitmap& shot) {
   return std::string("text contrast ") + ratio + ":1 against its background";
 }
 
+}  // namespace
+
 // The width of a blank between two words in `font`.
 int BlankWidth(const draw::Font& font) {
   draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
@@ -194,6 +196,8 @@ int BlankWidth(const draw::Font& font) {
   dc.DrawText("xx", &together, draw::kDtSingleLine | draw::kDtCalcRect | draw::kDtNoPrefix);
   return apart.Width() - together.Width();
 }
+
+namespace {
 
 // A text of signs only, no letter or digit of any script.
 bool IsSign(const std::string& text) {
@@ -329,5 +333,18 @@ std::vector<std::string> CheckLabels(ui::Window* screen, const draw::Bitmap* sho
       if (ink.Intersects(other))
         out.push_back("the text of " + Describe(l.control) + " runs into " + Describe(o));
     }
+  return out;
+}
+
+ui::Rect LabelTextRoom(ui::Window* label) {
+  LabelText l;
+  return TextOf(label, l) ? l.room : ui::Rect();
+}
+
+std::string DescribeControl(ui::Window* w) { return Describe(w); }
+
+std::vector<ui::Window*> VisibleControls(ui::Window* screen) {
+  std::vector<ui::Window*> out;
+  Collect(screen, out);
   return out;
 }

@@ -35,9 +35,16 @@ ui::Rect InkedText(ui::Window* control);
 // the text layout `format`, measured on a drawing of its own; empty for a text of blanks.
 ui::Rect LettersOf(const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format);
 
-// A control whose face shows text or a value the operator reads (a label, a button of any kind
-// but a group frame, an edit box, a combo box or a list).
-bool ShowsText(ui::Window* control);
-
 // The contrast ratio of two colours (1 to 21) from their relative luminance (sRGB).
 double Contrast(draw::Color a, draw::Color b);
+
+// The measures the label checks share: a blank's width between two words in `font`; whether a
+// control's face shows text or a value the operator reads (a label, a button of any kind but a
+// group frame, an edit box, a combo box or a list); where a label (a static, a check box's
+// or radio's text) puts its text, in screen coordinates (empty for other controls); a control
+// named in a finding; the visible controls of a screen, each parent before its children.
+int BlankWidth(const draw::Font& font);
+bool ShowsText(ui::Window* w);
+ui::Rect LabelTextRoom(ui::Window* label);
+std::string DescribeControl(ui::Window* w);
+std::vector<ui::Window*> VisibleControls(ui::Window* screen);

@@ -13,6 +13,7 @@
 #include "core/screen_registry.h"
 #include "core/value_format.h"
 #include "frame_check.h"
+#include "filled_label_check.h"
 #include "grid_check.h"
 #include "label_check.h"
 #include "skin_check.h"
@@ -102,6 +103,8 @@ std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* sho
   for (std::string& p : CheckLabelSizes(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGridTexts(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGroupFrames(screen)) out.push_back(std::move(p));
+  if (shot)
+    for (std::string& p : CheckFilledLabels(screen, *shot)) out.push_back(std::move(p));
   return out;
 }
 

@@ -4,8 +4,9 @@
 // data store, the built algorithm library, the board simulator on a pseudo-terminal), and
 // looked over the way an operator would: each skinned button's caption fits its button, no
 // control lies outside its screen or off the display, labels, check boxes and radio buttons fit
-// their text (label_check.h), and texts and boxes keep off the lines and captions of group frames
-// (frame_check.h). Screenshots go to png/sweep/ when a check fails, or for
+// their text (label_check.h), texts and boxes keep off the lines and captions of group frames
+// (frame_check.h), and a label on a filled box of its own keeps its letters off the box's edge
+// beside a value (filled_label_check.h). Screenshots go to png/sweep/ when a check fails, or for
 // every screen when QUORVEX_SWEEP_PNG is set.
 #include <gtest/gtest.h>
 
@@ -68,5 +69,6 @@ class ScreenSweep : public ::testing::Test {
 // display, and every visible control inside the screen; no text or box lies across a group
 // frame's lines or on its caption (frame_check.h).
 // One line per problem.
-// With the screen's picture, the letters of its labels are checked against their background.
+// With the screen's picture, the letters of its labels are checked against their background, and
+// those of labels on a filled box against the box's edge.
 std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* shot = nullptr);
