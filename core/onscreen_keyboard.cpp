@@ -205,10 +205,31 @@ bool IsTappableControl(const ui::Window* c) {
          c->ClassName() == kTableWindowClass;
 }
 
+// The part of control `c` (in display coordinates) that can be tapped: of a list or a table, the
+// band from its top down to its last row shown (nothing of an empty list box), of the others the
+// whole control.
+draw::Rect TappedPart(ui::Window* c) {
+  const draw::Rect whole = c->GetWindowRect();
+  int height = -1;  // of the rows, in client pixels
+  if (auto* list = dynamic_cast<ui::ListBox*>(c)) {
+    const int last = list->GetCount() - 1;
+    height = last < list->GetTopIndex() ? 0 : list->GetItemRect(last).bottom;
+  } else if (c->ClassName() == kTableWindowClass) {
+    int answer = 0;
+    if (c->SendMessage(WM_TAPPED_HEIGHT, 0, reinterpret_cast<ui::LParam>(&answer)) == 1) height = answer;
+  }
+  if (height < 0) return whole;
+  if (height == 0) return {};
+  const draw::Rect client = c->GetClientRect();
+  const draw::Rect rows = c->ClientToScreen(draw::Rect(client.left, client.top, client.right,
+                                                        std::min(client.bottom, client.top + height)));
+  return draw::Rect(whole.left, whole.top, whole.right, std::min(whole.bottom, rows.bottom));
+}
+
 // Where the controls of `screen` lie that the operator may tap while the keyboard is up, at any
 // depth, shown and working: into `buttons` every button but the group frames (push buttons, the
 // keyboard button, radios and check boxes, owner-drawn or not), into `controls` the other
-// tappable controls.
+// tappable controls (of lists and tables the rows they show).
 void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vector<draw::Rect>* controls) {
   std::vector<ui::Window*> parents{screen};
   for (size_t i = 0; i < parents.size(); ++i)
@@ -219,7 +240,7 @@ void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vect
       if (auto* b = dynamic_cast<ui::Button*>(c)) {
         if (b->Kind() != ui::BS_GROUPBOX) buttons->push_back(c->GetWindowRect());
       } else if (IsTappableControl(c)) {
-        controls->push_back(c->GetWindowRect());
+        if (const draw::Rect part = TappedPart(c); !part.IsEmpty()) controls->push_back(part);
       }
     }
 }
@@ -233,6 +254,28 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
   std::vector<draw::Point> places{{centre, bottom}, {centre, 0}, {0, bottom}, {right, bottom}, {0, 0}, {right, 0}};
   for (int y = bottom - 1; y > 0; --y)
     for (int x : {centre, 0, right}) places.emplace_back(x, y);
+  // Against the edges of what is kept free: a free place slid left until it meets the display's
+  // edge or one of them, then up alike, is one of these.
+  std::vector<int> xs{0, right}, ys{0, bottom};
+  auto edges = [&](const draw::Rect& r) {
+    if (r.IsEmpty()) return;
+    xs.push_back(r.right);
+    xs.push_back(r.left - keyboard.cx);
+    ys.push_back(r.bottom);
+    ys.push_back(r.top - keyboard.cy);
+  };
+  edges(field);
+  for (const draw::Rect& b : buttons) edges(b);
+  for (const draw::Rect& o : controls) edges(o);
+  auto onDisplay = [](std::vector<int>& v, int last) {
+    v.erase(std::remove_if(v.begin(), v.end(), [last](int p) { return p < 0 || p > last; }), v.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  onDisplay(xs, right);
+  onDisplay(ys, bottom);
+  for (auto y = ys.rbegin(); y != ys.rend(); ++y)
+    for (int x : xs) places.emplace_back(x, *y);
   // What a place covers: the field's area first, then the number of buttons, then the number of
   // the other controls and how much of them (static text costs nothing).
   using Cost = std::array<long, 4>;

@@ -8,20 +8,29 @@
 #include <vector>
 
 #include "platform/ui/draw/geometry.h"
+#include "platform/ui/messages.h"
 
 // Control id of the keyboard button on every screen that takes typed input.
 inline constexpr int kKeyboardButtonId = 1514;
+
+// Sent by the keyboard to a list-like control of the screen (a table) to learn how much of it,
+// from its top, holds what can be tapped: its header and the rows it shows. `lParam` points to an
+// int that takes that height in client pixels; the answer is 1 when the control set it. A
+// control that does not answer counts whole.
+inline constexpr uint32_t WM_TAPPED_HEIGHT = ui::WM_USER + 1514;
 
 // Where the keyboard's window (of size `keyboard`) goes on a display of size `display` so that
 // it leaves `field` (the field it types into, in display coordinates; empty when there is none)
 // and `buttons` free: the screen's keyboard button (whose second tap takes the keyboard away) and
 // the other buttons the operator reaches for while typing or right after, OK, Save, Cancel, the
 // group choices. A tap meant for one of them then never lands on a key. Where there is room it
-// also leaves `controls` free, the screen's other controls the operator may tap next (lists,
-// tables, edit and combo boxes); static text is never kept free. The places tried, in this
-// order: centred across at the bottom of the display, centred at the top, at the bottom and the
-// top against the left and the right edge, then every height from the bottom up (centred, left,
-// right). The first place that covers none of the field, the buttons and the controls is taken;
+// also leaves `controls` free, the screen's other controls the operator may tap next (the rows
+// lists and tables show, edit and combo boxes); static text is never kept free. The places
+// tried, in this order: centred across at the bottom of the display, centred at the top, at the
+// bottom and the top against the left and the right edge, then every height from the bottom up
+// (centred, left, right), then, from the bottom up, every place against the edges of the field,
+// the buttons and the controls (where a free place is, one of these is free too). The first
+// place that covers none of the field, the buttons and the controls is taken;
 // when there is none, the place that covers the least of the field, then the fewest buttons, then
 // the fewest controls, then the least of their area (the earlier on a tie).
 // Never off the display's top-left corner.

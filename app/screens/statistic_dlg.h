@@ -9,7 +9,7 @@
 #include "controls/xp_group_box.h"
 #include "platform/ui/dialog.h"
 
-inline constexpr int IDD_STATISTIC = 191;
+inline constexpr int IDD_STATISTIC = 193;  // 191 is the X-R QC chart's
 inline constexpr int IDC_STAT_RUNNING = 1480;
 inline constexpr int IDC_STAT_TOTAL_TIME = 1481;
 inline constexpr int IDC_STAT_TODAY = 1482;

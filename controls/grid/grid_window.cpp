@@ -5,6 +5,7 @@
 #include "controls/grid/grid_ctrl.h"
 #include "controls/grid/in_place_edit.h"
 #include "controls/grid/title_tip.h"
+#include "core/onscreen_keyboard.h"
 #include "platform/ui/app.h"
 #include "platform/ui/input.h"
 #include "platform/ui/keys.h"
@@ -266,6 +267,12 @@ ui::LResult CGridCtrl::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
     }
     case ui::WM_GETFONT:
       return reinterpret_cast<ui::LResult>(defaultCell_.GetFont());
+    case WM_TAPPED_HEIGHT: {
+      // The header and the rows shown; where the grid scrolls, all of it (its bars too).
+      if (scrollBarsShown_ != 0 || !l) return 0;
+      *reinterpret_cast<int*>(l) = TotalHeight();
+      return 1;
+    }
     case ui::WM_SYSCOLORCHANGE:
     case ui::WM_SETTINGCHANGE: {
       ui::Window::WindowProc(msg, w, l);

@@ -17,6 +17,7 @@
 
 #include "core/layout.h"
 #include "core/onscreen_keyboard.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/message_box.h"
@@ -141,6 +142,14 @@ class TypingScreen : public ui::Dialog {
   }
 
  protected:
+  // The lists full of rows: an empty list has nothing to tap.
+  bool OnInitDialog() override {
+    ui::Dialog::OnInitDialog();
+    for (int id : {kUpperList, kLowerList})
+      if (auto* list = dynamic_cast<ui::ListBox*>(GetDlgItem(id)))
+        for (int i = 0; i < 20; ++i) list->AddString("row " + std::to_string(i));
+    return true;
+  }
   bool OnCommand(int id, int code, ui::Window*) override {
     if (id == kSaveButton && code == ui::BN_CLICKED) {
       ui::MessageBox(this, "Saved");

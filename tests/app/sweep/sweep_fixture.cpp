@@ -190,7 +190,7 @@ void ScreenSweep::Sweep(const std::string& where, const std::function<void()>& o
         opened = true;  // a box on its own is what some cases open
         std::vector<std::string> problems;
         s.RunUntil([&] {
-          problems = CheckScreen(top);
+          if (commonChecks_) problems = CheckScreen(top);
           return true;
         });
         for (const std::string& p : problems) Finding(where + " message box \"" + s.MessageBoxText() + "\"", p);
@@ -207,7 +207,7 @@ void ScreenSweep::Sweep(const std::string& where, const std::function<void()>& o
     const draw::Bitmap shot = s.Screen();
     std::vector<std::string> problems;
     s.RunUntil([&] {
-      problems = CheckScreen(screen, &shot);
+      if (commonChecks_) problems = CheckScreen(screen, &shot);
       return true;
     });
     for (const std::string& p : problems) Finding(where, p);

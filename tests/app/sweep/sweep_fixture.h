@@ -61,6 +61,8 @@ class ScreenSweep : public ::testing::Test {
   AppSettingsValues saved_;
   bool started_ = false;
   int findings_ = 0;
+  // Whether Sweep runs the common checks on the screen (a sweep of something else turns them off).
+  bool commonChecks_ = true;
 };
 
 // The common checks of one screen: every visible skinned push button's caption, at the font

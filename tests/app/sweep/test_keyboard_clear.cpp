@@ -1,0 +1,291 @@
+// The on-screen keyboard, placed as the program places it, leaves free what the operator may tap
+// next: every registered screen that takes typed input, in English and Ukrainian (the longest
+// texts) on every display size, each field tapped in turn and then the keyboard button. The
+// keyboard's window is a fake of the set-up's size whose place the program sets. A tick box,
+// radio, button, field, list row or tab under the keyboard is a finding when some place on the
+// display, tried every 8 pixels here, covers none of them; where none does, covering them is
+// allowed and counted.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controls/grid/grid_ctrl.h"
+#include "core/layout.h"
+#include "core/onscreen_keyboard.h"
+#include "core/screen_registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/styles.h"
+#include "platform/ui/window.h"
+#include "sweep_fixture.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+// The keyboard of the set-up (matchbox-keyboard, layout "lq1" at 14 points).
+constexpr int kKeyboardWidth = 397, kKeyboardHeight = 104;
+// Far off every display: a keyboard still there after the button was tapped was never placed.
+constexpr int kNowhere = -5000;
+
+struct FakeKeyboard {
+  std::mutex lock;
+  draw::Rect rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
+  bool shown = false;
+};
+FakeKeyboard* g_keyboard = nullptr;
+
+bool Geometry(const std::string& title, draw::Rect* where, bool* shown) {
+  if (title != kOnScreenKeyboardTitle) return false;
+  std::lock_guard<std::mutex> held(g_keyboard->lock);
+  *where = g_keyboard->rect;
+  *shown = g_keyboard->shown;
+  return true;
+}
+bool Move(const std::string&, int x, int y) {
+  std::lock_guard<std::mutex> held(g_keyboard->lock);
+  g_keyboard->rect = draw::Rect::FromSize(x, y, kKeyboardWidth, kKeyboardHeight);
+  return true;
+}
+bool Hide(const std::string&) {
+  std::lock_guard<std::mutex> held(g_keyboard->lock);
+  g_keyboard->shown = false;
+  return true;
+}
+bool Raise(const char* title) {
+  if (std::string(title) != kOnScreenKeyboardTitle) return false;
+  std::lock_guard<std::mutex> held(g_keyboard->lock);
+  g_keyboard->shown = true;
+  return true;
+}
+const OnScreenKeyboardWindows kFakeWindows{Geometry, Move, Hide};
+
+// Something the operator can tap, in display coordinates.
+struct Target {
+  draw::Rect rect;
+  std::string what;
+};
+
+std::string Describe(ui::Window* w) {
+  return std::to_string(w->GetDlgCtrlID()) + " " + w->ClassName() + " \"" + w->GetWindowText().substr(0, 20) + "\"";
+}
+
+draw::Rect ToDisplay(ui::Window* w, const draw::Rect& r) { return w->ClientToScreen(r); }
+
+// What can be tapped on the shown, working controls under `w`: nothing on text, pictures,
+// progress bars and group frames; the rows a list or a table shows (all of it where it scrolls);
+// the tabs of a tab control; the whole control otherwise.
+void CollectTargets(ui::Window* w, std::vector<Target>& out) {
+  for (ui::Window* c : w->Children()) {
+    if (!c->IsWindowVisible() || !c->IsWindowEnabled()) continue;
+    const draw::Rect whole = c->GetWindowRect();
+    if (whole.IsEmpty()) continue;
+    if (dynamic_cast<ui::Static*>(c) || dynamic_cast<ui::ProgressBar*>(c)) continue;
+    if (auto* b = dynamic_cast<ui::Button*>(c); b && b->Kind() == ui::BS_GROUPBOX) {
+      CollectTargets(c, out);
+      continue;
+    }
+    if (auto* list = dynamic_cast<ui::ListBox*>(c)) {
+      const draw::Rect client = c->GetClientRect();
+      for (int i = list->GetTopIndex(); i < list->GetCount(); ++i) {
+        const draw::Rect row = list->GetItemRect(i).Intersect(client);
+        if (row.IsEmpty()) break;
+        out.push_back({ToDisplay(c, row), Describe(c) + " row " + std::to_string(i)});
+      }
+      continue;
+    }
+    if (auto* grid = dynamic_cast<CGridCtrl*>(c)) {
+      if (grid->GetScrollBarsShown() != 0) {
+        out.push_back({whole, Describe(c)});
+        continue;
+      }
+      const draw::Rect client = c->GetClientRect();
+      for (int row = 0; row < grid->GetRowCount(); ++row) {
+        draw::Rect first, last;
+        if (!grid->ComputeCellRect(row, 0, &first) ||
+            !grid->ComputeCellRect(row, grid->GetColumnCount() - 1, &last))
+          continue;
+        // The grid's cell rectangles include their right and bottom edge.
+        const draw::Rect r = draw::Rect(first.left, first.top, last.right + 1, last.bottom + 1).Intersect(client);
+        if (!r.IsEmpty()) out.push_back({ToDisplay(c, r), Describe(c) + " row " + std::to_string(row)});
+      }
+      continue;
+    }
+    // A page of controls (a dialog inside the screen) is tapped through its controls.
+    if (dynamic_cast<ui::Dialog*>(c)) {
+      CollectTargets(c, out);
+      continue;
+    }
+    if (auto* tabs = dynamic_cast<ui::TabControl*>(c)) {
+      for (int i = 0; i < tabs->GetItemCount(); ++i)
+        out.push_back({ToDisplay(c, tabs->GetItemRect(i)), Describe(c) + " tab " + std::to_string(i)});
+      CollectTargets(c, out);
+      continue;
+    }
+    out.push_back({whole, Describe(c)});
+  }
+}
+
+// A field the operator types into: a visible edit that is enabled and not read-only.
+void CollectFields(ui::Window* w, std::vector<ui::Window*>& out) {
+  for (ui::Window* c : w->Children()) {
+    if (!c->IsWindowVisible()) continue;
+    if (c->ClassName() == "Edit" && c->IsWindowEnabled() && !(c->GetStyle() & ui::ES_READONLY)) out.push_back(c);
+    CollectFields(c, out);
+  }
+}
+
+ui::Window* FindKeyboardButton(ui::Window* w) {
+  for (ui::Window* c : w->Children()) {
+    if (!c->IsWindowVisible()) continue;
+    if (c->GetDlgCtrlID() == kKeyboardButtonId) return c;
+    if (ui::Window* k = FindKeyboardButton(c)) return k;
+  }
+  return nullptr;
+}
+
+bool CoversAny(const draw::Rect& k, const std::vector<Target>& targets) {
+  return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return !k.Intersect(t.rect).IsEmpty(); });
+}
+
+// A place of the keyboard on the display that covers none of `targets`, tried every 8 pixels
+// across and down (and at the right and bottom edge); false when there is none.
+bool FreePlace(draw::Size display, const std::vector<Target>& targets, draw::Point* at) {
+  std::vector<int> xs, ys;
+  for (int x = 0; x < display.cx - kKeyboardWidth; x += 8) xs.push_back(x);
+  xs.push_back(std::max(0, display.cx - kKeyboardWidth));
+  for (int y = 0; y < display.cy - kKeyboardHeight; y += 8) ys.push_back(y);
+  ys.push_back(std::max(0, display.cy - kKeyboardHeight));
+  for (int y : ys)
+    for (int x : xs)
+      if (!CoversAny(draw::Rect::FromSize(x, y, kKeyboardWidth, kKeyboardHeight), targets)) {
+        *at = {x, y};
+        return true;
+      }
+  return false;
+}
+
+class KeyboardClearSweep : public ScreenSweep {
+ protected:
+  void SetUp() override {
+    ScreenSweep::SetUp();
+    commonChecks_ = false;  // the labels and captions are the other sweeps' business
+    g_keyboard = &keyboard_;
+    SetOnScreenKeyboardWindows(&kFakeWindows);
+    SetForeignWindowRaiser(&Raise);
+  }
+  void TearDown() override {
+    SetOnScreenKeyboardWindows(nullptr);
+    SetForeignWindowRaiser(nullptr);
+    g_keyboard = nullptr;
+    ScreenSweep::TearDown();
+  }
+
+  // Each field of the screen tapped in turn, then the keyboard button, and the keyboard's place
+  // looked at.
+  void Check(const std::string& where, const std::function<void()>& open) {
+    Sweep(where, open, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
+      std::vector<ui::Window*> fields;
+      ui::Window* key = nullptr;
+      s.RunUntil([&] {
+        CollectFields(screen, fields);
+        key = FindKeyboardButton(screen);
+        return true;
+      });
+      if (fields.empty() || !key) return;
+      ++screens_;
+      for (ui::Window* field : fields) {
+        s.RunUntil([&] {
+          HideOnScreenKeyboard();
+          return true;
+        });
+        {
+          std::lock_guard<std::mutex> held(keyboard_.lock);
+          keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
+          keyboard_.shown = false;
+        }
+        const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
+        if (!s.Press(field) || !s.Press(key)) {
+          Finding(at, "could not be tapped, or its keyboard button");
+          continue;
+        }
+        std::vector<Target> targets;
+        draw::Size display;
+        ui::Window* focus = nullptr;
+        s.RunUntil([&] {
+          CollectTargets(screen, targets);
+          display = ui::GetScreenSize();
+          focus = ui::Window::GetFocus();
+          return true;
+        });
+        draw::Rect k;
+        bool shown = false;
+        {
+          std::lock_guard<std::mutex> held(keyboard_.lock);
+          k = keyboard_.rect;
+          shown = keyboard_.shown;
+        }
+        if (focus != field) continue;  // the screen moved on (a box, another screen): nothing typed here
+        if (!shown || k.left == kNowhere) {
+          Finding(at, "the keyboard button brought up no keyboard");
+          continue;
+        }
+        // The field typed into counts as a target too.
+        targets.push_back({field->GetWindowRect(), "the field typed into"});
+        std::string covered;
+        for (const Target& t : targets)
+          if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
+        if (covered.empty()) continue;
+        draw::Point free;
+        if (FreePlace(display, targets, &free)) {
+          Finding(at, "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top) + " covers" + covered +
+                          "\n  while at " + std::to_string(free.x) + "," + std::to_string(free.y) +
+                          " it covers nothing the operator may tap");
+        } else {
+          ++allowed_;
+          if (std::getenv("QUORVEX_KEYBOARD_ALLOWED")) std::printf("%s: no free place; covers%s\n", at.c_str(), covered.c_str());
+        }
+      }
+    });
+  }
+
+  FakeKeyboard keyboard_;
+  int screens_ = 0;
+  int allowed_ = 0;
+};
+
+TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereThereIsRoom) {
+  // Two doctors and two departments: the doctors screen's list shows rows.
+  support::ExecSql("delete from Doctor");
+  support::ExecSql("delete from Department");
+  support::ExecSql("insert into Department values(1,'Haematology')");
+  support::ExecSql("insert into Department values(2,'Emergency')");
+  support::ExecSql("insert into Doctor values(1,'Dr Ames','Haematology','Y','N','N')");
+  support::ExecSql("insert into Doctor values(2,'Dr Brook','Emergency','Y','Y','Y')");
+  // Every screen in English at 640 x 480; the sample profile and the doctors screen also in
+  // Ukrainian and on the larger displays.
+  for (const SweepDisplay& display : kSweepDisplays)
+    for (int language : {1, 4}) {
+      Show(display, language);
+      const bool all = &display == &kSweepDisplays[0] && language == 1;
+      const std::vector<std::string> names =
+          all ? RegisteredScreens() : std::vector<std::string>{"CPersonInfo", "CDoctorSet"};
+      ASSERT_FALSE(names.empty());
+      for (const std::string& name : names) {
+        // The start-up and shutdown screens run their board sequence and take no typed input.
+        if (name == "CSysStart" || name == "CSysClose") continue;
+        Check(name + "_" + kSweepLanguages[language] + "_" + display.name, [name] { RunScreen(name); });
+      }
+    }
+  EXPECT_GT(screens_, 0);
+  std::printf("keyboard placed on %d screens; %d placements cover a control where no place is free\n", screens_,
+              allowed_);
+}
+
+}  // namespace
