@@ -50,7 +50,8 @@
 #include "fed_test_screen.h"
 #include "history/history_list.h"
 #include "large_store.h"
-#include "lis/lis_link.h"
+#include "core/onscreen_keyboard.h"
+#include "measurement/screen/sample_globals.h"
 #include "platform/ui/test_driver.h"
 #include "spawn_reading.h"
 
@@ -278,7 +279,9 @@ int RunStartupChild(const std::string& folder, pid_t boardPid) {
         }
       },
       180000);
-  lis::StopLisThreads();
+  // What the program closes after its application ends.
+  measurement::CloseLisSerialPort();
+  EndOnScreenKeyboard();
   ui::Shutdown();
   if (!failed.empty()) {
     std::fprintf(stderr, "bench_startup child: %s\n", failed.c_str());
