@@ -9,36 +9,51 @@
 //    1,500 oldest days go. Goal: at most 5 s.
 // 2. A fresh process from its start to a ready test screen on the full store (50,000 realistic
 //    results with their raw files, bench/large_store.h), and the same on an empty store: the
-//    framework and its skins (in a real window when there is a display, e.g. under xvfb-run),
-//    the store work and purge of start-up, the test screen shown; then the results browser
-//    opened from it, as the operator opens it. The board's exchange (its fixed waits) is left
-//    out. Goals with the full store: start-up at most 1 s (the median of 5 runs), the peak
-//    resident memory to the ready test screen and the resident memory with the browser open at
-//    most 50 MB each.
-// The screens are set up as the program sets them up (InstallProgramScreens).
+//    program as it starts (its screens set up by InstallProgramScreens, the application's whole
+//    start-up: store work and purge, the LIS link's threads, the start-up screen's exchange with
+//    the board, the printer and board ports, the main menu and the test screen it opens), in a
+//    real window when there is a display (e.g. under xvfb-run); then the results browser, reached
+//    as the operator reaches it (the test screen's Exit, RESULTS on the main menu). The board and
+//    the printer are their simulators, each a process of its own. Goals with the full store:
+//    the program's own work to the ready test screen at most 1 s (the median of 5 runs; the
+//    board's fixed waits, the start-up screen's exchange and the port check's pause, are taken
+//    off and printed beside), the peak resident memory to the ready test screen and the
+//    resident memory with the browser open at most 50 MB each.
 // Each figure of 2 comes from a child process (this program started again) that runs the
 // start-up and reports its own memory and when it was ready.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analyzer/screens/sys_start.h"
 #include "analyzer/sequences/results_purge.h"
-#include "app/setup/program_setup.h"
 #include "analyzer/sequences/startup_store.h"
+#include "app/screens/main_menu_texts.h"
+#include "app/screens/vantorium_app.h"
+#include "app/setup/program_setup.h"
 #include "core/ado_conn.h"
-#include "large_store.h"
+#include "controls/message_box_dlg.h"
+#include "core/screen_registry.h"
 #include "fed_test_screen.h"
 #include "history/history_list.h"
+#include "large_store.h"
+#include "core/onscreen_keyboard.h"
+#include "measurement/screen/sample_globals.h"
+#include "platform/ui/test_driver.h"
+#include "spawn_reading.h"
 
 extern char** environ;
 
@@ -169,60 +184,160 @@ double SteadyMs() {
 
 // What one start-up child measured of itself.
 struct ChildFigures {
-  double readyAtMs = -1;  // steady clock, when the test screen was ready
-  long readyRssKb = -1, readyPeakKb = -1, browserRssKb = -1, browserPeakKb = -1;
+  double readyAtMs = -1;    // steady clock, when the test screen was ready
+  double startScreenMs = -1;  // the start-up screen's board exchange, from its open to its end
+  long readyRssKb = -1, readyPeakKb = -1, countedRssKb = -1, browserRssKb = -1, browserPeakKb = -1;
 };
 constexpr const char* kChildReport = "startup_child_report.txt";
+// The pause the program makes before it releases the board port after its check (a fixed wait
+// of the board's, like the start-up screen's exchange).
+constexpr int kBoardCheckWaitMs = 2000;
 
-// The child's part: start-up on the program folder `folder` (the store work and the purge of
-// start-up, the framework and its skins: in the window when there is a display), then the test
-// screen, ready; then the results browser opened from it. Its figures go to a file in `folder`.
-int RunStartupChild(const std::string& folder) {
+// The operator's part of the child's run: the figures into `f`; what went wrong, or "".
+std::string WorkTheProgram(ui::TestDriver& s, pid_t boardPid, ChildFigures& f) {
+  const auto testScreen = [&s] { return dynamic_cast<measurement::CSampleTest*>(s.ActiveWindow()); };
+  const auto noBox = [&s] { return s.MessageBox() == nullptr; };
+  if (!s.RunUntil([&] { return noBox() && testScreen() != nullptr && testScreen()->ready(); }, 60000))
+    return "no test screen ready for a count";
+  f.readyAtMs = SteadyMs();
+  f.readyRssKb = StatusKb("VmRSS");
+  f.readyPeakKb = StatusKb("VmHWM");
+  // One sample counted; the screen is done with it when its result is on show and Exit is back
+  // (Exit also comes back only a moment after the board has answered at the open). A reminder
+  // the count raises (the cleanser soak's) is answered as the operator answers it.
+  kill(boardPid, SIGUSR1);
+  const auto counted = [&] {
+    auto* t = testScreen();
+    return t != nullptr && t->hasResult() > 0 && t->ready() && s.Enabled(measurement::IDC_EXIT);
+  };
+  for (int boxes = 0; boxes < 3 && s.RunUntil([&] { return !noBox() || counted(); }, 60000) && !noBox(); ++boxes)
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+  if (!noBox() || !counted()) return "the count of a sample did not end with its result on show";
+  s.Settle();
+  f.countedRssKb = StatusKb("VmRSS");
+  s.Press(measurement::IDC_EXIT);
+  if (!s.RunUntil([&] { return noBox() && s.Find(IDC_MENU_RESULTS) != nullptr; }, 20000))
+    return "the test screen's Exit did not lead to the main menu";
+  s.Press(IDC_MENU_RESULTS);
+  if (!s.RunUntil([&] { return noBox() && dynamic_cast<CHistoryList*>(s.ActiveWindow()) != nullptr; }, 60000))
+    return "RESULTS did not open the results browser";
+  s.Settle();
+  f.browserRssKb = StatusKb("VmRSS");
+  f.browserPeakKb = StatusKb("VmHWM");
+  return "";
+}
+
+// The child's part: the program as it starts, in this process: the framework (in a window when
+// there is a display), its screens set up as the program sets them up, and the application's
+// whole start-up (the store work and purge, the LIS link's threads, the start-up screen's
+// exchange with the board, the printer and board ports) to the test screen the main menu opens,
+// ready for a count; then one sample counted (the board simulator's key, process `boardPid`,
+// pressed by a signal); then the results browser, reached as the operator reaches it: the test
+// screen's Exit, then RESULTS on the main menu. The board and the printer are their simulators,
+// each in a process of its own (QUORVEX_COM4 and QUORVEX_COM3). Its figures go to a file in
+// `folder`; any message box on the way fails the run (the start-up and a count need none).
+int RunStartupChild(const std::string& folder, pid_t boardPid) {
   ChildFigures f;
-  // The skins the program ships, from its own folder (the store's folder has none).
-  RegisterSkinBitmaps(bench_rig::ExeDir() + "/../bin/");
-  bench_rig::Start(folder, std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen,
-                   InstallProgramScreens);
-  {
-    CADOConn conn;
-    analyzer::StartupStoreValues values;
-    analyzer::PrepareStartupStore(conn, values);
-    analyzer::PurgeResults(conn, values.personCount, AppSettings.ProgramFolder);
-    conn.Disconnect();
+  sys::SetProgramDir(folder);
+  ui::InitOptions o;
+  o.backend = std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen;
+  o.width = 800;
+  o.height = 600;
+  o.title = "Quorvex";
+  if (!ui::Init(o)) return 2;
+  InstallProgramScreens();
+  // The start-up screen runs as the program registers it; only its time is taken.
+  RegisterScreen("CSysStart", [&f] {
+    const double t0 = SteadyMs();
+    analyzer::CSysStart screen(nullptr);
+    const int result = screen.DoModal();
+    f.startScreenMs = SteadyMs() - t0;
+    return result;
+  });
+  std::atomic<bool> programDone{false};
+  std::string failed;
+  CVantoriumApp app;
+  app.lockFolder = folder;
+  app.boardCheckWaitMs = kBoardCheckWaitMs;
+  ui::TestDriver driver;
+  driver.RunScript(
+      [&] {
+        app.InitInstance();
+        app.ExitInstance();
+        programDone = true;
+      },
+      [&](ui::TestDriver& s) {
+        failed = WorkTheProgram(s, boardPid, f);
+        if (!failed.empty() && s.MessageBox() != nullptr) failed += " (a box says: " + s.MessageBoxText() + ")";
+        // The end of a timed run: saved and booked, every screen left as on a quit.
+        while (!programDone.load()) {
+          ui::PostToUiThread([&app] {
+            app.EndOnTimedRun();
+            ui::PostQuitMessage(0);
+          });
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      },
+      180000);
+  // What the program closes after its application ends.
+  measurement::CloseLisSerialPort();
+  EndOnScreenKeyboard();
+  ui::Shutdown();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "bench_startup child: %s\n", failed.c_str());
+    return 1;
   }
-  {
-    measurement::CSampleTest screen(nullptr);
-    screen.CreateModeless();
-    ui::PumpPending();
-    screen.UpdateWindow();
-    f.readyAtMs = SteadyMs();
-    f.readyRssKb = StatusKb("VmRSS");
-    f.readyPeakKb = StatusKb("VmHWM");
-    // The operator's way to the browser leaves the test screen first.
-    screen.DestroyWindow();
-  }
-  {
-    CHistoryList list;
-    list.CreateModeless();
-    ui::PumpPending();
-    list.UpdateWindow();
-    f.browserRssKb = StatusKb("VmRSS");
-    f.browserPeakKb = StatusKb("VmHWM");
-    list.DestroyWindow();
-  }
-  bench_rig::Stop();
   std::FILE* out = std::fopen((fs::path(folder) / kChildReport).c_str(), "w");
   if (!out) return 1;
-  std::fprintf(out, "%.3f %ld %ld %ld %ld\n", f.readyAtMs, f.readyRssKb, f.readyPeakKb, f.browserRssKb,
-               f.browserPeakKb);
+  std::fprintf(out, "%.3f %.3f %ld %ld %ld %ld %ld\n", f.readyAtMs, f.startScreenMs, f.readyRssKb, f.readyPeakKb,
+               f.countedRssKb, f.browserRssKb, f.browserPeakKb);
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
-// Starts this program again as a start-up child on `folder` and returns its figures, with the
-// time from its start to its ready test screen; false when it failed.
+// A simulator as a process of its own; its device is the "/dev/pts/N" of its first line.
+struct Peer {
+  pid_t pid = -1;
+  int out = -1;
+  std::string device;
+  bool Start(std::vector<std::string> args) {
+    if (!bench_spawn::SpawnReading(std::move(args), pid, out)) return false;
+    std::string line;
+    char c;
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    const size_t at = line.find("/dev/");
+    if (at == std::string::npos) return false;
+    device = line.substr(at);
+    return true;
+  }
+  ~Peer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+};
+
+// Makes `folder` a program folder as the program's own is: its shipped files (skins, pictures,
+// product information, settings, the algorithm library) beside the store.
+void AddProgramFiles(const fs::path& folder) {
+  const fs::path bin = fs::path(bench_rig::ExeDir()) / ".." / "bin";
+  for (const char* name : {"skin", "Picture", "ProduceInfo", "Setting.ini", "libZentil.so"})
+    if (fs::exists(bin / name)) fs::copy(bin / name, folder / name, fs::copy_options::recursive);
+}
+
+// Starts this program again as a start-up child on `folder`, with the board and printer
+// simulators in processes of their own, and returns its figures, with the time from its start
+// to its ready test screen; false when it failed.
 bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, double* startupMs) {
-  std::string arg = "--startup-child=" + folder.string();
-  char* argv[] = {const_cast<char*>(self.c_str()), arg.data(), nullptr};
+  Peer board, printer;
+  if (!board.Start({QUORVEX_BOARDSIM_PATH, "--quiet"}) ||
+      !printer.Start({QUORVEX_PRINTERSIM_PATH, "--out", (folder / "paper.txt").string()}))
+    return false;
+  setenv("QUORVEX_COM4", board.device.c_str(), 1);
+  setenv("QUORVEX_COM3", printer.device.c_str(), 1);
+  std::string arg = "--startup-child=" + folder.string(), boardArg = "--board-pid=" + std::to_string(board.pid);
+  char* argv[] = {const_cast<char*>(self.c_str()), arg.data(), boardArg.data(), nullptr};
   pid_t pid = 0;
   const double spawnedAt = SteadyMs();
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
@@ -230,17 +345,19 @@ bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, 
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   std::FILE* in = std::fopen((folder / kChildReport).c_str(), "r");
   if (!in) return false;
-  const bool read = std::fscanf(in, "%lf %ld %ld %ld %ld", &f->readyAtMs, &f->readyRssKb, &f->readyPeakKb,
-                                &f->browserRssKb, &f->browserPeakKb) == 5;
+  const bool read = std::fscanf(in, "%lf %lf %ld %ld %ld %ld %ld", &f->readyAtMs, &f->startScreenMs, &f->readyRssKb,
+                                &f->readyPeakKb, &f->countedRssKb, &f->browserRssKb, &f->browserPeakKb) == 7;
   std::fclose(in);
   *startupMs = f->readyAtMs - spawnedAt;
   return read;
 }
 
 // By store (0 empty, 1 with 50,000 results): the medians over the runs.
+// The start-up's own work is the time to the ready test screen less the board's fixed waits
+// (the start-up screen's exchange and the pause before the port is released).
 struct StartupFigures {
-  double startupMs = -1, minMs = -1, maxMs = -1;
-  long readyPeakKb = -1, readyRssKb = -1, browserRssKb = -1;
+  double startupMs = -1, minMs = -1, maxMs = -1, wholeMs = -1, startScreenMs = -1;
+  long readyPeakKb = -1, readyRssKb = -1, countedRssKb = -1, browserRssKb = -1;
   int runs = 0;
 };
 StartupFigures gStartup[2];
@@ -249,12 +366,13 @@ void BM_StartupToReadyTestScreen(benchmark::State& state) {
   const bool full = state.range(0) != 0;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_memory_" + std::to_string(getpid()));
   const std::string self = bench_rig::ExeDir() + "/bench_startup";
-  std::vector<double> times, peaks, ready, browser;
+  std::vector<double> times, wholes, startScreens, peaks, ready, counted, browser;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(folder);
     if (full) bench_store::CopyFullStore(folder);
     else fs::create_directories(folder);
+    AddProgramFiles(folder);
     state.ResumeTiming();
     ChildFigures f;
     double ms = 0;
@@ -262,9 +380,12 @@ void BM_StartupToReadyTestScreen(benchmark::State& state) {
       state.SkipWithError("the start-up child failed");
       break;
     }
-    times.push_back(ms);
+    times.push_back(ms - f.startScreenMs - kBoardCheckWaitMs);
+    wholes.push_back(ms);
+    startScreens.push_back(f.startScreenMs);
     peaks.push_back(static_cast<double>(f.readyPeakKb));
     ready.push_back(static_cast<double>(f.readyRssKb));
+    counted.push_back(static_cast<double>(f.countedRssKb));
     browser.push_back(static_cast<double>(f.browserRssKb));
   }
   std::error_code ec;
@@ -274,8 +395,11 @@ void BM_StartupToReadyTestScreen(benchmark::State& state) {
   g.startupMs = Median(times);
   g.minMs = *std::min_element(times.begin(), times.end());
   g.maxMs = *std::max_element(times.begin(), times.end());
+  g.wholeMs = Median(wholes);
+  g.startScreenMs = Median(startScreens);
   g.readyPeakKb = static_cast<long>(Median(peaks));
   g.readyRssKb = static_cast<long>(Median(ready));
+  g.countedRssKb = static_cast<long>(Median(counted));
   g.browserRssKb = static_cast<long>(Median(browser));
   g.runs = static_cast<int>(times.size());
   state.counters["startup_ms"] = g.startupMs;
@@ -287,8 +411,8 @@ BENCHMARK(BM_StartupToReadyTestScreen)->ArgName("full_store")->Arg(0)->Arg(1)->I
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--startup-child=", 16) == 0) return RunStartupChild(argv[i] + 16);
+  if (argc == 3 && std::strncmp(argv[1], "--startup-child=", 16) == 0 && std::strncmp(argv[2], "--board-pid=", 12) == 0)
+    return RunStartupChild(argv[1] + 16, static_cast<pid_t>(std::atol(argv[2] + 12)));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -305,10 +429,12 @@ int main(int argc, char** argv) {
   const StartupFigures& full = gStartup[1];
   const char* where = std::getenv("DISPLAY") ? "window" : "offscreen";
   if (full.runs > 0) {
-    std::printf("Start-up to a ready test screen with 50,000 results (%s): median %.0f ms over %d runs (%.0f-%.0f ms) "
-                "(goal <= %.0f ms): %s\n",
+    std::printf("Start-up to a ready test screen with 50,000 results (%s), the program's own work: median %.0f ms over "
+                "%d runs (%.0f-%.0f ms) (goal <= %.0f ms): %s; with the board's fixed waits (the start-up screen's "
+                "exchange with the simulator %.0f ms, the port check's pause %d ms) %.0f ms\n",
                 where, full.startupMs, full.runs, full.minMs, full.maxMs, kGoalStartupMs,
-                full.startupMs <= kGoalStartupMs ? "reached" : "NOT reached");
+                full.startupMs <= kGoalStartupMs ? "reached" : "NOT reached", full.startScreenMs, kBoardCheckWaitMs,
+                full.wholeMs);
     const double peakMb = full.readyPeakKb / 1024.0, browserMb = full.browserRssKb / 1024.0;
     std::printf("Peak resident memory from start-up to a ready test screen with 50,000 results (%s): %.1f MB "
                 "(goal <= %.0f MB): %s",
@@ -316,8 +442,9 @@ int main(int argc, char** argv) {
     if (empty.runs > 0) std::printf("; with an empty store %.1f MB", empty.readyPeakKb / 1024.0);
     std::printf("\n");
     std::printf("Resident memory with the results browser open on 50,000 results (%s): %.1f MB (goal <= %.0f MB): "
-                "%s; on the ready test screen %.1f MB\n",
-                where, browserMb, kGoalMb, browserMb <= kGoalMb ? "reached" : "NOT reached", full.readyRssKb / 1024.0);
+                "%s; on the ready test screen %.1f MB, with a sample counted %.1f MB\n",
+                where, browserMb, kGoalMb, browserMb <= kGoalMb ? "reached" : "NOT reached", full.readyRssKb / 1024.0,
+                full.countedRssKb / 1024.0);
   }
   return 0;
 }
