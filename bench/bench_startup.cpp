@@ -186,12 +186,10 @@ double SteadyMs() {
 struct ChildFigures {
   double readyAtMs = -1;    // steady clock, when the test screen was ready
   double startScreenMs = -1;  // the start-up screen's board exchange, from its open to its end
+  int boardCheckWaitMs = -1;  // the pause before the board port is released after its check
   long readyRssKb = -1, readyPeakKb = -1, countedRssKb = -1, browserRssKb = -1, browserPeakKb = -1;
 };
 constexpr const char* kChildReport = "startup_child_report.txt";
-// The pause the program makes before it releases the board port after its check (a fixed wait
-// of the board's, like the start-up screen's exchange).
-constexpr int kBoardCheckWaitMs = 2000;
 
 // The operator's part of the child's run: the figures into `f`; what went wrong, or "".
 std::string WorkTheProgram(ui::TestDriver& s, pid_t boardPid, ChildFigures& f) {
@@ -235,7 +233,7 @@ std::string WorkTheProgram(ui::TestDriver& s, pid_t boardPid, ChildFigures& f) {
 // pressed by a signal); then the results browser, reached as the operator reaches it: the test
 // screen's Exit, then RESULTS on the main menu. The board and the printer are their simulators,
 // each in a process of its own (QUORVEX_COM4 and QUORVEX_COM3). Its figures go to a file in
-// `folder`; any message box on the way fails the run (the start-up and a count need none).
+// `folder`. A message box at start-up fails the run; the reminders a count raises are answered.
 int RunStartupChild(const std::string& folder, pid_t boardPid) {
   ChildFigures f;
   sys::SetProgramDir(folder);
@@ -258,7 +256,7 @@ int RunStartupChild(const std::string& folder, pid_t boardPid) {
   std::string failed;
   CVantoriumApp app;
   app.lockFolder = folder;
-  app.boardCheckWaitMs = kBoardCheckWaitMs;
+  f.boardCheckWaitMs = app.boardCheckWaitMs;  // the program's own pause
   ui::TestDriver driver;
   driver.RunScript(
       [&] {
@@ -289,8 +287,8 @@ int RunStartupChild(const std::string& folder, pid_t boardPid) {
   }
   std::FILE* out = std::fopen((fs::path(folder) / kChildReport).c_str(), "w");
   if (!out) return 1;
-  std::fprintf(out, "%.3f %.3f %ld %ld %ld %ld %ld\n", f.readyAtMs, f.startScreenMs, f.readyRssKb, f.readyPeakKb,
-               f.countedRssKb, f.browserRssKb, f.browserPeakKb);
+  std::fprintf(out, "%.3f %.3f %d %ld %ld %ld %ld %ld\n", f.readyAtMs, f.startScreenMs, f.boardCheckWaitMs,
+               f.readyRssKb, f.readyPeakKb, f.countedRssKb, f.browserRssKb, f.browserPeakKb);
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
@@ -345,8 +343,9 @@ bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, 
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   std::FILE* in = std::fopen((folder / kChildReport).c_str(), "r");
   if (!in) return false;
-  const bool read = std::fscanf(in, "%lf %lf %ld %ld %ld %ld %ld", &f->readyAtMs, &f->startScreenMs, &f->readyRssKb,
-                                &f->readyPeakKb, &f->countedRssKb, &f->browserRssKb, &f->browserPeakKb) == 7;
+  const bool read = std::fscanf(in, "%lf %lf %d %ld %ld %ld %ld %ld", &f->readyAtMs, &f->startScreenMs,
+                                &f->boardCheckWaitMs, &f->readyRssKb, &f->readyPeakKb, &f->countedRssKb,
+                                &f->browserRssKb, &f->browserPeakKb) == 8;
   std::fclose(in);
   *startupMs = f->readyAtMs - spawnedAt;
   return read;
@@ -357,6 +356,7 @@ bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, 
 // (the start-up screen's exchange and the pause before the port is released).
 struct StartupFigures {
   double startupMs = -1, minMs = -1, maxMs = -1, wholeMs = -1, startScreenMs = -1;
+  int boardCheckWaitMs = -1;
   long readyPeakKb = -1, readyRssKb = -1, countedRssKb = -1, browserRssKb = -1;
   int runs = 0;
 };
@@ -380,7 +380,8 @@ void BM_StartupToReadyTestScreen(benchmark::State& state) {
       state.SkipWithError("the start-up child failed");
       break;
     }
-    times.push_back(ms - f.startScreenMs - kBoardCheckWaitMs);
+    times.push_back(ms - f.startScreenMs - f.boardCheckWaitMs);
+    gStartup[full ? 1 : 0].boardCheckWaitMs = f.boardCheckWaitMs;
     wholes.push_back(ms);
     startScreens.push_back(f.startScreenMs);
     peaks.push_back(static_cast<double>(f.readyPeakKb));
@@ -433,7 +434,7 @@ int main(int argc, char** argv) {
                 "%d runs (%.0f-%.0f ms) (goal <= %.0f ms): %s; with the board's fixed waits (the start-up screen's "
                 "exchange with the simulator %.0f ms, the port check's pause %d ms) %.0f ms\n",
                 where, full.startupMs, full.runs, full.minMs, full.maxMs, kGoalStartupMs,
-                full.startupMs <= kGoalStartupMs ? "reached" : "NOT reached", full.startScreenMs, kBoardCheckWaitMs,
+                full.startupMs <= kGoalStartupMs ? "reached" : "NOT reached", full.startScreenMs, full.boardCheckWaitMs,
                 full.wholeMs);
     const double peakMb = full.readyPeakKb / 1024.0, browserMb = full.browserRssKb / 1024.0;
     std::printf("Peak resident memory from start-up to a ready test screen with 50,000 results (%s): %.1f MB "
