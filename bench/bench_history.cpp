@@ -116,10 +116,11 @@ void UseStore(int rows) {
   g_rowsInForce = rows;
 }
 
-void StartUi() {
+// The framework offscreen, or in a real window (`window`, when there is a display).
+void StartUi(bool window = false) {
   sys::Clock::UseManual();
   ui::InitOptions o;
-  o.backend = ui::BackendKind::Offscreen;
+  o.backend = window && std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen;
   o.width = 800;
   o.height = 600;
   ui::Init(o);
@@ -474,9 +475,10 @@ void BM_Delete100(benchmark::State& state) {
 BENCHMARK(BM_Delete100)->ArgName("results")->Arg(50000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Leaving the browser right after deletes, as the operator does: three deletes of 100 back to
-// back, then Exit; timed from the Exit to the first frame that shows the screen beneath again.
-// The raw files' rewrites are still running then and end on their own (their time is printed
-// beside, not counted).
+// back, then Exit; timed from the Exit to the first frame that shows the screen beneath again,
+// presented in the real window when there is a display (e.g. under xvfb-run). The raw files'
+// rewrites are still running then and end on their own (their time is printed beside, not
+// counted).
 void BM_LeaveAfterDeletes(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   std::vector<double> times, cpu, rewrites;
@@ -484,7 +486,7 @@ void BM_LeaveAfterDeletes(benchmark::State& state) {
     state.PauseTiming();
     g_rowsInForce = 0;  // each run deletes from a fresh copy of the store
     UseStore(rows);
-    StartUi();
+    StartUi(true);
     InitSharedDialogFont();
     CHistoryList* open = nullptr;
     std::chrono::steady_clock::time_point exitAt;
@@ -544,7 +546,7 @@ void BM_LeaveAfterDeletes(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  Note("leave after deletes", rows, times, cpu);
+  Note(std::getenv("DISPLAY") ? "leave after deletes in a window" : "leave after deletes", rows, times, cpu);
   if (!times.empty()) {
     state.counters["leave_max_ms"] = *std::max_element(times.begin(), times.end());
     state.counters["rewrite_left_ms"] = MedianOf(rewrites);
@@ -593,6 +595,7 @@ int main(int argc, char** argv) {
                {"common name search", 50.0, false},
                {"search matching half the names", 50.0, false},
                {"leave after deletes", 100.0, true},
+               {"leave after deletes in a window", 100.0, true},
                {"delete of 100", 100.0, false}};
   for (const auto& g : goals) {
     const auto it = g_ms.find(g.name);
