@@ -1,6 +1,7 @@
 // The on-screen keyboard, placed as the program places it, leaves free what the operator may tap
-// next: every registered screen that takes typed input, in English and Ukrainian (the longest
-// texts) on every display size, each field tapped in turn and then the keyboard button. The
+// next: every registered screen that takes typed input in English at 640 x 480, and the sample
+// profile and the doctors screen also in Ukrainian and on the larger displays, each field tapped
+// in turn and then the keyboard button. The
 // keyboard's window is a fake of the set-up's size whose place the program sets. A tick box,
 // radio, button, field, list row or tab under the keyboard is a finding when some place on the
 // display, tried every 8 pixels here, covers none of them; where none does, covering them is
