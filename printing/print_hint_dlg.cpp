@@ -1,8 +1,11 @@
 #include "printing/print_hint_dlg.h"
 
+#include <vector>
+
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
 #include "core/layout.h"
+#include "platform/ui/app.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/keys.h"
@@ -98,8 +101,23 @@ void PrintHintHolder::Show() {
   hint_ = ShowPrintHint();
 }
 
+namespace {
+// A box that came up while the hint was in front is owned by the hint, and would go with it
+// unread. Before the hint goes, what it owns is handed to the window beneath: the hint's own
+// owner, else the topmost other visible window that the hint does not own.
+void HandOverOwned(ui::Window* hint) {
+  const std::vector<ui::Window*> windows = ui::TopLevelWindows();
+  ui::Window* beneath = hint->GetOwner();
+  for (auto it = windows.rbegin(); !beneath && it != windows.rend(); ++it)
+    if (*it != hint && (*it)->GetOwner() != hint && (*it)->IsWindowVisible()) beneath = *it;
+  for (ui::Window* w : windows)
+    if (w != hint && w->GetOwner() == hint) w->SetOwner(beneath);
+}
+}  // namespace
+
 void PrintHintHolder::Hide() {
   if (!hint_) return;
+  HandOverOwned(hint_.get());
   hint_->DestroyWindow();
   hint_.reset();
 }

@@ -9,9 +9,11 @@
 #include "core/layout.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/test_driver.h"
+#include "controls/message_box_dlg.h"
 #include "controls/xp_group_box.h"
 #include "printing/print_hint_dlg.h"
 
@@ -155,6 +157,37 @@ TEST_F(PrintHintTest, APrintThreadShowsAndRemovesTheHintThroughItsScreen) {
   printer.join();
   EXPECT_EQ(d_.Find(IDC_PRINT_HINT_TEXT), nullptr);
   EXPECT_FALSE(PostPrintProgress(nullptr, 1));
+  screen.DestroyWindow();
+}
+
+// A box that comes up while the hint is in front (a failure told meanwhile) is not closed with
+// the hint when the print ends: it stays to be read and answered, and the screen is in front
+// again afterwards.
+TEST_F(PrintHintTest, ABoxShownWhileTheHintIsUpOutlastsTheHint) {
+  ListScreen screen;
+  ASSERT_TRUE(screen.Create("Dialog", "list", ui::WS_POPUP | ui::WS_VISIBLE, ui::Rect(0, 0, 640, 480), nullptr));
+  ASSERT_TRUE(PostPrintProgress(&screen, 1));
+  ASSERT_TRUE(d_.RunUntil([&] { return screen.holder.IsShown(); }));
+  int answer = 0;
+  std::string afterHint;
+  ui::Window* activeAfter = nullptr;
+  EXPECT_TRUE(d_.RunScript(
+      [&] { answer = CMessageBox("The store could not be read!", ui::MB_OK, 0, nullptr).DoModal(); },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }));
+        EXPECT_EQ(s.MessageBox()->GetOwner(), screen.holder.Hint()) << "the case this test is about";
+        PostPrintProgress(&screen, 0);  // the print ends
+        s.RunUntil([&] { return !screen.holder.IsShown(); });
+        afterHint = s.MessageBox() ? s.MessageBoxText() : "";
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+        s.RunUntil([&] {
+          activeAfter = s.ActiveWindow();
+          return true;
+        });
+      }));
+  EXPECT_EQ(afterHint, "The store could not be read!");
+  EXPECT_EQ(answer, ui::IDOK);
+  EXPECT_EQ(activeAfter, &screen);
   screen.DestroyWindow();
 }
 
