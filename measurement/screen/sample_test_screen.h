@@ -284,6 +284,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool reportPrinting_ = false;  // a report job runs
   int printJobs_ = 0;            // jobs started whose end has not arrived
   bool rinseCheck_ = false;      // the end of the count or of its report has come first
+  bool buttonsAfterReport_ = false;  // the count ended while its report printed: the report's end gives the buttons back
   PrintHintHolder printHint_;
   sys::Thread printThread_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;

@@ -135,6 +135,7 @@ KeyDecision CSampleTest::OnKeyPress() {
   libraryTold_ = false;
   deferredRinse_ = 0;
   rinseCheck_ = false;
+  buttonsAfterReport_ = false;
   return KeyDecision::Start;
 }
 
@@ -284,8 +285,10 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
     analyzer::CheckSoakAfterSample();
     AutoRinse();
   }
-  // While a report prints its end gives the buttons back.
+  // While a report prints its end gives the buttons back, whether or not the board has made
+  // the cycle ready for the next sample by then.
   if (!reportPrinting_) EnableCountButtons(true);
+  else buttonsAfterReport_ = true;
   Invalidate(true);
 }
 
