@@ -399,8 +399,8 @@ void CSampleTest::EndRinseWait(const std::string& notice) {
   noRinseRunning_ = true;
   cycle_.SetRinseRunning(false);
   if (!awaited) return;
-  // The board may have rinsed, all or part: the rinse is booked, so the reagent estimate does
-  // not run short.
+  // The rinse is booked, also one cut off (the board may have rinsed all or part of it), so the
+  // reagent estimate does not run short.
   BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
   SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
   // After a fault stop Exit waits for the reset's answer.
@@ -478,15 +478,8 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
     case ReplyAction::RinseDone:
       // Only the end of the rinse sent: a repeated reply books and tells nothing again.
       if (!rinseAwaited_) break;
-      rinseAwaited_ = false;
-      KillTimer(kRinseTimer);
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-      BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
-      noRinseRunning_ = true;
-      cycle_.SetRinseRunning(false);
-      SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
-      if (warning_ == TestScreenText(ScreenText::RinseInProgress, Language())) ShowWarning("");
-      EnableExitService(true);
+      EndRinseWait("");
       Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
       break;
     case ReplyAction::Woken:
