@@ -370,6 +370,7 @@ void QcRunScreen::EndRinseWait(const std::string& notice) {
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
+  // The count key and Exit alike: nothing starts or ends while the rinse runs.
   QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "Procedimiento de enjuague en curso!",
                            "Procedure de rincage en cours!", "Триває процедура промивання!"),
             ui::MB_ICONWARNING);
@@ -472,9 +473,7 @@ void QcRunScreen::OnDelete() {
 void QcRunScreen::OnCancel() {
   if (!cycle_.ready()) return;
   if (rinseRunning_) {
-    QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "Procedimiento de enjuague en curso!",
-                             "Procedure de rincage en cours!", "Триває процедура промивання!"),
-              ui::MB_ICONWARNING);
+    OnKeyWhileRinsing();
     return;
   }
   {

@@ -135,16 +135,7 @@ bool ResultsHaveTheirRecords(const std::string& storePath, const std::string& in
   if (dataRecords > records + 1)
     return fail(dataPath + " holds " + std::to_string(dataRecords) + " records, " + indexPath + " indexes " +
                 std::to_string(records) + ": the two files do not belong together");
-  // Key -> how many complete index records hold it.
-  std::map<std::string, int> keys;
-  for (size_t i = 0; i < records; ++i) {
-    const unsigned char* rec = reinterpret_cast<const unsigned char*>(index.data()) + i * analyzer::kRawIndexRecordSize;
-    const std::string key = analyzer::IndexRecordKey(rec);
-    // Only a record that is its key followed by zeros is the key's (as the reader finds it).
-    if (key.size() < analyzer::kRawIndexRecordSize &&
-        std::all_of(rec + key.size(), rec + analyzer::kRawIndexRecordSize, [](unsigned char c) { return c == 0; }))
-      ++keys[key];
-  }
+  const std::map<std::string, std::vector<long>> keys = IndexedKeys(index);
   Db src;
   if (sqlite3_open_v2(storePath.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     return fail(storePath + ": cannot open: " + sqlite3_errmsg(src.db));
@@ -163,19 +154,33 @@ bool ResultsHaveTheirRecords(const std::string& storePath, const std::string& in
     if (key.empty()) continue;  // no record can be named for it: nothing to check
     const auto it = keys.find(key);
     if (it == keys.end()) missing.push_back(date + " " + no);
-    else if (it->second > 1) doubled.push_back(date + " " + no);
+    else if (it->second.size() > 1) doubled.push_back(date + " " + no);
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return fail(storePath + ": cannot read the results: " + sqlite3_errmsg(src.db));
-  auto list = [](const std::vector<std::string>& samples) {
-    std::string l;
-    for (size_t i = 0; i < samples.size() && i < 5; ++i) l += (i ? ", " : "") + samples[i];
-    return samples.size() > 5 ? l + ", ..." : l;
-  };
   if (!missing.empty())
-    return fail(std::to_string(missing.size()) + " results have no raw record in " + indexPath + ": " + list(missing));
+    return fail(std::to_string(missing.size()) + " results have no raw record in " + indexPath + ": " + ShortSampleList(missing));
   if (!doubled.empty())
     return fail(std::to_string(doubled.size()) + " results are indexed more than once in " + indexPath + ": " +
-                list(doubled));
+                ShortSampleList(doubled));
   return true;
+}
+
+std::map<std::string, std::vector<long>> IndexedKeys(const std::string& index) {
+  std::map<std::string, std::vector<long>> keys;
+  const size_t records = index.size() / analyzer::kRawIndexRecordSize;
+  for (size_t i = 0; i < records; ++i) {
+    const unsigned char* rec = reinterpret_cast<const unsigned char*>(index.data()) + i * analyzer::kRawIndexRecordSize;
+    const std::string key = analyzer::IndexRecordKey(rec);
+    if (key.size() < analyzer::kRawIndexRecordSize &&
+        std::all_of(rec + key.size(), rec + analyzer::kRawIndexRecordSize, [](unsigned char c) { return c == 0; }))
+      keys[key].push_back(static_cast<long>(i));
+  }
+  return keys;
+}
+
+std::string ShortSampleList(const std::vector<std::string>& samples) {
+  std::string l;
+  for (size_t i = 0; i < samples.size() && i < 5; ++i) l += (i ? ", " : "") + samples[i];
+  return samples.size() > 5 ? l + ", ..." : l;
 }

@@ -13,10 +13,12 @@
 
 #include "algorithm/Zentil.h"
 #include "analyzer/raw_test_data.h"
+#include "app/screens/restore_check.h"
 #include "core/look.h"
 #include "core/zentil_binding.h"
 #include "measurement/result_intake.h"
 #include "measurement/zentil_call.h"
+#include "platform/sys/atomic_file.h"
 
 namespace {
 
@@ -119,22 +121,6 @@ bool ReadRows(const std::string& storePath, std::vector<StoredRow>* rows, std::s
   return true;
 }
 
-// Key -> record position, for the complete index records that hold exactly their key.
-bool ReadIndex(const std::string& indexPath, std::map<std::string, long>* positions, std::string* why) {
-  std::ifstream in(indexPath, std::ios::binary);
-  if (!in) {
-    *why = "cannot read " + indexPath;
-    return false;
-  }
-  unsigned char rec[analyzer::kRawIndexRecordSize];
-  for (long i = 0; in.read(reinterpret_cast<char*>(rec), sizeof rec); ++i) {
-    const std::string key = analyzer::IndexRecordKey(rec);
-    if (key.size() < sizeof rec && std::all_of(rec + key.size(), rec + sizeof rec, [](unsigned char c) { return c == 0; }))
-      positions->emplace(key, i);
-  }
-  return true;
-}
-
 }  // namespace
 
 UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std::string& indexPath,
@@ -150,8 +136,9 @@ UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std
   std::string why;
   if (!ReadRows(storePath, &rows, &why)) return failRead(why);
   out.results = static_cast<int>(rows.size());
-  std::map<std::string, long> positions;
-  if (!ReadIndex(indexPath, &positions, &why)) return failRead(why);
+  std::string index;
+  if (!sys::ReadWholeFile(indexPath, &index, &why)) return failRead(why);
+  const std::map<std::string, std::vector<long>> positions = IndexedKeys(index);
 
   struct Pending {
     const StoredRow* row;
@@ -161,7 +148,7 @@ UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std
   for (const StoredRow& r : rows) {
     if (!r.checkWbc && !r.checkPlt) continue;
     const auto it = positions.find(analyzer::RawDataKey(r.testDate, r.sampleNo));
-    if (it != positions.end()) pending.push_back({&r, it->second});
+    if (it != positions.end()) pending.push_back({&r, it->second.front()});
   }
   if (pending.empty()) {
     if (out.results > 0) {
@@ -221,12 +208,9 @@ UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std
     return out;
   }
   out.verdict = UnlistedSetVerdict::Mismatch;
-  std::string list;
-  for (size_t i = 0; i < out.differing.size() && i < 5; ++i) list += (i ? ", " : "") + out.differing[i];
-  if (out.differing.size() > 5) list += ", ...";
   out.why = std::to_string(out.differing.size()) + " of " + std::to_string(out.compared) +
             " results do not have the histograms of their own count in " + dataPath +
-            " (the divider lines differ): " + list;
+            " (the divider lines differ): " + ShortSampleList(out.differing);
   return out;
 }
 

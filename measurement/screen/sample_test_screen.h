@@ -177,8 +177,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int AutoRinse();
   // The automatic rinse passed its deadline without its end.
   void GiveUpRinse();
-  // The rinse asked for is over without the board's end (a fault, a reset, its deadline): it is
-  // booked, the screen counts and can be left again; `notice` goes to the message line.
+  // The rinse asked for is over (its end reported, or without it: a fault, a reset, its
+  // deadline): it is booked, the screen counts and can be left again; `notice` goes to the
+  // message line.
   void EndRinseWait(const std::string& notice);
   void RecordFaultAndReset(const std::string& faultText);
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
@@ -284,6 +285,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool reportPrinting_ = false;  // a report job runs
   int printJobs_ = 0;            // jobs started whose end has not arrived
   bool rinseCheck_ = false;      // the end of the count or of its report has come first
+  bool buttonsAfterReport_ = false;  // the count ended while its report printed: the report's end gives the buttons back
   PrintHintHolder printHint_;
   sys::Thread printThread_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;

@@ -135,6 +135,7 @@ KeyDecision CSampleTest::OnKeyPress() {
   libraryTold_ = false;
   deferredRinse_ = 0;
   rinseCheck_ = false;
+  buttonsAfterReport_ = false;
   return KeyDecision::Start;
 }
 
@@ -284,8 +285,10 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
     analyzer::CheckSoakAfterSample();
     AutoRinse();
   }
-  // While a report prints its end gives the buttons back.
+  // While a report prints its end gives the buttons back, whether or not the board has made
+  // the cycle ready for the next sample by then.
   if (!reportPrinting_) EnableCountButtons(true);
+  else buttonsAfterReport_ = true;
   Invalidate(true);
 }
 
@@ -396,8 +399,8 @@ void CSampleTest::EndRinseWait(const std::string& notice) {
   noRinseRunning_ = true;
   cycle_.SetRinseRunning(false);
   if (!awaited) return;
-  // The board may have rinsed, all or part: the rinse is booked, so the reagent estimate does
-  // not run short.
+  // The rinse is booked, also one cut off (the board may have rinsed all or part of it), so the
+  // reagent estimate does not run short.
   BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
   SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
   // After a fault stop Exit waits for the reset's answer.
@@ -475,15 +478,8 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
     case ReplyAction::RinseDone:
       // Only the end of the rinse sent: a repeated reply books and tells nothing again.
       if (!rinseAwaited_) break;
-      rinseAwaited_ = false;
-      KillTimer(kRinseTimer);
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-      BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
-      noRinseRunning_ = true;
-      cycle_.SetRinseRunning(false);
-      SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
-      if (warning_ == TestScreenText(ScreenText::RinseInProgress, Language())) ShowWarning("");
-      EnableExitService(true);
+      EndRinseWait("");
       Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
       break;
     case ReplyAction::Woken:

@@ -122,12 +122,15 @@ void CSampleTest::OnPrintProgress(int state) {
   printHint_.Hide();
   reportPrinting_ = false;
   ReportPrintingFlag = 0;
-  if (cycle_.ready()) {
+  // The count over (ready, or its end come while the report printed): every button is back;
+  // during a count only the profile.
+  if (cycle_.ready() || buttonsAfterReport_) {
     EnablePrintControls(true);
     diluent_.EnableWindow(bloodMode_ == 2);
   } else {
     profile_.EnableWindow(true);
   }
+  buttonsAfterReport_ = false;
   if (!rinseCheck_) {
     rinseCheck_ = true;  // the count's end has not come yet: it decides
     return;

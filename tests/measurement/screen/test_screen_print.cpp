@@ -1,11 +1,14 @@
 // Printing from the test screen: the count's automatic report and the Print button, on the
 // thermal printer and on the page printer; the buttons while a report prints and after it.
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
+#include "analyzer/command_catalogue.h"
+#include "analyzer/frame.h"
 #include "counted_sample.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/print/printers.h"
@@ -319,6 +322,69 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
       EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%sample 2%'"), "0");
     }
   }
+}
+
+// The board on the program clock: the test decides when each of its frames comes.
+class ScreenPrintOnProgramClock : public ScreenPrint {
+ protected:
+  void SetUp() override {
+    ScreenPrint::SetUp();
+    sim.UseProgramClock();
+  }
+};
+
+// The count's end leaves the buttons to the report still printing. A report that ends after the
+// end of test, before the board's next report has made the cycle ready for the next sample,
+// gives them back all the same: Exit and the other buttons work once the cycle is ready, and
+// the operator can leave without counting again.
+TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButtonsBack) {
+  Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=1");
+  HeldPrinter printer;
+  PrinterSetOutput(&printer);
+  CSampleTest screen(nullptr);
+  bool readyAtRelease = true, endTaken = false, printStarted = false;
+  std::vector<bool> after;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            // However the script ends, the job is let go and cannot hold the screen.
+                            struct ReleaseAtEnd {
+                              HeldPrinter& p;
+                              ~ReleaseAtEnd() { p.Release(); }
+                            } releaseAtEnd{printer};
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
+                            s.Advance(3100);
+                            // The end of test is taken and acknowledged by the test itself once the
+                            // board has gone quiet: the temperature asked for after the test never
+                            // comes, and the cycle is ready for the next sample only after its delay.
+                            sim.WithholdNext(analyzer::cmd::EndOfCount);
+                            sim.PressCountKey();
+                            endTaken = RunBoard(s, CountCycle::kCountTimeoutMs, [&] {
+                              return screen.hasResult() == 1 && screen.cycle().state() == CycleState::Finishing;
+                            });
+                            sim.SetSilent(true);
+                            const analyzer::CommandFrame done = analyzer::BuildCommandFrame(
+                                analyzer::FrameClassCommand, analyzer::cmd::EndOfCount,
+                                std::array<uint8_t, 4>{analyzer::kReplyDone, 80, 80, 0});
+                            sim.SendRaw(std::vector<uint8_t>(done.begin(), done.end()));
+                            endTaken = endTaken && s.RunUntil([&] { return screen.cycle().state() == CycleState::Idle; }, 10000);
+                            s.RunUntil([&] {
+                              readyAtRelease = screen.ready();
+                              return true;
+                            });
+                            printStarted = printer.Started();
+                            printer.Release();
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                            sim.SetSilent(false);
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready(); }));
+                            for (int id : {IDC_MODE, IDC_RETEST, IDC_PROFILE, IDC_PRINT, IDC_EXIT, IDC_SERVICE})
+                              after.push_back(s.Enabled(id));
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(endTaken);
+  EXPECT_TRUE(printStarted);
+  EXPECT_FALSE(readyAtRelease) << "the case this test is about";
+  EXPECT_EQ(after, std::vector<bool>(6, true));
+  EXPECT_TRUE(screen.IsEnded());
 }
 
 }  // namespace
