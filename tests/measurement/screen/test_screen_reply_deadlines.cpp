@@ -16,13 +16,6 @@ namespace {
 
 class ScreenReplyDeadlines : public CountedSampleTest {
  protected:
-  // How often the board received the frame `name` at or after position `from`.
-  size_t ReceivedTimes(size_t from, const std::string& name) const {
-    const std::vector<std::string> all = Received();
-    size_t n = 0;
-    for (size_t i = from; i < all.size(); ++i) n += all[i] == name ? 1 : 0;
-    return n;
-  }
   int BoardCountNumber() {
     int n = 0;
     sim.WithModel([&](boardsim::BoardModel& m) { n = m.countNumber(); });

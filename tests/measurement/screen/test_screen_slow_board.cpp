@@ -23,12 +23,6 @@ class SlowBoard : public CountedSampleTest {
     CountedSampleTest::SetUp();
     sim.UseProgramClock();
   }
-  size_t ReceivedTimes(size_t from, const std::string& name) const {
-    const std::vector<std::string> all = Received();
-    size_t n = 0;
-    for (size_t i = from; i < all.size(); ++i) n += all[i] == name ? 1 : 0;
-    return n;
-  }
   static std::string Label(CSampleTest& screen, int id) {
     ui::Window* w = screen.GetDlgItem(id);
     return w ? w->GetWindowText() : std::string();
