@@ -3,9 +3,6 @@
 // and a new day counts from 1 again.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +10,9 @@
 #include "lis/hl7_messages.h"
 #include "lis/hl7_model.h"
 #include "platform/sys/clock.h"
-#include "platform/sys/program_dir.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/power_cut.h"
+#include "tests/support/program_folder.h"
 
 namespace H = HEALTH_LEVEL_7;
 
@@ -24,30 +21,17 @@ namespace {
 class ControlIds : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/quorvex_control_ids_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-    sys::SetProgramDir(dir_);
     sys::Clock::UseManual(sys::LocalTime{2026, 12, 11, 9, 0, 0, 0, 5});
     H::ReloadControlCounter();
   }
   void TearDown() override {
     H::ReloadControlCounter();
     sys::Clock::UseReal();
-    sys::SetProgramDir("");
-    std::filesystem::remove_all(dir_);
   }
-  std::string Kept() const {
-    std::string text;
-    FILE* f = std::fopen((dir_ + H::kControlCounterFile).c_str(), "rb");
-    if (!f) return text;
-    char buf[64];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return text;
-  }
-  std::string dir_;
+  std::string Kept() const { return support::FileBytes(folder_.file(H::kControlCounterFile)); }
+  // The program folder while the test runs.
+  support::ScratchProgramFolder folder_{"quorvex_control_ids_", false};
+  const std::string dir_ = folder_.folder();
 };
 
 // Three runs of the program on one day and a fourth the next day, each run sending a few

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/app_settings.h"
-#include "pdf_words.h"
+#include "tests/support/pdf_words.h"
 #include "platform/print/printers.h"
 #include "printing/histogram_print.h"
 #include "printing/r_print_helper.h"

@@ -17,6 +17,8 @@
 #include "qc/qc_print_style.h"
 #include "qc_screen_fixture.h"
 #include "recording_output.h"
+#include "tests/support/pdf_words.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -245,36 +247,6 @@ TEST_F(LjPrintButton, AnEmptyRangePrintsNothingAndAReversedRangeIsRefused) {
 
 namespace {
 
-struct Word {
-  double xMin, yMin, xMax, yMax;
-  std::string text;
-};
-
-// The words of a PDF page with their boxes, as pdftotext -bbox finds them (glyphs closer than a
-// word gap are one word: texts that touch or overlap come out as one).
-std::vector<Word> PdfWords(const std::string& pdf) {
-  std::vector<Word> words;
-  const std::string cmd = "pdftotext -q -bbox '" + pdf + "' - 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return words;
-  std::string html;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) html.append(buf, n);
-  ::pclose(p);
-  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
-    Word w{};
-    const size_t close = html.find('>', at), end = html.find("</word>", at);
-    if (close == std::string::npos || end == std::string::npos) break;
-    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &w.xMin, &w.yMin,
-                    &w.xMax, &w.yMax) != 4)
-      continue;
-    w.text = html.substr(close + 1, end - close - 1);
-    words.push_back(w);
-  }
-  return words;
-}
-
 // Values of three decimals in the HGB and PLT rows of the page print-out, fifteen runs (a full
 // row): each value is a word of its own, and no two words of a line share any width.
 TEST(LjPagePrint, ValuesOfThreeDecimalsStandApart) {
@@ -291,7 +263,6 @@ TEST(LjPagePrint, ValuesOfThreeDecimalsStandApart) {
   for (auto& v : d.values) v.assign(15, -1.0f);
   // HGB 144.355, 142.338, 139.554, ... and PLT 1012.125 ...: six and seven significant figures.
   const float hgb[3] = {144.355f, 142.338f, 139.554f}, plt[3] = {1012.125f, 998.375f, 1005.625f};
-  std::vector<std::string> want;
   for (int i = 0; i < 15; ++i) {
     d.values[2][i] = hgb[i % 3];
     d.values[3][i] = plt[i % 3];
@@ -311,22 +282,27 @@ TEST(LjPagePrint, ValuesOfThreeDecimalsStandApart) {
   std::vector<std::filesystem::path> pdfs;
   for (const auto& e : std::filesystem::directory_iterator(dir)) pdfs.push_back(e.path());
   ASSERT_EQ(pdfs.size(), 1u);
-  const std::vector<Word> words = PdfWords(pdfs[0].string());
+  // The words of the page with their boxes (glyphs closer than a word gap are one word: texts
+  // that touch or overlap come out as one).
+  const std::string bytes = support::FileBytes(pdfs[0].string());
+  std::vector<PdfWord> words;
+  for (const auto& page : PdfWords(std::vector<uint8_t>(bytes.begin(), bytes.end())))
+    words.insert(words.end(), page.begin(), page.end());
   ASSERT_FALSE(words.empty());
   // Every value printed as it is, each as a word of its own: 15 HGB and 15 PLT values.
   for (const char* v : {"144.355", "142.338", "139.554", "1012.12", "998.375", "1005.62"}) {
     size_t found = 0;
-    for (const Word& w : words) found += w.text == v;
+    for (const PdfWord& w : words) found += w.text == v;
     EXPECT_EQ(found, 5u) << v;
   }
-  for (const Word& w : words)
+  for (const PdfWord& w : words)
     EXPECT_EQ(w.text.find(".", w.text.find('.') + 1), std::string::npos) << "two values run together: " << w.text;
   // Words whose middles lie within half a word's height of each other are on one line; on a
   // line none may reach into the next.
   for (size_t i = 0; i < words.size(); ++i)
     for (size_t j = i + 1; j < words.size(); ++j) {
-      const Word& a = words[i];
-      const Word& b = words[j];
+      const PdfWord& a = words[i];
+      const PdfWord& b = words[j];
       const double half = std::min(a.yMax - a.yMin, b.yMax - b.yMin) / 2;
       const bool sameLine = std::abs((a.yMin + a.yMax) / 2 - (b.yMin + b.yMax) / 2) < half;
       const bool overlap = a.xMin < b.xMax && b.xMin < a.xMax;

@@ -92,6 +92,7 @@ void BoardModel::Send(std::vector<Emission>& out, int delayMs, std::vector<uint8
     // The line keeps the board's order: a frame never goes out before one sent earlier.
     lastDue_ = std::max(now_ + delayMs, lastDue_);
     if (remember) scheduled_.push_back({lastDue_, bytes});
+    ForgetOlderThanLastGoneOut();
   }
   const Target t = TargetOf(bytes);
   if (TakeInjection(drop_, t)) return;
@@ -233,8 +234,12 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
   return out;
 }
 
-std::vector<uint8_t> BoardModel::LastGoneOut() {
+void BoardModel::ForgetOlderThanLastGoneOut() {
   while (scheduled_.size() >= 2 && scheduled_[1].dueMs <= now_) scheduled_.pop_front();
+}
+
+std::vector<uint8_t> BoardModel::LastGoneOut() {
+  ForgetOlderThanLastGoneOut();
   if (scheduled_.empty() || scheduled_.front().dueMs > now_) return {};
   return scheduled_.front().bytes;
 }

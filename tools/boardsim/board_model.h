@@ -189,6 +189,8 @@ class BoardModel {
   std::vector<std::pair<uint8_t, int>> ackDelays_;  // SetAckDelay
   // The last frame that went out on the line (empty: none yet).
   std::vector<uint8_t> LastGoneOut();
+  // Drops the frames sent before the last one gone out (a long run keeps only a few).
+  void ForgetOlderThanLastGoneOut();
   int AckDelay(uint8_t command) const;
   uint8_t endThird_ = 0;       // the third count's reading of the last end-of-test reply
 };

@@ -159,6 +159,14 @@ void Simulator::SendRaw(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   Queue({Emission{0, bytes}});
 }
+void Simulator::SendRawNow(const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int64_t now = NowMs();
+  auto at = pending_.begin();
+  while (at != pending_.end() && at->dueMs <= now) ++at;
+  pending_.insert(at, {now, bytes});
+  Wake();
+}
 void Simulator::WithModel(const std::function<void(BoardModel&)>& fn) {
   std::lock_guard<std::mutex> lock(mutex_);
   fn(model_);

@@ -68,6 +68,10 @@ class Simulator {
   void SetApertureTenths(uint8_t tenths);
   // Raw bytes straight onto the line (broken frames, junk).
   void SendRaw(const std::vector<uint8_t>& bytes);
+  // Raw bytes onto the line at once, ahead of the frames the board has yet to send (the
+  // acknowledgement of an operation it is still working on): a frame that lands in the middle of
+  // an operation.
+  void SendRawNow(const std::vector<uint8_t>& bytes);
   // Runs `fn` on the model under the simulator's lock (for state a test wants to read).
   void WithModel(const std::function<void(BoardModel&)>& fn);
 

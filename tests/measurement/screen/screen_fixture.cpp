@@ -114,6 +114,13 @@ bool TestScreenTest::ReceivedSince(size_t from, const std::string& name) const {
   return false;
 }
 
+size_t TestScreenTest::ReceivedTimes(size_t from, const std::string& name) const {
+  const std::vector<std::string> all = Received();
+  size_t n = 0;
+  for (size_t i = from; i < all.size(); ++i) n += all[i] == name ? 1 : 0;
+  return n;
+}
+
 std::string TestScreenTest::Today() {
   const sys::LocalTime t = sys::Clock::Now();
   return StrPrintf("%d-%.2d-%.2d", t.year, t.month, t.day);

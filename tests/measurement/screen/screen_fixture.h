@@ -27,6 +27,8 @@ class TestScreenTest : public ::testing::Test {
   std::vector<std::string> Received() const;
   // Whether the board received the frame `name` at or after position `from`.
   bool ReceivedSince(size_t from, const std::string& name) const;
+  // How often the board received the frame `name` at or after position `from`.
+  size_t ReceivedTimes(size_t from, const std::string& name) const;
   static std::string Today();
 
   ui::TestDriver d;

@@ -230,11 +230,8 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   EXPECT_TRUE(serviceEnabled);
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));
   // One start: the board was asked for its last frame, never for a second aspiration.
-  {
-    const std::vector<std::string> all = Received();
-    EXPECT_EQ(std::count(all.begin() + static_cast<long>(before), all.end(), "AA 01"), 1);
-    EXPECT_GT(std::count(all.begin() + static_cast<long>(before), all.end(), "5A 01"), 0);
-  }
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
+  EXPECT_GT(ReceivedTimes(before, "5A 01"), 0u);
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), "Test time out");
   bool copied = false;
   for (const auto& e : fs::directory_iterator(folder_ / "Log"))

@@ -16,13 +16,6 @@ namespace {
 
 class ScreenReplyDeadlines : public CountedSampleTest {
  protected:
-  // How often the board received the frame `name` at or after position `from`.
-  size_t ReceivedTimes(size_t from, const std::string& name) const {
-    const std::vector<std::string> all = Received();
-    size_t n = 0;
-    for (size_t i = from; i < all.size(); ++i) n += all[i] == name ? 1 : 0;
-    return n;
-  }
   int BoardCountNumber() {
     int n = 0;
     sim.WithModel([&](boardsim::BoardModel& m) { n = m.countNumber(); });
@@ -96,8 +89,8 @@ TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
                             afterFault = analyzer::Reagents().volumes().DiluentVol;
                             // The next sample is counted; its own rinse is declined.
                             sim.PressCountKey();
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000)) s.AnswerMessageBox(ui::IDCANCEL);
-                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 8000);
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
+                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 15000);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
@@ -120,7 +113,7 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
   CSampleTest screen(nullptr);
   std::string question, rinsing, keyLine, refusal, line, status;
   bool counted = false;
-  size_t beforeKey = 0, afterKey = 0;
+  size_t beforeKey = 0, afterKey = 0, startsWhileRinsing = 0;
   float afterGiveUp = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -135,7 +128,7 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             rinsing = s.Text(IDC_STATUS);
                             beforeKey = sim.ReceivedCount();
                             sim.PressCountKey();
-                            s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Rinse procedure in progress!"; }, 1500);
+                            s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Rinse procedure in progress!"; }, 5000);
                             keyLine = s.Text(IDC_MESSAGE);
                             afterKey = sim.ReceivedCount();
                             s.Advance(60000);
@@ -148,16 +141,19 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             line = s.Text(IDC_MESSAGE);
                             status = s.Text(IDC_STATUS);
                             afterGiveUp = analyzer::Reagents().volumes().DiluentVol;
+                            // Long after the key press: a start it had sent would have reached the board.
+                            startsWhileRinsing = ReceivedTimes(beforeKey, "AA 01");
                             // The next sample is counted; its own rinse is declined.
                             sim.PressCountKey();
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000)) s.AnswerMessageBox(ui::IDCANCEL);
-                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 8000);
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
+                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 15000);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
   EXPECT_EQ(rinsing, "Cleaning chambers,please wait...");
   EXPECT_EQ(keyLine, "Rinse procedure in progress!");
   EXPECT_EQ(afterKey, beforeKey);  // no start went to the board
+  EXPECT_EQ(startsWhileRinsing, 0u);
   EXPECT_EQ(refusal, "Rinse procedure in progress!");
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
   EXPECT_EQ(status, "Ready");

@@ -23,12 +23,6 @@ class SlowBoard : public CountedSampleTest {
     CountedSampleTest::SetUp();
     sim.UseProgramClock();
   }
-  size_t ReceivedTimes(size_t from, const std::string& name) const {
-    const std::vector<std::string> all = Received();
-    size_t n = 0;
-    for (size_t i = from; i < all.size(); ++i) n += all[i] == name ? 1 : 0;
-    return n;
-  }
   static std::string Label(CSampleTest& screen, int id) {
     ui::Window* w = screen.GetDlgItem(id);
     return w ? w->GetWindowText() : std::string();
@@ -107,9 +101,10 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
       CSampleTest screen(nullptr);
       screen.SetServiceRunner([] { return 0; });
       std::string status;
-      bool reached = false, exitDuring = true, serviceDuring = true, readyDuring = true, counted = false,
+      bool reached = false, landed = false, exitDuring = true, serviceDuring = true, readyDuring = true, counted = false,
            exitAfter = false;
       int results = 1;
+      CycleState stateAfter = CycleState::Idle;
       ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                               [&](ui::TestDriver& s) {
                                 ASSERT_TRUE(WaitReady(s, screen));
@@ -162,9 +157,16 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
                                   }
                                   return false;
                                 });
-                                sim.SendRaw(Frame(0xAA, 0x90, {0xFF}));
-                                sim.WaitSent(2000);
+                                // On the line at once, before the acknowledgement the board is working on.
+                                const uint64_t sentBefore = sim.BytesSent();
+                                const std::vector<uint8_t> late = Frame(0xAA, 0x90, {0xFF});
+                                sim.SendRawNow(late);
+                                landed = sim.WaitSent(5000) && sim.BytesSent() >= sentBefore + late.size();
                                 s.RunUntil([] { return false; }, 100);
+                                s.RunUntil([&] {
+                                  stateAfter = screen.cycle().state();
+                                  return true;
+                                });
                                 status = s.Text(IDC_STATUS);
                                 exitDuring = s.Enabled(IDC_EXIT);
                                 serviceDuring = s.Enabled(IDC_SERVICE);
@@ -178,6 +180,9 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
                                 Leave(s, screen);
                               }));
       EXPECT_TRUE(reached);
+      EXPECT_TRUE(landed) << "the late reply did not go out while the board worked";
+      const CycleState landing[] = {CycleState::Starting, CycleState::Header, CycleState::NextCount};
+      EXPECT_EQ(static_cast<int>(stateAfter), static_cast<int>(landing[std::get<1>(GetParam())]));
       EXPECT_EQ(status, "Testing...");
       EXPECT_FALSE(exitDuring);
       EXPECT_FALSE(serviceDuring);

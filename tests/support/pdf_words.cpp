@@ -1,4 +1,4 @@
-#include "pdf_words.h"
+#include "tests/support/pdf_words.h"
 
 #include <unistd.h>
 
