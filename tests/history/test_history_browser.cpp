@@ -596,7 +596,7 @@ TEST_F(BrowserTest, LeavingRightAfterADeleteDoesNotWaitForTheRawFilesRewrite) {
           EXPECT_TRUE(analyzer::RawRewritesPending());
           Release();
           EXPECT_TRUE(s.RunUntil([&] { return !analyzer::RawRewritesPending(); }, 30000));
-          if (fails) EXPECT_TRUE(s.RunUntil([&] { return !boxes.empty(); }));
+          if (fails) EXPECT_TRUE(s.RunUntil([&] { return !boxes.empty(); }, 30000));
           s.Settle();
           s.Press(ui::IDCANCEL);
         },

@@ -530,6 +530,9 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterTakesThePairTheRuleChooses) {
           << column;
     }
     EXPECT_EQ(Scalar("select CountInputs is null from Person where SampleNo='" + no + "'"), "1");
+    // Every other stored column is that of the count of the chosen pair: the marks taken off.
+    Sql("update Person set WBC=ltrim(WBC,'*'), RBC=ltrim(RBC,'*'), PLT=ltrim(PLT,'*') where SampleNo='" + no + "'");
+    ExpectSameRow(no, ref);
   }
 }
 
@@ -556,6 +559,9 @@ TEST_F(KeptRecomputeTest, ACountKeptWithoutItsCountsIsComputedFromItsRawRecord) 
   EXPECT_EQ(Scalar("select RBC from Person where SampleNo='12'"),
             "*" + Scalar("select RBC from Person where SampleNo='13'"));
   EXPECT_EQ(Scalar("select CountInputs is null from Person where SampleNo='12'"), "1");
+  // Every other stored column is that of the count made with the library: the mark taken off.
+  Sql("update Person set RBC=ltrim(RBC,'*') where SampleNo='12'");
+  ExpectSameRow("12", "13");
 }
 
 TEST_F(KeptRecomputeTest, AUnitChangeBeforeTheComputationGivesTheRowOfACountMadeNow) {

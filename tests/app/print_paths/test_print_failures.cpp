@@ -229,7 +229,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
       EXPECT_EQ(std::filesystem::path(kept).extension(), ".pdf");
       EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
-        if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
+      if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
       else EXPECT_TRUE(printing.Titles().empty());
     }
   }

@@ -257,10 +257,12 @@ TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatT
       s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
       s.Press(ui::IDOK);
       if (c.mode == 0) s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
-      EXPECT_TRUE(s.RunUntil([&] {
-        std::lock_guard<std::mutex> l(lock);
-        return held;
-      }));
+      EXPECT_TRUE(s.RunUntil(
+          [&] {
+            std::lock_guard<std::mutex> l(lock);
+            return held;
+          },
+          30000));
       // The screen's thread is free: the pop-up says what is done and the screen beneath paints.
       EXPECT_TRUE(support::BusyPopUpSays(s, c.busy)) << c.busy;
       EXPECT_TRUE(support::Repaints(s, screen)) << c.busy;

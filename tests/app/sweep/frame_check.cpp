@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Describe(ui::Window* w) {
-  return "control " + std::to_string(w->GetDlgCtrlID()) + " (" + w->ClassName() + " \"" + w->GetWindowText() + "\")";
-}
-
 bool IsFrame(ui::Window* w) {
   auto* b = dynamic_cast<ui::Button*>(w);
   return b && b->Kind() == ui::BS_GROUPBOX;
@@ -24,14 +20,6 @@ ui::Rect Drawn(ui::Window* w) {
   if (!ShowsText(w)) return {};
   if (dynamic_cast<ui::Static*>(w)) return InkedText(w);
   return w->GetWindowRect();
-}
-
-void Collect(ui::Window* w, std::vector<ui::Window*>& out) {
-  for (ui::Window* c : w->Children()) {
-    if (!c->IsWindowVisible()) continue;
-    out.push_back(c);
-    Collect(c, out);
-  }
 }
 
 // The lines a region crosses, by name.
@@ -95,14 +83,13 @@ GroupFrameLines FrameLinesOf(ui::Window* frame) {
 
 std::vector<std::string> CheckGroupFrames(ui::Window* screen) {
   std::vector<std::string> out;
-  std::vector<ui::Window*> controls;
-  Collect(screen, controls);
+  const std::vector<ui::Window*> controls = VisibleControls(screen);
   for (ui::Window* g : controls) {
     if (!IsFrame(g)) continue;
     const GroupFrameLines f = FrameLinesOf(g);
     const ui::Rect inner = f.outline.Inflate(-f.line, -f.line);
     if (!f.caption.IsEmpty() && f.caption.right > inner.right)
-      out.push_back("the caption of group frame " + Describe(g) + " runs " +
+      out.push_back("the caption of group frame " + DescribeControl(g) + " runs " +
                     std::to_string(f.caption.right - inner.right) + " px past the frame's right line");
     for (ui::Window* c : controls) {
       if (c == g || c->IsChild(g) || g->IsChild(c)) continue;
@@ -111,12 +98,12 @@ std::vector<std::string> CheckGroupFrames(ui::Window* screen) {
       if (drawn.IsEmpty()) continue;
       const char* what = IsFrame(c) ? "caption" : dynamic_cast<ui::Static*>(c) ? "text" : "box";
       if (drawn.Intersects(f.outline) && !(inner.Intersect(drawn) == drawn))
-        out.push_back("the " + std::string(what) + " of " + Describe(c) + " crosses the " + Crossed(drawn, inner) +
-                      " line of group frame " + Describe(g) + " (" + what + " " + Corners(drawn) +
+        out.push_back("the " + std::string(what) + " of " + DescribeControl(c) + " crosses the " + Crossed(drawn, inner) +
+                      " line of group frame " + DescribeControl(g) + " (" + what + " " + Corners(drawn) +
                     ", inside the lines " + Corners(inner) + ")");
       else if (!f.caption.IsEmpty() && drawn.Intersects(f.caption))
-        out.push_back("the " + std::string(what) + " of " + Describe(c) + " runs into the caption of group frame " +
-                      Describe(g));
+        out.push_back("the " + std::string(what) + " of " + DescribeControl(c) + " runs into the caption of group frame " +
+                      DescribeControl(g));
     }
   }
   return out;

@@ -29,10 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Describe(ui::Window* w) {
-  return "control " + std::to_string(w->GetDlgCtrlID()) + " (" + w->ClassName() + " \"" + w->GetWindowText() + "\")";
-}
-
 // Whether a caption laid out as the button lays it out (centred, broken only between words)
 // stays inside `width` x `height` in `font`. Measured here on a scratch bitmap of our own.
 std::string CaptionProblem(const std::string& text, const draw::Font& font, int width, int height) {
@@ -74,9 +70,9 @@ void CheckTree(ui::Window* screen, ui::Window* w, std::vector<std::string>& out)
     if (!c->IsWindowVisible()) continue;
     const ui::Rect r = c->GetWindowRect();
     const ui::Rect s = screen->GetWindowRect();
-    CheckOnDisplay(Describe(c), r, out);
+    CheckOnDisplay(DescribeControl(c), r, out);
     if (r.Width() > 0 && r.Height() > 0 && (r.left < s.left || r.top < s.top || r.right > s.right || r.bottom > s.bottom))
-      out.push_back(Describe(c) + " at " + std::to_string(r.left - s.left) + "," + std::to_string(r.top - s.top) + " " +
+      out.push_back(DescribeControl(c) + " at " + std::to_string(r.left - s.left) + "," + std::to_string(r.top - s.top) + " " +
                     std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + " lies outside the screen " +
                     std::to_string(s.Width()) + "x" + std::to_string(s.Height()));
     if (auto* b = dynamic_cast<CXPButton*>(c); b && b->arrowStyle == 0 && !b->GetWindowText().empty()) {
@@ -84,7 +80,7 @@ void CheckTree(ui::Window* screen, ui::Window* w, std::vector<std::string>& out)
       // reads as clipped.
       const ui::Rect client = b->GetClientRect();
       const std::string p = CaptionProblem(b->GetWindowText(), b->captionFont, client.Width() - 6, client.Height() - 2);
-      if (!p.empty()) out.push_back(Describe(c) + ": " + p);
+      if (!p.empty()) out.push_back(DescribeControl(c) + ": " + p);
     }
     CheckTree(screen, c, out);
   }

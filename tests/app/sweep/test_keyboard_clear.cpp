@@ -20,6 +20,7 @@
 #include "core/layout.h"
 #include "core/onscreen_keyboard.h"
 #include "core/screen_registry.h"
+#include "label_check.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
@@ -73,10 +74,6 @@ struct Target {
   std::string what;
 };
 
-std::string Describe(ui::Window* w) {
-  return std::to_string(w->GetDlgCtrlID()) + " " + w->ClassName() + " \"" + w->GetWindowText().substr(0, 20) + "\"";
-}
-
 draw::Rect ToDisplay(ui::Window* w, const draw::Rect& r) { return w->ClientToScreen(r); }
 
 // What can be tapped on the shown, working controls under `w`: nothing on text, pictures,
@@ -97,13 +94,13 @@ void CollectTargets(ui::Window* w, std::vector<Target>& out) {
       for (int i = list->GetTopIndex(); i < list->GetCount(); ++i) {
         const draw::Rect row = list->GetItemRect(i).Intersect(client);
         if (row.IsEmpty()) break;
-        out.push_back({ToDisplay(c, row), Describe(c) + " row " + std::to_string(i)});
+        out.push_back({ToDisplay(c, row), DescribeControl(c) + " row " + std::to_string(i)});
       }
       continue;
     }
     if (auto* grid = dynamic_cast<CGridCtrl*>(c)) {
       if (grid->GetScrollBarsShown() != 0) {
-        out.push_back({whole, Describe(c)});
+        out.push_back({whole, DescribeControl(c)});
         continue;
       }
       const draw::Rect client = c->GetClientRect();
@@ -114,7 +111,7 @@ void CollectTargets(ui::Window* w, std::vector<Target>& out) {
           continue;
         // The grid's cell rectangles include their right and bottom edge.
         const draw::Rect r = draw::Rect(first.left, first.top, last.right + 1, last.bottom + 1).Intersect(client);
-        if (!r.IsEmpty()) out.push_back({ToDisplay(c, r), Describe(c) + " row " + std::to_string(row)});
+        if (!r.IsEmpty()) out.push_back({ToDisplay(c, r), DescribeControl(c) + " row " + std::to_string(row)});
       }
       continue;
     }
@@ -125,29 +122,25 @@ void CollectTargets(ui::Window* w, std::vector<Target>& out) {
     }
     if (auto* tabs = dynamic_cast<ui::TabControl*>(c)) {
       for (int i = 0; i < tabs->GetItemCount(); ++i)
-        out.push_back({ToDisplay(c, tabs->GetItemRect(i)), Describe(c) + " tab " + std::to_string(i)});
+        out.push_back({ToDisplay(c, tabs->GetItemRect(i)), DescribeControl(c) + " tab " + std::to_string(i)});
       CollectTargets(c, out);
       continue;
     }
-    out.push_back({whole, Describe(c)});
+    out.push_back({whole, DescribeControl(c)});
   }
 }
 
-// A field the operator types into: a visible edit that is enabled and not read-only.
-void CollectFields(ui::Window* w, std::vector<ui::Window*>& out) {
-  for (ui::Window* c : w->Children()) {
-    if (!c->IsWindowVisible()) continue;
+// The fields the operator types into: the visible edits that are enabled and not read-only.
+std::vector<ui::Window*> Fields(ui::Window* screen) {
+  std::vector<ui::Window*> out;
+  for (ui::Window* c : VisibleControls(screen))
     if (c->ClassName() == "Edit" && c->IsWindowEnabled() && !(c->GetStyle() & ui::ES_READONLY)) out.push_back(c);
-    CollectFields(c, out);
-  }
+  return out;
 }
 
-ui::Window* FindKeyboardButton(ui::Window* w) {
-  for (ui::Window* c : w->Children()) {
-    if (!c->IsWindowVisible()) continue;
+ui::Window* FindKeyboardButton(ui::Window* screen) {
+  for (ui::Window* c : VisibleControls(screen))
     if (c->GetDlgCtrlID() == kKeyboardButtonId) return c;
-    if (ui::Window* k = FindKeyboardButton(c)) return k;
-  }
   return nullptr;
 }
 
@@ -195,7 +188,7 @@ class KeyboardClearSweep : public ScreenSweep {
       std::vector<ui::Window*> fields;
       ui::Window* key = nullptr;
       s.RunUntil([&] {
-        CollectFields(screen, fields);
+        fields = Fields(screen);
         key = FindKeyboardButton(screen);
         return true;
       });
