@@ -71,6 +71,17 @@ class StartupTest : public ScreenTest {
     });
     EXPECT_TRUE(ok);
   }
+  // Runs the start-up answering OK to each box that comes before the main menu; their texts.
+  std::vector<std::string> BoxesOfTheStart() {
+    std::vector<std::string> boxes;
+    RunStartup([&](ui::TestDriver& s) {
+      for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      }
+    });
+    return boxes;
+  }
   bool Has(const std::string& step) const {
     return std::find(app.steps.begin(), app.steps.end(), step) != app.steps.end();
   }
@@ -215,13 +226,7 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
 TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   std::filesystem::resize_file(Folder() / "Vantorium.mdb", 0);
   std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
-  std::vector<std::string> boxes;
-  RunStartup([&](ui::TestDriver& s) {
-    for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
-      boxes.push_back(s.MessageBoxText());
-      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    }
-  });
+  const std::vector<std::string> boxes = BoxesOfTheStart();
   EXPECT_EQ(boxes, std::vector<std::string>{});
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
   EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
@@ -235,13 +240,7 @@ TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
   Sql("insert into Person (SampleNo, TestDate, WBC) values ('5', '2026-12-09', '6.1')");
   Sql("drop table Doctor");
   Sql("drop table XBQCRunResult");
-  std::vector<std::string> boxes;
-  RunStartup([&](ui::TestDriver& s) {
-    for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
-      boxes.push_back(s.MessageBoxText());
-      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    }
-  });
+  const std::vector<std::string> boxes = BoxesOfTheStart();
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: Doctor, XBQCRunResult\n"
                        "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa "
