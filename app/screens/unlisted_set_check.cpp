@@ -161,41 +161,46 @@ bool ReadRows(const std::string& storePath, std::vector<StoredRow>* rows, std::s
   return true;
 }
 
+// Value k of kOwnValues as the row holds it, when it is a number the row's record gave (not
+// re-split, entered by hand or kept for later); false when there is none to compare.
+bool OwnValueOfRow(const StoredRow& row, int k, measurement::StoredValue* stored) {
+  if (!(k < 3 ? row.diffOwn : k >= 5 ? row.pltOwn : row.computed)) return false;
+  *stored = measurement::ParseStoredValueText(row.own[k]);
+  return stored->available && stored->mark != 3;
+}
+
+// Whether the row holds anything its record can be compared with.
+bool RowHasSomethingToCompare(const StoredRow& row) {
+  if (row.checkWbc || row.checkPlt) return true;
+  measurement::StoredValue stored;
+  for (int k = 0; k < kOwnValueCount; ++k)
+    if (OwnValueOfRow(row, k, &stored)) return true;
+  return false;
+}
+
 // Whether the row holds what the library gives for its record (`v`): the lines it stores and
-// each value it stores that the histograms give alone. A value the row does not hold as a
-// number, or the library does not give, is not compared; nothing compared agrees vacuously.
+// each value it stores that the histograms give alone. A value the library does not give is
+// not compared.
 bool RowIsItsRecords(const StoredRow& row, const measurement::SampleValues& v) {
   if (row.checkWbc && (std::fabs(row.wbcLines[0] - v.savedMarkers[0]) > kWbcTolerance ||
                        std::fabs(row.wbcLines[1] - v.savedMarkers[1]) > kWbcTolerance))
     return false;
   if (row.checkPlt && std::fabs(row.pltUpper - v.savedMarkers[3]) > kPltTolerance) return false;
-  // The fractions follow the lines: compared only when the row's lines are the library's to the
-  // channel (a line moved by less than half a fL keeps no "!" but may split the counts apart).
-  const bool diffOnLines = row.diffOwn && std::fabs(row.wbcLines[0] - v.savedMarkers[0]) < 0.01 &&
-                           std::fabs(row.wbcLines[1] - v.savedMarkers[1]) < 0.01;
+  // The fractions follow the lines: compared when the row's lines are the library's to the
+  // channel, or the row kept none (a line moved by less than half a fL keeps no "!" but may
+  // split the counts apart).
+  const bool diffOnLines = !row.checkWbc || (std::fabs(row.wbcLines[0] - v.savedMarkers[0]) < 0.01 &&
+                                             std::fabs(row.wbcLines[1] - v.savedMarkers[1]) < 0.01);
+  measurement::StoredValue stored;
   for (int k = 0; k < kOwnValueCount; ++k) {
-    if (k < 3 && !diffOnLines) continue;
-    if (k >= 5 && !row.pltOwn) continue;
-    const measurement::StoredValue stored = measurement::ParseStoredValueText(row.own[k]);
+    if ((k < 3 && !diffOnLines) || !OwnValueOfRow(row, k, &stored)) continue;
     const float computed = v.values[kOwnValues[k].screen];
-    if (!stored.available || stored.mark == 3 || !IsValidParamValue(computed)) continue;
+    if (!IsValidParamValue(computed)) continue;
     // The row holds the value rounded to its decimals.
     const double tolerance = 0.5 * std::pow(10.0, -DecimalsOf(row.own[k])) + 1e-4;
     if (std::fabs(static_cast<double>(stored.value) - computed) > tolerance) return false;
   }
   return true;
-}
-
-// Whether the row holds anything the record can be compared with.
-bool RowHasSomethingToCompare(const StoredRow& row) {
-  if (!row.computed) return false;
-  if (row.checkWbc || row.checkPlt) return true;
-  for (int k = 0; k < kOwnValueCount; ++k) {
-    if ((k < 3 && !row.diffOwn) || (k >= 5 && !row.pltOwn)) continue;
-    const measurement::StoredValue stored = measurement::ParseStoredValueText(row.own[k]);
-    if (stored.available && stored.mark != 3) return true;
-  }
-  return false;
 }
 
 }  // namespace
