@@ -222,24 +222,43 @@ UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std
   if (!sys::ReadWholeFile(indexPath, &index, &why)) return failRead(why);
   const std::map<std::string, std::vector<long>> positions = IndexedKeys(index);
 
-  // Every result's record is read first: a damaged one is refused whether or not anything can
-  // be compared, and before the library is needed.
-  struct Pending {
-    const StoredRow* row;
-    measurement::HistogramBuffers histograms;
-  };
-  std::vector<Pending> pending;
+  // One pass over the records, one record in memory at a time: each is looked at for damage
+  // (refused whether or not anything can be compared, and without the library), then compared.
+  const std::string library = measurement::ZentilLibraryPath();
+  const ZentilUse use(library);  // loaded once for all the records
+  const auto result = std::make_unique<AlgorithmResult>();
+  const auto input = std::make_unique<AlgorithmInput>();
+  const std::string units[20];  // the values compared have one unit each
+  bool anyToCompare = false, libraryMissing = false;
   std::ifstream data(dataPath, std::ios::binary);
+  measurement::HistogramBuffers h;
   for (const StoredRow& r : rows) {
     const auto it = positions.find(analyzer::RawDataKey(r.testDate, r.sampleNo));
     if (it == positions.end()) continue;
     if (!data) return failRead("cannot read " + dataPath);
-    Pending p{&r, {}};
     data.seekg(static_cast<std::streamoff>(it->second.front()) * static_cast<std::streamoff>(analyzer::kRawDataRecordSize));
-    if (!data.read(reinterpret_cast<char*>(&p.histograms), sizeof p.histograms))
+    if (!data.read(reinterpret_cast<char*>(&h), sizeof h))
       return failRead(dataPath + ": the record of " + r.Name() + " cannot be read");
-    if (!BinsAreCounts(p.histograms)) out.damaged.push_back(r.Name());
-    else if (RowHasSomethingToCompare(r)) pending.push_back(std::move(p));
+    if (!BinsAreCounts(h)) {
+      out.damaged.push_back(r.Name());
+      continue;
+    }
+    if (!RowHasSomethingToCompare(r)) continue;
+    anyToCompare = true;
+    if (libraryMissing) continue;
+    // Blood mode, times and factors move none of what is compared.
+    measurement::FillAlgorithmInput(*input, measurement::CountInputs{}, h);
+    std::memset(result.get(), 0, sizeof(AlgorithmResult));
+    const ZentilCallStatus st = WithZentilEntry<AlgorithmMainProc>(
+        library, "AlgorithmMain", [&](AlgorithmMainProc main) { main(result.get(), input.get(), nullptr); });
+    if (st != ZentilCallStatus::Computed) {
+      libraryMissing = true;
+      continue;
+    }
+    const measurement::SampleValues v = measurement::TakeResult(*result, ZentilCallStatus::Computed, units);
+    ++out.compared;
+    if (RowIsItsRecords(r, v)) ++out.agreeing;
+    else out.differing.push_back(r.Name());
   }
   if (!out.damaged.empty()) {
     out.verdict = UnlistedSetVerdict::Mismatch;
@@ -247,36 +266,14 @@ UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std
               " (its histograms hold values that are no counts): " + ShortSampleList(out.damaged);
     return out;
   }
-  if (pending.empty()) {
+  if (!anyToCompare || libraryMissing) {
     if (out.results > 0) {
       out.verdict = UnlistedSetVerdict::Unverifiable;
-      out.unchecked = UncheckedReason::NoLinesStored;
+      out.unchecked = anyToCompare ? UncheckedReason::LibraryMissing : UncheckedReason::NoLinesStored;
     }
+    out.compared = out.agreeing = 0;
+    out.differing.clear();
     return out;
-  }
-
-  const std::string library = measurement::ZentilLibraryPath();
-  const ZentilUse use(library);  // loaded once for all the records
-  const auto result = std::make_unique<AlgorithmResult>();
-  const auto input = std::make_unique<AlgorithmInput>();
-  const std::string units[20];  // the values compared have one unit each
-  for (const Pending& p : pending) {
-    // Blood mode, times and factors move none of what is compared.
-    measurement::FillAlgorithmInput(*input, measurement::CountInputs{}, p.histograms);
-    std::memset(result.get(), 0, sizeof(AlgorithmResult));
-    const ZentilCallStatus st = WithZentilEntry<AlgorithmMainProc>(
-        library, "AlgorithmMain", [&](AlgorithmMainProc main) { main(result.get(), input.get(), nullptr); });
-    if (st != ZentilCallStatus::Computed) {
-      out.verdict = UnlistedSetVerdict::Unverifiable;
-      out.unchecked = UncheckedReason::LibraryMissing;
-      out.compared = out.agreeing = 0;
-      out.differing.clear();
-      return out;
-    }
-    const measurement::SampleValues v = measurement::TakeResult(*result, ZentilCallStatus::Computed, units);
-    ++out.compared;
-    if (RowIsItsRecords(*p.row, v)) ++out.agreeing;
-    else out.differing.push_back(p.row->Name());
   }
   if (out.differing.empty()) return out;
   if (out.agreeing == 0) {

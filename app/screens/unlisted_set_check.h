@@ -45,7 +45,9 @@ struct UnlistedSetCheck {
 
 // Compares every result row of the store at `storePath` with its raw record in `indexPath`
 // (TDI.dat) and `dataPath` (TD.dat). Expects the keys checked already (ResultsHaveTheirRecords:
-// each result has exactly one record); a result without a record is not compared here.
+// each result has exactly one record); a result without a record is not compared here. A
+// record whose bins are no counts (not a number, negative, beyond any count) is damaged: the
+// set is a Mismatch naming it, also when nothing could be compared.
 UnlistedSetCheck CheckRecordsAgainstRows(const std::string& storePath, const std::string& indexPath,
                                          const std::string& dataPath);
 
