@@ -250,6 +250,19 @@ TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
   EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
 }
 
+// Without its settings table the store's language cannot be read: the edition's is taken, and
+// the engine's "no such table" is not what the operator reads.
+TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  AppSettings.LanguageIndex = 0;  // as the program starts
+  Sql("drop table SysSetting");
+  EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{
+                                   "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n"
+                                   "Restore a backup with \"Data Recovery\". Until then, what uses these tables "
+                                   "reports errors."});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
+}
+
 TEST_F(StartupTest, ASecondInstanceEndsSilently) {
   sys::SingleInstance first;
   ASSERT_EQ(first.Acquire("Quorvex.EXE", Folder().string()), sys::SingleInstance::Result::kFirst);
