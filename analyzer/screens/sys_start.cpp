@@ -33,8 +33,12 @@ CSysStart::CSysStart(ui::Window* parent) : ProgressScreen(parent) {
 }
 
 CSysStart::~CSysStart() {
-  // A screen ended before its loop came to the purge still leaves the results at their limit.
-  PurgeUnderTheScreen();
+  // A screen ended before its loop came to the purge still leaves the results at their limit
+  // (its store errors logged, as the screen's own are).
+  {
+    const DbErrorDiversion quiet([](const std::string& text) { WriteLog("Start-up: " + text); });
+    PurgeUnderTheScreen();
+  }
   // The raw files are whole again before the next screen may read or write them.
   FinishRawRewrites();
   conn_.Disconnect();
