@@ -1,7 +1,8 @@
 // Every report that prints on a page printer, with a printing system that refuses the job, loses
-// the queue or the server while the job goes out, or has no server, no queue or no default
-// printer to begin with: each ends in the same notice (which report, why, the file it was kept
-// in), told once and handed over at once, and keeps its document as a PDF.
+// the queue or the server while the job goes out, takes the job into a stopped queue or holds it,
+// or has no server, no queue or no default printer to begin with: each ends in the same notice
+// (which report, why, the file it was kept in), told once and handed over at once, and keeps its
+// document as a PDF.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,7 +32,7 @@
 
 namespace {
 
-enum class Trouble { Refuses, QueueLost, ServerLost, NoServer, NoQueue, NoDefault };
+enum class Trouble { Refuses, QueueLost, ServerLost, Stopped, Held, NoServer, NoQueue, NoDefault };
 
 // The printing system in trouble. "Lab" is the one queue; the lost ones go at the job's submission.
 class TroubledPrinting : public print::Spooler {
@@ -47,6 +48,7 @@ class TroubledPrinting : public print::Spooler {
              std::string* error) override {
     std::lock_guard<std::mutex> g(mu_);
     titles_.push_back(title);
+    if (trouble_ == Trouble::Stopped || trouble_ == Trouble::Held) return 90;  // taken, not printed
     if (trouble_ != Trouble::Refuses) lost_ = true;
     *error = trouble_ == Trouble::Refuses ? "printer is stopped" : "server-error-service-unavailable";
     return 0;
@@ -54,6 +56,11 @@ class TroubledPrinting : public print::Spooler {
   bool Reachable() override {
     std::lock_guard<std::mutex> g(mu_);
     return !(trouble_ == Trouble::NoServer || (trouble_ == Trouble::ServerLost && lost_));
+  }
+  // A stopped queue (its printer off or jammed) keeps the job pending; a held job waits as well.
+  print::JobStatus Status(const std::string&, int) override {
+    if (trouble_ == Trouble::Held) return {print::JobState::Held, false};
+    return {print::JobState::Pending, trouble_ == Trouble::Stopped};
   }
   std::vector<std::string> Titles() {
     std::lock_guard<std::mutex> g(mu_);
@@ -149,7 +156,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
   const Entry entries[] = {
       {"test screen", "Test Report", "The report of sample 7 was not printed",
        [&] { measurement::PrintSampleReportJob(Sample(), order.settings, now, 1); }},
-      {"results list", "Test Report", "Test Report was not printed",
+      {"results list", "Test Report", "The report of sample 7 was not printed",
        [&] {
          std::atomic<uint8_t> cancel{0};
          StoredSampleColumn c;
@@ -158,7 +165,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
          c.results[0] = "7.2";
          history::PrintStoredResults({c}, order, cancel);
        }},
-      {"single view", "Test Report", "Test Report was not printed",
+      {"single view", "Test Report", "The report of sample 7 was not printed",
        [&] { history::PrintShownResult(Sample(), order); }},
       {"calibration factors", "Manual Calibration", "Manual Calibration was not printed",
        [&] {
@@ -202,13 +209,18 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
     const char* name;
     const char* reason;
     bool submitted;  // the job reached the spooler (the others went to the PDF printer at once)
+    const char* kept;
   } troubles[] = {
-      {Trouble::Refuses, "refused", "the printer refused the job", true},
-      {Trouble::QueueLost, "queue lost", "the printer queue was not found", true},
-      {Trouble::ServerLost, "server lost", "the print server does not answer", true},
-      {Trouble::NoServer, "no server", "the print server does not answer", false},
-      {Trouble::NoQueue, "no queue", "the printer queue was not found", false},
-      {Trouble::NoDefault, "no default printer", "no default printer is set", false},
+      {Trouble::Refuses, "refused", "the printer refused the job", true, "It was kept as "},
+      {Trouble::QueueLost, "queue lost", "the printer queue was not found", true, "It was kept as "},
+      {Trouble::ServerLost, "server lost", "the print server does not answer", true, "It was kept as "},
+      {Trouble::Stopped, "queue stopped", "it waits in the printer queue (the printer is stopped or the job is held)",
+       true, "A copy is kept as "},
+      {Trouble::Held, "job held", "it waits in the printer queue (the printer is stopped or the job is held)", true,
+       "A copy is kept as "},
+      {Trouble::NoServer, "no server", "the print server does not answer", false, "It was kept as "},
+      {Trouble::NoQueue, "no queue", "the printer queue was not found", false, "It was kept as "},
+      {Trouble::NoDefault, "no default printer", "no default printer is set", false, "It was kept as "},
   };
   int run = 0;
   for (const auto& t : troubles) {
@@ -223,7 +235,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       const std::vector<std::string> told = notices.Wait();
       print::SetSpooler(nullptr);
       ASSERT_EQ(told.size(), 1u);
-      const std::string head = std::string(e.sentence) + ": " + t.reason + ". It was kept as ";
+      const std::string head = std::string(e.sentence) + ": " + t.reason + ". " + t.kept;
       ASSERT_EQ(told[0].rfind(head, 0), 0u) << told[0];
       const std::string kept = told[0].substr(head.size());
       EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;

@@ -269,8 +269,8 @@ TEST_F(ScreenPrint, APageReportThatDidNotReachItsPrinterIsToldAndTheCountGoesOn)
 }
 
 // The thermal printer on the printer simulator's line, out of paper or unplugged: the count
-// goes on, and the operator reads which sample's report did not print, in the message line and
-// in the system log. With paper back the next report prints and nothing is said.
+// goes on, and the operator reads which sample's report did not print and why, in the message
+// line and in the system log. With paper back the next report prints and nothing is said.
 TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
   Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=1");
   for (const bool unplug : {false, true}) {
@@ -312,8 +312,11 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
                             }));
     PrinterClose();
     EXPECT_TRUE(counted);
-    EXPECT_EQ(message, "The report of sample 1 was not printed");
-    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='The report of sample 1 was not printed'"), "1");
+    const std::string notice =
+        "The report of sample 1 was not printed: the thermal printer did not take all of it (out of paper or not "
+        "connected).";
+    EXPECT_EQ(message, notice);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + notice + "'"), "1");
     EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), unplug ? "1" : "2");
     if (!unplug) {
       EXPECT_TRUE(countedAgain);
