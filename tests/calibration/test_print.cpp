@@ -11,7 +11,6 @@
 #include "platform/print/device_mode.h"
 #include "platform/print/printers.h"
 #include "tests/support/one_queue.h"
-#include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 #include "tests/support/program_folder.h"
 
@@ -123,38 +122,6 @@ TEST(CalibrationThermal, BytesSent) {
   EXPECT_LT(mpv, wbc);
   EXPECT_LT(wbc, b.find("Calib.Date"));
   EXPECT_LT(b.find("Calib.Date"), type);
-}
-
-// A printer that takes nothing (unplugged, out of paper): the print-out says it did not print and
-// the operator is told which one and why; one that takes everything says nothing.
-TEST(CalibrationThermal, APrintOutThatDidNotGoOutIsTold) {
-  struct Dead : ThermalOutput {
-    size_t Send(const uint8_t*, size_t, int, bool* timedOut) override {
-      *timedOut = true;
-      return 0;
-    }
-  } dead;
-  Recorder alive;
-  std::vector<std::string> told;
-  SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
-  PrinterSetWriteTimeout(0);
-  PrinterSetOutput(&alive);
-  EXPECT_TRUE(PrintThermal(Engineer(0, 1)));
-  EXPECT_TRUE(told.empty());
-  for (const bool percents : {false, true}) {
-    told.clear();
-    PrinterSetOutput(&dead);
-    CalibrationPrintout p = Engineer(0, 1);
-    p.percents = percents;
-    EXPECT_FALSE(PrintThermal(p));
-    EXPECT_EQ(told, std::vector<std::string>{std::string(percents ? "User Calibration" : "Manual Calibration") +
-                                             " was not printed: the thermal printer did not take all of it (out of "
-                                             "paper or not connected)."});
-    PrinterResetState();
-  }
-  PrinterSetOutput(nullptr);
-  PrinterResetState();
-  SetNotPrintedSink({});
 }
 
 class NoQueues : public print::Spooler {

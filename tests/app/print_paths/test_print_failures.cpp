@@ -2,7 +2,7 @@
 // the queue or the server while the job goes out, takes the job into a stopped queue or holds it,
 // or has no server, no queue or no default printer to begin with: each ends in the same notice
 // (which report, why, the file it was kept in), told once and handed over at once, and keeps its
-// document as a PDF.
+// document as a PDF. Every thermal print-out that did not go out whole is told the same way.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include "measurement/screen/sample_report.h"
 #include "platform/print/printers.h"
 #include "printing/print_notice.h"
+#include "printing/thermal_printer.h"
 #include "qc/lj_chart_data.h"
 #include "qc/lj_print.h"
 #include "qc/xr_print.h"
@@ -274,6 +275,78 @@ TEST_F(PrintFailures, APrintedReportIsNotTold) {
     EXPECT_TRUE(told.empty()) << told.front();
     print::SetSpooler(nullptr);
   }
+}
+
+// Every thermal print-out, with the thermal printer taking nothing (unplugged, out of paper) and
+// with one taking everything: the first is told once, naming the print-out and why; the second
+// tells nothing.
+TEST_F(PrintFailures, EveryThermalPrintTellsWhenItDidNotGoOut) {
+  struct Printer : ThermalOutput {
+    bool takes = false;
+    size_t Send(const uint8_t*, size_t len, int, bool* timedOut) override {
+      *timedOut = !takes;
+      return takes ? len : 0;
+    }
+  } printer;
+  const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
+  history::PrintOrder order;
+  order.printer = 0;
+  order.settings.language = 1;
+  order.printTime = now;
+  std::atomic<uint8_t> cancel{0};
+  calibration::CalibrationPrintout factors;
+  factors.language = 1;
+  factors.now = now;
+  factors.values = {"1.02", "0.98", "1.00", "1.10", "0.95", "1.00"};
+  factors.dates = std::vector<std::string>(6, "2026-12-01");
+  calibration::CalibrationPrintout percents = factors;
+  percents.percents = true;
+  qc::XrPrintData xr;
+  xr.fileNo = 2;
+  const struct {
+    const char* sentence;
+    std::function<void()> print;
+  } entries[] = {
+      {"The report of sample 7 was not printed",
+       [&] { measurement::PrintSampleReportJob(Sample(), order.settings, now, 0); }},
+      {"The report of sample 7 was not printed",
+       [&] {
+         StoredSampleColumn c;
+         c.sampleNo = "7";
+         c.testDate = "2026-12-11";
+         c.results[0] = "7.2";
+         history::PrintStoredResults({c}, order, cancel);
+       }},
+      {"The report of sample 7 was not printed", [&] { history::PrintShownResult(Sample(), order); }},
+      {"Manual Calibration was not printed", [&] { calibration::PrintThermal(factors); }},
+      {"User Calibration was not printed", [&] { calibration::PrintThermal(percents); }},
+      {"L-J QC Graph(QC 2) was not printed", [&] { qc::PrintLjChartThermal(ChartData(), 1, now); }},
+      {"X-B QC Graph was not printed", [&] { qc::PrintXbChartThermal(ChartData(), 1, 1, now); }},
+      {"X-R QC Graph(QC 2) was not printed", [&] { qc::PrintXrChartThermal(xr, 1, now); }},
+      {"Log was not printed",
+       [&] { PrintSysLogTextJob({{"2026-12-11", "09:00:00", "Startup", "Normal"}}, 1, now, cancel); }},
+      {"Printer Test was not printed", [&] { service::PrintInsidePrinterTest(service::MakeTestPageText(1, now)); }},
+  };
+  PrinterSetOutput(&printer);
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.sentence);
+    for (const bool takes : {false, true}) {
+      PrinterResetState();
+      PrinterSetWriteTimeout(0);
+      printer.takes = takes;
+      std::vector<std::string> told;
+      SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
+      e.print();
+      SetNotPrintedSink({});
+      if (takes) EXPECT_TRUE(told.empty()) << told.front();
+      else
+        EXPECT_EQ(told, std::vector<std::string>{std::string(e.sentence) +
+                                                 ": the thermal printer did not take all of it (out of paper or not "
+                                                 "connected)."});
+    }
+  }
+  PrinterSetOutput(nullptr);
+  PrinterResetState();
 }
 
 }  // namespace
