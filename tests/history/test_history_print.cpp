@@ -98,6 +98,20 @@ class HistoryPrintTest : public StoreTest {
     const bool idle = s.RunUntil([&] { return !screen.PrintBusy(); }, 60000);
     return idle && screen.WaitForPrintJob(10000);
   }
+  // Presses Print and waits for the job's end and the box it tells; answers the box and returns
+  // its text. Print is Print again.
+  std::string PrintAndReadTheBox(ui::TestDriver& s, CHistoryList& screen) {
+    s.Press(IDC_HL_PRINT);
+    EXPECT_TRUE(WaitJobEnd(s, screen));
+    if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000)) {
+      ADD_FAILURE() << "no box";
+      return {};
+    }
+    const std::string box = s.MessageBoxText();
+    s.AnswerMessageBox(ui::IDOK);
+    EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+    return box;
+  }
   // The rows a report of `r` sends, in sending order: the browser's report, or the view's
   // (its laboratory line has no extra blank, its medical number field is 12 wide).
   static std::vector<std::string> ReportRows(const PrintRow& r, const uint8_t items[20], bool view) {
@@ -357,12 +371,7 @@ TEST_F(HistoryPrintTest, ARefusedPageJobIsToldInABoxAndTheLog) {
   std::string box;
   Run(screen, [&](ui::TestDriver& s) {
     TapHeading(s, screen, 1, false);
-    s.Press(IDC_HL_PRINT);
-    ASSERT_TRUE(WaitJobEnd(s, screen));
-    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
-    box = s.MessageBoxText();
-    s.AnswerMessageBox(ui::IDOK);
-    EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+    box = PrintAndReadTheBox(s, screen);
     EXPECT_TRUE(s.Enabled(IDC_HL_DETAIL));
   });
   // Column 1 holds the newest sample, 2.
@@ -392,12 +401,7 @@ TEST_F(HistoryPrintTest, AThermalPrintThatDidNotGoOutIsToldInABoxAndTheLog) {
     Run(screen, [&](ui::TestDriver& s) {
       TapHeading(s, screen, 1, false);
       TapHeading(s, screen, 2, true);
-      s.Press(IDC_HL_PRINT);
-      ASSERT_TRUE(WaitJobEnd(s, screen));
-      ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
-      box = s.MessageBoxText();
-      s.AnswerMessageBox(ui::IDOK);
-      EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+      box = PrintAndReadTheBox(s, screen);
     });
     PrinterClose();
     EXPECT_EQ(box,
