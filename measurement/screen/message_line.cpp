@@ -1,7 +1,11 @@
 #include "measurement/screen/message_line.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "controls/caption_fit.h"
 #include "core/look.h"
+#include "platform/ui/window.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 
@@ -55,6 +59,29 @@ ui::Rect MessageLinePlace(draw::DC& dc, const std::string& text, const draw::Fon
   ui::Rect grown = rowPlace;
   grown.bottom = bottom;
   return grown;
+}
+
+size_t MessageLineChars(ui::Window* line) {
+  std::unique_ptr<draw::DC> dc = line ? line->GetDC() : nullptr;
+  if (!dc) return 32;
+  dc->SelectFont(*line->GetFont());
+  const int alphabet = dc->GetTextExtent("abcdefghijklmnopqrstuvwxyz").cx;
+  if (alphabet <= 0) return 32;
+  return static_cast<size_t>(std::max(16, line->GetClientRect().Width() * 26 / alphabet));
+}
+
+void PlaceMessageLine(ui::Window* line, ui::Window* rowNeighbour, ui::Window* below) {
+  if (!line || !rowNeighbour || !below) return;
+  std::unique_ptr<draw::DC> dc = line->GetDC();
+  if (!dc) return;
+  ui::Rect own = line->GetRectInParent();
+  own.top = rowNeighbour->GetRectInParent().top;
+  own.bottom = rowNeighbour->GetRectInParent().bottom;
+  const ui::Rect place =
+      MessageLinePlace(*dc, line->GetWindowText(), *line->GetFont(), own, below->GetRectInParent().top - 1);
+  if (place == line->GetRectInParent()) return;
+  line->MoveWindow(place);
+  line->BringWindowToTop();  // over the header it reaches into
 }
 
 }  // namespace measurement

@@ -9,6 +9,10 @@
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/types.h"
 
+namespace ui {
+class Window;
+}
+
 namespace measurement {
 
 struct HeldNotice {
@@ -36,5 +40,11 @@ std::string BreakNoticePath(const std::string& notice, size_t lineChars);
 // `bottom`, over what lies below, until the text is short again.
 ui::Rect MessageLinePlace(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& rowPlace,
                           int bottom);
+
+// About how many characters a line of `line` holds in its font (32 without a line to measure).
+size_t MessageLineChars(ui::Window* line);
+// Puts the message line `line` where its text is read whole (MessageLinePlace): its row is the
+// row of `rowNeighbour`, and it may reach down to just above `below`.
+void PlaceMessageLine(ui::Window* line, ui::Window* rowNeighbour, ui::Window* below);
 
 }  // namespace measurement

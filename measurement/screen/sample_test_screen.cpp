@@ -442,28 +442,10 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   const std::string line = MessageLineText(heldNotice_, text);
   alarmShown_ = !line.empty();
   SetText(IDC_MESSAGE, line);
-  PlaceMessageLine();
+  PlaceMessageLine(GetDlgItem(IDC_MESSAGE), GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_RESULT_FRAME));
   if (ui::Window* w = GetDlgItem(IDC_MESSAGE)) w->Invalidate(true);
 }
 
-void CSampleTest::PlaceMessageLine() {
-  ui::Window* line = GetDlgItem(IDC_MESSAGE);
-  ui::Window* row = GetDlgItem(IDC_DATE_TIME);
-  ui::Window* below = GetDlgItem(IDC_RESULT_FRAME);
-  if (!line || !row || !below) return;
-  std::unique_ptr<draw::DC> dc = line->GetDC();
-  if (!dc) return;
-  // The line's own place is in the top row; a text too long for it reaches down over the header
-  // until the result frame, so that nothing of it is cut.
-  ui::Rect own = line->GetRectInParent();
-  own.top = row->GetRectInParent().top;
-  own.bottom = row->GetRectInParent().bottom;
-  const ui::Rect place =
-      MessageLinePlace(*dc, line->GetWindowText(), *line->GetFont(), own, below->GetRectInParent().top - 1);
-  if (place == line->GetRectInParent()) return;
-  line->MoveWindow(place);
-  line->BringWindowToTop();
-}
 
 void CSampleTest::HoldNotice(const HeldNotice& notice) {
   heldNotice_ = notice;

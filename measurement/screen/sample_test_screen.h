@@ -184,7 +184,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void RecordFaultAndReset(const std::string& faultText);
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
   void ShowWarning(const std::string& text, bool reagent = false);
-  void PlaceMessageLine();
   // Holds a notice in the message line that no later warning replaces (empty: lets go of it);
   // the warning shown stays beside it.
   void HoldNotice(const HeldNotice& notice);

@@ -1,9 +1,6 @@
 // The test screen's reports: the Print button, the report job of a count, and what happens when
 // a report ends (the buttons come back, the soak reminder and the rinse after the count).
 
-#include <algorithm>
-#include <memory>
-
 #include "analyzer/sequences/soak_reminder.h"
 #include "core/app_settings.h"
 #include "measurement/result_globals.h"
@@ -104,16 +101,8 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
 
 void CSampleTest::OnReportNotPrinted(const std::string& notice) {
   // Said and logged; counting goes on, and the report can be printed again from the results. The
-  // line breaks the kept file's path where its folders end, about as many characters a line as
-  // the line's font holds.
-  int lineChars = 32;
-  if (ui::Window* line = GetDlgItem(IDC_MESSAGE))
-    if (std::unique_ptr<draw::DC> dc = line->GetDC()) {
-      dc->SelectFont(*line->GetFont());
-      const int alphabet = dc->GetTextExtent("abcdefghijklmnopqrstuvwxyz").cx;
-      if (alphabet > 0) lineChars = std::max(16, line->GetClientRect().Width() * 26 / alphabet);
-    }
-  ShowWarning(BreakNoticePath(notice, static_cast<size_t>(lineChars)));
+  // line breaks the kept file's path where its folders end.
+  ShowWarning(BreakNoticePath(notice, MessageLineChars(GetDlgItem(IDC_MESSAGE))));
   WriteSampleTestLog(notice);
 }
 
