@@ -446,7 +446,6 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   if (ui::Window* w = GetDlgItem(IDC_MESSAGE)) w->Invalidate(true);
 }
 
-
 void CSampleTest::HoldNotice(const HeldNotice& notice) {
   heldNotice_ = notice;
   ShowWarning(std::string(warning_), reagentAlarmShown_);
