@@ -442,6 +442,7 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   const std::string line = MessageLineText(heldNotice_, text);
   alarmShown_ = !line.empty();
   SetText(IDC_MESSAGE, line);
+  PlaceMessageLine(GetDlgItem(IDC_MESSAGE), GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_RESULT_FRAME));
   if (ui::Window* w = GetDlgItem(IDC_MESSAGE)) w->Invalidate(true);
 }
 

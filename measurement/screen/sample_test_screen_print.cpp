@@ -16,7 +16,6 @@
 #include "printing/print_notice.h"
 #include "printing/report_fill.h"
 #include "printing/reports.h"
-#include "printing/thermal_printer.h"
 
 namespace measurement {
 
@@ -41,16 +40,10 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
 
 bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
                           int printer) {
-  const std::string sentence = ReportNotPrintedText(sample.sampleNo, settings.language);
+  const std::string sentence = SampleReportNotPrintedSentence({sample.sampleNo}, settings.language);
   if (printer != 0)
     return FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
-  // The thermal printer tells nothing back: a report with a write that did not go out whole
-  // (paper out, unplugged, no port) is one that did not print.
-  const uint64_t before = PrinterShortWrites();
-  PrintSampleReportThermal(sample, settings, now);
-  if (PrinterShortWrites() == before) return true;
-  TellNotPrinted(sentence);
-  return false;
+  return PrintThermalJob(sentence, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
 }
 
 void CSampleTest::EnablePrintControls(bool enable) {
@@ -107,8 +100,9 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
 }
 
 void CSampleTest::OnReportNotPrinted(const std::string& notice) {
-  // Said and logged; counting goes on, and the report can be printed again from the results.
-  ShowWarning(notice);
+  // Said and logged; counting goes on, and the report can be printed again from the results. The
+  // line breaks the kept file's path where its folders end.
+  ShowWarning(BreakNoticePath(notice, MessageLineChars(GetDlgItem(IDC_MESSAGE))));
   WriteSampleTestLog(notice);
 }
 

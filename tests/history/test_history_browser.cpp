@@ -758,11 +758,14 @@ TEST_F(BrowserTest, DetailPrintSendAndStatisticsWorkOnTheSelection) {
     EXPECT_EQ(snap[0].sampleNo, RowOf(79).sampleNo);
     EXPECT_EQ(snap[4].testDate, RowOf(75).testDate);
     EXPECT_EQ(snap[2].texts[3], RowOf(77).wbc);
-    // Print starts a job on the selection and the screen comes back when it ends. (Send opens
-    // the LIS send screen: test_history_send.)
+    // Print starts a job on the selection and the screen comes back when it ends; with no thermal
+    // printer on its port the job says so. (Send opens the LIS send screen: test_history_send.)
     s.Press(IDC_HL_PRINT);
     EXPECT_TRUE(s.RunUntil([&] { return !screen.PrintBusy(); }, 60000));
     EXPECT_TRUE(screen.WaitForPrintJob(10000));
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+    EXPECT_EQ(s.MessageBoxText().rfind("The reports of samples " + RowOf(79).sampleNo + ", ", 0), 0u);
+    s.AnswerMessageBox(ui::IDOK);
     EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
     EXPECT_TRUE(s.Enabled(IDC_HL_SEND));
     // F5: mean and CV of the selected WBC values, worked out from the fixture's rule
