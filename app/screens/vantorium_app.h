@@ -32,7 +32,7 @@ class CVantoriumApp {
   int DoMessageBox(const std::string& prompt, unsigned type, unsigned helpId);
   // Deletes the previous run's lock, trace and (more than five) dump files.
   void CleanUpStartupFiles();
-  // A termination signal (SIGTERM, SIGINT): every screen ends as on a quit, and ExitInstance
+  // A termination signal (SIGTERM, SIGINT, SIGHUP): every screen ends as on a quit, and ExitInstance
   // then saves what the Exit path saves (counters, reagent volumes, running time, the
   // shut-down row of the system log), never powering the PC off. UI thread.
   void EndOnSignal();

@@ -1,5 +1,5 @@
 // The program ended by the system (SIGTERM from a service manager or a logout, SIGINT from a
-// terminal) ends as its Exit path does: it leaves every screen, saves and writes its shut-down
+// terminal, SIGHUP from a terminal that hung up) ends as its Exit path does: it leaves every screen, saves and writes its shut-down
 // row, and does not power the PC off.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,9 +40,9 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-TEST(Termination, SigtermAndSigintEndTheProgramAsItsExitDoes) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST(Termination, SigtermSigintAndSighupEndTheProgramAsItsExitDoes) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
     ProgramCopy program;
     const pid_t pid = program_run::Start(program, {"--offscreen", "--seconds", "60"});
     ASSERT_GT(pid, 0);
