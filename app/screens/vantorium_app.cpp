@@ -2,6 +2,7 @@
 
 #include "analyzer/board_port.h"
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
@@ -17,6 +18,7 @@
 #include "app/screens/vantorium_dlg.h"
 #include "core/write_log.h"
 #include "controls/message_box_dlg.h"
+#include "lis/hl7_model.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
 #include "platform/sys/clock.h"
@@ -41,6 +43,17 @@ bool CVantoriumApp::InitInstance() {
     return false;
   }
   steps.push_back("single-instance");
+  // A program of another session or user on the same program folder would name this one's count
+  // in progress as lost and book it shut down: this one ends instead, and says why, in the
+  // edition's language (the store that holds the language is the other program's).
+  if (!AcquireStoreLock(storeLock_, sys::ProgramDir())) {
+    steps.push_back("store-in-use");
+    WriteLog("Quorvex: another program uses the data of " + sys::ProgramDir() + "; this one ends", "");
+    AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
+    FitLanguageToEdition();
+    DoMessageBox(StoreInUseText(AppSettings.LanguageIndex, sys::ProgramDir()), ui::MB_ICONEXCLAMATION, 0);
+    return false;
+  }
   // The screens, the message box, the labels' fitting and the store's error boxes are in place
   // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
@@ -72,10 +85,15 @@ bool CVantoriumApp::InitInstance() {
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
 
+  // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
+  DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
+                        AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
+                        AppSettings.ProgramFolder + analyzer::kRawIndexFile,
+                        AppSettings.ProgramFolder + analyzer::kRawDataFile,
+                        AppSettings.ProgramFolder + kRestoreSwitchMarker});
   // A result shown and then lost when the program last ended (killed, the power failed before
-  // its row was stored, or the program ended while it counted) is named in the system log now, in the language the start-up
-  // settled, and on the test screen when it opens.
-  measurement::DropCountNoteLeftovers(AppSettings.ProgramFolder);
+  // its row was stored, or the program ended while it counted) is named in the system log now,
+  // in the language the start-up settled, and on the test screen when it opens.
   if (conn.IsConnected())
     measurement::LostCountNotice =
         measurement::NameLostCount(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);
