@@ -101,7 +101,8 @@ TEST_F(StartupTest, StepsRunInOrderAndShutdownPowersOff) {
 
 TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   // A delete committed its new pair (one record, "20240102 1" filled with 3) but was cut off
-  // before the renames; the old pair has two records.
+  // before the renames; the old pair has two records. The row of the record kept is there.
+  Sql("insert into Person(SampleNo, TestDate, WBC) values('1','2024-01-02','7.20')");
   const std::string dir = AppSettings.ProgramFolder;
   const auto write = [&](const char* index, const char* data, std::vector<std::pair<std::string, char>> records) {
     std::ofstream tdi(dir + index, std::ios::binary), td(dir + data, std::ios::binary);
@@ -123,6 +124,28 @@ TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   EXPECT_EQ(std::filesystem::file_size(dir + "TDI.dat"), 32u);
   EXPECT_EQ(std::filesystem::file_size(dir + "TD.dat"), 2560u);
   for (const char* f : {"TDITemp.dat", "TDTemp.dat", "TDCommit.dat"}) EXPECT_FALSE(std::filesystem::exists(dir + f)) << f;
+}
+
+TEST_F(StartupTest, RawRecordsOfNoRowAreRemovedBeforeTheMenuComes) {
+  // A purge or delete killed before its rewrite: sample 2's row is gone, its record is not.
+  Sql("delete from Person");
+  Sql("insert into Person(SampleNo, TestDate, WBC) values('1','2024-01-01','7.20')");
+  const std::string dir = AppSettings.ProgramFolder;
+  {
+    std::ofstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+    for (const char* key : {"20240101 1", "20240101 2"}) {
+      char record[32] = {};
+      std::memcpy(record, key, std::strlen(key));
+      tdi.write(record, 32);
+      const std::string block(2560, key[9]);
+      td.write(block.data(), 2560);
+    }
+  }
+  RunStartup([&](ui::TestDriver&) {});
+  std::ifstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+  const std::string index((std::istreambuf_iterator<char>(tdi)), {}), data((std::istreambuf_iterator<char>(td)), {});
+  EXPECT_EQ(index, std::string("20240101 1") + std::string(22, '\0'));
+  EXPECT_EQ(data, std::string(2560, '1'));
 }
 
 TEST_F(StartupTest, MissingPortsAreReportedAndTheMenuStillComes) {
