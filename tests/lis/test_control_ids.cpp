@@ -31,6 +31,28 @@ class ControlIds : public ::testing::Test {
     sys::Clock::UseReal();
   }
   std::string Kept() const { return support::FileBytes(folder_.file(H::kControlCounterFile)); }
+  // Messages sent at the given moments (after a restart where one is asked for): each gets the
+  // id written down for it, and none is given twice.
+  struct Step {
+    const char* step;
+    bool restart;
+    sys::LocalTime when;
+    std::vector<std::string> ids;
+  };
+  void Walk(const std::vector<Step>& steps) {
+    std::set<std::string> seen;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.step);
+      sys::Clock::SetManualLocalTime(s.when);
+      if (s.restart) H::ReloadControlCounter();
+      for (const std::string& want : s.ids) {
+        const lis::LisMessage m = lis::BuildOrderQuery("5");
+        EXPECT_EQ(m.controlId, want);
+        EXPECT_FALSE(m.bytes.empty());
+        EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
+      }
+    }
+  }
   // The program folder while the test runs.
   support::ScratchProgramFolder folder_{"quorvex_control_ids_", false};
   const std::string dir_ = folder_.folder();
@@ -39,12 +61,7 @@ class ControlIds : public ::testing::Test {
 // Three runs of the program on one day and a fourth the next day, each run sending a few
 // messages: the ids follow one another across the restarts and start again at 1 on the new day.
 TEST_F(ControlIds, UniqueOverRestartsAndANewDayStartsAgain) {
-  const struct {
-    const char* step;
-    bool restart;
-    sys::LocalTime when;
-    std::vector<std::string> ids;
-  } steps[] = {
+  const std::vector<Step> steps = {
       {"first run", false, {2026, 12, 11, 9, 0, 0, 0, 5}, {"202612111", "202612112", "202612113"}},
       {"restart", true, {2026, 12, 11, 13, 0, 0, 0, 5}, {"202612114", "202612115"}},
       {"restart", true, {2026, 12, 11, 17, 0, 0, 0, 5}, {"202612116"}},
@@ -52,18 +69,7 @@ TEST_F(ControlIds, UniqueOverRestartsAndANewDayStartsAgain) {
       {"restart the next day", true, {2026, 12, 12, 8, 0, 0, 0, 6}, {"202612123"}},
       {"restart two days on", true, {2026, 12, 14, 8, 0, 0, 0, 1}, {"202612141"}},
   };
-  std::set<std::string> seen;
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
-    sys::Clock::SetManualLocalTime(s.when);
-    if (s.restart) H::ReloadControlCounter();
-    for (const std::string& want : s.ids) {
-      const lis::LisMessage m = lis::BuildOrderQuery("5");
-      EXPECT_EQ(m.controlId, want);
-      EXPECT_FALSE(m.bytes.empty());
-      EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
-    }
-  }
+  Walk(steps);
   // Every day counted is kept, the newest first.
   EXPECT_EQ(Kept(), "20261214 1\n20261212 3\n20261211 6\nhighest 6\n");
 }
@@ -71,12 +77,7 @@ TEST_F(ControlIds, UniqueOverRestartsAndANewDayStartsAgain) {
 // A PC clock set ahead and then corrected (while running and across restarts): the ids of a day
 // go on from that day's last one, whichever day was counted in between.
 TEST_F(ControlIds, ADateSetBackGoesOnFromThatDaysLastId) {
-  const struct {
-    const char* step;
-    bool restart;
-    sys::LocalTime when;
-    std::vector<std::string> ids;
-  } steps[] = {
+  const std::vector<Step> steps = {
       {"first run", false, {2026, 12, 11, 9, 0, 0, 0, 5}, {"202612111", "202612112", "202612113"}},
       {"the clock set nine days ahead while running", false, {2026, 12, 20, 9, 5, 0, 0, 0}, {"202612201", "202612202"}},
       {"restart with the clock ahead", true, {2026, 12, 20, 10, 0, 0, 0, 0}, {"202612203"}},
@@ -86,17 +87,7 @@ TEST_F(ControlIds, ADateSetBackGoesOnFromThatDaysLastId) {
       {"the day the clock was set to comes", true, {2026, 12, 20, 8, 0, 0, 0, 0}, {"202612204", "202612205"}},
       {"back once more, to a day never counted", false, {2026, 12, 15, 8, 0, 0, 0, 2}, {"202612151"}},
   };
-  std::set<std::string> seen;
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
-    sys::Clock::SetManualLocalTime(s.when);
-    if (s.restart) H::ReloadControlCounter();
-    for (const std::string& want : s.ids) {
-      const lis::LisMessage m = lis::BuildOrderQuery("5");
-      EXPECT_EQ(m.controlId, want);
-      EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
-    }
-  }
+  Walk(steps);
 }
 
 // The file an earlier version kept (one line: its day and counter) is read: that day goes on.

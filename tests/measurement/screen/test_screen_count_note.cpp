@@ -134,16 +134,22 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
   start();
   EXPECT_EQ(LostCountNotice, text);
   EXPECT_EQ(rows(), "1");
-  // The screen opens with the box, and the program is ended (a kill or a power cut would leave
-  // the same) before the operator answers it.
-  {
+  // The test screen opens with the box; the operator answers it, or the program is ended
+  // before (a kill or a power cut would leave the same). The box's text.
+  const auto openScreen = [&](bool answer) {
     CSampleTest screen(nullptr);
     std::string box;
     std::atomic<bool> ended{false};
-    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); ended = true; },
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); ended = true; },
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
                               box = s.MessageBoxText();
+                              if (answer) {
+                                s.AnswerMessageBox(ui::IDOK);
+                                ASSERT_TRUE(WaitReady(s, screen));
+                                Leave(s, screen);
+                                return;
+                              }
                               // Posted again until the screen has ended, as the program does.
                               for (int i = 0; i < 20 && !ended; ++i) {
                                 ui::PostToUiThread([] { ui::PostQuitMessage(0); });
@@ -151,8 +157,9 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
                               }
                             }));
     EXPECT_TRUE(ended);
-    EXPECT_EQ(box, text);
-  }
+    return box;
+  };
+  EXPECT_EQ(openScreen(false), text);
   EXPECT_EQ(Note(), note);
   // The next start names it again, and the system log keeps its one row.
   LostCountNotice.clear();
@@ -160,19 +167,7 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
   EXPECT_EQ(LostCountNotice, text);
   EXPECT_EQ(rows(), "1");
   // Now the operator answers the box: the note is gone, and the start after names nothing.
-  {
-    CSampleTest screen(nullptr);
-    std::string box;
-    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                            [&](ui::TestDriver& s) {
-                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
-                              box = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                              ASSERT_TRUE(WaitReady(s, screen));
-                              Leave(s, screen);
-                            }));
-    EXPECT_EQ(box, text);
-  }
+  EXPECT_EQ(openScreen(true), text);
   EXPECT_EQ(LostCountNotice, "");
   EXPECT_EQ(Note(), "<none>");
   start();
