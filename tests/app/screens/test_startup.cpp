@@ -72,6 +72,17 @@ class StartupTest : public ScreenTest {
     });
     EXPECT_TRUE(ok);
   }
+  // Runs the start-up answering OK to each box that comes before the main menu; their texts.
+  std::vector<std::string> BoxesOfTheStart() {
+    std::vector<std::string> boxes;
+    RunStartup([&](ui::TestDriver& s) {
+      for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      }
+    });
+    return boxes;
+  }
   bool Has(const std::string& step) const {
     return std::find(app.steps.begin(), app.steps.end(), step) != app.steps.end();
   }
@@ -250,6 +261,48 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
   for (const std::string& b : boxes) EXPECT_EQ(b.substr(b.rfind('|') + 1), "OK") << b;
   std::filesystem::remove(Folder() / "Vantorium.mdb");
   std::filesystem::rename(Folder() / "Vantorium.mdb.away", Folder() / "Vantorium.mdb");
+}
+
+// A store file without a byte holds nothing: the start builds the store as it builds a missing
+// one, and runs without a word.
+TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
+  std::filesystem::resize_file(Folder() / "Vantorium.mdb", 0);
+  std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
+  const std::vector<std::string> boxes = BoxesOfTheStart();
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
+  EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
+}
+
+// A store that lacks a table may hold results: it is told in the store's language with what to
+// do, and left as it is (the table is not made, nothing of the rest is lost).
+TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
+  Sql("update SysSetting set SLanguage=2");
+  Sql("insert into Person (SampleNo, TestDate, WBC) values ('5', '2026-12-09', '6.1')");
+  Sql("drop table Doctor");
+  Sql("drop table XBQCRunResult");
+  const std::vector<std::string> boxes = BoxesOfTheStart();
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: Doctor, XBQCRunResult\n"
+                       "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa "
+                       "estas tablas informa de errores."});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('Doctor', 'XBQCRunResult')"), "0");
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "20");
+  EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
+}
+
+// Without its settings table the store's language cannot be read: the edition's is taken, and
+// the engine's "no such table" is not what the operator reads.
+TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  AppSettings.LanguageIndex = 0;  // as the program starts
+  Sql("drop table SysSetting");
+  EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{
+                                   "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n"
+                                   "Restore a backup with \"Data Recovery\". Until then, what uses these tables "
+                                   "reports errors."});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
 // A program that already had the program folder, with a count in progress (its note), and this
