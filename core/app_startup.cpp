@@ -13,6 +13,7 @@
 #include "core/lis_settings_file.h"
 #include "core/write_log.h"
 #include "core/field_read.h"
+#include "platform/sys/file_io.h"
 #include "platform/ui/message_box.h"
 #include "platform/sys/crash_handler.h"
 #include "platform/sys/file_ops.h"
@@ -28,6 +29,29 @@ std::string SingleInstanceName() {
 
 bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder) {
   return lock.Acquire(SingleInstanceName(), folder) != sys::SingleInstance::Result::kNotFirst;
+}
+
+bool AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder) {
+  const sys::SingleInstance::Result r = lock.Acquire(kStoreLockName, folder);
+  if (r == sys::SingleInstance::Result::kError) WriteLog("The program folder is not locked: " + lock.Error());
+  return r != sys::SingleInstance::Result::kNotFirst;
+}
+
+std::string StoreInUseText(int language, const std::string& folder) {
+  if (language < 0 || language > 4) return {};
+  const char* text = PickText(
+      language, "另一个程序（由其他用户或会话启动）正在使用此程序文件夹中的数据库：\n%s\n本程序将退出。",
+      "Another copy of the program (started by another user or session) is already using the data store of this "
+      "folder:\n%s\nThis copy ends.",
+      "Otra copia del programa (iniciada por otro usuario o sesión) ya usa la base de datos de esta carpeta:\n%s\n"
+      "Esta copia se cierra.",
+      "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
+      "données de ce dossier :\n%s\nCette copie se ferme.",
+      "Інша копія програми (запущена іншим користувачем або сеансом) вже працює з базою даних цієї папки:\n%s\n"
+      "Ця копія завершує роботу.");
+  std::string out = text;
+  out.replace(out.find("%s"), 2, folder);
+  return out;
 }
 
 double ParseLeadingNumber(const std::string& text) {
@@ -89,6 +113,19 @@ int CleanUpStartupFiles() {
   for (const auto& d : dumps)
     if (sys::DeleteFile(folder + d)) ++deleted;
   return deleted;
+}
+
+std::vector<std::string> DropReplaceLeftovers(const std::vector<std::string>& files) {
+  std::vector<std::string> all;
+  for (const std::string& file : files) {
+    std::string error;
+    for (const std::string& name : sys::RemoveReplaceLeftovers(file, &error)) {
+      WriteLog(name + " removed: a write of " + file + " was cut off");
+      all.push_back(name);
+    }
+    if (!error.empty()) WriteLog(file + ": " + error);
+  }
+  return all;
 }
 
 int ChineseEditionFromSystemLanguage() {
