@@ -492,8 +492,9 @@ TEST_F(LjRunScreen, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// The rinse's end never comes and nothing says why: after the rinse's longest time the screen
-// gives it up with a message on its message line, counts and can be left again.
+// The rinse's end never comes and nothing says why: Exit is not offered meanwhile; after the
+// rinse's longest time the screen gives it up with a message on its message line, tells the board
+// to take samples again as after a rinse it ended, counts and can be left again.
 TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   SetUpFile();
   Sql("update SysSetting set AutoCleanTime=1");
@@ -501,7 +502,9 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   screen.QcFileNo = 1;
   std::vector<std::string> boxes;
   std::string line;
-  bool counted = false;
+  bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
+  size_t before = 0;
+  long sampleModes = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
@@ -511,17 +514,27 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
                             boxes = DrainBoxes(s, 3000);
                             s.Advance(60000);
-                            s.Press(ui::IDCANCEL);
-                            for (const std::string& b : DrainBoxes(s, 1000)) boxes.push_back(b);
+                            // Exit is not offered while the rinse runs; Delete is.
+                            exitWhileRinsing = s.Enabled(ui::IDCANCEL);
+                            deleteWhileRinsing = s.Enabled(qc::IDC_QC_RUN_DELETE);
+                            before = Received().size();
                             s.Advance(measurement::kRinseDeadlineMs - 60000);
                             line = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                            s.RunUntil([&] { return Received().size() > before; }, 3000);
+                            const std::vector<std::string> sent = Received();
+                            sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
+                            exitAfter = s.Enabled(ui::IDCANCEL);
                             // The next sample is counted; its own rinse is declined.
                             counted = CountNextDecliningRinse(s, screen);
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
-                                             "Rinse procedure in progress!"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
+  EXPECT_FALSE(exitWhileRinsing);
+  EXPECT_TRUE(deleteWhileRinsing);
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
+  // As after a rinse the board ended: back to test mode, once.
+  EXPECT_EQ(sampleModes, 1);
+  EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
   EXPECT_TRUE(screen.IsEnded());
