@@ -37,6 +37,11 @@ class HeldPrinter : public ThermalOutput {
     hold_ = false;
     cv_.notify_all();
   }
+  // However a script ends, the job is let go and cannot hold the screen.
+  struct ReleaseAtEnd {
+    HeldPrinter& p;
+    ~ReleaseAtEnd() { p.Release(); }
+  };
   bool Started() {
     std::lock_guard<std::mutex> l(m_);
     return started_;
@@ -176,10 +181,7 @@ TEST_F(ScreenPrint, AReportEndingWhileTheResetAfterAFaultIsAwaitedGivesNoButtonB
   size_t before = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            struct ReleaseAtEnd {
-                              HeldPrinter& p;
-                              ~ReleaseAtEnd() { p.Release(); }
-                            } releaseAtEnd{printer};
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                             ASSERT_TRUE(WaitReady(s, screen));
                             s.Advance(3100);
                             ASSERT_TRUE(CountOne(s, screen));
@@ -395,11 +397,7 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
   std::vector<bool> after;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            // However the script ends, the job is let go and cannot hold the screen.
-                            struct ReleaseAtEnd {
-                              HeldPrinter& p;
-                              ~ReleaseAtEnd() { p.Release(); }
-                            } releaseAtEnd{printer};
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                             ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             s.Advance(3100);
                             // The end of test is taken and acknowledged by the test itself once the
