@@ -314,6 +314,11 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
   CCalibAuto screen;
   std::string box;
   int runsAfterTimeout = -1;
+  std::vector<bool> during, after;  // Setting, Delete, Save, Exit
+  auto buttons = [](ui::TestDriver& s) {
+    return std::vector<bool>{s.Enabled(IDC_CA_SETTING), s.Enabled(IDC_CA_DELETE), s.Enabled(IDC_CA_SAVE),
+                             s.Enabled(ui::IDCANCEL)};
+  };
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALT");
@@ -324,10 +329,12 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().state() == measurement::CycleState::Histograms &&
                                         screen.Cycle().countNumber() == 1; }, 10000));
     s.RunUntil([&] { return false; }, 300);
+    during = buttons(s);
     s.Advance(120000);
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
     box = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDOK);
+    after = buttons(s);
     runsAfterTimeout = screen.RunCount();
     EXPECT_FALSE(screen.Busy());
     EXPECT_EQ(screen.Cycle().countNumber(), 1);
@@ -335,6 +342,9 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     Leave(s, screen);
   }));
   EXPECT_EQ(box, "Test time out!");
+  // While the calibrator is on the board its buttons would do nothing: they are not offered.
+  EXPECT_EQ(during, std::vector<bool>(4, false));
+  EXPECT_EQ(after, std::vector<bool>(4, true));
   EXPECT_EQ(runsAfterTimeout, 0);
   EXPECT_EQ(screen.RunCount(), 1);
   // The board is not reset by a calibration time-out.

@@ -289,26 +289,39 @@ TEST_F(LjRunScreen, AMissingLibraryStoresNothingAndSaysSoOncePerSample) {
 
 namespace {
 
+// A count that never ends: Exit and Delete are not offered while it runs; the time-out aborts it,
+// keeps the trace, and the screen is ready and can be left again.
 TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
   SetUpFile();
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
   std::vector<std::string> texts;
   bool readyAfter = false;
+  std::vector<bool> before, during, after;  // Exit, Delete
+  auto buttons = [](ui::TestDriver& s) {
+    return std::vector<bool>{s.Enabled(ui::IDCANCEL), s.Enabled(qc::IDC_QC_RUN_DELETE)};
+  };
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
+                            before = buttons(s);
                             sim_->DropNext(boardsim::Target::RunHeader, 100);  // the count never ends
                             sim_->PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == measurement::CycleState::Header; }, 3000));
+                            during = buttons(s);
                             s.Advance(119000);
                             s.Advance(1200);
                             texts = DrainBoxes(s, 2000);
                             s.RunUntil([&] { return screen.cycle().ready(); }, 5000);
                             readyAfter = screen.cycle().ready();
+                            after = buttons(s);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(texts, (std::vector<std::string>{"Test time out!"}));
+  // Exit and Delete would do nothing while the sample is on the board: they are not offered.
+  EXPECT_EQ(before, (std::vector<bool>{true, true}));
+  EXPECT_EQ(during, (std::vector<bool>{false, false}));
+  EXPECT_EQ(after, (std::vector<bool>{true, true}));
   const std::vector<std::string> frames = Received();
   EXPECT_NE(std::find(frames.begin(), frames.end(), "AA FF"), frames.end());  // the board's count is aborted
   EXPECT_TRUE(readyAfter);
