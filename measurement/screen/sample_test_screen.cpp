@@ -643,7 +643,9 @@ TestScreenState CSampleTest::ScreenState() const {
   st.standBy = standBy_;
   st.startupPause = startupPause_;
   st.modalOpen = IsWindow() && !IsWindowEnabled();
-  st.leaving = exiting_ || serviceOpen_;
+  // Not the maintenance menu: it runs over the screen, and a port that did not open again after
+  // it leaves the screen without a link, to be left by Exit.
+  st.leaving = exiting_;
   st.preDiluted = bloodMode_ == 2;
   return st;
 }

@@ -23,7 +23,7 @@ struct TestScreenState {
   bool standBy = false;      // the stand-by screen or the wake-up after it
   bool startupPause = false;  // the first seconds of the screen, while the board settles
   bool modalOpen = false;    // a box or another screen runs over this one
-  bool leaving = false;      // Exit was taken, or the maintenance menu has the board
+  bool leaving = false;      // Exit was taken
   bool preDiluted = false;
 };
 

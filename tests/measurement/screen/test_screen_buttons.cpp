@@ -134,6 +134,37 @@ TEST_F(ScreenButtons, ALateWakeUpReplyDuringACountGivesBackNoButtonAndSendsNothi
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// The maintenance menu runs; the board port does not open again after it. The screen says so,
+// stays without a link, and can still be left with Exit.
+TEST_F(ScreenButtons, AfterTheMaintenanceMenuAScreenWithoutItsPortCanBeLeft) {
+  CSampleTest screen(nullptr);
+  const std::string lost = File("no-such-port");
+  screen.SetServiceRunner([&lost] {
+    ::setenv("QUORVEX_COM4", lost.c_str(), 1);  // the port is gone while the menu runs
+    return 0;
+  });
+  std::string box;
+  bool exitEnabled = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            s.Press(IDC_SERVICE);
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 1000);
+                            exitEnabled = s.Enabled(IDC_EXIT);
+                            s.Press(IDC_EXIT);
+                            s.Advance(1600);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                          }));
+  EXPECT_EQ(box, "Failed to initialize communications COM4 port!");
+  EXPECT_TRUE(screen.serviceOpen());
+  EXPECT_TRUE(exitEnabled);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // A printer that takes every byte at once, and counts the reports it was sent.
 class PaperPrinter : public ThermalOutput {
  public:
