@@ -46,10 +46,6 @@ bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& se
   return PrintThermalJob(sentence, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
 }
 
-void CSampleTest::EnablePrintControls(bool enable) {
-  for (CXPButton* b : {&mode_, &retest_, &profile_, &print_, &exit_, &service_}) b->EnableWindow(enable);
-}
-
 void CSampleTest::OnPrint() {
   if (printBusy_) return;
   printBusy_ = true;
@@ -83,9 +79,9 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   const ReportSettings settings = CurrentReportSettings();
   const int printer = printer_;
   const sys::LocalTime now = sys::Clock::Now();
-  EnablePrintControls(false);
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
+  UpdateButtons();
   // One report at a time on the printers: a report handed on while another prints waits for it.
   if (printThread_.IsRunning()) printThread_.Join();
   ++printJobs_;
@@ -116,20 +112,10 @@ void CSampleTest::OnPrintProgress(int state) {
   printHint_.Hide();
   reportPrinting_ = false;
   ReportPrintingFlag = 0;
-  // The count over (ready, or its end come while the report printed): every button is back;
-  // during a count only the profile.
-  if (cycle_.ready() || buttonsAfterReport_) {
-    EnablePrintControls(true);
-    diluent_.EnableWindow(bloodMode_ == 2);
-  } else {
-    profile_.EnableWindow(true);
-  }
-  buttonsAfterReport_ = false;
-  if (!rinseCheck_) {
-    rinseCheck_ = true;  // the count's end has not come yet: it decides
-    return;
-  }
-  if (!analyzer::CheckSoakAfterSample()) AutoRinse();
+  // The buttons follow the state; a count that ended while its report printed has its soak
+  // reminder and rinse decided now, once: a report printed again decides nothing.
+  UpdateButtons();
+  DecideAfterCount(true);
 }
 
 }  // namespace measurement

@@ -40,6 +40,11 @@ class HeldPrinter : public ThermalOutput {
     hold_ = false;
     cv_.notify_all();
   }
+  // However a script ends, the job is let go and cannot hold the screen.
+  struct ReleaseAtEnd {
+    HeldPrinter& p;
+    ~ReleaseAtEnd() { p.Release(); }
+  };
   bool Started() {
     std::lock_guard<std::mutex> l(m_);
     return started_;
@@ -173,6 +178,52 @@ TEST_F(ScreenPrint, TheRinseAfterACountWaitsForItsReport) {
                           }));
   EXPECT_FALSE(boxAtCountEnd) << "the count's end leaves the rinse to its report";
   EXPECT_EQ(question, TestScreenText(ScreenText::RinseQuestion, 1));
+}
+
+// A mechanical fault while the count's report prints: the screen resets the board and closes on
+// its answer. The report's end gives back no button meanwhile (every one would refuse), only the
+// Profile; the reset's answer then leaves the screen.
+TEST_F(ScreenPrint, AReportEndingWhileTheResetAfterAFaultIsAwaitedGivesNoButtonBack) {
+  Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=1");
+  HeldPrinter printer;
+  PrinterSetOutput(&printer);
+  CSampleTest screen(nullptr);
+  std::string box;
+  std::vector<bool> afterReport;
+  bool profileAfter = false;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            ASSERT_TRUE(CountOne(s, screen));
+                            ASSERT_TRUE(s.RunUntil([&] { return printer.Started(); }, 5000));
+                            sim.WithholdNext(analyzer::cmd::Reset);  // the first reset is not answered
+                            before = sim.ReceivedCount();
+                            sim.SendRaw(Frame(0xDD, 0x63));
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(before, "AA FF"); }, 3000));
+                            printer.Release();
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                            screen.WaitForPrintJob(30000);
+                            s.RunUntil([] { return false; }, 200);
+                            for (int id : {IDC_MODE, IDC_RETEST, IDC_DILUENT, IDC_PRINT, IDC_EXIT, IDC_SERVICE})
+                              afterReport.push_back(s.Enabled(id));
+                            profileAfter = s.Enabled(IDC_PROFILE);
+                            // The reset is asked again and answered: the screen is left.
+                            s.Advance(CountCycle::kRequestRetryMs + 600);
+                            s.RunUntil([&] { return ReceivedTimes(before, "AA 91") > 0; }, 3000);
+                            s.Advance(1600);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                          }));
+  EXPECT_EQ(box, "Pressure syringe abnormal!");
+  EXPECT_EQ(afterReport, std::vector<bool>(6, false));
+  EXPECT_TRUE(profileAfter);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 2u);
+  EXPECT_TRUE(screen.IsEnded());
 }
 
 TEST_F(ScreenPrint, CountPrintsOnThePagePrinterAndGivesTheButtonsBack) {
@@ -447,11 +498,7 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
   std::vector<bool> after;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            // However the script ends, the job is let go and cannot hold the screen.
-                            struct ReleaseAtEnd {
-                              HeldPrinter& p;
-                              ~ReleaseAtEnd() { p.Release(); }
-                            } releaseAtEnd{printer};
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                             ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             s.Advance(3100);
                             // The end of test is taken and acknowledged by the test itself once the
