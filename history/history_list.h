@@ -64,9 +64,11 @@ class CHistoryList : public ui::Dialog {
   void CheckSearchesHere(CHistoryListFind& find);
   // A search's outcome: the WHERE text and its row count.
   void ApplySearch(const std::string& condition, int count);
-  // Selects the columns start..end of the page; false (nothing selected) for a range the page
-  // does not hold.
+  // Selects the columns start..end of the page (an end beyond the page cut to it); false, with
+  // nothing left selected, for a start the page does not hold.
   bool ApplySelection(int startColumn, int endColumn);
+  // The results the page shows.
+  int ShownColumns() const;
   // Deletes the chosen columns (1-based, of the page) after the question has been answered.
   bool DeleteColumns(const std::vector<int>& columns);
   bool DeleteAll();
