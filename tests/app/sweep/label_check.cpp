@@ -197,6 +197,13 @@ int BlankWidth(const draw::Font& font) {
   return apart.Width() - together.Width();
 }
 
+int TextLines(const std::string& text, const draw::Font& font, int width, unsigned format) {
+  draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+  draw::DC dc(scratch);
+  dc.SelectFont(font);
+  return Lines(dc, text, width, format & draw::kDtNoPrefix);
+}
+
 namespace {
 
 // A text of signs only, no letter or digit of any script.
