@@ -343,6 +343,14 @@ std::vector<std::string> CheckLabels(ui::Window* screen, const draw::Bitmap* sho
   return out;
 }
 
+bool MarkCaption(ui::Window* control, ui::Rect* room, draw::Font* font) {
+  LabelText l;
+  if (!TextOf(control, l) || !l.mark) return false;
+  *room = l.room;
+  *font = l.font;
+  return true;
+}
+
 ui::Rect LabelTextRoom(ui::Window* label) {
   LabelText l;
   return TextOf(label, l) ? l.room : ui::Rect();

@@ -45,6 +45,9 @@ double Contrast(draw::Color a, draw::Color b);
 // or radio's text) puts its text, in screen coordinates (empty for other controls); a control
 // named in a finding; the visible controls of a screen, each parent before its children.
 int BlankWidth(const draw::Font& font);
+// A check box's or radio button's caption: where it goes (screen coordinates) and the font it
+// was drawn in last; false for other controls and for a control without a caption.
+bool MarkCaption(ui::Window* control, ui::Rect* room, draw::Font* font);
 // The lines `text` takes laid out word-wrapped in `width` in `font` ('&' a mnemonic unless
 // `format` holds kDtNoPrefix).
 int TextLines(const std::string& text, const draw::Font& font, int width, unsigned format = 0);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "controls/xp_check_button.h"
 #include "label_check.h"
 #include "platform/ui/window.h"
 
@@ -18,22 +17,12 @@ struct Mark {
 };
 
 bool AsMark(ui::Window* w, Mark& out) {
-  ui::Rect text;
-  if (auto* c = dynamic_cast<CXPCheckButton*>(w)) {
-    text = c->textRect;
-    out.font = c->labelFont;
-  } else if (auto* r = dynamic_cast<CXPRadioButton*>(w)) {
-    text = r->textRect;
-    out.font = r->labelFont;
-  } else {
-    return false;
-  }
+  ui::Rect room;
+  if (!MarkCaption(w, &room, &out.font) || out.font.height == 0) return false;
   const std::string caption = w->GetWindowText();
-  if (caption.empty() || out.font.height == 0) return false;
   out.control = w;
   out.box = w->GetWindowRect();
-  // The caption's room runs from after the mark to the control's right edge.
-  out.lines = TextLines(caption, out.font, out.box.right - (out.box.left + text.left));
+  out.lines = TextLines(caption, out.font, room.Width());
   for (char c : caption)
     if (c == '\n') ++out.written;
   return true;
