@@ -605,6 +605,58 @@ TEST_F(KeptRecomputeTest, AComputedKeptCountEntersXbQcAsTheCountWould) {
   EXPECT_EQ(Scalar("select count(*) from (select distinct * from XBQCRunResult)"), "1");
 }
 
+// X-B QC takes no more results of one run of the test screen than its number, and kept counts
+// count against the run they were counted in, whenever they are computed: the places go in the
+// order of the run's counts, computed or kept. Each run of the table is one screen's X-B state;
+// its kept counts are computed afterwards, the last counted first.
+TEST_F(KeptRecomputeTest, KeptCountsComputedLaterCountAgainstTheirRunsXbNumber) {
+  Sql("delete from XBQCSet");
+  Sql("insert into XBQCSet (SampleNum, IsOn, Q1, Q8, Q9, Q16) values (5, 1, 1, 1, 1, 1)");
+  struct Case {
+    const char* what;
+    std::vector<std::string> runs;  // per run, its counts in order: c with the library, k kept
+    int rowsAtCount, rowsComputed;  // X-B rows after counting, after computing the kept counts
+    bool firstRefused = false;      // the store refuses the first sample's row: it takes no place
+  } cases[] = {
+      {"seven with the library", {"ccccccc"}, 5, 5},
+      {"seven kept", {"kkkkkkk"}, 0, 5},
+      {"two with the library, then five kept", {"cckkkkk"}, 2, 5},
+      {"two kept, then five with the library", {"kkccccc"}, 3, 5},
+      {"two runs of four kept", {"kkkk", "kkkk"}, 0, 8},
+      {"six kept, the first not stored", {"kkkkkk"}, 0, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from Person");
+    Sql("delete from XBQCRunResult");
+    Sql("drop trigger if exists RefuseFirst");
+    if (c.firstRefused)
+      Sql("create trigger RefuseFirst before insert on Person when new.SampleNo='1' begin "
+          "select raise(abort, 'refused'); end");
+    int n = 1;
+    std::vector<std::string> kept;
+    for (const std::string& run : c.runs) {
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);  // the screen opens
+      for (char count : run) {
+        const std::string no = std::to_string(n++);
+        measurement::SetZentilLibraryPath(count == 'k' ? kAbsent : support::BuiltZentilPath());
+        measurement::RunInputs in = counts.Inputs(no);
+        const bool refused = c.firstRefused && no == "1";
+        ASSERT_EQ(measurement::ProcessRunResult(conn, in, counts.last, xb).Stored(), !refused);
+        if (count == 'k' && !refused) kept.push_back(no);
+      }
+    }
+    EXPECT_EQ(Scalar("select count(*) from XBQCRunResult"), std::to_string(c.rowsAtCount));
+    measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+    for (auto no = kept.rbegin(); no != kept.rend(); ++no) ASSERT_EQ(Recompute(*no), KeptRecompute::Recomputed);
+    EXPECT_EQ(Scalar("select count(*) from XBQCRunResult"), std::to_string(c.rowsComputed));
+    // The same counts: every row alike.
+    EXPECT_EQ(Scalar("select count(*) from (select distinct * from XBQCRunResult)"), "1");
+  }
+  Sql("drop trigger if exists RefuseFirst");
+}
+
 TEST_F(KeptRecomputeTest, TheViewTellsAComputationThatFails) {
   struct Case {
     const char* name;
