@@ -805,8 +805,9 @@ TEST(KeptCountRule, TheRuleWrittenOutGivesTheRulesOwnExamples) {
 // values (coincidence correction, debris below the lines, the PLT scaling) differ more: kept
 // without the library, every such sample takes its third count, and once computed its row is
 // the row the same three counts give with the library: the pair, the indicators and the HGB
-// readings the rule chooses, worked out above from the rule and the library's quick values. Each
-// count's HGB readings differ, so the HGB shows which count the result took it from.
+// readings the rule chooses, worked out above from the rule and the library's quick values. So
+// is the row of the same counts when the library is back for the third count only. Each count's
+// HGB readings differ, so the HGB shows which count the result took it from.
 TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSameCounts) {
   using measurement::CountHistograms;
   const measurement::HgbReadings hgb[3] = {{3400, 2300}, {3400, 2240}, {3400, 2160}};
@@ -839,7 +840,8 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
   int n = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string kept = std::to_string(n++), withLibrary = std::to_string(n++), ref = std::to_string(n++);
+    const std::string kept = std::to_string(n++), withLibrary = std::to_string(n++), ref = std::to_string(n++),
+                      backAtThird = std::to_string(n++);
     const CountHistograms counts3[3] = {Blood(1, 1, 1), Blood(c.count2[0], c.count2[1], c.count2[2]),
                                         Blood(c.count3[0], c.count3[1], c.count3[2])};
     // Each count as the board sends it, with its own HGB readings.
@@ -896,6 +898,16 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
     measurement::SetZentilLibraryPath(library);
     ASSERT_EQ(Recompute(kept), KeptRecompute::Recomputed);
 
+    // The library missing for counts 1 and 2 and back for the third: judged at once, by the rule.
+    {
+      measurement::RunInputs in = inputsOf(backAtThird, 3);
+      for (int k = 1; k <= 2; ++k) measurement::RecordCount(in.quick, k, -100000.0f, -100000.0f, -100000.0f, false);
+      in.thirdCount = true;
+      const measurement::RunResult r = store(in, counts3[2]);
+      ASSERT_EQ(r.status, measurement::ZentilStatus::Computed);
+      ASSERT_EQ(Scalar("select CountInputs is null from Person where SampleNo='" + backAtThird + "'"), "1");
+    }
+
     // The same counts with the library: a third count only when the rule takes one.
     {
       measurement::RunInputs in = inputsOf(withLibrary, rule.third ? 3 : 2);
@@ -919,7 +931,7 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
       ASSERT_EQ(store(in, in.counts[1]).status, measurement::ZentilStatus::Computed);
     }
     // The histograms each row stores are those the rule makes, bin by bin.
-    for (const std::string& no : {kept, withLibrary, ref}) {
+    for (const std::string& no : {kept, withLibrary, ref, backAtThird}) {
       measurement::HistogramBuffers stored;
       ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, no), &stored));
       EXPECT_EQ(std::memcmp(&stored, &rule.h, sizeof stored), 0) << no;
@@ -928,7 +940,7 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
     for (int ch = 0; ch < 3; ++ch) {
       const std::string plain = Scalar(std::string("select ") + starred[ch] + " from Person where SampleNo='" + ref + "'");
       ASSERT_NE(plain.substr(0, 1), "*");
-      for (const std::string& no : {kept, withLibrary})
+      for (const std::string& no : {kept, withLibrary, backAtThird})
         EXPECT_EQ(Scalar(std::string("select ") + starred[ch] + " from Person where SampleNo='" + no + "'"),
                   (rule.stars[ch] ? "*" : "") + plain)
             << starred[ch] << " of " << no;
@@ -936,9 +948,9 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
     // Every other column: the kept row and the library's are one row, and with the indicators
     // taken off, the row of the rule's choice.
     ExpectSameRow(kept, withLibrary);
-    for (const std::string& no : {kept, withLibrary})
+    ExpectSameRow(backAtThird, withLibrary);
+    for (const std::string& no : {kept, withLibrary, backAtThird})
       Sql("update Person set WBC=ltrim(WBC,'*'), RBC=ltrim(RBC,'*'), PLT=ltrim(PLT,'*') where SampleNo='" + no + "'");
-    ExpectSameRow(kept, ref);
-    ExpectSameRow(withLibrary, ref);
+    for (const std::string& no : {kept, withLibrary, backAtThird}) ExpectSameRow(no, ref);
   }
 }
