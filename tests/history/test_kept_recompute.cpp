@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "history/view_row.h"
 #include "lis/stored_items.h"
 #include "measurement/raw_files.h"
+#include "measurement/repeat_agreement.h"
 #include "measurement/run_result.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
@@ -100,20 +102,29 @@ class KeptRecomputeTest : public StoreTest {
     sys::Clock::UseReal();
     StoreTest::TearDown();
   }
-  // Every column of the two rows, side by side; the sample number aside.
+  // Every column of the two rows, side by side; the sample number aside. Each row is read whole,
+  // its columns quoted as the store holds them (Null apart from an empty text).
   void ExpectSameRow(const std::string& no, const std::string& other) {
     std::stringstream names(Scalar("select group_concat(name, ',') from pragma_table_info('Person')"));
-    std::string column;
-    int columns = 0;
+    std::vector<std::string> columns;
+    std::string column, select;
     while (std::getline(names, column, ',')) {
       if (column == "SampleNo") continue;
-      ++columns;
-      auto value = [&](const std::string& n) {
-        return support::QueryText("select " + column + " from Person where SampleNo='" + n + "'", "<null>");
-      };
-      EXPECT_EQ(value(no), value(other)) << column;
+      columns.push_back(column);
+      select += (select.empty() ? "quote(" : " || char(31) || quote(") + column + ")";
     }
-    EXPECT_GE(columns, 49);
+    auto row = [&](const std::string& n) {
+      std::vector<std::string> values;
+      std::stringstream text(Scalar("select " + select + " from Person where SampleNo='" + n + "'"));
+      std::string value;
+      while (std::getline(text, value, '\x1f')) values.push_back(value);
+      return values;
+    };
+    const std::vector<std::string> a = row(no), b = row(other);
+    ASSERT_EQ(a.size(), columns.size()) << no;
+    ASSERT_EQ(b.size(), columns.size()) << other;
+    for (size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(a[i], b[i]) << columns[i];
+    EXPECT_GE(columns.size(), 49u);
   }
   // The unit settings (screen order, the seven unit columns of the settings).
   void SetUnitsInForce(const std::string u[20]) {
@@ -783,7 +794,8 @@ double Events(const uint16_t* bins, size_t n) {
 
 // The rule's own worked examples (first two counts, and after a third count the pair bases WBC
 // c2/c1/c1, RBC c2/c1/c2, PLT c3/c1/c1 for the pairs (2,3), (1,3), (1,2)), so that the rule
-// written out above is the rule and not a likeness of it.
+// written out above is the rule and not a likeness of it; and over the whole range it judges
+// as the count does.
 TEST(KeptCountRule, TheRuleWrittenOutGivesTheRulesOwnExamples) {
   struct Case {
     int channel;
@@ -799,6 +811,30 @@ TEST(KeptCountRule, TheRuleWrittenOutGivesTheRulesOwnExamples) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(RuleSaysApart(c.channel, c.a, c.b, c.base), c.apart) << c.channel << ": " << c.a << ", " << c.b;
+
+  // And the count's own checks give what it gives over the whole range: first values across every
+  // PLT level and the WBC and RBC scales, the others 30 % either side in steps of 0.1 %, for the
+  // first two counts and for each pair after a third count.
+  static const int kBase[3][3] = {{2, 1, 1}, {2, 1, 2}, {3, 1, 1}};
+  int differ = 0;
+  std::string first;
+  for (int ch = 0; ch < 3; ++ch)
+    for (float c1 : {0.3f, 1.0f, 2.4f, 4.7f, 7.35f, 12.0f, 18.0f, 20.0f, 26.0f, 45.0f, 50.0f, 80.0f, 100.0f, 225.0f, 600.0f})
+      for (int step = -300; step <= 300; ++step) {
+        const float c2 = c1 * (1.0f + step / 1000.0f), c3 = c1 * (1.0f - step / 2000.0f);
+        measurement::QuickValues q;
+        measurement::RecordCount(q, 1, c1, c1, c1, true);
+        measurement::RecordCount(q, 2, c2, c2, c2, true);
+        measurement::RecordCount(q, 3, c3, c3, c3, true);
+        const float v[3] = {c1, c2, c3};
+        bool same = RuleSaysDisagree(ch, c1, c2) == measurement::FirstCountsDisagree(ch, c1, c2);
+        const int pairs[3][2] = {{1, 2}, {0, 2}, {0, 1}};  // (2,3), (1,3), (1,2) as indices
+        for (int p = 0; p < 3; ++p)
+          same = same && RuleSaysApart(ch, v[pairs[p][0]], v[pairs[p][1]], v[kBase[ch][p] - 1]) ==
+                             measurement::PairDisagrees(ch, p, q);
+        if (!same && differ++ == 0) first = std::to_string(ch) + ": " + std::to_string(c1) + ", " + std::to_string(c2);
+      }
+  EXPECT_EQ(differ, 0) << "first at channel " << first;
 }
 
 // Counts whose board events differ a little less than the rule's limits, while the library's
@@ -812,12 +848,14 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
   using measurement::CountHistograms;
   const measurement::HgbReadings hgb[3] = {{3400, 2300}, {3400, 2240}, {3400, 2160}};
   struct Case {
-    const char* what;
+    std::string what;
     double count2[3];   // WBC, RBC and PLT bins of count 2 against count 1
     double count3[3];
-    bool eventsWithin;  // the board's events of counts 1 and 2 differ by less than 8 % (PLT 15 %)
-    bool third;         // worked out by hand from the library's values: the rule takes a third count
-  } cases[] = {
+    // Worked out by hand (the sweep below leaves them to the rule): the board's events of counts 1
+    // and 2 differ by less than 8 % (PLT 15 %); the rule takes a third count on the library's values.
+    std::optional<bool> eventsWithin, third;
+  };
+  std::vector<Case> cases = {
       // RBC 4.70 then 5.08 (8.1 %) from events 7.5 % apart; count 3 agrees with count 1, or with 2.
       {"RBC events 7.5 % up, count 3 as count 1", {1, 1.075, 1}, {1, 1, 1}, true, true},
       {"RBC events 7.5 % up, count 3 as count 2", {1, 1.075, 1}, {1, 1.075, 1}, true, true},
@@ -836,6 +874,17 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
       {"PLT events 14 % down, count 3 another blood", {1, 1, 0.846}, {1.3, 1.3, 1.3}, true, false},
       {"RBC events 3 % up, count 3 another blood", {1, 1.03, 1}, {1.3, 1.3, 1.3}, true, false},
   };
+  // Across each edge of the band in steps of half a percent, up and down, count 3 as count 1.
+  const struct {
+    int channel;
+    double from, to;
+  } edges[] = {{0, 0.91, 0.93}, {0, 1.07, 1.09}, {1, 0.91, 0.93}, {1, 1.065, 1.09}, {2, 0.83, 0.85}, {2, 1.14, 1.17}};
+  for (const auto& e : edges)
+    for (double scale = e.from; scale <= e.to + 1e-9; scale += 0.005) {
+      Case c{"channel " + std::to_string(e.channel) + " bins x " + std::to_string(scale), {1, 1, 1}, {1, 1, 1}, {}, {}};
+      c.count2[e.channel] = scale;
+      cases.push_back(c);
+    }
   const std::string library = support::BuiltZentilPath();
   int n = 100;
   for (const Case& c : cases) {
@@ -872,7 +921,7 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
       q[0][k] = v.wbc, q[1][k] = v.rbc, q[2][k] = v.plt;
     }
     const ByTheRule rule = ApplyTheRule(q, counts3);
-    ASSERT_EQ(rule.third, c.third) << "WBC " << q[0][0] << " " << q[0][1] << ", RBC " << q[1][0] << " " << q[1][1]
+    if (c.third) ASSERT_EQ(rule.third, *c.third) << "WBC " << q[0][0] << " " << q[0][1] << ", RBC " << q[1][0] << " " << q[1][1]
                                    << ", PLT " << q[2][0] << " " << q[2][1];
     // The board's events, against the limits a rule on them would take (8 %, PLT 15 %).
     bool within = true;
@@ -882,7 +931,7 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
       const uint16_t* b2 = ch == 0 ? counts3[1].wbc : ch == 1 ? counts3[1].rbc : counts3[1].plt;
       within = within && std::fabs(Events(b2, bins) / Events(b1, bins) - 1) < (ch == 2 ? 0.15 : 0.08);
     }
-    EXPECT_EQ(within, c.eventsWithin);
+    if (c.eventsWithin) EXPECT_EQ(within, *c.eventsWithin);
 
     // Kept: without the library the cycle marks every channel and takes the third count.
     measurement::SetZentilLibraryPath(kAbsent);
