@@ -861,7 +861,7 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSam
       {"RBC events 7.5 % up, count 3 as count 2", {1, 1.075, 1}, {1, 1.075, 1}, true, true},
       // RBC events 7.9 % down: 8.5 % down.
       {"RBC events 7.9 % down, count 3 as count 1", {1, 0.92, 1}, {1, 1, 1}, true, true},
-      // RBC events 8.4 % up: 5.13; then count 3 another 8.4 % up (5.59): counts 1 and 2 closest, apart.
+      // RBC events 8.4 % up: 5.13; count 3 further up (5.59): counts 1 and 2 are closest, and apart.
       {"RBC events 8.4 % up, count 3 as count 1", {1, 1.084, 1}, {1, 1, 1}, false, true},
       {"RBC events 8.4 % up, count 3 further up", {1, 1.084, 1}, {1, 1.175, 1}, false, true},
       // WBC 7.35 then 7.95 (8.1 %) from events 7.9 % apart.
