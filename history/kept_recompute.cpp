@@ -63,11 +63,9 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
     in.thirdCount = k->keptCounts == 3;
     for (int c = 0; c < k->keptCounts; ++c) {
       in.counts[c] = k->counts[c];
-      const CountValues v = ComputeCountValues(in.count, CountBuffers(k->counts[c]));
-      if (v.status != ZentilStatus::Computed) return KeptRecompute::LibraryFailed;
-      RecordCount(in.quick, c + 1, v.wbc, v.rbc, v.plt, true, k->counts[c]);
+      in.hgb[c] = k->hgb[c];
     }
-    CombineKeptCounts(in.counts, in.thirdCount, in.quick, h, r.stars);
+    if (!JudgeKeptCounts(in, k->keptCounts, h, r)) return KeptRecompute::LibraryFailed;
   } else {
     // Kept before the counts were: the raw record holds the mean of counts 1 and 2, and the
     // marks are those of the count.
@@ -90,9 +88,14 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
     WriteLog("Person: " + error, stamp);
     return KeptRecompute::SaveFailed;
   }
-  // X-B QC takes it where the count would have: a complete result, once stored.
-  XbQcState xb = LoadXbQcState(conn);
-  AddXbQcRow(conn, xb, r.values.values, r.values.incomplete, r.testDate, r.testTime, r.row.units);
+  // X-B QC takes it where the count would have: a complete result, once stored, that took a place
+  // among its run's X-B results when it was counted (the run's number was counted then, against
+  // the run's other counts, computed or kept).
+  if (k->xbPlace) {
+    XbQcState xb = LoadXbQcState(conn);
+    xb.sampleNum = 1;  // its one place
+    AddXbQcRow(conn, xb, r.values.values, r.values.incomplete, r.testDate, r.testTime, r.row.units);
+  }
   return KeptRecompute::Recomputed;
 }
 

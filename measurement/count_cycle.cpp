@@ -336,8 +336,9 @@ void CountCycle::EndOfCount() {
   if (countNumber_ == 1 || countNumber_ == 2) {
     const int n = countNumber_;
     counts_[n - 1] = RoundCount(buffers_);
+    countHgb_[n - 1] = HgbReadings{analyzer::RunHeaderValue, hgbSample_};
     const CountValues v = host_.ComputeQuickValues(n, buffers_, MakeCountInputs());
-    RecordCount(quick_, n, v.wbc, v.rbc, v.plt, v.status == ZentilStatus::Computed, counts_[n - 1]);
+    RecordCount(quick_, n, v.wbc, v.rbc, v.plt, v.status == ZentilStatus::Computed);
     host_.OnCountValues(n, v);
     if (n == 2) {
       marks_ = host_.CompareFirstCounts(quick_);
@@ -544,6 +545,8 @@ void CountCycle::FillRunInputs(RunInputs& in) {
   in.count = MakeCountInputs();
   in.counts[0] = counts_[0];
   in.counts[1] = counts_[1];
+  in.hgb[0] = countHgb_[0];
+  in.hgb[1] = countHgb_[1];
   in.quick = quick_;
   in.thirdCount = repeatCount_;
 }

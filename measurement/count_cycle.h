@@ -250,6 +250,7 @@ class CountCycle {
   DisagreementMarks marks_;
   QuickValues quick_;
   CountHistograms counts_[2];
+  HgbReadings countHgb_[2];  // the HGB readings of counts 1 and 2
   HistogramBuffers buffers_;
   uint16_t hgbSample_ = 1;
   uint8_t wbcTimeTenths_ = 50, rbcTimeTenths_ = 50;

@@ -89,34 +89,36 @@ bool ReadCountHex(const std::string& s, CountHistograms* out) {
 
 }  // namespace
 
-CountInputs KeptInputs::ToCountInputs() const {
+CountInputs KeptInputs::ToCountInputs(int n) const {
   CountInputs c;
   c.bloodMode = bloodMode;
   c.wbcTimeTenths = wbcTimeTenths;
   for (int i = 0; i < 6; ++i) c.calibration[kFactorScreenIndex[i]] = factors[i];
+  if (n < 1 || n > 3) n = keptCounts > 0 ? keptCounts : 1;
   if (hasHgb) {
-    c.hgbBlank = &hgbBlank;
-    c.hgbSample = &hgbSample;
+    c.hgbBlank = &hgb[n - 1].blank;
+    c.hgbSample = &hgb[n - 1].sample;
   }
   return c;
 }
 
 KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime,
-                      const CountHistograms* counts, int keptCounts) {
+                      const CountHistograms* counts, int keptCounts, const HgbReadings* earlierHgb) {
   KeptInputs k;
   k.testTime = testTime;
   k.bloodMode = count.bloodMode;
   k.wbcTimeTenths = count.wbcTimeTenths;
   analyzer::PickAlgorithmFactors(count.calibration, k.factors);
-  k.hasHgb = count.hgbBlank != nullptr && count.hgbSample != nullptr;
-  if (k.hasHgb) {
-    k.hgbBlank = *count.hgbBlank;
-    k.hgbSample = *count.hgbSample;
-  }
   for (int i = 0; i < 3; ++i) k.stars[i] = stars[i];
   if (counts != nullptr && (keptCounts == 2 || keptCounts == 3)) {
     k.keptCounts = keptCounts;
     for (int i = 0; i < keptCounts; ++i) k.counts[i] = counts[i];
+  }
+  k.hasHgb = count.hgbBlank != nullptr && count.hgbSample != nullptr;
+  if (k.hasHgb) {
+    const HgbReadings last{*count.hgbBlank, *count.hgbSample};
+    const int n = k.keptCounts > 0 ? k.keptCounts : 1;
+    for (int i = 0; i < n; ++i) k.hgb[i] = i + 1 < n && earlierHgb != nullptr ? earlierHgb[i] : last;
   }
   return k;
 }
@@ -125,7 +127,13 @@ std::string KeptInputsText(const KeptInputs& k) {
   char buf[64];
   std::string s = "time=" + k.testTime + " mode=" + std::to_string(k.bloodMode) +
                   " wbct=" + std::to_string(k.wbcTimeTenths) + " hgb=";
-  s += k.hasHgb ? std::to_string(k.hgbBlank) + "/" + std::to_string(k.hgbSample) : std::string("-");
+  if (k.hasHgb) {
+    const int n = k.keptCounts > 0 ? k.keptCounts : 1;
+    for (int i = 0; i < n; ++i)
+      s += (i == 0 ? "" : ",") + std::to_string(k.hgb[i].blank) + "/" + std::to_string(k.hgb[i].sample);
+  } else {
+    s += "-";
+  }
   s += " f=";
   for (int i = 0; i < 6; ++i) {
     // Nine significant digits read back to the same single-precision value.
@@ -134,6 +142,7 @@ std::string KeptInputsText(const KeptInputs& k) {
   }
   s += " stars=";
   for (bool b : k.stars) s += b ? '1' : '0';
+  s += k.xbPlace ? " xb=1" : " xb=0";
   if (k.keptCounts == 2 || k.keptCounts == 3)
     for (int i = 0; i < k.keptCounts; ++i) s += " c" + std::to_string(i + 1) + "=" + CountHex(k.counts[i]);
   return s;
@@ -143,14 +152,15 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
   KeptInputs k;
   std::istringstream in(text);
   std::string word;
-  bool seen[9] = {};
-  static const char* const kKeys[9] = {"time", "mode", "wbct", "hgb", "f", "stars", "c1", "c2", "c3"};
+  int hgbPairs = 0;
+  bool seen[10] = {};
+  static const char* const kKeys[10] = {"time", "mode", "wbct", "hgb", "f", "stars", "c1", "c2", "c3", "xb"};
   while (in >> word) {
     const size_t eq = word.find('=');
     if (eq == std::string::npos) return std::nullopt;
     const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
     int which = -1;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
       if (key == kKeys[i]) which = i;
     if (which < 0 || seen[which]) return std::nullopt;
     seen[which] = true;
@@ -173,14 +183,18 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
           k.hasHgb = false;
           break;
         }
-        const size_t slash = value.find('/');
-        long blank = 0, sample = 0;
-        if (slash == std::string::npos || !ReadLong(value.substr(0, slash), 0, 65535, &blank) ||
-            !ReadLong(value.substr(slash + 1), 0, 65535, &sample))
-          return std::nullopt;
+        std::istringstream list(value);
+        std::string pair;
+        while (std::getline(list, pair, ',')) {
+          const size_t slash = pair.find('/');
+          long blank = 0, sample = 0;
+          if (hgbPairs >= 3 || slash == std::string::npos || !ReadLong(pair.substr(0, slash), 0, 65535, &blank) ||
+              !ReadLong(pair.substr(slash + 1), 0, 65535, &sample))
+            return std::nullopt;
+          k.hgb[hgbPairs++] = HgbReadings{static_cast<uint16_t>(blank), static_cast<uint16_t>(sample)};
+        }
+        if (hgbPairs == 0 || value.back() == ',') return std::nullopt;
         k.hasHgb = true;
-        k.hgbBlank = static_cast<uint16_t>(blank);
-        k.hgbSample = static_cast<uint16_t>(sample);
         break;
       }
       case 4: {
@@ -201,6 +215,10 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
           k.stars[i] = value[i] == '1';
         }
         break;
+      case 9:
+        if (value != "0" && value != "1") return std::nullopt;
+        k.xbPlace = value == "1";
+        break;
       default:
         if (!ReadCountHex(value, &k.counts[which - 6])) return std::nullopt;
         break;
@@ -211,6 +229,11 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
   // Counts 1 and 2 together or none; count 3 only with them.
   if (seen[6] != seen[7] || (seen[8] && !seen[6])) return std::nullopt;
   k.keptCounts = seen[8] ? 3 : seen[6] ? 2 : 0;
+  // One pair of HGB readings per kept count, or one pair alone: the last count's, as written
+  // before each count's were kept, which then stands for every count.
+  if (k.hasHgb && hgbPairs != 1 && hgbPairs != k.keptCounts) return std::nullopt;
+  if (k.hasHgb && hgbPairs == 1)
+    for (HgbReadings& r : k.hgb) r = k.hgb[0];
   return k;
 }
 

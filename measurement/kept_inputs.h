@@ -21,9 +21,16 @@ struct KeptInputs {
   int bloodMode = 0;             // 0 whole blood, 1 peripheral blood, 2 pre-diluted
   uint8_t wbcTimeTenths = 50;
   float factors[6] = {1, 1, 1, 1, 1, 1};  // WBC, HGB, RBC, MCV, PLT, MPV
-  bool hasHgb = false;           // the count had HGB readings
-  uint16_t hgbBlank = 0, hgbSample = 0;
+  bool hasHgb = false;           // the counts had HGB readings
+  // Each kept count's HGB readings: the result takes those of the last count the rule makes
+  // (count 2 when counts 1 and 2 agree, else count 3). A text written before each count's were
+  // kept holds one pair, the last count's, which every count then gives.
+  HgbReadings hgb[3];
   bool stars[3] = {false, false, false};  // WBC, RBC, PLT: repeated counts disagreed
+  // Whether the count took a place among the X-B QC results of its run (X-B QC was on and the
+  // run had not added its number yet): only then does its computation add an X-B row. False in a
+  // text written before the place was kept.
+  bool xbPlace = false;
   // The counts as the board sent them (2 or 3; 3 when a third count was taken), so that a later
   // computation judges their agreement and chooses the pair. 0 in a text written before the
   // counts were kept: its raw record then holds the mean of counts 1 and 2, and `stars` says
@@ -31,18 +38,24 @@ struct KeptInputs {
   int keptCounts = 0;
   CountHistograms counts[3];
 
-  // The count's inputs again; the HGB pointers point into this object.
-  CountInputs ToCountInputs() const;
+  // The count's inputs again with the HGB readings of count n (1-3; 0 for the last count kept);
+  // the HGB pointers point into this object.
+  CountInputs ToCountInputs(int n = 0) const;
 };
 
-// Takes what FillAlgorithmInput reads of `count`, and the first `keptCounts` (2 or 3) of `counts`.
+// Takes what FillAlgorithmInput reads of `count` (its HGB readings are the last count's), and
+// the first `keptCounts` (2 or 3) of `counts` with the HGB readings of the counts before the
+// last in `earlierHgb` (null: the last count's stand for every count).
 KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::string& testTime,
-                      const CountHistograms* counts = nullptr, int keptCounts = 0);
+                      const CountHistograms* counts = nullptr, int keptCounts = 0,
+                      const HgbReadings* earlierHgb = nullptr);
 
-// "time=08:15:30 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=000 c1=... c2=... c3=..."
-// ("hgb=-" without readings; c1 and c2, and c3 after a third count, are each count's WBC, RBC
-// and PLT bins as four lower-case hexadecimal digits apiece); every float is written so that it
-// reads back to the same value. A text without counts (as written before they were kept) reads.
+// "time=08:15:30 mode=0 wbct=50 hgb=3400/1210,3400/1200 f=1,1,1,1,1,1 stars=000 xb=1 c1=... c2=..."
+// ("hgb=-" without readings, else one blank/sample pair per kept count, one pair without
+// counts; c1 and c2, and c3 after a third count, are each count's WBC, RBC and PLT bins as four
+// lower-case hexadecimal digits apiece); every float is written so that it reads back to the
+// same value. Texts written before the counts, each count's readings or the X-B place were
+// kept (no counts, one pair, no "xb") read.
 std::string KeptInputsText(const KeptInputs& k);
 // The text read back; nothing when it is not of that form.
 std::optional<KeptInputs> ParseKeptInputs(const std::string& text);

@@ -12,7 +12,7 @@ bool Disagree(int channel, float a, float b, float base) {
   // A value the library gave as invalid cannot show that the counts agree, and a result is never
   // kept as agreeing when that was not judged: it counts as disagreeing, so a third count is
   // taken and the channel keeps the disagreement indicator. (Counts the library could not compute
-  // at all are judged on their events, see CheckFirstTwoCounts.)
+  // at all always take a third count, see CheckFirstTwoCounts.)
   if (!IsValidParamValue(a) || !IsValidParamValue(b)) return true;
   const float d = std::fabs(b - a);
   const float r = d / base;  // base 0: infinite (or NaN for d 0, which compares false)
@@ -49,33 +49,18 @@ HistogramBuffers CountBuffers(const CountHistograms& c) {
 
 bool FirstCountsDisagree(int channel, float c1, float c2) { return Disagree(channel, c1, c2, c1); }
 
-void RecordCount(QuickValues& q, int n, float wbc, float rbc, float plt, bool computed, const CountHistograms& c) {
+void RecordCount(QuickValues& q, int n, float wbc, float rbc, float plt, bool computed) {
   if (n < 1 || n > 3) return;
   q.values[CountWbc][n - 1] = wbc;
   q.values[CountRbc][n - 1] = rbc;
   q.values[CountPlt][n - 1] = plt;
   q.computed[n - 1] = computed;
-  double sums[3] = {0, 0, 0};
-  for (uint16_t v : c.wbc) sums[CountWbc] += v;
-  for (uint16_t v : c.rbc) sums[CountRbc] += v;
-  for (uint16_t v : c.plt) sums[CountPlt] += v;
-  for (int ch = 0; ch < 3; ++ch) q.events[ch][n - 1] = sums[ch];
-}
-
-bool EventsDisagree(int channel, double n1, double n2) {
-  const double d = std::fabs(n2 - n1);
-  if (!(n1 > 0.0)) return d > 0.0;  // from nothing to something
-  return d / n1 >= (channel == CountPlt ? 0.15 : 0.08);
 }
 
 DisagreementMarks CheckFirstTwoCounts(const QuickValues& q) {
   DisagreementMarks m;
-  // Without the library the board's counts still decide whether a third count is taken: a count
-  // kept for a later computation then has what the pair rule needs.
   const bool computed = q.computed[0] && q.computed[1];
-  for (int ch = 0; ch < 3; ++ch)
-    m.channel[ch] = computed ? FirstCountsDisagree(ch, q.at(ch, 1), q.at(ch, 2))
-                             : EventsDisagree(ch, q.events[ch][0], q.events[ch][1]);
+  for (int ch = 0; ch < 3; ++ch) m.channel[ch] = !computed || FirstCountsDisagree(ch, q.at(ch, 1), q.at(ch, 2));
   return m;
 }
 

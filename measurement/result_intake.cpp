@@ -92,19 +92,20 @@ void CombineThreeCounts(const CountHistograms& c1, const CountHistograms& c2, co
   }
 }
 
-void CombineKeptCounts(const CountHistograms counts[3], bool thirdCount, const QuickValues& q, HistogramBuffers& out,
-                       bool stars[3]) {
+int CombineKeptCounts(const CountHistograms counts[3], bool thirdCount, const QuickValues& q, HistogramBuffers& out,
+                      bool stars[3]) {
   const DisagreementMarks marks = CheckFirstTwoCounts(q);
   if (marks.any() && thirdCount) {
     // As at the count: the buffers hold count 3 when the pairs are combined.
     out = CountBuffers(counts[2]);
     CombineThreeCounts(counts[0], counts[1], q, out, stars);
-    return;
+    return 3;
   }
   MeanOfTwoCounts(counts[0], counts[1], out);
   // Counts that disagree with no third count to choose from: the mean, and the channels marked.
   for (int ch = 0; ch < 3; ++ch)
     if (marks.channel[ch]) stars[ch] = true;
+  return 2;
 }
 
 SampleValues TakeResult(const AlgorithmResult& r, ZentilStatus status, const std::string* units) {

@@ -37,8 +37,10 @@ void CombineThreeCounts(const CountHistograms& c1, const CountHistograms& c2, co
 // computation), with the quick values of each count kept: counts 1 and 2 that agree give their
 // mean; counts that disagree give the best pair of the three (CombineThreeCounts) when a third
 // count was taken, else the mean of the two with each disagreeing channel marked in `stars`.
-void CombineKeptCounts(const CountHistograms counts[3], bool thirdCount, const QuickValues& q, HistogramBuffers& out,
-                       bool stars[3]);
+// Returns the count whose HGB readings go with them: the last count the rule makes, as at a
+// count (count 2 when counts 1 and 2 agree, whether or not a third was taken; else the last).
+int CombineKeptCounts(const CountHistograms counts[3], bool thirdCount, const QuickValues& q, HistogramBuffers& out,
+                      bool stars[3]);
 
 // The values of a sample as the screens, printing and the LIS read them.
 struct SampleValues {

@@ -108,6 +108,16 @@ XbQcState LoadXbQcState(CADOConn& conn) {
   return s;
 }
 
+bool TakeXbQcPlace(XbQcState& state) {
+  if (!state.isOn) return false;
+  state.addedCount += 1;
+  return state.addedCount <= state.sampleNum;
+}
+
+void GiveBackXbQcPlace(XbQcState& state) {
+  if (state.isOn && state.addedCount > 0) state.addedCount -= 1;
+}
+
 bool LoadXbFollowed(CADOConn& conn, uint8_t followed[20]) {
   for (int i = 0; i < 20; ++i) followed[i] = 0;
   RecordsetPtr& rs = conn.OpenRecordset("Select * from XBQCSet");
@@ -142,8 +152,7 @@ XbQcOutcome AddXbQcRow(CADOConn& conn, XbQcState& state, const float values[20],
   float row[20];
   for (int i = 0; i < 20; ++i) row[i] = followed[i] == 1 ? values[i] : -2.0f;
   ReorderParamsForStore(row);
-  state.addedCount += 1;
-  if (state.addedCount > state.sampleNum) return XbQcOutcome::Full;
+  if (!TakeXbQcPlace(state)) return XbQcOutcome::Full;
   if (state.resultCount + state.addedCount > 2000 && conn.Execute(kXbQcTrimSql) != 1) return XbQcOutcome::Failed;
   if (conn.Execute(XbQcInsertSql(date, time, row, units)) != 1) return XbQcOutcome::Failed;
   return XbQcOutcome::Added;

@@ -55,6 +55,12 @@ struct XbQcState {
   int resultCount = 0;   // rows stored when the screen opened
   int addedCount = 0;    // rows added since
 };
+// A result that cannot be judged yet (a count kept for a later computation) takes its place
+// among the run's X-B results when it is stored, counted against the run's number as a complete
+// result is. True when it has a place: its computation then adds its row.
+bool TakeXbQcPlace(XbQcState& state);
+// The place of a result that was not stored after all.
+void GiveBackXbQcPlace(XbQcState& state);
 // Reads XBQCSet (SampleNum, IsOn) and counts XBQCRunResult.
 XbQcState LoadXbQcState(CADOConn& conn);
 // The followed parameters of XBQCSet (columns 42 to 61, table order), in screen order.

@@ -43,9 +43,15 @@ std::unique_ptr<AlgorithmResult> RunAlgorithm(RunInputs& in, HistogramBuffers& h
   if (in.thirdCount) {
     // Count 3 as the board sent it, before the pair replaces it: a count kept for later keeps it.
     in.counts[2] = RoundCount(h);
+    if (in.count.hgbBlank != nullptr && in.count.hgbSample != nullptr)
+      in.hgb[2] = HgbReadings{*in.count.hgbBlank, *in.count.hgbSample};
     const CountValues third = ComputeCountValues(in.count, h);
-    RecordCount(in.quick, 3, third.wbc, third.rbc, third.plt, third.status == ZentilStatus::Computed, in.counts[2]);
-    CombineThreeCounts(in.counts[0], in.counts[1], in.quick, h, r.stars);
+    const bool computed = third.status == ZentilStatus::Computed;
+    RecordCount(in.quick, 3, third.wbc, third.rbc, third.plt, computed);
+    // The library could not be used for count 1 or 2 (so the third count was taken unjudged) but
+    // can be now: the counts are judged as when a kept count is computed.
+    const bool judgedNow = computed && !(in.quick.computed[0] && in.quick.computed[1]) && JudgeKeptCounts(in, 3, h, r);
+    if (!judgedNow) CombineThreeCounts(in.counts[0], in.counts[1], in.quick, h, r.stars);
   } else {
     MeanOfTwoCounts(in.counts[0], in.counts[1], h);
   }
@@ -57,6 +63,22 @@ std::unique_ptr<AlgorithmResult> RunAlgorithm(RunInputs& in, HistogramBuffers& h
   if (!r.Storable())
     for (bool& s : r.stars) s = false;
   return result;
+}
+
+bool JudgeKeptCounts(RunInputs& in, int kept, HistogramBuffers& h, RunResult& r) {
+  for (int c = 0; c < kept; ++c) {
+    const CountValues v = ComputeCountValues(in.count, CountBuffers(in.counts[c]));
+    if (v.status != ZentilStatus::Computed) return false;
+    RecordCount(in.quick, c + 1, v.wbc, v.rbc, v.plt, true);
+  }
+  const int last = CombineKeptCounts(in.counts, kept == 3, in.quick, h, r.stars);
+  // The HGB of the last count the rule makes, as a count with the library takes it: count 2's
+  // when counts 1 and 2 agree, though a third count was taken.
+  if (in.count.hgbBlank != nullptr && in.count.hgbSample != nullptr) {
+    in.count.hgbBlank = &in.hgb[last - 1].blank;
+    in.count.hgbSample = &in.hgb[last - 1].sample;
+  }
+  return true;
 }
 
 std::unique_ptr<AlgorithmResult> ComputeFinalHistograms(const RunInputs& in, const HistogramBuffers& h, RunResult& r) {
@@ -150,7 +172,6 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   // values are all "- - -" and which holds the count's other inputs, so that it can be computed
   // from the result history once the library is back. Nothing of it is a number to print or send.
   if (!r.Storable()) {
-    r.row.keptInputs = KeptInputsText(KeepInputs(in.count, r.stars, r.testTime, in.counts, in.thirdCount ? 3 : 2));
     // No WBC and no lines were computed: the columns keep what "none" reads as.
     r.row.originalWbc = 0.0f;
     for (float& m : r.row.markers) m = 0.0f;
@@ -171,8 +192,17 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     return;
   }
 
+  if (!r.Storable()) {
+    KeptInputs kept = KeepInputs(in.count, r.stars, r.testTime, in.counts, in.thirdCount ? 3 : 2, in.hgb);
+    // Its place among the run's X-B results is taken now, in the order of the run's counts:
+    // computed whenever, the run adds no more rows than its number.
+    kept.xbPlace = TakeXbQcPlace(xb);
+    r.row.keptInputs = KeptInputsText(kept);
+  }
   r.save = SavePersonRow(conn, r.row, &r.saveError);
   if (r.save == SaveStatus::Inserted) r.person = InsertedPersonPatient(r.row.referValue);
+  // A kept count whose row was not written has no place: it will never be computed.
+  if (r.save == SaveStatus::Failed && !r.Storable()) GiveBackXbQcPlace(xb);
 
   // X-B QC takes only complete results that were stored. A row that could not be written is
   // said at once, whether or not the result would have been printed or sent.

@@ -21,8 +21,9 @@ class CADOConn;
 namespace measurement {
 
 struct RunInputs {
-  CountInputs count;               // blood mode, count time, calibration, HGB readings
+  CountInputs count;               // blood mode, count time, calibration, HGB readings of the last count
   CountHistograms counts[3];       // counts 1 and 2; count 3 is taken in here from `histograms`
+  HgbReadings hgb[3];              // each count's HGB readings; count 3's taken in here from `count`
   QuickValues quick;               // counts 1 and 2; after a third count also count 3 (set here)
   bool thirdCount = false;         // `histograms` then holds count 3
   std::string sampleNo;            // "%d" of the sample number
@@ -91,6 +92,12 @@ std::unique_ptr<AlgorithmResult> RunAlgorithm(RunInputs& inputs, HistogramBuffer
 // half; also a later computation of a stored count).
 std::unique_ptr<AlgorithmResult> ComputeFinalHistograms(const RunInputs& inputs, const HistogramBuffers& histograms,
                                                         RunResult& r);
+// Counts whose agreement was not judged when they were made (the library could not be used):
+// the quick values of the first `kept` counts (2 or 3) of `inputs` computed now, the final
+// histograms the rule gives into `histograms`, the disagreement into r.stars, and `inputs.count`
+// given the HGB readings (of `inputs.hgb`) of the last count the rule makes. False, with nothing
+// changed but the quick values, when the library still cannot be used.
+bool JudgeKeptCounts(RunInputs& inputs, int kept, HistogramBuffers& histograms, RunResult& r);
 RunContext LoadRunContext(CADOConn& conn, const std::string& sampleNo, const sys::LocalTime& now, int language);
 // The same for a stored result of the given date and time.
 RunContext LoadRunContext(CADOConn& conn, const std::string& sampleNo, const std::string& testDate,

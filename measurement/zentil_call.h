@@ -12,6 +12,11 @@
 
 namespace measurement {
 
+// The two HGB photometer readings of one count's run header.
+struct HgbReadings {
+  uint16_t blank = 0, sample = 0;
+};
+
 // What the input record is filled from, besides the histograms.
 struct CountInputs {
   int bloodMode = 0;              // 0 whole blood, 1 peripheral blood, 2 pre-diluted

@@ -4,9 +4,11 @@
 // view shows no number and the LIS gets none.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "history/view_row.h"
 #include "lis/stored_items.h"
 #include "measurement/raw_files.h"
+#include "measurement/repeat_agreement.h"
 #include "measurement/run_result.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
@@ -55,6 +58,7 @@ struct Counts {
       for (size_t i = 0; i < measurement::kWbcChannels; ++i) in.counts[k].wbc[i] = d.wbc[i];
       for (size_t i = 0; i < measurement::kRbcChannels; ++i) in.counts[k].rbc[i] = d.rbc[i];
       for (size_t i = 0; i < measurement::kPltChannels; ++i) in.counts[k].plt[i] = d.plt[i];
+      in.hgb[k] = measurement::HgbReadings{d.hgbBlank, d.hgbSample};
       blank = d.hgbBlank;
       sample = d.hgbSample;
     }
@@ -98,20 +102,29 @@ class KeptRecomputeTest : public StoreTest {
     sys::Clock::UseReal();
     StoreTest::TearDown();
   }
-  // Every column of the two rows, side by side; the sample number aside.
+  // Every column of the two rows, side by side; the sample number aside. Each row is read whole,
+  // its columns quoted as the store holds them (Null apart from an empty text).
   void ExpectSameRow(const std::string& no, const std::string& other) {
     std::stringstream names(Scalar("select group_concat(name, ',') from pragma_table_info('Person')"));
-    std::string column;
-    int columns = 0;
+    std::vector<std::string> columns;
+    std::string column, select;
     while (std::getline(names, column, ',')) {
       if (column == "SampleNo") continue;
-      ++columns;
-      auto value = [&](const std::string& n) {
-        return support::QueryText("select " + column + " from Person where SampleNo='" + n + "'", "<null>");
-      };
-      EXPECT_EQ(value(no), value(other)) << column;
+      columns.push_back(column);
+      select += (select.empty() ? "quote(" : " || char(31) || quote(") + column + ")";
     }
-    EXPECT_GE(columns, 49);
+    auto row = [&](const std::string& n) {
+      std::vector<std::string> values;
+      std::stringstream text(Scalar("select " + select + " from Person where SampleNo='" + n + "'"));
+      std::string value;
+      while (std::getline(text, value, '\x1f')) values.push_back(value);
+      return values;
+    };
+    const std::vector<std::string> a = row(no), b = row(other);
+    ASSERT_EQ(a.size(), columns.size()) << no;
+    ASSERT_EQ(b.size(), columns.size()) << other;
+    for (size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(a[i], b[i]) << columns[i];
+    EXPECT_GE(columns.size(), 49u);
   }
   // The unit settings (screen order, the seven unit columns of the settings).
   void SetUnitsInForce(const std::string u[20]) {
@@ -330,19 +343,20 @@ TEST_F(KeptRecomputeTest, TheBrowserShowsTheComputedRowAfterItsDetailView) {
 
 namespace {
 
-// The agreement rule of the first two counts, written out: WBC and RBC
-// disagree when they differ by 8 % of count 1 and by 0.2 at least; PLT by more than 25 when the
-// smaller is at most 20, by more than 10 when the larger is at most 50, by 20 % of count 1 when
-// the larger is at most 100, else by 15 % of count 1.
-bool RuleSaysDisagree(int channel, double c1, double c2) {
-  const double d = c2 > c1 ? c2 - c1 : c1 - c2;
-  if (channel != 2) return d / c1 >= 0.08 && d >= 0.2;
-  const double lo = c1 < c2 ? c1 : c2, hi = c1 < c2 ? c2 : c1;
-  if (lo <= 20) return d > 25;
-  if (hi <= 50) return d > 10;
-  if (hi <= 100) return d / c1 >= 0.2;
-  return d / c1 >= 0.15;
+// The agreement rule, written out in single precision: two values a and b of a channel are apart
+// when, with d = |b - a| and r = d / base: WBC and RBC r >= 8 % and d >= 0.2; PLT d > 25 when the
+// smaller is at most 20, d > 10 when the larger is at most 50, r >= 20 % when the larger is at
+// most 100, else r >= 15 %. Counts 1 and 2 take count 1 as the base.
+bool RuleSaysApart(int channel, float a, float b, float base) {
+  const float d = std::fabs(b - a), r = d / base;
+  if (channel != 2) return r >= 0.08f && d >= 0.2f;
+  const float lo = a < b ? a : b, hi = a < b ? b : a;
+  if (lo <= 20.0f) return d > 25.0f;
+  if (hi <= 50.0f) return d > 10.0f;
+  if (hi <= 100.0f) return r >= 0.2f;
+  return r >= 0.15f;
 }
+bool RuleSaysDisagree(int channel, float c1, float c2) { return RuleSaysApart(channel, c1, c2, c1); }
 
 measurement::HistogramBuffers BuffersOf(const measurement::CountHistograms& c) {
   measurement::HistogramBuffers h;
@@ -369,14 +383,12 @@ TEST_F(KeptRecomputeTest, AKeptSampleWhoseCountsDisagreeIsNeverStoredAsAgreeing)
                           RuleSaysDisagree(2, q1.plt, q2.plt)};
   ASSERT_TRUE(byRule[0] || byRule[1] || byRule[2]);
 
-  // Counted without the library: the cycle holds no quick value, and the board's counts, a
-  // third apart, ask for a third count; it comes out a third above count 2 again, so no two
-  // counts agree.
+  // Counted without the library: the cycle holds no quick value and takes the third count; it
+  // comes out a third above count 2 again, so no two counts agree.
   measurement::SetZentilLibraryPath(kAbsent);
   for (int k = 0; k < 2; ++k) {
     const measurement::CountValues v = measurement::ComputeCountValues(in.count, BuffersOf(in.counts[k]));
-    measurement::RecordCount(in.quick, k + 1, v.wbc, v.rbc, v.plt, v.status == measurement::ZentilStatus::Computed,
-                             in.counts[k]);
+    measurement::RecordCount(in.quick, k + 1, v.wbc, v.rbc, v.plt, v.status == measurement::ZentilStatus::Computed);
   }
   ASSERT_TRUE(measurement::CheckFirstTwoCounts(in.quick).any());
   in.thirdCount = true;
@@ -540,8 +552,17 @@ TEST_F(KeptRecomputeTest, AKeptCountComputedLaterTakesThePairTheRuleChooses) {
 // from its raw record, the mean of counts 1 and 2, with the marks its text holds.
 TEST_F(KeptRecomputeTest, ACountKeptWithoutItsCountsIsComputedFromItsRawRecord) {
   counts.Count("12", kAbsent);
-  Sql("update Person set CountInputs = replace(substr(CountInputs, 1, instr(CountInputs, ' c1=') - 1), "
-      "'stars=000', 'stars=010') where SampleNo='12'");
+  // The text as it was written then: no counts, no X-B place, one pair of HGB readings (the last
+  // count's), and the marks of the count.
+  {
+    std::string text = Scalar("select CountInputs from Person where SampleNo='12'");
+    text = text.substr(0, text.find(" xb="));
+    const size_t hgb = text.find("hgb="), comma = text.find(',', hgb), blank = text.find(' ', hgb);
+    ASSERT_LT(comma, blank);
+    text.erase(hgb + 4, comma + 1 - (hgb + 4));
+    text.replace(text.find("stars=000"), 9, "stars=010");
+    Sql("update Person set CountInputs='" + text + "' where SampleNo='12'");
+  }
   ASSERT_EQ(Scalar("select instr(CountInputs, 'c1=') from Person where SampleNo='12'"), "0");
   measurement::HistogramBuffers before;
   ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, "12"), &before));
@@ -595,6 +616,58 @@ TEST_F(KeptRecomputeTest, AComputedKeptCountEntersXbQcAsTheCountWould) {
   EXPECT_EQ(Scalar("select count(*) from (select distinct * from XBQCRunResult)"), "1");
 }
 
+// X-B QC takes no more results of one run of the test screen than its number, and kept counts
+// count against the run they were counted in, whenever they are computed: the places go in the
+// order of the run's counts, computed or kept. Each run of the table is one screen's X-B state;
+// its kept counts are computed afterwards, the last counted first.
+TEST_F(KeptRecomputeTest, KeptCountsComputedLaterCountAgainstTheirRunsXbNumber) {
+  Sql("delete from XBQCSet");
+  Sql("insert into XBQCSet (SampleNum, IsOn, Q1, Q8, Q9, Q16) values (5, 1, 1, 1, 1, 1)");
+  struct Case {
+    const char* what;
+    std::vector<std::string> runs;  // per run, its counts in order: c with the library, k kept
+    int rowsAtCount, rowsComputed;  // X-B rows after counting, after computing the kept counts
+    bool firstRefused = false;      // the store refuses the first sample's row: it takes no place
+  } cases[] = {
+      {"seven with the library", {"ccccccc"}, 5, 5},
+      {"seven kept", {"kkkkkkk"}, 0, 5},
+      {"two with the library, then five kept", {"cckkkkk"}, 2, 5},
+      {"two kept, then five with the library", {"kkccccc"}, 3, 5},
+      {"two runs of four kept", {"kkkk", "kkkk"}, 0, 8},
+      {"six kept, the first not stored", {"kkkkkk"}, 0, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from Person");
+    Sql("delete from XBQCRunResult");
+    Sql("drop trigger if exists RefuseFirst");
+    if (c.firstRefused)
+      Sql("create trigger RefuseFirst before insert on Person when new.SampleNo='1' begin "
+          "select raise(abort, 'refused'); end");
+    int n = 1;
+    std::vector<std::string> kept;
+    for (const std::string& run : c.runs) {
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);  // the screen opens
+      for (char count : run) {
+        const std::string no = std::to_string(n++);
+        measurement::SetZentilLibraryPath(count == 'k' ? kAbsent : support::BuiltZentilPath());
+        measurement::RunInputs in = counts.Inputs(no);
+        const bool refused = c.firstRefused && no == "1";
+        ASSERT_EQ(measurement::ProcessRunResult(conn, in, counts.last, xb).Stored(), !refused);
+        if (count == 'k' && !refused) kept.push_back(no);
+      }
+    }
+    EXPECT_EQ(Scalar("select count(*) from XBQCRunResult"), std::to_string(c.rowsAtCount));
+    measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+    for (auto no = kept.rbegin(); no != kept.rend(); ++no) ASSERT_EQ(Recompute(*no), KeptRecompute::Recomputed);
+    EXPECT_EQ(Scalar("select count(*) from XBQCRunResult"), std::to_string(c.rowsComputed));
+    // The same counts: every row alike.
+    EXPECT_EQ(Scalar("select count(*) from (select distinct * from XBQCRunResult)"), "1");
+  }
+  Sql("drop trigger if exists RefuseFirst");
+}
+
 TEST_F(KeptRecomputeTest, TheViewTellsAComputationThatFails) {
   struct Case {
     const char* name;
@@ -645,5 +718,288 @@ TEST_F(KeptRecomputeTest, TheViewSaysAComputedKeptCountWasNotPrintedOrSent) {
     EXPECT_EQ(boxes, c.told ? std::vector<std::string>{"The result is computed now; it was not printed or sent: "
                                                       "print it here or send it from the results list"}
                             : std::vector<std::string>{});
+  }
+}
+
+namespace {
+
+// What the rule makes of three counts with the library's quick values q[channel][count - 1]:
+// whether the third count is taken, the final histograms (the pairs combined in the order
+// (3,2), (3,1), (1,2) on the buffers that hold count 3), the disagreement indicators, and the
+// count whose HGB readings the result takes (the last count made).
+struct ByTheRule {
+  bool third = false;
+  bool stars[3] = {false, false, false};
+  int hgbCount = 2;
+  measurement::HistogramBuffers h;
+  int pair[3][2] = {{1, 2}, {1, 2}, {1, 2}};  // the last pair combined in each channel
+};
+ByTheRule ApplyTheRule(const float q[3][3], const measurement::CountHistograms c[3]) {
+  ByTheRule out;
+  for (int ch = 0; ch < 3; ++ch) out.third = out.third || RuleSaysDisagree(ch, q[ch][0], q[ch][1]);
+  out.hgbCount = out.third ? 3 : 2;
+  auto bins = [](const measurement::CountHistograms& k, int ch, size_t i) {
+    return static_cast<float>(ch == 0 ? k.wbc[i] : ch == 1 ? k.rbc[i] : k.plt[i]);
+  };
+  static const int kBase[3][3] = {{2, 1, 1}, {2, 1, 2}, {3, 1, 1}};  // base count per channel and pair
+  for (int ch = 0; ch < 3; ++ch) {
+    const size_t n = ch == 2 ? measurement::kPltChannels : 256;
+    float* buf = ch == 0 ? out.h.wbc : ch == 1 ? out.h.rbc : out.h.plt;
+    for (size_t i = 0; i < n; ++i) buf[i] = bins(c[out.third ? 2 : 1], ch, i);
+    if (!out.third) {
+      for (size_t i = 0; i < n; ++i) buf[i] = (bins(c[0], ch, i) + bins(c[1], ch, i)) * 0.5f;
+      continue;
+    }
+    const float q1 = q[ch][0], q2 = q[ch][1], q3 = q[ch][2];
+    const float d32 = std::fabs(q3 - q2), d31 = std::fabs(q3 - q1), d21 = std::fabs(q2 - q1);
+    const float m = std::min(d32, std::min(d31, d21));
+    if (d32 == m) {
+      out.stars[ch] = out.stars[ch] || RuleSaysApart(ch, q2, q3, q[ch][kBase[ch][0] - 1]);
+      for (size_t i = 0; i < n; ++i) buf[i] = (bins(c[1], ch, i) + buf[i]) * 0.5f;
+      out.pair[ch][0] = 2, out.pair[ch][1] = 3;
+    }
+    if (d31 == m) {
+      out.stars[ch] = out.stars[ch] || RuleSaysApart(ch, q1, q3, q[ch][kBase[ch][1] - 1]);
+      for (size_t i = 0; i < n; ++i) buf[i] = (bins(c[0], ch, i) + buf[i]) * 0.5f;
+      out.pair[ch][0] = 1, out.pair[ch][1] = 3;
+    }
+    if (d21 == m) {
+      out.stars[ch] = out.stars[ch] || RuleSaysApart(ch, q1, q2, q[ch][kBase[ch][2] - 1]);
+      for (size_t i = 0; i < n; ++i) buf[i] = (bins(c[0], ch, i) + bins(c[1], ch, i)) * 0.5f;
+      out.pair[ch][0] = 1, out.pair[ch][1] = 2;
+    }
+  }
+  return out;
+}
+
+// The normal blood as the board counts it without noise, each channel's bins scaled.
+measurement::CountHistograms Blood(double wbc, double rbc, double plt) {
+  const boardsim::CountData d =
+      boardsim::GenerateCount(boardsim::ProfileData(boardsim::Profile::Normal), 6.0f, true, 1, false);
+  measurement::CountHistograms c;
+  auto put = [](uint16_t v, double s) { return static_cast<uint16_t>(v * s + 0.5); };
+  for (size_t i = 0; i < measurement::kWbcChannels; ++i) c.wbc[i] = put(d.wbc[i], wbc);
+  for (size_t i = 0; i < measurement::kRbcChannels; ++i) c.rbc[i] = put(d.rbc[i], rbc);
+  for (size_t i = 0; i < measurement::kPltChannels; ++i) c.plt[i] = put(d.plt[i], plt);
+  return c;
+}
+
+double Events(const uint16_t* bins, size_t n) {
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += bins[i];
+  return sum;
+}
+
+}  // namespace
+
+// The rule's own worked examples (first two counts, and after a third count the pair bases WBC
+// c2/c1/c1, RBC c2/c1/c2, PLT c3/c1/c1 for the pairs (2,3), (1,3), (1,2)), so that the rule
+// written out above is the rule and not a likeness of it; and over the whole range it judges
+// as the count does.
+TEST(KeptCountRule, TheRuleWrittenOutGivesTheRulesOwnExamples) {
+  struct Case {
+    int channel;
+    float a, b, base;
+    bool apart;
+  } cases[] = {
+      {0, 5.00f, 5.39f, 5.00f, false}, {0, 5.00f, 5.40f, 5.00f, true},   {0, 1.00f, 1.15f, 1.00f, false},
+      {0, 5.0f, 5.3f, 5.0f, false},    {0, 2.0f, 2.2f, 2.0f, true},      {1, 4.50f, 4.86f, 4.50f, true},
+      {2, 15, 41, 15, true},           {2, 15, 40, 15, false},           {2, 30, 41, 30, true},
+      {2, 30, 40, 30, false},          {2, 80, 96, 80, true},            {2, 200, 170, 200, true},
+      {2, 200, 171, 200, false},       {2, 100, 100.5f, 100, false},     {2, 200, 240, 240, true},
+      {2, 15, 45, 15, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RuleSaysApart(c.channel, c.a, c.b, c.base), c.apart) << c.channel << ": " << c.a << ", " << c.b;
+
+  // And the count's own checks give what it gives over the whole range: first values across every
+  // PLT level and the WBC and RBC scales, the others 30 % either side in steps of 0.1 %, for the
+  // first two counts and for each pair after a third count.
+  static const int kBase[3][3] = {{2, 1, 1}, {2, 1, 2}, {3, 1, 1}};
+  int differ = 0;
+  std::string first;
+  for (int ch = 0; ch < 3; ++ch)
+    for (float c1 : {0.3f, 1.0f, 2.4f, 4.7f, 7.35f, 12.0f, 18.0f, 20.0f, 26.0f, 45.0f, 50.0f, 80.0f, 100.0f, 225.0f, 600.0f})
+      for (int step = -300; step <= 300; ++step) {
+        const float c2 = c1 * (1.0f + step / 1000.0f), c3 = c1 * (1.0f - step / 2000.0f);
+        measurement::QuickValues q;
+        measurement::RecordCount(q, 1, c1, c1, c1, true);
+        measurement::RecordCount(q, 2, c2, c2, c2, true);
+        measurement::RecordCount(q, 3, c3, c3, c3, true);
+        const float v[3] = {c1, c2, c3};
+        bool same = RuleSaysDisagree(ch, c1, c2) == measurement::FirstCountsDisagree(ch, c1, c2);
+        const int pairs[3][2] = {{1, 2}, {0, 2}, {0, 1}};  // (2,3), (1,3), (1,2) as indices
+        for (int p = 0; p < 3; ++p)
+          same = same && RuleSaysApart(ch, v[pairs[p][0]], v[pairs[p][1]], v[kBase[ch][p] - 1]) ==
+                             measurement::PairDisagrees(ch, p, q);
+        if (!same && differ++ == 0) first = std::to_string(ch) + ": " + std::to_string(c1) + ", " + std::to_string(c2);
+      }
+  EXPECT_EQ(differ, 0) << "first at channel " << first;
+}
+
+// Counts whose board events differ a little less than the rule's limits, while the library's
+// values (coincidence correction, debris below the lines, the PLT scaling) differ more: kept
+// without the library, every such sample takes its third count, and once computed its row is
+// the row the same three counts give with the library: the pair, the indicators and the HGB
+// readings the rule chooses, worked out above from the rule and the library's quick values. So
+// is the row of the same counts when the library is back for the third count only. Each count's
+// HGB readings differ, so the HGB shows which count the result took it from.
+TEST_F(KeptRecomputeTest, AKeptCountComputedLaterStoresWhatTheLibraryGivesTheSameCounts) {
+  using measurement::CountHistograms;
+  const measurement::HgbReadings hgb[3] = {{3400, 2300}, {3400, 2240}, {3400, 2160}};
+  struct Case {
+    std::string what;
+    double count2[3];   // WBC, RBC and PLT bins of count 2 against count 1
+    double count3[3];
+    // Worked out by hand (the sweep below leaves them to the rule): the board's events of counts 1
+    // and 2 differ by less than 8 % (PLT 15 %); the rule takes a third count on the library's values.
+    std::optional<bool> eventsWithin, third;
+  };
+  std::vector<Case> cases = {
+      // RBC 4.70 then 5.08 (8.1 %) from events 7.5 % apart; count 3 agrees with count 1, or with 2.
+      {"RBC events 7.5 % up, count 3 as count 1", {1, 1.075, 1}, {1, 1, 1}, true, true},
+      {"RBC events 7.5 % up, count 3 as count 2", {1, 1.075, 1}, {1, 1.075, 1}, true, true},
+      // RBC events 7.9 % down: 8.5 % down.
+      {"RBC events 7.9 % down, count 3 as count 1", {1, 0.92, 1}, {1, 1, 1}, true, true},
+      // RBC events 8.4 % up: 5.13; count 3 further up (5.59): counts 1 and 2 are closest, and apart.
+      {"RBC events 8.4 % up, count 3 as count 1", {1, 1.084, 1}, {1, 1, 1}, false, true},
+      {"RBC events 8.4 % up, count 3 further up", {1, 1.084, 1}, {1, 1.175, 1}, false, true},
+      // WBC 7.35 then 7.95 (8.1 %) from events 7.9 % apart.
+      {"WBC events 7.9 % up, count 3 as count 2", {1.082, 1, 1}, {1.082, 1, 1}, true, true},
+      // PLT 225 then 190 (15.7 % down) or 261 (15.7 % up) from events 14.8 % apart.
+      {"PLT events 14.8 % down, count 3 as count 1", {1, 1, 0.835}, {1, 1, 1}, true, true},
+      {"PLT events 14.8 % up, count 3 as count 2", {1, 1, 1.16}, {1, 1, 1.16}, true, true},
+      // PLT 225 then 192 (14.8 % down) from events 14 % apart: counts 1 and 2 agree; the third
+      // count, of another blood, is not used, nor its HGB.
+      {"PLT events 14 % down, count 3 another blood", {1, 1, 0.846}, {1.3, 1.3, 1.3}, true, false},
+      {"RBC events 3 % up, count 3 another blood", {1, 1.03, 1}, {1.3, 1.3, 1.3}, true, false},
+  };
+  // Across each edge of the band in steps of half a percent, up and down, count 3 as count 1.
+  const struct {
+    int channel;
+    double from, to;
+  } edges[] = {{0, 0.91, 0.93}, {0, 1.07, 1.09}, {1, 0.91, 0.93}, {1, 1.065, 1.09}, {2, 0.83, 0.85}, {2, 1.14, 1.17}};
+  for (const auto& e : edges)
+    for (double scale = e.from; scale <= e.to + 1e-9; scale += 0.005) {
+      Case c{"channel " + std::to_string(e.channel) + " bins x " + std::to_string(scale), {1, 1, 1}, {1, 1, 1}, {}, {}};
+      c.count2[e.channel] = scale;
+      cases.push_back(c);
+    }
+  const std::string library = support::BuiltZentilPath();
+  int n = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = std::to_string(n++), withLibrary = std::to_string(n++), ref = std::to_string(n++),
+                      backAtThird = std::to_string(n++);
+    const CountHistograms counts3[3] = {Blood(1, 1, 1), Blood(c.count2[0], c.count2[1], c.count2[2]),
+                                        Blood(c.count3[0], c.count3[1], c.count3[2])};
+    // Each count as the board sends it, with its own HGB readings.
+    auto inputsOf = [&](const std::string& no, int lastCount) {
+      measurement::RunInputs in = counts.Inputs(no);
+      for (int k = 0; k < 2; ++k) {
+        in.counts[k] = counts3[k];
+        in.hgb[k] = hgb[k];
+      }
+      in.count.hgbBlank = &hgb[lastCount - 1].blank;
+      in.count.hgbSample = &hgb[lastCount - 1].sample;
+      return in;
+    };
+    auto store = [&](measurement::RunInputs& in, const CountHistograms& last) {
+      measurement::HistogramBuffers h = BuffersOf(last);
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);
+      return measurement::ProcessRunResult(conn, in, h, xb);
+    };
+
+    // The library's quick values of each count, and what the rule makes of them.
+    measurement::SetZentilLibraryPath(library);
+    float q[3][3];
+    for (int k = 0; k < 3; ++k) {
+      const measurement::RunInputs in = inputsOf("0", 1);
+      const measurement::CountValues v = measurement::ComputeCountValues(in.count, BuffersOf(counts3[k]));
+      ASSERT_EQ(v.status, measurement::ZentilStatus::Computed);
+      q[0][k] = v.wbc, q[1][k] = v.rbc, q[2][k] = v.plt;
+    }
+    const ByTheRule rule = ApplyTheRule(q, counts3);
+    if (c.third) ASSERT_EQ(rule.third, *c.third) << "WBC " << q[0][0] << " " << q[0][1] << ", RBC " << q[1][0] << " " << q[1][1]
+                                   << ", PLT " << q[2][0] << " " << q[2][1];
+    // The board's events, against the limits a rule on them would take (8 %, PLT 15 %).
+    bool within = true;
+    for (int ch = 0; ch < 3; ++ch) {
+      const size_t bins = ch == 2 ? measurement::kPltChannels : 256;
+      const uint16_t* b1 = ch == 0 ? counts3[0].wbc : ch == 1 ? counts3[0].rbc : counts3[0].plt;
+      const uint16_t* b2 = ch == 0 ? counts3[1].wbc : ch == 1 ? counts3[1].rbc : counts3[1].plt;
+      within = within && std::fabs(Events(b2, bins) / Events(b1, bins) - 1) < (ch == 2 ? 0.15 : 0.08);
+    }
+    if (c.eventsWithin) EXPECT_EQ(within, *c.eventsWithin);
+
+    // Kept: without the library the cycle marks every channel and takes the third count.
+    measurement::SetZentilLibraryPath(kAbsent);
+    {
+      measurement::RunInputs in = inputsOf(kept, 3);
+      for (int k = 1; k <= 2; ++k) measurement::RecordCount(in.quick, k, -100000.0f, -100000.0f, -100000.0f, false);
+      ASSERT_TRUE(measurement::CheckFirstTwoCounts(in.quick).any());
+      in.thirdCount = true;
+      const measurement::RunResult r = store(in, counts3[2]);
+      ASSERT_EQ(r.status, measurement::ZentilStatus::LibraryMissing);
+      ASSERT_TRUE(r.Stored());
+    }
+    measurement::SetZentilLibraryPath(library);
+    ASSERT_EQ(Recompute(kept), KeptRecompute::Recomputed);
+
+    // The library missing for counts 1 and 2 and back for the third: judged at once, by the rule.
+    {
+      measurement::RunInputs in = inputsOf(backAtThird, 3);
+      for (int k = 1; k <= 2; ++k) measurement::RecordCount(in.quick, k, -100000.0f, -100000.0f, -100000.0f, false);
+      in.thirdCount = true;
+      const measurement::RunResult r = store(in, counts3[2]);
+      ASSERT_EQ(r.status, measurement::ZentilStatus::Computed);
+      ASSERT_EQ(Scalar("select CountInputs is null from Person where SampleNo='" + backAtThird + "'"), "1");
+    }
+
+    // The same counts with the library: a third count only when the rule takes one.
+    {
+      measurement::RunInputs in = inputsOf(withLibrary, rule.third ? 3 : 2);
+      for (int k = 0; k < 2; ++k) measurement::RecordCount(in.quick, k + 1, q[0][k], q[1][k], q[2][k], true);
+      in.thirdCount = rule.third;
+      ASSERT_EQ(store(in, counts3[rule.third ? 2 : 1]).status, measurement::ZentilStatus::Computed);
+    }
+
+    // The row the rule's choice gives: two counts made of the chosen pair of each channel, with
+    // the HGB readings of the last count made, and the rule's indicators.
+    {
+      measurement::RunInputs in = inputsOf(ref, rule.hgbCount);
+      for (int ch = 0; ch < 3; ++ch)
+        for (int k = 0; k < 2; ++k) {
+          const CountHistograms& from = counts3[rule.pair[ch][k] - 1];
+          CountHistograms& to = in.counts[k];
+          if (ch == 0) std::memcpy(to.wbc, from.wbc, sizeof to.wbc);
+          if (ch == 1) std::memcpy(to.rbc, from.rbc, sizeof to.rbc);
+          if (ch == 2) std::memcpy(to.plt, from.plt, sizeof to.plt);
+        }
+      ASSERT_EQ(store(in, in.counts[1]).status, measurement::ZentilStatus::Computed);
+    }
+    // The histograms each row stores are those the rule makes, bin by bin.
+    for (const std::string& no : {kept, withLibrary, ref, backAtThird}) {
+      measurement::HistogramBuffers stored;
+      ASSERT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey(kDate, no), &stored));
+      EXPECT_EQ(std::memcmp(&stored, &rule.h, sizeof stored), 0) << no;
+    }
+    const char* const starred[3] = {"WBC", "RBC", "PLT"};
+    for (int ch = 0; ch < 3; ++ch) {
+      const std::string plain = Scalar(std::string("select ") + starred[ch] + " from Person where SampleNo='" + ref + "'");
+      ASSERT_NE(plain.substr(0, 1), "*");
+      for (const std::string& no : {kept, withLibrary, backAtThird})
+        EXPECT_EQ(Scalar(std::string("select ") + starred[ch] + " from Person where SampleNo='" + no + "'"),
+                  (rule.stars[ch] ? "*" : "") + plain)
+            << starred[ch] << " of " << no;
+    }
+    // Every other column: the kept row and the library's are one row, and with the indicators
+    // taken off, the row of the rule's choice.
+    ExpectSameRow(kept, withLibrary);
+    ExpectSameRow(backAtThird, withLibrary);
+    for (const std::string& no : {kept, withLibrary, backAtThird})
+      Sql("update Person set WBC=ltrim(WBC,'*'), RBC=ltrim(RBC,'*'), PLT=ltrim(PLT,'*') where SampleNo='" + no + "'");
+    for (const std::string& no : {kept, withLibrary, backAtThird}) ExpectSameRow(no, ref);
   }
 }

@@ -158,73 +158,35 @@ TEST(FinalHistograms, RoundCountRoundsToNearest) {
   EXPECT_EQ(c.plt[0], 0);
 }
 
-// Without the library a count has no quick values; whether the sample is counted a third time
-// is then judged on the events the board counted in each channel: the relative part of the
-// rule against count 1 (8 % for WBC and RBC, 15 % for PLT), with no absolute limit.
-TEST(FirstTwoCounts, WithoutTheLibraryTheBoardsEventsDecide) {
-  struct Case {
-    int channel;
-    double n1, n2;
-    bool disagree;
-  } cases[] = {
-      {CountWbc, 1000, 1079, false},  // 7.9 %
-      {CountWbc, 1000, 1080, true},   // 8 %
-      {CountWbc, 1000, 920, true},    // 8 % fewer
-      {CountWbc, 1000, 921, false},
-      {CountWbc, 1080, 1000, false},  // against count 1: 80 / 1080 < 8 %
-      {CountWbc, 10, 11, true},       // 10 %, however few the events
-      {CountRbc, 20000, 21600, true},
-      {CountRbc, 20000, 21500, false},
-      {CountPlt, 1000, 1149, false},  // 14.9 %: PLT takes its strictest level, 15 %
-      {CountPlt, 1000, 1150, true},
-      {CountPlt, 1000, 850, true},
-      {CountPlt, 100, 114, false},
-      {CountWbc, 0, 0, false},        // nothing counted twice
-      {CountPlt, 0, 5, true},         // from nothing to something
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(EventsDisagree(c.channel, c.n1, c.n2), c.disagree)
-        << "channel " << c.channel << ": " << c.n1 << " then " << c.n2;
-}
-
-TEST(FirstTwoCounts, CountsTheLibraryDidNotComputeAreJudgedOnTheirEvents) {
-  // Every WBC bin 4 then 5 (1024 then 1280 events, 25 %), RBC bins 10 then 10.4 on average
-  // (2560 then 2662 events, 3.98 %), PLT bins 3 then 3.5 on average (384 then 448, 16.7 %).
-  CountHistograms a, b;
-  for (auto& v : a.wbc) v = 4;
-  for (auto& v : b.wbc) v = 5;
-  for (auto& v : a.rbc) v = 10;
-  for (size_t i = 0; i < kRbcChannels; ++i) b.rbc[i] = static_cast<uint16_t>(i < 102 ? 11 : 10);
-  for (auto& v : a.plt) v = 3;
-  for (size_t i = 0; i < kPltChannels; ++i) b.plt[i] = static_cast<uint16_t>(i < 64 ? 4 : 3);
+// Without the library a count has no quick values, and nothing else can stand for them: the
+// board's events differ less than the library's values do, so a rule on them would take counts
+// for agreeing that the rule finds apart. Every channel is marked and the third count is taken,
+// whatever the counts; the counts are judged when the sample is computed.
+TEST(FirstTwoCounts, CountsTheLibraryDidNotComputeAlwaysTakeAThirdCount) {
   const float none = -100000.0f;
-
-  QuickValues q;
-  RecordCount(q, 1, none, none, none, false, a);
-  RecordCount(q, 2, none, none, none, false, b);
-  EXPECT_DOUBLE_EQ(q.events[CountWbc][0], 1024);
-  EXPECT_DOUBLE_EQ(q.events[CountRbc][1], 2662);
-  EXPECT_DOUBLE_EQ(q.events[CountPlt][1], 448);
-  DisagreementMarks m = CheckFirstTwoCounts(q);
-  EXPECT_TRUE(m.channel[CountWbc]);
-  EXPECT_FALSE(m.channel[CountRbc]);
-  EXPECT_TRUE(m.channel[CountPlt]);
-
-  // Only one count uncomputed (the library went missing between them): the events still decide.
-  RecordCount(q, 1, 5.0f, 4.5f, 200.0f, true, a);
-  m = CheckFirstTwoCounts(q);
-  EXPECT_TRUE(m.channel[CountWbc]);
-  EXPECT_FALSE(m.channel[CountRbc]);
-  EXPECT_TRUE(m.channel[CountPlt]);
-
-  // Both computed: the quick values decide, whatever the events say.
-  RecordCount(q, 2, 5.0f, 4.5f, 200.0f, true, b);
-  EXPECT_FALSE(CheckFirstTwoCounts(q).any());
-  // A computed count whose value the library reports invalid keeps the quick-value rule.
-  RecordCount(q, 2, none, 4.5f, 200.0f, true, a);
-  m = CheckFirstTwoCounts(q);
-  EXPECT_TRUE(m.channel[CountWbc]);
-  EXPECT_FALSE(m.channel[CountPlt]);
+  struct Case {
+    const char* what;
+    bool computed1, computed2;
+    float wbc2;  // count 2's WBC; count 1's is 5.0 and RBC and PLT agree
+    bool wbc, rbc, plt;
+  } cases[] = {
+      {"neither computed", false, false, none, true, true, true},
+      {"count 1 not computed", false, true, 5.0f, true, true, true},
+      {"count 2 not computed (the library went missing between them)", true, false, none, true, true, true},
+      {"both computed and agreeing", true, true, 5.0f, false, false, false},
+      {"both computed, WBC apart", true, true, 5.5f, true, false, false},
+      {"both computed, the library's WBC invalid", true, true, none, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuickValues q;
+    RecordCount(q, 1, c.computed1 ? 5.0f : none, c.computed1 ? 4.5f : none, c.computed1 ? 200.0f : none, c.computed1);
+    RecordCount(q, 2, c.wbc2, c.computed2 ? 4.5f : none, c.computed2 ? 200.0f : none, c.computed2);
+    const DisagreementMarks m = CheckFirstTwoCounts(q);
+    EXPECT_EQ(m.channel[CountWbc], c.wbc);
+    EXPECT_EQ(m.channel[CountRbc], c.rbc);
+    EXPECT_EQ(m.channel[CountPlt], c.plt);
+  }
 }
 
 // A kept count computed later: the library's quick values of the kept counts decide as at a
@@ -236,13 +198,14 @@ TEST(FinalHistograms, KeptCountsTakeThePairTheirQuickValuesChoose) {
     bool third;
     float bin;  // resulting WBC bin
     bool star;
+    int hgbCount;  // the count whose HGB readings go with the result: the last one the rule makes
   } cases[] = {
-      {"two counts agreeing", 10.0f, 10.5f, 0, false, 150.0f, false},
-      {"two counts disagreeing, no third to choose from", 10.0f, 12.0f, 0, false, 150.0f, true},
-      {"counts 1 and 2 agree: the third is not used", 10.0f, 10.5f, 14.0f, true, 150.0f, false},
-      {"count 3 agrees with count 2", 10.0f, 12.0f, 12.1f, true, 300.0f, false},
-      {"count 3 agrees with count 1", 10.0f, 12.0f, 10.1f, true, 250.0f, false},
-      {"no pair agrees: counts 1 and 2, marked", 5.0f, 8.0f, 11.0f, true, 150.0f, true},
+      {"two counts agreeing", 10.0f, 10.5f, 0, false, 150.0f, false, 2},
+      {"two counts disagreeing, no third to choose from", 10.0f, 12.0f, 0, false, 150.0f, true, 2},
+      {"counts 1 and 2 agree: the third is not used", 10.0f, 10.5f, 14.0f, true, 150.0f, false, 2},
+      {"count 3 agrees with count 2", 10.0f, 12.0f, 12.1f, true, 300.0f, false, 3},
+      {"count 3 agrees with count 1", 10.0f, 12.0f, 10.1f, true, 250.0f, false, 3},
+      {"no pair agrees: counts 1 and 2, marked", 5.0f, 8.0f, 11.0f, true, 150.0f, true, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,10 +215,10 @@ TEST(FinalHistograms, KeptCountsTakeThePairTheirQuickValuesChoose) {
     for (auto& v : counts[2].wbc) v = 400;
     QuickValues q;
     const float w[3] = {c.w1, c.w2, c.w3};
-    for (int k = 0; k < 3; ++k) RecordCount(q, k + 1, w[k], 4.5f, 200.0f, true, counts[k]);
+    for (int k = 0; k < 3; ++k) RecordCount(q, k + 1, w[k], 4.5f, 200.0f, true);
     HistogramBuffers out;
     bool stars[3] = {false, false, false};
-    CombineKeptCounts(counts, c.third, q, out, stars);
+    EXPECT_EQ(CombineKeptCounts(counts, c.third, q, out, stars), c.hgbCount);
     EXPECT_FLOAT_EQ(out.wbc[17], c.bin);
     EXPECT_EQ(stars[CountWbc], c.star);
     EXPECT_FALSE(stars[CountRbc]);

@@ -234,20 +234,18 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
   SetZentilLibraryPath("");
 }
 
-// Without the library there are no quick values: whether a third count is taken is judged on
-// the events the board counted (8 % for WBC and RBC, 15 % for PLT, against count 1). Each
-// count's command goes out once.
-TEST_F(CountCycleTest, WithoutTheLibraryTheBoardsCountsDecideOnTheThirdCount) {
+// Without the library there are no quick values, and the board's events cannot stand for them:
+// every sample takes its third count, whatever its counts, so that it is judged with all three
+// when it is computed. Each count's command goes out once, and each count's HGB readings reach
+// the result processing.
+TEST_F(CountCycleTest, WithoutTheLibraryEverySampleTakesAThirdCount) {
   struct Case {
     const char* what;
     float wbcScale, pltScale;  // of the second count's blood against the first's
-    bool third;
   } cases[] = {
-      {"equal counts", 1.0f, 1.0f, false},
-      {"3 % more white cells", 1.03f, 1.0f, false},
-      {"a quarter more white cells", 1.25f, 1.0f, true},
-      {"10 % more platelets", 1.0f, 1.10f, false},
-      {"a quarter more platelets", 1.0f, 1.25f, true},
+      {"equal counts", 1.0f, 1.0f},
+      {"3 % more white cells", 1.03f, 1.0f},
+      {"a quarter more platelets", 1.0f, 1.25f},
   };
   SetZentilLibraryPath(folder.file("no-such-library.so"));
   for (const Case& c : cases) {
@@ -256,12 +254,20 @@ TEST_F(CountCycleTest, WithoutTheLibraryTheBoardsCountsDecideOnTheThirdCount) {
     // blood changed after the first.
     struct ChangingHost : LibraryHost {
       float wbcScale = 1, pltScale = 1;
+      std::vector<std::pair<uint16_t, uint16_t>> readings;  // each count's, as the run header gave them
+      RunInputs inputs;
+      void OnHgbReadings(uint16_t blank, uint16_t sample) override { readings.emplace_back(blank, sample); }
       void OnCountValues(int count, const CountValues&) override {
         if (count != 1) return;
         boardsim::BloodProfile p = board.CurrentProfileData();
         p.wbc *= wbcScale;
         p.plt *= pltScale;
+        p.hgb *= 1.1f;
         board.SetCustomProfile(p);
+      }
+      void ProcessRunResult(bool third) override {
+        LibraryHost::ProcessRunResult(third);
+        cycle.FillRunInputs(inputs);
       }
     } h;
     h.wbcScale = c.wbcScale;
@@ -270,10 +276,17 @@ TEST_F(CountCycleTest, WithoutTheLibraryTheBoardsCountsDecideOnTheThirdCount) {
     const size_t from = h.sent.size();
     h.PressKey();
     EXPECT_EQ(h.SentNames(from),
-              c.third ? Join({{"AA 01"}, kOneCount, {"AA 00"}, kOneCount, {"AA 00"}, kOneCount, {"AA 11", "CC 80"}})
-                      : Join({{"AA 01"}, kOneCount, {"AA 00"}, kOneCount, {"AA 11", "CC 80"}}));
-    EXPECT_EQ(h.processed, std::vector<bool>{c.third});
+              Join({{"AA 01"}, kOneCount, {"AA 00"}, kOneCount, {"AA 00"}, kOneCount, {"AA 11", "CC 80"}}));
+    EXPECT_EQ(h.processed, std::vector<bool>{true});
     EXPECT_EQ(h.statuses.front(), ZentilStatus::LibraryMissing);
+    ASSERT_EQ(h.readings.size(), 3u);
+    EXPECT_NE(h.readings[0], h.readings[1]);  // the blood's HGB changed after count 1
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(h.inputs.hgb[k].blank, h.readings[k].first) << k;
+      EXPECT_EQ(h.inputs.hgb[k].sample, h.readings[k].second) << k;
+    }
+    EXPECT_EQ(*h.inputs.count.hgbBlank, h.readings[2].first);  // the last count's
+    EXPECT_EQ(*h.inputs.count.hgbSample, h.readings[2].second);
   }
   SetZentilLibraryPath("");
 }

@@ -32,7 +32,7 @@ TEST(KeptCountInputs, TextNamesEveryInputAndReadsBackExactly) {
   const std::string text = KeptInputsText(k);
   // The factors in the library's order WBC, HGB, RBC, MCV, PLT, MPV; 0.1f and 1 + 2^-23 with the
   // nine digits that read back to the same float.
-  EXPECT_EQ(text, "time=23:59:01 mode=2 wbct=47 hgb=3412/65535 f=0.100000001,11,10,13,18,1.00000012 stars=011");
+  EXPECT_EQ(text, "time=23:59:01 mode=2 wbct=47 hgb=3412/65535 f=0.100000001,11,10,13,18,1.00000012 stars=011 xb=0");
 
   const std::optional<KeptInputs> back = ParseKeptInputs(text);
   ASSERT_TRUE(back.has_value());
@@ -61,7 +61,7 @@ TEST(KeptCountInputs, TextNamesEveryInputAndReadsBackExactly) {
   CountInputs none;
   const bool noStars[3] = {};
   const KeptInputs n = KeepInputs(none, noStars, "08:00:00");
-  EXPECT_EQ(KeptInputsText(n), "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000");
+  EXPECT_EQ(KeptInputsText(n), "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0");
   const std::optional<KeptInputs> nb = ParseKeptInputs(KeptInputsText(n));
   ASSERT_TRUE(nb.has_value());
   const CountInputs c = nb->ToCountInputs();
@@ -112,6 +112,12 @@ TEST(KeptCountInputs, TextThatIsNotWholeIsRefused) {
       "time=08:00:00 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=0102",
       "time=08:00:00 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=012",
       "time=08:00:00 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars",
+      "time=08:00:00 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=000 xb=2",
+      "time=08:00:00 mode=0 wbct=50 hgb=3400/1200 f=1,1,1,1,1,1 stars=000 xb=",
+      "time=08:00:00 mode=0 wbct=50 hgb=3400/1200,3400/1201 f=1,1,1,1,1,1 stars=000",  // two pairs, no counts
+      "time=08:00:00 mode=0 wbct=50 hgb=3400/1200, f=1,1,1,1,1,1 stars=000",
+      "time=08:00:00 mode=0 wbct=50 hgb=,3400/1200 f=1,1,1,1,1,1 stars=000",
+      "time=08:00:00 mode=0 wbct=50 hgb=3400/1200,- f=1,1,1,1,1,1 stars=000",
   };
   for (const char* t : bad) EXPECT_FALSE(ParseKeptInputs(t).has_value()) << t;
 }
@@ -129,7 +135,7 @@ TEST(KeptCountInputs, CountsAreKeptBinForBinAndOldTextsReadWithoutThem) {
   for (int kept : {2, 3}) {
     SCOPED_TRACE(kept);
     const std::string text = KeptInputsText(KeepInputs(c, stars, "08:00:00", counts, kept));
-    const std::string head = "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 c1=1234";
+    const std::string head = "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 c1=1234";
     ASSERT_EQ(text.substr(0, head.size()), head);
     // Each count is its 640 bins (WBC, RBC, PLT) of four hexadecimal digits.
     const size_t c1 = text.find(" c1="), c2 = text.find(" c2="), c3 = text.find(" c3=");
@@ -164,4 +170,54 @@ TEST(KeptCountInputs, CountsAreKeptBinForBinAndOldTextsReadWithoutThem) {
       base + " c1=" + zeros + " c2=" + zeros + " c1=" + zeros,           // a count twice
   };
   for (const std::string& t : bad) EXPECT_FALSE(ParseKeptInputs(t).has_value()) << t.substr(base.size(), 12);
+}
+
+// Each kept count's HGB readings are kept, so that the result takes those of the count the rule
+// ends with; a text that holds one pair (the last count's, as written before) gives it to every
+// count. The X-B place reads back; a text without it has none.
+TEST(KeptCountInputs, EachCountsHgbReadingsAndTheXbPlaceReadBack) {
+  CountHistograms counts[3];
+  const HgbReadings earlier[2] = {{3401, 1201}, {3402, 1202}};
+  static const uint16_t lastBlank = 3403, lastSample = 1203;
+  CountInputs c;
+  c.hgbBlank = &lastBlank;
+  c.hgbSample = &lastSample;
+  const bool stars[3] = {};
+  struct Case {
+    int kept;
+    bool place;
+    const char* hgb;  // as written
+  } cases[] = {{2, false, "hgb=3401/1201,3403/1203"}, {3, true, "hgb=3401/1201,3402/1202,3403/1203"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kept);
+    KeptInputs in = KeepInputs(c, stars, "08:00:00", counts, k.kept, earlier);
+    in.xbPlace = k.place;
+    const std::string text = KeptInputsText(in);
+    EXPECT_NE(text.find(std::string(" ") + k.hgb + " "), std::string::npos) << text.substr(0, 80);
+    EXPECT_NE(text.find(k.place ? " xb=1 " : " xb=0 "), std::string::npos);
+    const std::optional<KeptInputs> back = ParseKeptInputs(text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->xbPlace, k.place);
+    // Count n's readings go to the library when asked for; the last count's by default.
+    for (int n = 1; n <= k.kept; ++n) {
+      const CountInputs ci = back->ToCountInputs(n);
+      const uint16_t blank = n == k.kept ? lastBlank : earlier[n - 1].blank;
+      const uint16_t sample = n == k.kept ? lastSample : earlier[n - 1].sample;
+      EXPECT_EQ(*ci.hgbBlank, blank) << n;
+      EXPECT_EQ(*ci.hgbSample, sample) << n;
+    }
+    EXPECT_EQ(*back->ToCountInputs().hgbSample, lastSample);
+  }
+
+  // Written before each count's readings or the place were kept: one pair, every count's.
+  const std::string zeros(2560, '0');
+  const std::optional<KeptInputs> old = ParseKeptInputs("time=08:00:00 mode=0 wbct=50 hgb=3400/1210 f=1,1,1,1,1,1 "
+                                                        "stars=000 c1=" + zeros + " c2=" + zeros + " c3=" + zeros);
+  ASSERT_TRUE(old.has_value());
+  EXPECT_FALSE(old->xbPlace);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(*old->ToCountInputs(n).hgbSample, 1210) << n;
+  // A pair per count, but not as many as the counts: refused.
+  EXPECT_FALSE(ParseKeptInputs("time=08:00:00 mode=0 wbct=50 hgb=3400/1210,3400/1211 f=1,1,1,1,1,1 stars=000 c1=" +
+                               zeros + " c2=" + zeros + " c3=" + zeros)
+                   .has_value());
 }

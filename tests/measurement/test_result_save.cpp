@@ -229,6 +229,7 @@ RunInputs NormalRun(const std::string& folder, const std::string& sampleNo, uint
     for (size_t i = 0; i < kWbcChannels; ++i) in.counts[k].wbc[i] = d.wbc[i];
     for (size_t i = 0; i < kRbcChannels; ++i) in.counts[k].rbc[i] = d.rbc[i];
     for (size_t i = 0; i < kPltChannels; ++i) in.counts[k].plt[i] = d.plt[i];
+    in.hgb[k] = HgbReadings{d.hgbBlank, d.hgbSample};
     *blank = d.hgbBlank;
     *sample = d.hgbSample;
     for (size_t i = 0; i < kWbcChannels; ++i) last->wbc[i] = d.wbc[i];
@@ -405,8 +406,10 @@ TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
       {"Sender", "<null>"}, {"Scrutator", "<null>"}, {"Checker", "<null>"}, {"Warning", ""},
       {"WBCUnit", "10^9/L"}, {"RBCUnit", "10^12/L"}, {"HGBUnit", "g/L"}, {"MCHCUnit", "g/L"},
       {"HCTUnit", "%"}, {"PLTUnit", "10^9/L"}, {"PCTUnit", "%"}, {"Abnormal", "0"},
-      {"CountInputs", "time=08:15:30 mode=0 wbct=60 hgb=" + std::to_string(blank) + "/" + std::to_string(sample) +
-                          " f=1,1.25,1,1,0.5,1 stars=000 c1=" + HexBins(in.counts[0]) + " c2=" + HexBins(in.counts[1])}};
+      // Each count's HGB readings; X-B QC on with places left in the run: this count has one.
+      {"CountInputs", "time=08:15:30 mode=0 wbct=60 hgb=" + std::to_string(in.hgb[0].blank) + "/" +
+                          std::to_string(in.hgb[0].sample) + "," + std::to_string(blank) + "/" + std::to_string(sample) +
+                          " f=1,1.25,1,1,0.5,1 stars=000 xb=1 c1=" + HexBins(in.counts[0]) + " c2=" + HexBins(in.counts[1])}};
   std::string refText;
   for (const char* c : {"WBC", "LYMA", "MONA", "GRAA", "LYMP", "MONP", "GRAP", "RBC", "HGB", "MCHC", "MCH", "MCV",
                         "RDWCV", "RDWSD", "HCT", "PLT", "MPV", "PDW", "PCT", "PLCR"}) {

@@ -3,7 +3,8 @@
 //  * any text is read or refused without a sanitizer report;
 //  * a text that is read writes back as a text that reads to the very same inputs (every float
 //    bit for bit), and that text writes back unchanged;
-//  * the inputs a read text gives the library point at its own readings, or at none.
+//  * the inputs a read text gives the library point at its own readings of the count asked for
+//    (the last kept count by default), or at none.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,12 @@ bool Same(const measurement::KeptInputs& a, const measurement::KeptInputs& b) {
   if (a.testTime != b.testTime || a.bloodMode != b.bloodMode || a.wbcTimeTenths != b.wbcTimeTenths ||
       a.hasHgb != b.hasHgb || std::memcmp(a.factors, b.factors, sizeof a.factors) != 0)
     return false;
-  if (a.hasHgb && (a.hgbBlank != b.hgbBlank || a.hgbSample != b.hgbSample)) return false;
+  if (a.keptCounts != b.keptCounts || a.xbPlace != b.xbPlace) return false;
+  // The readings of every kept count (one pair without counts).
+  for (int i = 0; a.hasHgb && i < (a.keptCounts > 0 ? a.keptCounts : 1); ++i)
+    if (a.hgb[i].blank != b.hgb[i].blank || a.hgb[i].sample != b.hgb[i].sample) return false;
   for (int i = 0; i < 3; ++i)
     if (a.stars[i] != b.stars[i]) return false;
-  if (a.keptCounts != b.keptCounts) return false;
   for (int i = 0; i < a.keptCounts; ++i)
     if (std::memcmp(&a.counts[i], &b.counts[i], sizeof a.counts[i]) != 0) return false;
   return true;
@@ -36,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto again = measurement::ParseKeptInputs(written);
   if (!again || !Same(*kept, *again)) std::abort();
   if (measurement::KeptInputsText(*again) != written) std::abort();
-  const measurement::CountInputs count = kept->ToCountInputs();
-  if (kept->hasHgb ? count.hgbBlank != &kept->hgbBlank || count.hgbSample != &kept->hgbSample
-                   : count.hgbBlank != nullptr || count.hgbSample != nullptr)
-    std::abort();
+  const int last = kept->keptCounts > 0 ? kept->keptCounts : 1;
+  for (int n = 0; n <= 3; ++n) {
+    const measurement::CountInputs count = kept->ToCountInputs(n);
+    const measurement::HgbReadings& own = kept->hgb[(n == 0 ? last : n) - 1];
+    if (kept->hasHgb ? count.hgbBlank != &own.blank || count.hgbSample != &own.sample
+                     : count.hgbBlank != nullptr || count.hgbSample != nullptr)
+      std::abort();
+  }
   return 0;
 }

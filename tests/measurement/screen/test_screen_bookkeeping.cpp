@@ -208,9 +208,14 @@ TEST_F(ScreenBookkeeping, CountsWithoutTheLibraryAreKeptWithNobodyAnswering) {
   EXPECT_FALSE(boxDuringCounts);
   EXPECT_EQ(counted, 2);
   // Each count is kept to be computed later: its row, with no value a number, and its raw record.
+  // Every sample took its third count, whatever its counts: the row keeps three counts, each
+  // with its HGB readings.
   EXPECT_EQ(Scalar("select group_concat(SampleNo || ':' || WBC || '|' || HGB || '|' || PLT || '|' || "
-                   "(CountInputs is not null), ',') from (select * from Person order by SampleNo)"),
-            "1:- - -|- - -|- - -|1,2:- - -|- - -|- - -|1");
+                   "(CountInputs is not null) || '|' || (instr(CountInputs, ' c3=') > 0) || '|' || "
+                   "(length(readings) - length(replace(readings, ',', '')) + 1), ',') from (select *, "
+                   "substr(CountInputs, instr(CountInputs, 'hgb='), instr(CountInputs, ' f=') - "
+                   "instr(CountInputs, 'hgb=')) as readings from Person order by SampleNo)"),
+            "1:- - -|- - -|- - -|1|1|3,2:- - -|- - -|- - -|1|1|3");
   ASSERT_NE(screen.lastResult(), nullptr);
   measurement::HistogramBuffers raw;
   EXPECT_TRUE(measurement::ReadTestDataRecord(
