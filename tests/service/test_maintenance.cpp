@@ -349,6 +349,30 @@ TEST_F(MenuScreenTest, ASilentBoardKeepsTheMenuOnlyUntilTheTimeOut) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// A second Drain, or Exit, while the drain runs is refused; the board's answer comes while the
+// refusal is open. The refusal stays the box on top until it is answered, "Operation finished!"
+// follows it, and the one Exit tap after that closes the menu.
+TEST_F(MenuScreenTest, TheOutcomeOfAnOperationFollowsTheRefusalItMadeStale) {
+  for (int secondTap : {CServiceSel::kDrainChambersId, int{ui::IDCANCEL}}) {
+    SCOPED_TRACE(secondTap);
+    sim.WithholdNext(0x20);
+    CServiceSel screen(nullptr);
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              s.Press(CServiceSel::kDrainChambersId);
+                              s.Press(secondTap);
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                              Arrives(s, Frame(FrameClassCommand, 0x20, 0xFF));
+                              boxes = TakeBoxes(s);
+                              s.Press(ui::IDCANCEL);
+                              s.RunUntil([&] { return screen.IsEnded(); }, 1000);
+                            }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!", "Operation finished!"}));
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
 TEST_F(MenuScreenTest, ADamagedAcknowledgementEndsInTheChecksumMessage) {
   sim.CorruptNext(boardsim::Target::Ack);
   CServiceSel screen(nullptr);
