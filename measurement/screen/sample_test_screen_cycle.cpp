@@ -381,6 +381,10 @@ void CSampleTest::RecordFaultAndReset(const std::string& faultText) {
     restorePopup_ = nullptr;
     standBy_ = false;
   }
+  // A wake-up the fault cut off is booked, as one given up (the board may have rinsed); the
+  // reset's answer gives the screen back from here.
+  if (EndWake() || wakeGivenUp_) KillTimer(kWakeTimer);
+  wakeGivenUp_ = false;
   WriteSampleTestLog(faultText);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Reset);
 }
@@ -473,6 +477,7 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
       // A reply that comes while a count runs (to an AA 90 sent before the count key) gives
       // Exit and Service back only when the count has ended.
       KillTimer(kButtonsEnableTimer);
+      EndWakeWait();  // the board is back in sample mode: a wake-up given up is over
       if (CountOver()) EnableExitService(true);
       break;
     case ReplyAction::RinseDone:
@@ -483,12 +488,12 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
       Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
       break;
     case ReplyAction::Woken:
-      if (!wakeAwaited_) break;
-      wakeAwaited_ = false;
+      // Only the wake-up awaited: one given up was booked then, and the board's answer to the
+      // sample-mode command then sent gives the screen back.
+      if (!EndWake()) break;
       if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
       restorePopup_ = nullptr;
       EnableExitService(true);
-      BookReagents(static_cast<int>(analyzer::ReagentOperation::WakeAfterStandby));
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
       standBy_ = false;
       break;
