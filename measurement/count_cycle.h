@@ -197,6 +197,9 @@ class CountCycle {
   int resendRequests() const { return resend_.Used(); }
   size_t pendingBytes() const { return collector_.Count(); }
   bool countTimerRunning() const { return countDeadline_ >= 0; }
+  // A reset this cycle sent (after a time-out, a fault or for its screen) is not yet answered
+  // nor given up.
+  bool resetAwaited() const { return resetAsked_; }
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||

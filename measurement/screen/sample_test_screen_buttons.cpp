@@ -45,7 +45,6 @@ void CSampleTest::OnModeButton() {
   bloodMode_ = (bloodMode_ + 1) % 3;
   bloodModeText_ = BloodModeName(bloodMode_, lang);
   if (!alarmShown_) SetText(IDC_MESSAGE, "");
-  diluent_.EnableWindow(bloodMode_ == 2);
   if (bloodMode_ == 0 || bloodMode_ == 2)
     for (int id : {IDC_STATUS, IDC_DATE_TIME, IDC_MESSAGE, IDC_BLOOD_MODE})
       if (ui::Window* w = GetDlgItem(id)) w->Invalidate(true);
@@ -167,7 +166,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
       break;
     case kButtonsEnableTimer:
       KillTimer(kButtonsEnableTimer);
-      if (CountOver()) EnableExitService(true);  // a count's end gives them back
+      startupPause_ = false;
       break;
     case kCycleTimer: {
       const DbErrorDiversion quiet = CountStoreErrors();
@@ -180,7 +179,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
         cycleTimerOn_ = false;
       }
       break;
-    case kRinseTimer: GiveUpRinse(); break;
+    case kRinseTimer: EndRinseWait(RinseEnd::GivenUp); break;
     case kExitTimer:
       KillTimer(kExitTimer);
       KillTimer(kCycleTimer);
@@ -197,10 +196,7 @@ void CSampleTest::EndStandBy() {
   if (!standBy_) return;
   if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
   restorePopup_ = nullptr;
-  if (wakeAwaited_)
-    GiveUpWake();
-  else
-    EnableExitService(true);
+  if (wakeAwaited_) GiveUpWake();
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
   standBy_ = false;
 }
@@ -209,12 +205,11 @@ void CSampleTest::EndStandBy() {
 // wake-up is booked now, and its late answer books nothing. The board answers its commands in
 // turn, so the sample-mode command sent now is answered once the rinse is over; until then, and
 // for one more wake-up time at most, the screen says "Restoring..." rather than "Ready" and
-// keeps Exit and Service off. (A count key meanwhile is taken as before: the board starts the
-// count after the rinse.)
+// Exit and Service stay off (the screen's state has the board restoring). A count key meanwhile
+// is taken as before: the board starts the count after the rinse.
 void CSampleTest::GiveUpWake() {
   EndWake();
   wakeGivenUp_ = true;
-  EnableExitService(false);
   SetText(IDC_STATUS, TestScreenText(ScreenText::Restoring, Language()));
   SetTimer(kWakeTimer, kWakeMs);
 }
@@ -230,10 +225,9 @@ void CSampleTest::EndWakeWait() {
   if (!wakeGivenUp_) return;
   wakeGivenUp_ = false;
   KillTimer(kWakeTimer);
-  // A count started meanwhile gives the buttons back at its end.
-  if (!CountOver()) return;
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
-  if (!exitPending_) EnableExitService(true);
+  // A count started meanwhile says what it does itself.
+  if (cycle_.state() == CycleState::Idle && cycle_.ready())
+    SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
 }
 
 void CSampleTest::OnIdleTick() {
@@ -266,7 +260,6 @@ void CSampleTest::OnIdleTick() {
   }
   ui::ShowCursor(true);
   if (IsEnded() || !standBy_) return;
-  EnableExitService(false);
   wakeAwaited_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Wake);
   SetTimer(kWakeTimer, kWakeMs);

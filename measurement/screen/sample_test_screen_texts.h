@@ -43,8 +43,6 @@ enum class ScreenText {
   RinseNoAnswer,      // the automatic rinse passed its longest time without its end
 };
 std::string TestScreenText(ScreenText which, int language);
-// "The report of sample 12 was not printed" in the language.
-std::string ReportNotPrintedText(const std::string& sampleNo, int language);
 
 // Captions of the buttons and header labels: control id -> text; empty for other ids or a
 // language outside 0..4 (the template's texts then stay).
