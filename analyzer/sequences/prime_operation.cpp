@@ -72,7 +72,6 @@ void PrimeOperation::Finish(const std::string& status) {
 
 void PrimeOperation::OnReply(const BoardReply& f) {
   const uint8_t cls = f.cls, command = f.command, st = f.status;
-  const int lang = AppSettings.LanguageIndex;
   if (!f.checksumOk) {
     host_.SetStatus("");
     host_.Message(T("校验错误", "Checksum error", "Error de suma de comprobación", "Erreur de somme de contrôle",
@@ -109,7 +108,8 @@ void PrimeOperation::OnReply(const BoardReply& f) {
 void PrimeOperation::Book(uint8_t command) {
   static const ReagentOperation kOps[4] = {ReagentOperation::PrimeAll, ReagentOperation::PrimeDiluent,
                                            ReagentOperation::PrimeLyse, ReagentOperation::PrimeCleanser};
-  if (command >= cmd::PrimeAll && command < cmd::PrimeAll + 4) Reagents().Book(kOps[command - cmd::PrimeAll], AppSettings.LanguageIndex);
+  if (command >= cmd::PrimeAll && command < cmd::PrimeAll + 4)
+    Reagents().Book(kOps[command - cmd::PrimeAll], AppSettings.LanguageIndex);
 }
 
 void PrimeOperation::Poll(int64_t nowMs) {
