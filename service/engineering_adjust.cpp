@@ -172,7 +172,7 @@ void CEngineeringAdjust::OnUpdate() {
   AdjustValues v;
   std::string message;
   if (!CheckAdjustFields(ReadFields(), &v, &message, AppSettings.LanguageIndex)) {
-    analyzer::ShowBox(this, message, analyzer::BoxIcon::None);
+    Box(message, analyzer::BoxIcon::None);
     return;
   }
   StoreAdjustValues(conn_, v);
@@ -183,20 +183,20 @@ void CEngineeringAdjust::OnSetDefault() {
   const int lang = AppSettings.LanguageIndex;
   const std::string ini = IniPath();
   if (!std::filesystem::exists(ini)) {
-    analyzer::ShowBox(this, FileNotFoundText(lang), analyzer::BoxIcon::Error);
+    Box(FileNotFoundText(lang), analyzer::BoxIcon::Error);
     return;
   }
   if (!WriteAdjustDefaults(ini, ValuesOfUnchecked(ReadFields()))) {
-    analyzer::ShowBox(this, NotSavedText(lang), analyzer::BoxIcon::Error);
+    Box(NotSavedText(lang), analyzer::BoxIcon::Error);
     return;
   }
-  analyzer::ShowBox(this, DataSavedText(lang), analyzer::BoxIcon::None);
+  Box(DataSavedText(lang), analyzer::BoxIcon::None);
 }
 
 void CEngineeringAdjust::OnReadDefault() {
   const std::string ini = IniPath();
   if (!std::filesystem::exists(ini)) {
-    analyzer::ShowBox(this, FileNotFoundText(AppSettings.LanguageIndex), analyzer::BoxIcon::Error);
+    Box(FileNotFoundText(AppSettings.LanguageIndex), analyzer::BoxIcon::Error);
     return;
   }
   ShowFields(FieldsOf(ReadAdjustDefaults(ini)));

@@ -228,8 +228,17 @@ void MaintenanceMenu::Abort(const std::string& message) {
   host_.Message(message, BoxIcon::Warning);
 }
 
+void MaintenanceMenu::BookReagent(uint8_t command) {
+  const int lang = AppSettings.LanguageIndex;
+  if (command == cmd::RemoveClog) analyzer::Reagents().Book(analyzer::ReagentOperation::RemoveBlockage, lang);
+  if (command == cmd::CleanChambers) analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
+}
+
 void MaintenanceMenu::OnTimeout() {
   if (idle_) return;
+  // Given up, not known undone: the board may have used the reagent (its answer may only be
+  // late), so it is booked now, and a late answer finds nothing awaited and books nothing.
+  BookReagent(awaitedCommand());
   Abort(NoReplyText(AppSettings.LanguageIndex));
 }
 
@@ -249,12 +258,16 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
   const int lang = AppSettings.LanguageIndex;
   if (!r.checksumOk) {
     // The reply cannot be trusted: the operation awaited is not reported as finished, and it
-    // ends (its acknowledgement may have been this frame). A damaged frame while nothing is
-    // awaited, as during the soak's count-down, changes nothing.
+    // ends (its acknowledgement may have been this frame) as one given up. A damaged frame
+    // while nothing is awaited, as during the soak's count-down, changes nothing.
     host_.Message(ChecksumErrorText(lang), BoxIcon::Warning);
     const bool awaited = waiting();
+    const uint8_t command = awaitedCommand();
     SendCommand(analyzer::FrameClassFault, analyzer::fault::ChecksumNotice);
-    if (awaited) Finish(false);
+    if (awaited) {
+      BookReagent(command);  // given up: booked as at the time-out
+      Finish(false);
+    }
     return;
   }
   if (r.cls == analyzer::FrameClassCommand && r.command == cmd::ReagentQuery) return;  // the query's echo
@@ -265,7 +278,10 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
       if (lang == 0) WriteLog(text + "请重新插拔光耦连接线，如仍有故障请更换光耦、连接线或电机。");
       host_.Message(text, BoxIcon::Error);
     }
-    if (!idle_) Finish(false);
+    if (!idle_) {
+      if (waiting()) BookReagent(awaitedCommand());  // stopped part way: given up
+      Finish(false);
+    }
     return;
   }
   if (r.cls == analyzer::FrameClassCommand && r.command == cmd::StartupProcedure) {
@@ -313,11 +329,11 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
                     kOperationTimeoutMs);
         return;
       case cmd::RemoveClog:
-        analyzer::Reagents().Book(analyzer::ReagentOperation::RemoveBlockage, lang);
+        BookReagent(awaited);
         Finish(true);
         return;
       case cmd::CleanChambers:
-        analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
+        BookReagent(awaited);
         if (soaking_ && analyzer::Soak.IsOpenSoakTips) SoakBookkeeping();
         Finish(true);
         return;

@@ -6,6 +6,9 @@
 //
 // Every operation waits for the acknowledgement of its own command, and for no longer than
 // kOperationTimeoutMs: a board that never answers leaves the menu idle again with a message.
+// An operation given up (no answer in time, a damaged answer, a coupler fault) is booked as if
+// done, for the board may have done it; its late answer then finds nothing awaited and books
+// nothing. The menu is free again at once: the operator may leave it or try again.
 #include <cstdint>
 #include <string>
 
@@ -75,6 +78,8 @@ class MaintenanceMenu : public ServiceSequence {
   void Finish(bool message);  // the operation is over: idle, labels cleared, "Operation finished!"
   void Abort(const std::string& message);
   void SoakBookkeeping();
+  // The reagent of remove blockage and clean chambers (the other operations use none here).
+  void BookReagent(uint8_t command);
 
   MaintenanceHost& menu_;
   CADOConn* conn_;

@@ -123,7 +123,7 @@ void CServiceSel::SetCountdown(const std::string& text) {
 }
 
 bool CServiceSel::AskOkCancel(const std::string& text) {
-  return analyzer::ShowBox(this, text, analyzer::BoxIcon::Question, ui::MB_OKCANCEL) == ui::IDOK;
+  return Box(text, analyzer::BoxIcon::Question, ui::MB_OKCANCEL) == ui::IDOK;
 }
 
 void CServiceSel::StartSoakTimer() { SetTimer(kSoakTimer, 1000); }

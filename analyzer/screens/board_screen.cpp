@@ -34,7 +34,7 @@ BoardScreen::~BoardScreen() = default;
 void BoardScreen::ReportPortFailure(const PortFailure& how) {
   const int lang = AppSettings.LanguageIndex;
   if (lang == 0 && how.logInChinese) WriteLog("请检查前端板与主板之间的串口线！");
-  ShowBox(this, PortFailedText(how.withNumber, lang), lang == 0 && how.warnInChinese ? BoxIcon::Warning : BoxIcon::None);
+  Box(PortFailedText(how.withNumber, lang), lang == 0 && how.warnInChinese ? BoxIcon::Warning : BoxIcon::None);
 }
 
 bool BoardScreen::OpenOwnPort(const PortFailure& how) {
@@ -68,7 +68,29 @@ void BoardScreen::Send(const CommandFrame& frame) {
   if (port_) port_->QueueWrite(frame.data(), frame.size());
 }
 
-void BoardScreen::Message(const std::string& text, BoxIcon icon) { ShowBox(this, text, icon); }
+void BoardScreen::Message(const std::string& text, BoxIcon icon) { Box(text, icon); }
+
+int BoardScreen::Box(const std::string& text, BoxIcon icon, unsigned buttons) {
+  ++boxesOpen_;
+  const int pressed = ShowBox(this, text, icon, buttons);
+  // The replies that came meanwhile are handled from the screen's loop, after the code that
+  // showed the box has gone on with the operator's answer.
+  if (--boxesOpen_ == 0 && (pollDue_ || !held_.empty())) PostMessage(kFeedHeldMessage);
+  return pressed;
+}
+
+void BoardScreen::FeedHeld() {
+  while (boxesOpen_ == 0 && !held_.empty()) {
+    const auto [byte, port] = held_.front();
+    held_.pop_front();
+    if (sequence_) sequence_->OnSerialByte(byte, port);
+  }
+  // A time-out that came due meanwhile is not left to the next tick.
+  if (!Holding() && pollDue_) {
+    pollDue_ = false;
+    if (sequence_) sequence_->Poll(sys::Clock::TickMs());
+  }
+}
 
 void BoardScreen::Drive(BoardDriven* sequence) {
   sequence_ = sequence;
@@ -84,11 +106,20 @@ void BoardScreen::EndScreen(int result) {
   KillTimer(kPollTimer);
   KillScreenTimers();
   ClosePort();
+  held_.clear();
+  pollDue_ = false;
   EndDialog(result);
 }
 
 void BoardScreen::OnTimer(uintptr_t id) {
-  if (id == kPollTimer && sequence_) sequence_->Poll(sys::Clock::TickMs());
+  // A time-out waits for the box, and for the replies held while it was open.
+  if (id != kPollTimer || !sequence_) return;
+  if (Holding()) {
+    pollDue_ = true;
+    return;
+  }
+  pollDue_ = false;
+  sequence_->Poll(sys::Clock::TickMs());
 }
 
 bool BoardScreen::PreTranslateMessage(ui::Message& msg) {
@@ -104,8 +135,18 @@ bool BoardScreen::PreTranslateMessage(ui::Message& msg) {
 }
 
 ui::LResult BoardScreen::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
-  if (msg == kSerialByteMessage)
-    return sequence_ ? sequence_->OnSerialByte(static_cast<uint8_t>(w), static_cast<unsigned>(l)) : 0;
+  if (msg == kSerialByteMessage) {
+    if (!sequence_) return 0;
+    if (Holding()) {
+      held_.emplace_back(static_cast<uint8_t>(w), static_cast<unsigned>(l));
+      return 0;
+    }
+    return sequence_->OnSerialByte(static_cast<uint8_t>(w), static_cast<unsigned>(l));
+  }
+  if (msg == kFeedHeldMessage) {
+    FeedHeld();
+    return 0;
+  }
   if (msg == kEndScreenMessage) {
     EndScreen(endResult_);
     return 0;

@@ -5,10 +5,19 @@
 // from its own message loop (the port's worker waits for the byte handler, so the port is
 // closed afterwards, never from inside it).
 //
+// A box of the screen is answered before the board's next reply is: while one is open the
+// bytes that arrive are held, and the poll waits, and both go on in order once it is closed.
+// So a reply never opens its outcome over a box it made stale ("Operation finished!" over
+// "Operation not finished!"), and the operator's next tap reaches the screen, not a box left
+// behind.
+//
 // ProgressScreen adds the full-screen look of the start-up and shutdown screens: a background
 // picture with a status line and a progress bar, and no way out by the keyboard.
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "analyzer/sequences/board_host.h"
 #include "controls/static_trans.h"
@@ -28,6 +37,9 @@ class BoardScreen : public ui::Dialog, public virtual BoardHost {
 
   void Send(const CommandFrame& frame) override;
   void Message(const std::string& text, BoxIcon icon) override;
+  // Every box of the screen goes through here (the held replies wait for it); the button
+  // pressed.
+  int Box(const std::string& text, BoxIcon icon, unsigned buttons = 0);
 
   bool PreTranslateMessage(ui::Message& msg) override;
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
@@ -68,10 +80,17 @@ class BoardScreen : public ui::Dialog, public virtual BoardHost {
 
  private:
   void ReportPortFailure(const PortFailure& how);
+  // Feeds the held bytes while no box is open, then the poll that waited (posted once the last
+  // box closed).
+  void FeedHeld();
+  bool Holding() const { return boxesOpen_ > 0 || !held_.empty(); }
   std::unique_ptr<CSerialPort> ownPort_;
   CSerialPort* port_ = nullptr;
   BoardDriven* sequence_ = nullptr;
   int endResult_ = 2;
+  int boxesOpen_ = 0;
+  bool pollDue_ = false;  // a poll tick came while holding
+  std::deque<std::pair<uint8_t, unsigned>> held_;  // byte, port
 };
 
 class ProgressScreen : public BoardScreen, public virtual ProgressHost {

@@ -37,5 +37,7 @@ using ::ScreenLabelColours;
 // Posted to a screen to end it outside the board byte handler (the port's worker is waiting
 // for that handler, so the port is deleted afterwards, from the screen's own loop).
 inline constexpr uint32_t kEndScreenMessage = 0x0400 + 100;
+// Posted to a board screen when its last box closed: the replies held meanwhile are handled.
+inline constexpr uint32_t kFeedHeldMessage = 0x0400 + 101;
 
 }  // namespace analyzer

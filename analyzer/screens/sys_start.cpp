@@ -84,7 +84,7 @@ void CSysStart::Send(const CommandFrame& frame) {
 
 bool CSysStart::AskOkCancel(const std::string& text) {
   if (AppSettings.LanguageIndex == 0) WriteLog("请重新插拔或更换光耦、光耦连线或电机！");
-  return ShowBox(this, text, BoxIcon::Error, ui::MB_OKCANCEL) == ui::IDOK;
+  return Box(text, BoxIcon::Error, ui::MB_OKCANCEL) == ui::IDOK;
 }
 
 void CSysStart::ShutdownPc() { sys::PowerOffPc(); }

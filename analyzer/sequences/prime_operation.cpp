@@ -72,7 +72,6 @@ void PrimeOperation::Finish(const std::string& status) {
 
 void PrimeOperation::OnReply(const BoardReply& f) {
   const uint8_t cls = f.cls, command = f.command, st = f.status;
-  const int lang = AppSettings.LanguageIndex;
   if (!f.checksumOk) {
     host_.SetStatus("");
     host_.Message(T("校验错误", "Checksum error", "Error de suma de comprobación", "Erreur de somme de contrôle",
@@ -87,9 +86,7 @@ void PrimeOperation::OnReply(const BoardReply& f) {
   // Only the answer to the prime just sent counts, and only once.
   if (!awaited_.Answers(cls, command) || st != kReplyDone) return;
   if (cls == FrameClassCommand) {
-    static const ReagentOperation kOps[4] = {ReagentOperation::PrimeAll, ReagentOperation::PrimeDiluent,
-                                             ReagentOperation::PrimeLyse, ReagentOperation::PrimeCleanser};
-    Reagents().Book(kOps[command - cmd::PrimeAll], lang);
+    Book(command);
     repeats_.OnAcknowledged();
     Finish(FinishedText());
     return;
@@ -108,8 +105,18 @@ void PrimeOperation::OnReply(const BoardReply& f) {
   }
 }
 
+void PrimeOperation::Book(uint8_t command) {
+  static const ReagentOperation kOps[4] = {ReagentOperation::PrimeAll, ReagentOperation::PrimeDiluent,
+                                           ReagentOperation::PrimeLyse, ReagentOperation::PrimeCleanser};
+  if (command >= cmd::PrimeAll && command < cmd::PrimeAll + 4)
+    Reagents().Book(kOps[command - cmd::PrimeAll], AppSettings.LanguageIndex);
+}
+
 void PrimeOperation::Poll(int64_t nowMs) {
   if (!awaited_.Expired(nowMs)) return;
+  // Given up, not known undone: the board may be priming still and only answer late. The prime
+  // is booked now, and its late answer, no longer awaited, books nothing.
+  Book(awaited_.command());
   Finish("");
   host_.Message(T("前端无应答", "No reply from the analyzer", "El analizador no responde", "L'analyseur ne répond pas",
                   "Аналізатор не відповідає"),

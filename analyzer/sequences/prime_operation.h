@@ -3,7 +3,9 @@
 // refused before sending when a reagent is short (volume mode), booked when the board reports
 // that prime done. Only the acknowledgement of the outstanding command ends it; a damaged
 // frame is reported and the board asked with DD 00, refusals are answered by a bounded number
-// of resends, and a board that stays silent releases the screen after a time-out.
+// of resends, and a board that stays silent releases the screen after a time-out. A prime given
+// up that way is booked as done (the board may have primed; its answer may only be late), and
+// its late answer books nothing; the screen is free again for Exit or another prime.
 #include <cstdint>
 #include <string>
 
@@ -44,6 +46,7 @@ class PrimeOperation : public ShortReplySequence {
   void OnReply(const BoardReply& reply) override;
   void Send(uint8_t cls, uint8_t command);
   void Finish(const std::string& status);
+  void Book(uint8_t command);  // the reagent of prime `command`
 
   PrimeHost& host_;
   bool portOpen_;

@@ -642,6 +642,7 @@ TestScreenState CSampleTest::ScreenState() const {
   st.rinse = !noRinseRunning_;
   st.reportPrinting = reportPrinting_;
   st.standBy = standBy_;
+  st.boardRestoring = wakeGivenUp_;
   st.startupPause = startupPause_;
   st.modalOpen = IsWindow() && !IsWindowEnabled();
   // Not the maintenance menu: it runs over the screen, and a port that did not open again after

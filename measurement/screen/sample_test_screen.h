@@ -93,6 +93,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
     kRinseTimer = 13,  // the automatic rinse's longest time (kRinseDeadlineMs)
   };
   static constexpr unsigned kCycleTimerMs = 500;
+  static constexpr unsigned kWakeMs = 40000;  // the wake-up's time (and the wait after it)
 
   explicit CSampleTest(ui::Window* parent = nullptr);
   ~CSampleTest() override;
@@ -102,6 +103,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int bloodMode() const { return bloodMode_; }
   const float* calibrationFactors() const { return calibration_; }
   bool standBy() const { return standBy_; }
+  bool wakeGivenUp() const { return wakeGivenUp_; }
   bool alarmShown() const { return alarmShown_; }
   bool serviceOpen() const { return serviceOpen_; }
   bool portOpen() const { return port_ != nullptr; }
@@ -251,6 +253,13 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // Timers.
   void OnIdleTick();
   void EndStandBy();
+  void GiveUpWake();
+  // The awaited wake-up ends, answered, given up or cut off by a fault: booked once (the board
+  // may have rinsed). False when none was awaited.
+  bool EndWake();
+  // The board answered after a wake-up given up (or the wait for it ran out): the screen says
+  // "Ready" again.
+  void EndWakeWait();
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
   // Board reports.
@@ -303,6 +312,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool exitPending_ = false, serviceOpen_ = false, longName_ = false, exiting_ = false;
   // AA 40 and AA 54 sent and their end not yet taken: each operation is booked once.
   bool rinseAwaited_ = false, wakeAwaited_ = false;
+  // The wake-up was given up and booked; the board may still be rinsing until it answers the
+  // sample-mode command sent then (at most kWakeMs more).
+  bool wakeGivenUp_ = false;
   int hasResult_ = 0;
   bool firstResultPending_ = true;  // no result has come on this screen yet
   bool startupPause_ = false;  // the first seconds of the screen: Exit and Service wait for the board

@@ -3,6 +3,7 @@
 
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/command_catalogue.h"
+#include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
 #include "core/app_settings.h"
 #include "measurement/screen/dormancy_dlg.h"
@@ -154,7 +155,10 @@ void CSampleTest::OnTimer(uintptr_t id) {
       break;
     case kWakeTimer:
       KillTimer(kWakeTimer);
-      EndStandBy();
+      if (wakeGivenUp_)
+        EndWakeWait();  // the board never answered: the screen is given back all the same
+      else
+        EndStandBy();
       break;
     case kTestDataBusyTimer:
       KillTimer(kTestDataBusyTimer);
@@ -192,8 +196,38 @@ void CSampleTest::EndStandBy() {
   if (!standBy_) return;
   if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
   restorePopup_ = nullptr;
+  if (wakeAwaited_) GiveUpWake();
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
   standBy_ = false;
+}
+
+// The wake-up's time is up without its answer. The board may have rinsed, or rinse still: the
+// wake-up is booked now, and its late answer books nothing. The board answers its commands in
+// turn, so the sample-mode command sent now is answered once the rinse is over; until then, and
+// for one more wake-up time at most, the screen says "Restoring..." rather than "Ready" and
+// Exit and Service stay off (the screen's state has the board restoring). A count key meanwhile
+// is taken as before: the board starts the count after the rinse.
+void CSampleTest::GiveUpWake() {
+  EndWake();
+  wakeGivenUp_ = true;
+  SetText(IDC_STATUS, TestScreenText(ScreenText::Restoring, Language()));
+  SetTimer(kWakeTimer, kWakeMs);
+}
+
+bool CSampleTest::EndWake() {
+  if (!wakeAwaited_) return false;
+  wakeAwaited_ = false;
+  BookReagents(static_cast<int>(analyzer::ReagentOperation::WakeAfterStandby));
+  return true;
+}
+
+void CSampleTest::EndWakeWait() {
+  if (!wakeGivenUp_) return;
+  wakeGivenUp_ = false;
+  KillTimer(kWakeTimer);
+  // A count started meanwhile says what it does itself.
+  if (cycle_.state() == CycleState::Idle && cycle_.ready())
+    SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
 }
 
 void CSampleTest::OnIdleTick() {
@@ -201,7 +235,8 @@ void CSampleTest::OnIdleTick() {
   // Nor while the screen is being left: the port goes away before a wake-up could be read.
   if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
-  const bool idleOk = cycle_.ready() && noRinseRunning_;
+  // Nor while the board may still be rinsing after a wake-up given up.
+  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_;
   if (idleMs() < limit) {
     if (idleOk && !standBy_) {
       idleNow_ += 1000;
@@ -227,7 +262,7 @@ void CSampleTest::OnIdleTick() {
   if (IsEnded() || !standBy_) return;
   wakeAwaited_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Wake);
-  SetTimer(kWakeTimer, 40000);
+  SetTimer(kWakeTimer, kWakeMs);
   CRestoreDlg popup(nullptr);
   restorePopup_ = &popup;
   popup.DoModal();

@@ -366,6 +366,10 @@ void CSampleTest::RecordFaultAndReset(const std::string& faultText) {
     restorePopup_ = nullptr;
     standBy_ = false;
   }
+  // A wake-up the fault cut off is booked, as one given up (the board may have rinsed); the
+  // reset's answer gives the screen back from here.
+  if (EndWake() || wakeGivenUp_) KillTimer(kWakeTimer);
+  wakeGivenUp_ = false;
   WriteSampleTestLog(faultText);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Reset);
 }
@@ -450,15 +454,13 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
       // now is the state's to say (a late reply during a count changes nothing).
       KillTimer(kButtonsEnableTimer);
       startupPause_ = false;
+      EndWakeWait();  // the board is back in sample mode: a wake-up given up is over
       break;
     case ReplyAction::RinseDone: EndRinseWait(RinseEnd::Finished); break;
     case ReplyAction::Woken:
-      if (!wakeAwaited_) break;
-      wakeAwaited_ = false;
-      BookReagents(static_cast<int>(analyzer::ReagentOperation::WakeAfterStandby));
-      // The wake timer has ended the stand-by already and sent AA 90 itself: the late reply
-      // changes nothing else (a count may run by now).
-      if (!standBy_) break;
+      // Only the wake-up awaited: one given up was booked then and its late answer books
+      // nothing; the board's answer to the AA 90 sent then gives the screen back.
+      if (!EndWake()) break;
       if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
       restorePopup_ = nullptr;
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);

@@ -14,8 +14,9 @@ TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
 
   // Exit and Service refuse while a count runs or the board is not ready ("Test in progress!")
   // and while a rinse runs; they also wait for the board after the screen opened and for the
-  // wake-up after a stand-by.
-  b.exit = usable && !sampleBusy && s.ready && !s.rinse && !printing && !s.standBy && !s.startupPause;
+  // wake-up after a stand-by, also one given up while the board may still be rinsing.
+  b.exit = usable && !sampleBusy && s.ready && !s.rinse && !printing && !s.standBy && !s.boardRestoring &&
+           !s.startupPause;
   b.service = b.exit;
   // Mode changes what the count sends and how its result is read: never while a sample is on
   // the board. A rinse does not care.

@@ -21,6 +21,7 @@ struct TestScreenState {
   bool rinse = false;        // an automatic rinse is asked, waits its pause or runs
   bool reportPrinting = false;
   bool standBy = false;      // the stand-by screen or the wake-up after it
+  bool boardRestoring = false;  // a wake-up given up: the board may still be rinsing
   bool startupPause = false;  // the first seconds of the screen, while the board settles
   bool modalOpen = false;    // a box or another screen runs over this one
   bool leaving = false;      // Exit was taken

@@ -81,6 +81,22 @@ class ServiceScreenTest : public ::testing::Test {
     s.AnswerMessageBox(button);
     return text;
   }
+  // Answers every box in turn, top first, and returns their texts in that order.
+  static std::vector<std::string> TakeBoxes(ui::TestDriver& s) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+      texts.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(1);
+    }
+    return texts;
+  }
+  // The board's frame goes onto the line and the screen has had its time to take it.
+  void Arrives(ui::TestDriver& s, const std::vector<uint8_t>& frame) {
+    const uint64_t before = sim.BytesSent();
+    sim.SendRaw(frame);
+    s.RunUntil([&] { return sim.BytesSent() >= before + frame.size(); }, 3000);
+    s.RunUntil([] { return false; }, 300);
+  }
   std::vector<std::string> SimCommands() const {
     std::vector<std::string> out;
     for (const auto& f : sim.Received()) out.push_back(CommandName(f));

@@ -181,6 +181,37 @@ TEST_F(MenuTest, RemoveBlockageAndCleanChambersBookTheirReagent) {
   EXPECT_NEAR(v.CleanerVol, 200.0 - 11.55, 1e-3);
 }
 
+// Clean chambers ended without its acknowledgement: given up (time-out, damaged answer, coupler
+// fault) it is booked once, for the board may have cleaned, and its late acknowledgement adds
+// nothing; refused by the board it was not done and is not booked.
+TEST_F(MenuTest, CleanChambersGivenUpIsBookedOnceAndARefusalIsNot) {
+  enum End { TimeOut, Damaged, Coupler, Refused };
+  struct Case {
+    End end;
+    bool booked;
+  };
+  const Case cases[] = {{TimeOut, true}, {Damaged, true}, {Coupler, true}, {Refused, false}};
+  analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    v.DiluentVol = 500.0f;
+    v.CleanerVol = 200.0f;
+    menu.OnCleanChambers();
+    switch (c.end) {
+      case TimeOut: AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs); break;
+      case Damaged: Reply(FrameClassCommand, 0x40, 0xFF, /*bad=*/true); break;
+      case Coupler: Reply(FrameClassFault, 0xA8, 0x02); break;
+      case Refused: Reply(FrameClassFault, 0x40, 0x01); break;
+    }
+    ASSERT_TRUE(menu.idle());
+    Reply(FrameClassCommand, 0x40);  // the late acknowledgement
+    // 17.68 mL of diluent and 11.55 mL of cleanser when booked.
+    EXPECT_NEAR(v.DiluentVol, c.booked ? 500.0 - 17.68 : 500.0, 1e-3);
+    EXPECT_NEAR(v.CleanerVol, c.booked ? 200.0 - 11.55 : 200.0, 1e-3);
+    EXPECT_NE(host.LastMessage(), "Operation finished!");
+  }
+}
+
 TEST_F(MenuTest, CleanChambersChecksTheCountedVolumesInVolumeModeOnly) {
   analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   v.DiluentVol = 20.0f;
@@ -347,6 +378,73 @@ TEST_F(MenuScreenTest, ASilentBoardKeepsTheMenuOnlyUntilTheTimeOut) {
   EXPECT_EQ(refused, "Operation not finished!");
   EXPECT_EQ(timedOut, NoReplyText(1));
   EXPECT_TRUE(screen.IsEnded());
+}
+
+// A second Drain, or Exit, while the drain runs is refused; the board's answer comes while the
+// refusal is open. The refusal stays the box on top until it is answered, "Operation finished!"
+// follows it, and the one Exit tap after that closes the menu.
+TEST_F(MenuScreenTest, TheOutcomeOfAnOperationFollowsTheRefusalItMadeStale) {
+  for (int secondTap : {CServiceSel::kDrainChambersId, int{ui::IDCANCEL}}) {
+    SCOPED_TRACE(secondTap);
+    sim.WithholdNext(0x20);
+    CServiceSel screen(nullptr);
+    std::vector<std::string> boxes;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              s.Press(CServiceSel::kDrainChambersId);
+                              s.Press(secondTap);
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                              Arrives(s, Frame(FrameClassCommand, 0x20, 0xFF));
+                              boxes = TakeBoxes(s);
+                              s.Press(ui::IDCANCEL);
+                              s.RunUntil([&] { return screen.IsEnded(); }, 1000);
+                            }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!", "Operation finished!"}));
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
+// Clean chambers and remove blockage answered only after the menu's deadline: given up with
+// "No reply", the reagent the board may have used is booked then and stored, and the late
+// answer shows nothing and books nothing more.
+TEST_F(MenuScreenTest, AnOperationGivenUpIsBookedOnceAndItsLateAnswerBooksNothing) {
+  struct Case {
+    int button;
+    uint8_t command;
+    const char* stored;  // DiluentVol/LyseVol/CleanerVol: 10000, 1000, 1000 less the operation's use
+  };
+  const Case cases[] = {
+      {CServiceSel::kCleanChambersId, 0x40, "9982.32/1000.00/988.45"},   // 17.68 mL diluent, 11.55 cleanser
+      {CServiceSel::kRemoveBlockageId, 0x52, "9982.26/1000.00/988.48"},  // 17.74 and 11.52
+  };
+  const char* kVolumes = "select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ResetProcessValues();
+    analyzer::Reagents().SetStore(&analyzer::DataStoreReagentStore());
+    sim.WithholdNext(c.command);
+    CServiceSel screen(nullptr);
+    std::string given, atGiveUp, afterLate;
+    std::vector<std::string> lateBoxes;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              s.Press(c.button);
+                              s.Advance(MaintenanceMenu::kOperationTimeoutMs + 1000);
+                              given = TakeBox(s);
+                              atGiveUp = RawScalar(kVolumes);
+                              Arrives(s, Frame(FrameClassCommand, c.command, 0xFF));
+                              lateBoxes = TakeBoxes(s);
+                              afterLate = RawScalar(kVolumes);
+                              s.Press(ui::IDCANCEL);
+                            },
+                            60000));
+    EXPECT_EQ(given, NoReplyText(1));
+    EXPECT_EQ(atGiveUp, c.stored);
+    EXPECT_TRUE(lateBoxes.empty());
+    EXPECT_EQ(afterLate, c.stored);
+    EXPECT_TRUE(screen.IsEnded());
+  }
+  analyzer::Reagents().SetStore(nullptr);
 }
 
 TEST_F(MenuScreenTest, ADamagedAcknowledgementEndsInTheChecksumMessage) {

@@ -159,6 +159,27 @@ TEST_F(MechScreenTest, ASilentBoardKeepsTheScreenOnlyUntilTheTimeOut) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// Exit during a check of a silent board is refused, and the check's time runs out while the
+// refusal is open: "No reply" follows the refusal once it is answered, and one Exit tap then
+// closes the screen.
+TEST_F(MechScreenTest, ATimeOutUnderTheRefusalIsShownAfterIt) {
+  sim.SetSilent(true);
+  CMechCheckDlg screen(nullptr);
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            s.Press(CMechCheckDlg::kNeedleId);
+                            s.Press(ui::IDCANCEL);
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            s.Advance(MechCheck::kReplyTimeoutMs + 2000);
+                            boxes = TakeBoxes(s);
+                            s.Press(ui::IDCANCEL);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 1000);
+                          }));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!", NoReplyText(1)}));
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 TEST_F(MechScreenTest, TheValveCheckSendsOverTheMechanicsChecksPort) {
   CMechCheckDlg screen(nullptr);
   std::string box;

@@ -252,7 +252,8 @@ TEST_F(SoakTest, LimitsCountAndUsers) {
 }  // namespace
 
 // Each prime answered once, twice, with another prime's acknowledgement or not at all: it is
-// booked once, ends only on its own acknowledgement, and an unanswered prime times out.
+// booked once, ends only on its own acknowledgement, and an unanswered prime times out and is
+// booked then.
 TEST_F(PrimeTest, OnlyTheAnswerToThePrimeSentEndsItAndBooksIt) {
   struct Case {
     PrimeChoice choice;
@@ -290,7 +291,11 @@ TEST_F(PrimeTest, OnlyTheAnswerToThePrimeSentEndsItAndBooksIt) {
         p.Poll(sys::Clock::TickMs());
         EXPECT_TRUE(p.idle());
         EXPECT_EQ(h.messages.back(), "No reply from the analyzer");
-        EXPECT_EQ(std::lround(Reagents().volumes().DiluentVol * 100.0), 1000000);
+        // Given up, it is booked (the board may have primed), and its late answer books nothing.
+        for (uint8_t b : Frame(FrameClassCommand, command, kReplyDone)) p.OnSerialByte(b, 4);
+        EXPECT_EQ(std::lround(v.DiluentVol * 100.0), 1000000 - c.dil);
+        EXPECT_EQ(std::lround(v.LyseVol * 100.0), 100000 - c.lyse);
+        EXPECT_EQ(std::lround(v.CleanerVol * 100.0), 100000 - c.cle);
       }
       EXPECT_EQ(h.sent.size(), 1u);
     }

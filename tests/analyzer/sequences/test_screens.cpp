@@ -338,6 +338,41 @@ TEST_F(ScreenTest, PrimingScreenPrimesAndRefusesExitWhileBusy) {
   EXPECT_NEAR(Reagents().volumes().DiluentVol, 10000.0f - 24.74f, 1e-2);
 }
 
+// A diluent prime the board answers only after the screen's two minutes: given up with "No
+// reply from the analyzer" and booked then (the board may be priming still), stored at once;
+// the late AA 31 FF books nothing more and does not report the prime finished.
+TEST_F(ScreenTest, APrimeGivenUpIsBookedOnceAndItsLateAnswerBooksNothing) {
+  Reagents().SetStore(&DataStoreReagentStore());
+  sim.WithholdNext(0x31);
+  CReagentSel screen(nullptr, 1);
+  const char* kVolumes = "select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting";
+  std::string box, atGiveUp, afterLate, status;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            s.Press(CReagentSel::kDiluentId);
+                            ASSERT_TRUE(sim.WaitForReceived(1, 3000));
+                            s.Advance(PrimeOperation::kReplyTimeoutMs + 1000);
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
+                              box = s.MessageBoxText();
+                              s.AnswerMessageBox(ui::IDOK);
+                            }
+                            atGiveUp = RawScalar(kVolumes);
+                            const uint64_t before = sim.BytesSent();
+                            sim.SendRaw(Frame(FrameClassCommand, 0x31, 0xFF));
+                            s.RunUntil([&] { return sim.BytesSent() >= before + 14; }, 3000);
+                            s.RunUntil([] { return false; }, 300);
+                            afterLate = RawScalar(kVolumes);
+                            status = s.Text(CReagentSel::kStatusId);
+                            s.Press(ui::IDCANCEL);
+                          }));
+  Reagents().SetStore(nullptr);
+  EXPECT_EQ(box, "No reply from the analyzer");
+  EXPECT_EQ(atGiveUp, "9975.26/1000.00/1000.00");  // 24.74 mL of diluent
+  EXPECT_EQ(afterLate, "9975.26/1000.00/1000.00");
+  EXPECT_EQ(status, "");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 TEST_F(ScreenTest, ReplacementModeOpensTheBottleScreenForTheChoice) {
   CReagentSel screen(nullptr, 2);
   std::vector<int> opened;

@@ -53,6 +53,8 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
        {0, 0, 0, 0, 0, 0, 0, 0}},
       {"first seconds of the screen", st([](TestScreenState& s) { s.startupPause = true; }), {1, 1, 0, 1, 1, 0, 0, 1}},
       {"stand-by and wake-up", st([](TestScreenState& s) { s.standBy = true; }), {1, 1, 0, 1, 1, 0, 0, 0}},
+      {"wake-up given up, the board may still rinse", st([](TestScreenState& s) { s.boardRestoring = true; }),
+       {1, 1, 0, 1, 1, 0, 0, 1}},
       {"not yet in sample mode", st([](TestScreenState& s) { s.sampleMode = false; }), {1, 1, 0, 1, 1, 1, 1, 0}},
       {"a box over the screen", st([](TestScreenState& s) { s.modalOpen = true; }), {0, 0, 0, 0, 0, 0, 0, 1}},
       {"being left", st([](TestScreenState& s) { s.leaving = true; }), {0, 0, 0, 0, 0, 0, 0, 0}},

@@ -180,6 +180,65 @@ TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
   EXPECT_NEAR(analyzer::Reagents().volumes().CleanerVol, cleanerAfterCount - 11.55f, 0.01f);
 }
 
+// The board takes 60 s over the wake-up rinse, longer than the screen's 40 s, or never answers
+// again. At 40 s the wake-up is given up: booked then (8.76 mL of diluent, 1.2 mL of cleanser)
+// and stored, and the screen, whose board may still be rinsing, says "Restoring..." with Exit
+// and Service off rather than "Ready" with them on. A late answer books nothing more; the
+// board's answer to the sample-mode command that follows, or 40 s more without one, gives the
+// screen back.
+TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent board" : "late board");
+    Sql("update SysSetting set DormancyTime=1");
+    analyzer::Reagents().volumes().DiluentVol = 5000.0f;
+    analyzer::Reagents().volumes().CleanerVol = 500.0f;
+    analyzer::Reagents().SetStore(&analyzer::DataStoreReagentStore());
+    sim.UseProgramClock();
+    sim.SetAckDelay(0x54, 60000);
+    const size_t from = sim.ReceivedCount();
+    CSampleTest screen(nullptr);
+    screen.SetStandByRunner([] { return 0; });
+    const char* kVolumes = "select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting";
+    std::string atGiveUp, afterBoard, statusAtGiveUp, statusAfter;
+    bool exitAtGiveUp = true, serviceAtGiveUp = true, exitAfter = false, serviceAfter = false;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              s.Advance(62000);
+                              ASSERT_TRUE(s.RunUntil([&] { return s.Find(IDC_RESTORE_TEXT) != nullptr; }, 3000));
+                              if (silent) sim.SetSilent(true);
+                              s.Advance(40100);
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
+                              atGiveUp = Scalar(kVolumes);
+                              statusAtGiveUp = s.Text(IDC_STATUS);
+                              exitAtGiveUp = s.Enabled(IDC_EXIT);
+                              serviceAtGiveUp = s.Enabled(IDC_SERVICE);
+                              EXPECT_TRUE(RunBoard(s, 45000, [&] { return !screen.wakeGivenUp(); }));
+                              s.RunUntil([] { return false; }, 300);
+                              afterBoard = Scalar(kVolumes);
+                              statusAfter = s.Text(IDC_STATUS);
+                              exitAfter = s.Enabled(IDC_EXIT);
+                              serviceAfter = s.Enabled(IDC_SERVICE);
+                              sim.SetSilent(false);
+                              Leave(s, screen);
+                            },
+                            60000));
+    analyzer::Reagents().SetStore(nullptr);
+    EXPECT_EQ(ReceivedTimes(from, "AA 54"), 1u);
+    // 5000, 500 and 500 mL less one wake-up.
+    EXPECT_EQ(atGiveUp, "4991.24/500.00/498.80");
+    EXPECT_EQ(statusAtGiveUp, "Restoring...");
+    EXPECT_FALSE(exitAtGiveUp);
+    EXPECT_FALSE(serviceAtGiveUp);
+    EXPECT_EQ(afterBoard, "4991.24/500.00/498.80");
+    EXPECT_EQ(statusAfter, "Ready");
+    EXPECT_TRUE(exitAfter);
+    EXPECT_TRUE(serviceAfter);
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
 // The "Restoring..." pop-up of the wake-up writes with the dialog font every screen shares.
 TEST_F(ScreenTimers, TheWakeUpPopUpUsesTheSharedDialogFont) {
   Sql("update SysSetting set DormancyTime=1");
