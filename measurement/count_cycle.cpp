@@ -625,7 +625,10 @@ void CountCycle::OperationOverdue(int64_t now) {
     GiveUpWait();
     return;
   }
-  SendCommand(analyzer::FrameClassResend, 0x01);
+  // The dispense's acknowledgement carries nothing to recover, and its last frame before it is
+  // the key report, whose repetition would come after the acknowledgement as a key press of
+  // its own: only the temperature is asked for.
+  if (wait_ != CycleWait::Dispense) SendCommand(analyzer::FrameClassResend, 0x01);
   ++probesOutstanding_;
   SendCommand(analyzer::FrameClassStatus, analyzer::status::Temperature);
   waitDeadline_ = std::min(now + kProbeRepeatMs, giveUp);

@@ -33,7 +33,8 @@ enum class OnLost {
   // frame, the acknowledgement itself while nothing followed it) and CC 80 (the temperature,
   // which carries no count's data and which the board answers only after the acknowledgement
   // of what it was doing). Either answer ends the wait as done; asked again every
-  // kProbeRepeatMs, given up at `giveUpMs` after the command.
+  // kProbeRepeatMs, given up at `giveUpMs` after the command. The dispense asks CC 80 only
+  // (the frame before its acknowledgement is the key report, which must not come again).
   AskBoard,
   // Nothing to ask: given up at the deadline.
   GiveUp,

@@ -45,6 +45,8 @@ enum class ScreenText {
 std::string TestScreenText(ScreenText which, int language);
 // "The report of sample 12 was not printed" in the language.
 std::string ReportNotPrintedText(const std::string& sampleNo, int language);
+// "Sample 12 was not counted": a sample aspirated whose count was given up or stopped.
+std::string CountLostText(const std::string& sampleNo, int language);
 
 // Captions of the buttons and header labels: control id -> text; empty for other ids or a
 // language outside 0..4 (the template's texts then stay).

@@ -173,6 +173,8 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
   if (silent_ || !checksumOk) return out;
   const uint8_t cls = f[1], command = f[2];
   const int quick = options_.replyDelayMs;
+  // A jammed board answers only the reset that ends its work.
+  if (jammed_ && !(cls == FrameClassCommand && command == cmd::Reset)) return out;
   switch (cls) {
     case FrameClassCommand:
       OnCommand(f, out);
@@ -284,7 +286,10 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
     SendCommand(out, options_.replyDelayMs, FrameClassFault, command, code);
     return;
   }
-  if (TakeScripted(withheld_, command, &code)) return;
+  if (TakeScripted(withheld_, command, &code)) {
+    jammed_ = true;
+    return;
+  }
   if (TakeScripted(answers_, command, &code)) {
     SendCommand(out, delay, FrameClassCommand, command, code);
     return;
@@ -327,6 +332,7 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
       SensorReports(out, delay);
       return;
     case cmd::Reset:
+      jammed_ = false;
       countRunning_ = false;
       countNumber_ = 0;
       poweredDown_ = false;

@@ -50,7 +50,7 @@ TEST_F(ScreenRecovery, AfterATimeOutAnyResetAnswerOrATemperatureReportMakesTheSc
                                 case ResetAnswer::LostThenTemperature: sim.DropNext(boardsim::Target::Ack); break;
                               }
                               s.Advance(120100);
-                              ASSERT_TRUE(s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Test time out"; }, 3000));
+                              ASSERT_TRUE(s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 3000));
                               if (c.answer == ResetAnswer::LostThenTemperature) {
                                 s.RunUntil([] { return false; }, 300);
                                 EXPECT_FALSE(screen.ready());
