@@ -62,7 +62,10 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
   lastSent_ = analyzer::BuildCommandFrame(cls, command, p1, p2);
   const int64_t now = sys::Clock::TickMs();
   const CycleWait w = WaitOf(cls, command, host_.BloodMode());
+  // A reset ends whatever the board was doing: a count (its sample lost), a dispense (booked,
+  // for the board may have dispensed). The reset's wait is the one open from here on.
   if (w == CycleWait::Reset && CountRunning()) AbandonCount();
+  if (w == CycleWait::Reset && wait_ == CycleWait::Dispense) EndDispense(2);
   if (w == CycleWait::SampleMode) {
     if (sampleModeDeadline_ < 0) sampleModeDeadline_ = now + WaitDeadlineMs(w, 0, 0);
   } else if (CycleRuns(w)) {
@@ -115,7 +118,8 @@ bool CountCycle::WaitsWithoutDeadline() const {
   const bool count = CountRunning() || state_ == CycleState::Aborted;
   if (count && countDeadline_ < 0 && waitDeadline_ < 0) return true;
   if (wait_ != CycleWait::None && waitDeadline_ < 0 && countDeadline_ < 0) return true;
-  return !ready_ && !count && wait_ == CycleWait::None && readyDeadline_ < 0 && noRinseRunning_;
+  // In sample mode and idle, not ready only while something is awaited that makes it ready.
+  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0;
 }
 
 void CountCycle::AbandonCount() {

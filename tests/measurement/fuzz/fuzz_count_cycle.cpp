@@ -7,7 +7,9 @@
 //  * the cycle always comes back to ready: with the line well again, every count ends within
 //    the count's time-out either as a result or as a reported time-out, and the cycle is idle;
 //  * the board is never asked twice to do the same work: one start (one aspiration) per count
-//    key press taken, at most two next counts and one end of test per sample.
+//    key press taken, at most two next counts and one end of test per sample;
+//  * the cycle never waits without a deadline: whenever it waits for the board, something is
+//    armed that ends the wait (count_waits.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -98,6 +100,7 @@ class FuzzHost : public measurement::CountCycleHost {
     Deliver();
     cycle.Tick();
     Deliver();
+    if (cycle.WaitsWithoutDeadline()) std::abort();
   }
   void PressKey() {
     for (auto& e : board.PressCountKey()) Line(std::move(e.bytes));
