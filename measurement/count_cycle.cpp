@@ -210,6 +210,9 @@ void CountCycle::Handle(const CollectedFrame& f) {
     return;
   }
   if (cls == analyzer::FrameClassCommand) {
+    // An acknowledgement of its own after a wait was given up: the analyzer answers again, and
+    // a notice that it does not is taken back.
+    if (wait_ == CycleWait::None && f.checksumOk) Answered();
     const bool startAck = command == analyzer::StartCommandForBloodMode(mode) || command == cmd::BlankCount;
     if (startAck && state_ == CycleState::Starting) {
       if (!Checked(f, CheckedFrame::StartAck)) return;

@@ -246,6 +246,10 @@ std::vector<uint8_t> BoardModel::LastGoneOut() {
   return scheduled_.front().bytes;
 }
 
+void BoardModel::RawSent(const std::vector<uint8_t>& bytes) {
+  if (jammed_ && bytes.size() >= 3 && bytes[1] == FrameClassCommand && bytes[2] == jammedOn_) jammed_ = false;
+}
+
 void BoardModel::SetAckDelay(uint8_t command, int ms) {
   for (auto it = ackDelays_.begin(); it != ackDelays_.end(); ++it) {
     if (it->first == command) {
@@ -288,6 +292,7 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   }
   if (TakeScripted(withheld_, command, &code)) {
     jammed_ = true;
+    jammedOn_ = command;
     return;
   }
   if (TakeScripted(answers_, command, &code)) {
