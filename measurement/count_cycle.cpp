@@ -642,6 +642,9 @@ void CountCycle::OperationOverdue(int64_t now) {
 }
 
 void CountCycle::GiveUpWait() {
+  // The questions whether the board was done are unanswered by now: a temperature report from
+  // here on is the board's own again (after an abort it ends the reset's wait).
+  probesOutstanding_ = 0;
   switch (RuleOf(wait_).end) {
     case GiveUpEnd::LoseCount:
       CloseWait();

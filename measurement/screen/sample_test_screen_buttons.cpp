@@ -230,7 +230,7 @@ void CSampleTest::OnIdleTick() {
   EnableExitService(false);
   wakeAwaited_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Wake);
-  SetTimer(kWakeTimer, 40000);
+  SetTimer(kWakeTimer, static_cast<unsigned>(kWakeLongestMs));
   CRestoreDlg popup(nullptr);
   restorePopup_ = &popup;
   popup.DoModal();

@@ -285,6 +285,8 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   const uint8_t command = f[2];
   const int delay = AckDelay(command);
 
+  // A reset ends the work on a withheld operation, however it is answered.
+  if (command == cmd::Reset) jammed_ = false;
   uint8_t code = 0;
   if (TakeScripted(refusals_, command, &code)) {
     SendCommand(out, options_.replyDelayMs, FrameClassFault, command, code);
@@ -337,7 +339,6 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
       SensorReports(out, delay);
       return;
     case cmd::Reset:
-      jammed_ = false;
       countRunning_ = false;
       countNumber_ = 0;
       poweredDown_ = false;
