@@ -35,10 +35,11 @@ std::vector<uint8_t> Frame(uint8_t cls, uint8_t command, std::vector<uint8_t> pa
   return std::vector<uint8_t>(f.begin(), f.end());
 }
 
-enum class Trouble { Lost, Late, Refused, Damaged, Stray, KeyPress, Fault };
+enum class Trouble { Lost, LostThenKey, Late, Refused, Damaged, Stray, KeyPress, Fault };
 const char* TroubleName(Trouble t) {
   switch (t) {
     case Trouble::Lost: return "lost";
+    case Trouble::LostThenKey: return "lost, the analyzer's key pressed after it";
     case Trouble::Late: return "late";
     case Trouble::Refused: return "refused";
     case Trouble::Damaged: return "damaged";
@@ -187,7 +188,7 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
   for (int i = 0; i < 10 && !h.Settled(); ++i) h.Step(100);
   ASSERT_TRUE(h.Settled());
   bool hit = false;
-  int64_t openedAt = -1;
+  int64_t openedAt = -1, keyAt = -1;
   const int64_t deadline = WaitDeadlineMs(wc.wait, 50, 60);
   h.disturb = [&](const CommandFrame& f, std::vector<boardsim::Emission>& out) {
     if (hit || Name(f) != wc.command) return;
@@ -195,6 +196,11 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
     openedAt = sys::Clock::TickMs();
     switch (trouble) {
       case Trouble::Lost: out.clear(); break;
+      case Trouble::LostThenKey:
+        // The board's last frame is then the key report, not the reply.
+        out.clear();
+        keyAt = sys::Clock::TickMs() + 1000;
+        break;
       case Trouble::Late:
         for (auto& e : out) e.delayMs += static_cast<int>(deadline + 3000);
         break;
@@ -218,6 +224,10 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
   int64_t closedAt = -1;
   const size_t histogramsBefore = static_cast<size_t>(h.Sent("BB 02"));
   for (int64_t t = 0; t < 300000 && !(closedAt >= 0 && h.Settled()); t += 100) {
+    if (keyAt >= 0 && sys::Clock::TickMs() >= keyAt) {
+      keyAt = -1;
+      h.Key();
+    }
     h.Step(100);
     if (closedAt < 0 && hit && (h.cycle.openWait() != wc.wait ||
                                 (wc.wait == CycleWait::Histogram && static_cast<size_t>(h.Sent("BB 02")) > histogramsBefore)))
@@ -227,6 +237,12 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
   ASSERT_TRUE(hit);
   ASSERT_GE(closedAt, 0) << "the wait never ended";
   EXPECT_LE(closedAt - openedAt, LongestOpenMs(wc.wait));
+  // An operation done whose acknowledgement was lost (also behind a key report) is found out
+  // from the board at its first deadline: the sample goes on.
+  if (RuleOf(wc.wait).lost == OnLost::AskBoard && (trouble == Trouble::Lost || trouble == Trouble::LostThenKey)) {
+    EXPECT_LE(closedAt - openedAt, deadline + 500);
+    EXPECT_EQ(h.timeouts + h.lost, 0);
+  }
   ASSERT_TRUE(h.Settled()) << "the cycle did not come back to the count key";
   // No operation twice: one start per key press taken, at most two next counts and one end
   // per start, one dispense per key press that asked for it.
@@ -251,8 +267,8 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
 }  // namespace
 
 TEST_F(CountWaits, EveryWaitEndsWhateverItsReplyDoes) {
-  const Trouble troubles[] = {Trouble::Lost,    Trouble::Late,     Trouble::Refused, Trouble::Damaged,
-                              Trouble::KeyPress, Trouble::Fault};
+  const Trouble troubles[] = {Trouble::Lost,    Trouble::LostThenKey, Trouble::Late, Trouble::Refused,
+                              Trouble::Damaged, Trouble::KeyPress,    Trouble::Fault};
   for (const WaitCase& wc : kWaits) {
     for (Trouble t : troubles) {
       SCOPED_TRACE(std::string(WaitName(wc.wait)) + ", reply " + TroubleName(t));

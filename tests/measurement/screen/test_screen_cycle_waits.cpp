@@ -47,6 +47,15 @@ class CycleWaits : public CountedSampleTest {
       return ui::IDOK;
     });
   }
+  // The diluent left by the reagent bookkeeping, read on the screen's thread.
+  static float DiluentLeft(ui::TestDriver& s) {
+    float ml = 0.0f;
+    s.RunUntil([&] {
+      ml = analyzer::Reagents().volumes().DiluentVol;
+      return true;
+    });
+    return ml;
+  }
   // Pre-diluted mode, the start-up pause of Exit and Service over.
   static void ToPrediluted(ui::TestDriver& s) {
     s.Press(IDC_MODE);
@@ -85,10 +94,7 @@ TEST_F(CycleWaits, DispenseWithheldOrRefusedEndsAndTheScreenCountsAgain) {
                               if (c.how == How::Withheld) sim.WithholdNext(0xA2);
                               else sim.RefuseNext(0xA2, 0x02);
                               from = sim.ReceivedCount();
-                              s.RunUntil([&] {
-                                before = analyzer::Reagents().volumes().DiluentVol;
-                                return true;
-                              });
+                              before = DiluentLeft(s);
                               s.Press(IDC_DILUENT);
                               ASSERT_TRUE(ReceivedSince(from, "AA A2"));
                               during = s.Text(IDC_STATUS);
@@ -103,10 +109,7 @@ TEST_F(CycleWaits, DispenseWithheldOrRefusedEndsAndTheScreenCountsAgain) {
                               ended = RunBoard(s, 2000, [&] { return screen.ready(); });
                               status = s.Text(IDC_STATUS);
                               line = s.Text(IDC_MESSAGE);
-                              s.RunUntil([&] {
-                                after = analyzer::Reagents().volumes().DiluentVol;
-                                return true;
-                              });
+                              after = DiluentLeft(s);
                               // A withheld dispense jams the board until it is reset: the
                               // simulator is reset by hand here, as a restarted board would be.
                               sim.WithModel([](boardsim::BoardModel& m) {
@@ -148,10 +151,7 @@ TEST_F(CycleWaits, LateSampleModeReplyDuringTheDispenseChangesNothing) {
                             ToPrediluted(s);
                             sim.SetAckDelay(0xA2, 9000);
                             from = sim.ReceivedCount();
-                            s.RunUntil([&] {
-                              before = analyzer::Reagents().volumes().DiluentVol;
-                              return true;
-                            });
+                            before = DiluentLeft(s);
                             s.Press(IDC_DILUENT);
                             sim.SendRawNow(Frame(0xAA, 0x90, {0xFF}));
                             s.RunUntil([] { return false; }, 300);
@@ -160,10 +160,7 @@ TEST_F(CycleWaits, LateSampleModeReplyDuringTheDispenseChangesNothing) {
                             sim.SendRawNow(Frame(0xCC, 0xFF));  // the key, pressed while it dispenses
                             s.RunUntil([] { return false; }, 300);
                             readyAtEnd = RunBoard(s, 12000, [&] { return screen.ready(); });
-                            s.RunUntil([&] {
-                              after = analyzer::Reagents().volumes().DiluentVol;
-                              return true;
-                            });
+                            after = DiluentLeft(s);
                             Leave(s, screen);
                           }));
   EXPECT_FALSE(readyAfterReply);
