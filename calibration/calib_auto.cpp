@@ -265,6 +265,23 @@ DbErrorDiversion CountStoreErrors() {
 }  // namespace
 
 ui::LResult CCalibAuto::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
+  const ui::LResult r = HandleMessage(msg, w, l);
+  // Whatever the message changed, the buttons follow.
+  UpdateButtons();
+  return r;
+}
+
+void CCalibAuto::UpdateButtons() {
+  if (!IsWindow()) return;
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({Busy(), rinseRunning_, exiting_});
+  const std::pair<CXPButton*, bool> set[] = {
+      {&setting_, b.results}, {&delete_, b.results}, {&save_, b.results}, {&diluent_, b.results && bloodType_ == 2},
+      {&exit_, b.exit}};
+  for (const auto& [button, enable] : set)
+    if (button->IsWindow()) button->EnableWindow(enable);
+}
+
+ui::LResult CCalibAuto::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) {
   if (msg == analyzer::kSerialByteMessage) {
     if (l == 4 || l == 0) {
       const bool wasReady = cycle_.ready();
@@ -318,11 +335,9 @@ void CCalibAuto::OnTimer(uintptr_t id) {
     return;
   }
   if (id == kRinseDeadlineTimer) {
-    KillTimer(kRinseDeadlineTimer);
-    if (!rinseRunning_) return;
     // The rinse was never confirmed: the screen can be left again, and the operator is told
     // why the rinse is over.
-    EndRinseWait(measurement::GiveUpAutoRinse(cycle_, Language()));
+    EndRinseWait(measurement::RinseEnd::GivenUp);
     return;
   }
   if (id == kAckTimer) {
@@ -498,18 +513,20 @@ void CCalibAuto::SendRinse() {
   SetTimer(kRinseDeadlineTimer, measurement::kRinseDeadlineMs);
 }
 
-void CCalibAuto::EndRinseWait(const std::string& notice) {
+void CCalibAuto::EndRinseWait(measurement::RinseEnd how) {
+  // Only the rinse this screen sent ends with the board's answer: a repeated or unasked answer
+  // books and tells nothing.
+  if (!rinseRunning_ || (how == measurement::RinseEnd::Finished && !rinseSent_)) return;
   KillTimer(kRinseDelayTimer);
   KillTimer(kRinseDeadlineTimer);
-  if (!rinseRunning_) return;
   rinseRunning_ = false;
-  cycle_.SetRinseRunning(false);
-  if (rinseSent_) {
-    analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, Language());
-    cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-  }
+  const bool sent = rinseSent_;
   rinseSent_ = false;
+  const int lang = Language();
+  const std::string notice =
+      measurement::EndAutoRinse(cycle_, how, sent, analyzer::ReagentOperation::CleanChambersService, lang);
   if (!notice.empty()) ShowBox(notice, ui::MB_ICONWARNING);
+  if (how == measurement::RinseEnd::Finished) ShowBox(TextOf(CaliText::RinseFinished, lang), ui::MB_ICONINFORMATION);
 }
 
 void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
@@ -553,21 +570,14 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
   if (cls == analyzer::FrameClassCommand && p1 == analyzer::kReplyDone) {
     if (c == cmd::LeaveSampleMode && exiting_) {
       PostMessage(kLeaveConfirmed, 0, 0);
-    } else if (c == cmd::CleanChambers && rinseRunning_) {
-      // Only the rinse this screen started ends here: a repeated or unasked answer books nothing.
-      KillTimer(kRinseDeadlineTimer);
-      cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-      ShowBox(TextOf(CaliText::RinseFinished, lang), ui::MB_ICONINFORMATION);
-      analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
-      rinseRunning_ = false;
-      rinseSent_ = false;
-      cycle_.SetRinseRunning(false);
+    } else if (c == cmd::CleanChambers) {
+      EndRinseWait(measurement::RinseEnd::Finished);
     }
     return;
   }
   if (cls == analyzer::FrameClassFault) {
     // The board has stopped: a rinse it ran never reports its end.
-    if (measurement::FaultStopsBoard(c)) EndRinseWait("");
+    if (measurement::FaultStopsBoard(c)) EndRinseWait(measurement::RinseEnd::BoardStopped);
     if (c == 0x90 || c == 0x91) {
       ShowBox(TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
       return;

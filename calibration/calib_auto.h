@@ -16,6 +16,8 @@
 #include "controls/xp_group_box.h"
 #include "core/ado_conn.h"
 #include "measurement/count_cycle.h"
+#include "measurement/screen/board_reports.h"
+#include "measurement/screen/screen_buttons.h"
 #include "platform/ui/dialog.h"
 
 namespace calibration {
@@ -97,10 +99,12 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   void OnHelp();
   void AutoRinse();
   void SendRinse();
-  // The rinse is over without the board's end (a fault stopped the board, or its deadline
-  // passed): back to test mode and to counting; a rinse sent is booked (the board may have
-  // rinsed). `notice` is shown in a box when not empty.
-  void EndRinseWait(const std::string& notice);
+  // The rinse is over (the board's end, a fault that stopped the board, or its deadline): the
+  // counting screens' one path, with this screen's boxes.
+  void EndRinseWait(measurement::RinseEnd how);
+  // Sets the buttons from the screen's state; run after every event the screen handles.
+  void UpdateButtons();
+  ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
   void ShowBox(const std::string& text, unsigned type);
   void ColourCells();
   void EndExit();

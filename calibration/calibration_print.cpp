@@ -82,7 +82,12 @@ std::vector<std::string> ThermalLines(const CalibrationPrintout& p) {
   return lines;
 }
 
-void PrintThermal(const CalibrationPrintout& p) {
+bool PrintThermal(const CalibrationPrintout& p) {
+  const std::string sentence = ReportNotPrintedSentence(CalibrationReportTitle(p.percents, p.language), p.language);
+  return PrintThermalJob(sentence, [&] { SendThermal(p); }, p.language);
+}
+
+void SendThermal(const CalibrationPrintout& p) {
   PrinterSendEscU(1);
   PrinterSetCharSpacing(2);
   const std::vector<std::string> lines = ThermalLines(p);

@@ -28,7 +28,10 @@ std::string ItemLine(const std::string& name, const std::string& value, const st
 // top of the paper). "" marks a separator.
 std::vector<std::string> ThermalLines(const CalibrationPrintout& p);
 // Sends the whole thermal job.
-void PrintThermal(const CalibrationPrintout& p);
+void SendThermal(const CalibrationPrintout& p);
+// Prints on the thermal printer: true when all of it went out, else false with the operator told
+// (printing/print_notice.h).
+bool PrintThermal(const CalibrationPrintout& p);
 // The title of the page print-out and its print job: "Manual Calibration" for the factors,
 // "User Calibration" for the percents.
 std::string CalibrationReportTitle(bool percents, int language);

@@ -11,6 +11,10 @@
 #include "core/layout.h"
 #include "core/lis_link_state.h"
 #include "core/lis_settings_file.h"
+#include "core/write_log.h"
+#include "core/field_read.h"
+#include "platform/sys/file_io.h"
+#include "platform/ui/message_box.h"
 #include "platform/sys/crash_handler.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/host.h"
@@ -25,6 +29,29 @@ std::string SingleInstanceName() {
 
 bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder) {
   return lock.Acquire(SingleInstanceName(), folder) != sys::SingleInstance::Result::kNotFirst;
+}
+
+bool AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder) {
+  const sys::SingleInstance::Result r = lock.Acquire(kStoreLockName, folder);
+  if (r == sys::SingleInstance::Result::kError) WriteLog("The program folder is not locked: " + lock.Error());
+  return r != sys::SingleInstance::Result::kNotFirst;
+}
+
+std::string StoreInUseText(int language, const std::string& folder) {
+  if (language < 0 || language > 4) return {};
+  const char* text = PickText(
+      language, "另一个程序（由其他用户或会话启动）正在使用此程序文件夹中的数据库：\n%s\n本程序将退出。",
+      "Another copy of the program (started by another user or session) is already using the data store of this "
+      "folder:\n%s\nThis copy ends.",
+      "Otra copia del programa (iniciada por otro usuario o sesión) ya usa la base de datos de esta carpeta:\n%s\n"
+      "Esta copia se cierra.",
+      "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
+      "données de ce dossier :\n%s\nCette copie se ferme.",
+      "Інша копія програми (запущена іншим користувачем або сеансом) вже працює з базою даних цієї папки:\n%s\n"
+      "Ця копія завершує роботу.");
+  std::string out = text;
+  out.replace(out.find("%s"), 2, folder);
+  return out;
 }
 
 double ParseLeadingNumber(const std::string& text) {
@@ -88,6 +115,19 @@ int CleanUpStartupFiles() {
   return deleted;
 }
 
+std::vector<std::string> DropReplaceLeftovers(const std::vector<std::string>& files) {
+  std::vector<std::string> all;
+  for (const std::string& file : files) {
+    std::string error;
+    for (const std::string& name : sys::RemoveReplaceLeftovers(file, &error)) {
+      WriteLog(name + " removed: a write of " + file + " was cut off");
+      all.push_back(name);
+    }
+    if (!error.empty()) WriteLog(file + ": " + error);
+  }
+  return all;
+}
+
 int ChineseEditionFromSystemLanguage() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -129,13 +169,44 @@ void ReadStartupSettings() {
   LisLinkState.LinkKind = ReadLinkKind();
 }
 
+namespace {
+
+// What the operator reads of a store that lacks tables, in `language`.
+std::string IncompleteStoreText(const std::vector<std::string>& missing, int language) {
+  std::string tables;
+  for (const std::string& t : missing) tables += (tables.empty() ? "" : ", ") + t;
+  return PickText(language, "数据库 Vantorium.mdb 不完整，缺少以下表：",
+                  "The data store Vantorium.mdb is incomplete. It lacks the tables: ",
+                  "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: ",
+                  "La base de données Vantorium.mdb est incomplète. Il lui manque les tables : ",
+                  "База даних Vantorium.mdb неповна. У ній бракує таблиць: ") +
+         tables + "\n" +
+         PickText(language, "请用“数据恢复”恢复一个备份。在此之前，用到这些表的功能会报错。",
+                  "Restore a backup with \"Data Recovery\". Until then, what uses these tables reports errors.",
+                  "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa estas tablas informa de errores.",
+                  "Restaurez une sauvegarde avec « Restauration des données ». D'ici là, ce qui utilise ces tables signale des erreurs.",
+                  "Відновіть резервну копію через «Відновлення даних». Доти те, що використовує ці таблиці, повідомлятиме про помилки.");
+}
+
+}  // namespace
+
 bool OpenAndUpgradeDataStore(CADOConn& conn) {
   std::string error;
   if (!CreateDataStoreIfMissing(nullptr, &error)) ReportDbError(error);
   conn.Connect();
   if (!conn.IsConnected()) return false;
+  // A store that lacks tables may still hold results: it is neither replaced nor added to, and
+  // the operator is told what it lacks and what to do, in the store's language when its
+  // settings table is there, else the edition's.
+  const std::vector<std::string> missing = MissingStoreTables(conn);
   UpgradeSystemTables(conn);
-  LoadFirstSettings(conn);
+  if (!HasColumnNamed(missing, "SysSetting")) LoadFirstSettings(conn);
+  if (!missing.empty()) {
+    // The international edition has no Chinese: a Chinese index read from the store is English.
+    const int language = !AppSettings.ChineseEdition && AppSettings.LanguageIndex == 0 ? 1 : AppSettings.LanguageIndex;
+    WriteLog(IncompleteStoreText(missing, 1), "");
+    ui::MessageBox(nullptr, IncompleteStoreText(missing, language), "", ui::MB_OK | ui::MB_ICONERROR);
+  }
   return true;
 }
 

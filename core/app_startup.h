@@ -5,6 +5,7 @@
 // data store (created when missing, upgraded, first settings read). The screens of the start-up
 // (start-up screen, printer port, board port check, main menu) are run by the application object.
 #include <string>
+#include <vector>
 
 #include "platform/sys/single_instance.h"
 
@@ -21,6 +22,18 @@ std::string SingleInstanceName();
 // caller then ends silently); an error taking the lock lets the program run.
 bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder = std::string());
 
+// The lock of the program folder's data (the store, the count note, the raw files, Setting.ini):
+// "Vantorium.lock" in `folder`, held for the life of `lock`. The single-instance lock is one per
+// user session; this one keeps a program of another session or user (sudo, an autostart) off
+// data another program uses. False when another program holds it; an error taking it (a folder
+// that cannot be written) lets the program run, with a log line.
+inline constexpr const char* kStoreLockName = "Vantorium";
+bool AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder);
+
+// Why a program ends at once when another one uses its program folder's data; empty for a
+// language outside 0..4.
+std::string StoreInUseText(int language, const std::string& folder);
+
 // Product name from ProduceInfo\Produceinfo.ver, "Module"/"Name" (at most 100 characters, default
 // " "); left as it is when the file is missing or the text read is empty.
 void ReadProduceInfo();
@@ -29,6 +42,12 @@ void ReadProduceInfo();
 // "sampletestdata.txt") and, when the program folder holds more than 5 "*.dmp" files, all of
 // them. Returns the number of dump files deleted.
 int CleanUpStartupFiles();
+
+// The temporary files that crash-safe replacements of `files` (full paths: Setting.ini, the
+// count note, the LIS control counter …) left beside them when their program was killed or lost
+// the power in the middle of one: removed, with a log line each, when that program no longer
+// runs. Returns the names removed.
+std::vector<std::string> DropReplaceLeftovers(const std::vector<std::string>& files);
 
 // 1 when the user's language is Chinese (LC_ALL, LC_MESSAGES or LANG starting with "zh").
 int ChineseEditionFromSystemLanguage();

@@ -9,6 +9,7 @@
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/app_startup.h"
 #include "core/field_read.h"
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
@@ -25,6 +26,16 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A store file without a byte (a copy cut off at its start, a file made by hand) holds nothing,
+// unless a log beside it holds pages not yet folded in: then the engine finds them there.
+bool HoldsNothing(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  for (const char* log : {"-wal", "-journal"})
+    if (::stat((path + log).c_str(), &st) == 0 && st.st_size != 0) return false;
+  return true;
+}
+
 void RemoveDatabaseFiles(const std::string& path) {
   std::remove(path.c_str());
   std::remove((path + "-wal").c_str());
@@ -38,7 +49,9 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   if (created) *created = false;
   const std::string path = DatabasePath();
   std::lock_guard<std::recursive_mutex> g(DbLock());
-  if (FileExists(path)) return true;
+  // An empty file is no store: it is replaced by a new one as a missing file would be made.
+  const bool emptyFile = HoldsNothing(path);
+  if (FileExists(path) && !emptyFile) return true;
 
   // Built beside the target and renamed into place, so an interrupted build never leaves a
   // file that looks like a data store but lacks tables.
@@ -56,6 +69,10 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
     }
     c.Close();
   }
+  if (failure.empty() && emptyFile) {
+    // The empty file's companions (empty logs, a stale shared-memory index) belong to no store.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) std::remove((path + companion).c_str());
+  }
   if (failure.empty() && !sys::RenameFile(temp, path, &failure)) failure = "Cannot create " + path + ": " + failure;
   // The new store's name survives a power cut only once its folder is flushed; without that the
   // fresh store goes again (it holds nothing yet) and the failure is said.
@@ -72,6 +89,23 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   std::remove((temp + "-shm").c_str());
   if (created) *created = true;
   return true;
+}
+
+std::vector<std::string> MissingStoreTables(CADOConn& conn) {
+  RecordsetPtr& rs = conn.OpenRecordset("select name from sqlite_master where type='table'");
+  if (!conn.RecordsetOpen()) return {};
+  std::vector<std::string> present;
+  if (HasRows(*rs)) {
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+      std::string name;
+      if (ReadField(*rs, "name", name)) present.push_back(name);
+    }
+  }
+  conn.CloseRecordset();
+  std::vector<std::string> missing;
+  for (const char* table : kDataStoreTables)
+    if (!HasColumnNamed(present, table)) missing.push_back(table);  // names match without regard to case
+  return missing;
 }
 
 std::vector<std::string> TableColumns(CADOConn& conn, const std::string& table) {

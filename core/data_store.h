@@ -9,10 +9,16 @@ class CADOConn;
 // The schema and first rows (resources/schema/schema.sql).
 const char* SchemaSql();
 
-// When Vantorium.mdb does not exist in the program folder, builds it from the schema: every
-// table with its first rows. The new file appears whole or not at all. Returns true when the
-// file exists afterwards; *created tells whether it was made now.
+// When Vantorium.mdb does not exist in the program folder, or exists without a byte (and no log
+// beside it holds pages), builds it from the schema: every table with its first rows. The new
+// file appears whole or not at all. Returns true when the file exists afterwards; *created
+// tells whether it was made now.
 bool CreateDataStoreIfMissing(bool* created = nullptr, std::string* error = nullptr);
+
+// The tables of the program's store (kDataStoreTables) that the store open on `conn` lacks, in
+// that order; empty when it has them all or its tables cannot be read (that failure is
+// reported as every query's is).
+std::vector<std::string> MissingStoreTables(CADOConn& conn);
 
 // The column names of a table in their order, from "Select * from <table>" (empty when the
 // query fails; the failure is reported as every query's is).

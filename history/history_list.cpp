@@ -6,6 +6,7 @@
 
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_rewrite_wait.h"
+#include "controls/busy_work.h"
 #include "controls/screen_common.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
@@ -500,7 +501,14 @@ bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
 bool CHistoryList::DeleteAll() {
   // A removal still queued or running finishes before the files are emptied.
   analyzer::FinishRawRewritesShown(this);
-  const DeleteOutcome out = DeleteAllResults(conn_, AppSettings.ProgramFolder);
+  // At a laboratory's size emptying the store takes a noticeable while: it runs on a worker
+  // through a connection of its own, the busy pop-up saying so and the screens still painted.
+  const std::string folder = AppSettings.ProgramFolder;
+  DeleteOutcome out;
+  RunWhileBusy(this, DeleteAllWaitText(AppSettings.LanguageIndex), [&out, folder] {
+    CADOConn conn;
+    out = DeleteAllResults(conn, folder);
+  });
   if (!out.rowsDeleted) return false;
   if (!out.rawRewritten) TellRawDeleteFailure(this, out.error);
   OpenList();
@@ -593,9 +601,16 @@ void CHistoryList::OnSearch() {
   ApplySearch(find.condition, find.recordCount);
 }
 
+int CHistoryList::ShownColumns() const { return std::min(paging_.currentRecords, filledColumns_); }
+
 bool CHistoryList::ApplySelection(int start, int end) {
-  if (start < 1 || end < start || start > paging_.currentRecords) return false;
-  end = std::min(end, std::min(paging_.currentRecords, filledColumns_));
+  if (start < 1 || end < start || start > ShownColumns()) {
+    // What was selected before is not what the operator asked for now: nothing stays selected
+    // for Delete, Send or Print to act on.
+    grid_.SetSelectedRange(-1, -1, -1, -1);
+    return false;
+  }
+  end = std::min(end, ShownColumns());
   grid_.EnsureVisible(0, start);
   grid_.SetSelectedRange(0, start, kGridRows - 1, end, false, true);
   return true;
@@ -603,8 +618,11 @@ bool CHistoryList::ApplySelection(int start, int end) {
 
 void CHistoryList::OnSelect() {
   CHistorySel sel(nullptr);
+  sel.pageColumns = ShownColumns();
   if (sel.DoModal() != ui::IDOK) return;
-  ApplySelection(sel.startColumn, sel.endColumn);
+  if (!ApplySelection(sel.startColumn, sel.endColumn))
+    ui::MessageBox(this, RangeErrorText(RangeError::BeyondPage, AppSettings.LanguageIndex, ShownColumns()), "",
+                   ui::MB_ICONEXCLAMATION);
 }
 
 // The send screen takes the grid as it is: "Selected Data" sends the picked columns (and says

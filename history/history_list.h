@@ -64,8 +64,8 @@ class CHistoryList : public ui::Dialog {
   void CheckSearchesHere(CHistoryListFind& find);
   // A search's outcome: the WHERE text and its row count.
   void ApplySearch(const std::string& condition, int count);
-  // Selects the columns start..end of the page; false (nothing selected) for a range the page
-  // does not hold.
+  // Selects the columns start..end of the page (an end beyond the page cut to it); false, with
+  // nothing left selected, for a start the page does not hold.
   bool ApplySelection(int startColumn, int endColumn);
   // Deletes the chosen columns (1-based, of the page) after the question has been answered.
   bool DeleteColumns(const std::vector<int>& columns);
@@ -100,6 +100,8 @@ class CHistoryList : public ui::Dialog {
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
 
  private:
+  // The results the page shows.
+  int ShownColumns() const;
   // Logs the failure and says it over `over` (the active screen when null).
   static void TellRawDeleteFailure(ui::Window* over, const std::string& reason);
   // A list read for a condition: its row count and, when it is held whole, its keys in order.

@@ -77,6 +77,8 @@ void AfterDelete(Paging& p, int deleted);
 std::string StatusText(int language, const Paging& p, bool openingForm = false);
 // "Delete %d records in all" in the language.
 std::string DeleteCountText(int language, int count);
+// What the busy pop-up says while every stored result is deleted.
+std::string DeleteAllWaitText(int language);
 
 // A stored value that carries a mark: a blank after its first character.
 bool HasMark(const std::string& storedText);

@@ -96,23 +96,25 @@ void PrintStoredResults(const std::vector<StoredSampleColumn>& columns, const Pr
     samples = LoadHistorySnapshots(conn, columns, order.settings.language, &cancel);
     conn.Disconnect();
   }
+  const int lang = order.settings.language;
+  std::vector<std::string> numbers;
+  for (const ReportSnapshot& s : samples) numbers.push_back(s.sampleNo);
+  const std::string sentence = SampleReportNotPrintedSentence(numbers, lang);
   if (order.printer == 0) {
-    PrintHistoryThermal(samples, order.settings, order.printTime, cancel);
+    PrintThermalJob(sentence, [&] { PrintHistoryThermal(samples, order.settings, order.printTime, cancel); }, lang);
     return;
   }
-  const int lang = order.settings.language;
-  FinishPageJob(ReportNotPrintedSentence(TestReportTitle(lang), lang),
-                PrintHistoryPage(samples, order.settings, order.printTime, cancel).job, lang);
+  FinishPageJob(sentence, PrintHistoryPage(samples, order.settings, order.printTime, cancel).job, lang);
 }
 
 void PrintShownResult(const ReportSnapshot& result, const PrintOrder& order) {
+  const int lang = order.settings.language;
+  const std::string sentence = SampleReportNotPrintedSentence({result.sampleNo}, lang);
   if (order.printer == 0) {
-    PrintResultThermal(result, order.settings, order.printTime);
+    PrintThermalJob(sentence, [&] { PrintResultThermal(result, order.settings, order.printTime); }, lang);
     return;
   }
-  const int lang = order.settings.language;
-  FinishPageJob(ReportNotPrintedSentence(TestReportTitle(lang), lang),
-                PrintResultPage(result, order.settings, order.printTime).job, lang);
+  FinishPageJob(sentence, PrintResultPage(result, order.settings, order.printTime).job, lang);
 }
 
 int SendResults(const CGridCtrl& grid) {

@@ -7,13 +7,14 @@
 #include "core/dialog_layout.h"
 #include "core/layout.h"
 #include "core/utilies.h"
+#include "core/value_format.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
 
 namespace history {
 
-RangeError CheckColumnRange(const std::string& a, const std::string& b, int* start, int* end) {
+RangeError CheckColumnRange(const std::string& a, const std::string& b, int pageColumns, int* start, int* end) {
   auto whole = [](const std::string& t) {
     if (t.empty()) return false;
     for (char c : t)
@@ -25,12 +26,15 @@ RangeError CheckColumnRange(const std::string& a, const std::string& b, int* sta
   if (s < 1 || s > 100 || e < 1 || e > 100) return RangeError::OutOfRange;
   // A start after the end selects nothing the operator meant: refused rather than guessed.
   if (s > e) return RangeError::Reversed;
+  // A start past the page's last result would select nothing shown, and leave whatever was
+  // selected before for Delete, Send and Print: refused, saying how far the page goes.
+  if (s > pageColumns) return RangeError::BeyondPage;
   *start = s;
   *end = e;
   return RangeError::None;
 }
 
-std::string RangeErrorText(RangeError e, int l) {
+std::string RangeErrorText(RangeError e, int l, int pageColumns) {
   switch (e) {
     case RangeError::NotInteger:
       return PickText(l, "起点和终点请输入整数！", "Please input integer for start col. and end col.!",
@@ -46,6 +50,13 @@ std::string RangeErrorText(RangeError e, int l) {
                       "La columna inicial no puede ser posterior a la final!",
                       "La colonne de debut ne doit pas etre apres la colonne de fin!",
                       "Початкова колонка не може бути після кінцевої!");
+    case RangeError::BeyondPage:
+      return StrPrintf(PickText(l, "本页只有第1至%d列结果，请在此范围内选择起点！",
+                                "This page shows results 1 to %d only: choose a start column in that range!",
+                                "Esta pagina solo muestra los resultados 1 a %d: elija una columna de inicio en ese rango!",
+                                "Cette page n'affiche que les resultats 1 a %d: choisissez une colonne de debut dans cette plage!",
+                                "На цій сторінці лише результати 1-%d: оберіть початкову колонку в цьому діапазоні!"),
+                       pageColumns);
     default: return "";
   }
 }
@@ -111,9 +122,10 @@ bool CHistorySel::OnInitDialog() {
 void CHistorySel::OnOK() {
   int s = 0, e = 0;
   const history::RangeError err =
-      history::CheckColumnRange(GetDlgItemText(IDC_HS_START), GetDlgItemText(IDC_HS_END), &s, &e);
+      history::CheckColumnRange(GetDlgItemText(IDC_HS_START), GetDlgItemText(IDC_HS_END), pageColumns, &s, &e);
   if (err != history::RangeError::None) {
-    ui::MessageBox(this, history::RangeErrorText(err, AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
+    ui::MessageBox(this, history::RangeErrorText(err, AppSettings.LanguageIndex, pageColumns), "",
+                   ui::MB_ICONEXCLAMATION);
     return;
   }
   startColumn = s;

@@ -18,10 +18,13 @@ inline constexpr int IDC_HS_KEYBOARD = 1514;
 
 namespace history {
 
-enum class RangeError { None, NotInteger, OutOfRange, Reversed };
-// Checks the two texts: whole numbers, each 1..100, the start not after the end.
-RangeError CheckColumnRange(const std::string& start, const std::string& end, int* startColumn, int* endColumn);
-std::string RangeErrorText(RangeError e, int language);
+enum class RangeError { None, NotInteger, OutOfRange, Reversed, BeyondPage };
+// Checks the two texts: whole numbers, each 1..100, the start not after the end and not beyond
+// the `pageColumns` results the page shows (an end beyond them is cut to the page).
+RangeError CheckColumnRange(const std::string& start, const std::string& end, int pageColumns, int* startColumn,
+                            int* endColumn);
+// The message for `e`; `pageColumns` is named by the one for a start beyond the page.
+std::string RangeErrorText(RangeError e, int language, int pageColumns = 0);
 
 }  // namespace history
 
@@ -30,6 +33,8 @@ class CHistorySel : public ui::Dialog {
   explicit CHistorySel(ui::Window* parent = nullptr);
   int startColumn = 1;
   int endColumn = 1;
+  // The results the browser's page shows: a start beyond them is refused.
+  int pageColumns = 100;
 
  protected:
   void DoDataExchange(ui::DataExchange& dx) override;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "lis/control_counter.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug_output.h"
@@ -14,8 +15,8 @@ namespace {
 
 std::mutex g_mutex;  // separators, counters, last control id, application and facility
 Separators g_separators;
-int32_t g_controlCounter = 0;
-std::string g_counterDay;    // the day g_controlCounter counts in ("" before the kept one is read)
+ControlCounterBook g_counters;  // the kept counters, read at the first id of a run
+bool g_countersRead = false;
 std::string g_lastControlId;
 std::string g_sendingApplication;
 std::string g_sendingFacility = "Zyfer";
@@ -285,34 +286,25 @@ bool AddSegment(SegmentList& list, std::unique_ptr<BaseSegment> segment) {
 // ---- Serialising ------------------------------------------------------------------------------
 
 namespace {
-// The kept counter of `day`: 0 when the file holds another day, none or no sense.
-int32_t KeptCounter(const std::string& day) {
-  std::string text;
-  if (!sys::ReadWholeFile(sys::ProgramDir() + kControlCounterFile, &text)) return 0;
-  char kept[16] = {};
-  long long n = 0;
-  if (std::sscanf(text.c_str(), "%15s %lld", kept, &n) != 2 || day != kept) return 0;
-  return n > 0 && n < 2000000000 ? static_cast<int32_t>(n) : 0;
-}
-
 std::string MakeControlIdLocked() {
   const sys::LocalTime t = sys::Clock::Now();
   char day[16];
   std::snprintf(day, sizeof day, "%.4d%.2d%.2d", t.year, t.month, t.day);
-  // A new run reads where the last one stopped; a new day starts again from 1.
-  if (g_counterDay != day) {
-    g_counterDay = day;
-    g_controlCounter = KeptCounter(day);
+  // A new run reads where the last one stopped, on every recent day: a date set back to a day
+  // already counted goes on from that day's last counter.
+  const std::string path = sys::ProgramDir() + kControlCounterFile;
+  if (!g_countersRead) {
+    std::string text;
+    g_counters = sys::ReadWholeFile(path, &text) ? ParseControlCounters(text) : ControlCounterBook();
+    g_countersRead = true;
   }
-  const int32_t next = g_controlCounter + 1;
   // Counted in memory whatever the disk does: this run never gives the number twice.
-  g_controlCounter = next;
+  const int64_t next = NextControlCounter(g_counters, day);
   // Kept before the message can go out, so that no later run gives the same id again. A
   // number the disk did not take is not given at all (the message is not made): a restart
   // might count it once more.
   std::string error;
-  if (!sys::WriteFileAtomic(sys::ProgramDir() + kControlCounterFile,
-                            std::string(day) + " " + std::to_string(next) + "\n", &error)) {
+  if (!sys::WriteFileAtomic(path, ControlCountersText(g_counters), &error)) {
     sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
     return std::string();
   }
@@ -322,8 +314,8 @@ std::string MakeControlIdLocked() {
 
 void ReloadControlCounter() {
   std::lock_guard<std::mutex> g(g_mutex);
-  g_counterDay.clear();
-  g_controlCounter = 0;
+  g_counters = ControlCounterBook();
+  g_countersRead = false;
 }
 
 std::string MakeControlId() {

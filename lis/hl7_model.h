@@ -139,12 +139,14 @@ int SerializeMessage(SegmentList& list, std::string* text, std::string* controlI
 // SerializeMessage as bytes ready for the link.
 std::vector<uint8_t> ToUtf8Buffer(SegmentList& list, std::string* controlId);
 
-// The file in the program folder that keeps the day and the last counter given: "YYYYMMDD n".
+// The file in the program folder that keeps the last counter given on each recent day
+// (lis/control_counter.h).
 inline constexpr const char* kControlCounterFile = "LisControlCounter.txt";
 // The next control id: the local date "YYYYMMDD" followed by the day's counter (from 1 each
-// day, carried over restarts within the day). The counter is kept (crash-safe) before the id is
-// handed out, so an id never repeats, not even after a power cut: a number the disk did not
-// take may be skipped, never given twice. "" when it could not be kept.
+// day, carried over restarts within the day, and over a date set back to a day already
+// counted). The counter is kept (crash-safe) before the id is handed out, so an id never
+// repeats, not even after a power cut: a number the disk did not take may be skipped, never
+// given twice. "" when it could not be kept.
 std::string MakeControlId();
 // Forgets the counter held in memory: the next id reads the kept one, as at start-up (and after
 // the program folder changed).

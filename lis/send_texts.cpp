@@ -21,7 +21,9 @@ std::string LisText(SendText w, int l) {
                       "Délai de réponse dépassé pour l'envoi des données d'échantillon!",
                       "Час очікування відповіді на передачу даних зразка вичерпано!");
     case SendText::NotConnected:
-      return PickText(l, "未连接LIS", "Fail to connect to LIS", "El fracaso", "L'échec", "Помилка з’єднання з LIS");
+      // The reason must say what failed: the LIS cannot be reached.
+      return PickText(l, "未连接LIS", "Fail to connect to LIS", "No se pudo conectar con el LIS",
+                      "Impossible de se connecter au LIS", "Помилка з’єднання з LIS");
     case SendText::PortInitFailed:
       return PickText(l, "串口初始化失败！", "Failed to initialize COM port!", "Error al iniciar puerto COM!",
                       "Echec d'initialisation du port COM!", "Помилка з’єднання з серійним портом");

@@ -207,6 +207,9 @@ class CountCycle {
   // Whether the cycle waits for the board without any deadline armed that would end the wait
   // (never so: every wait of the table has one).
   bool WaitsWithoutDeadline() const;
+  // A reset this cycle sent (after a time-out, a fault or for its screen) is not yet answered
+  // nor given up.
+  bool resetAwaited() const { return resetAsked_; }
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||

@@ -168,13 +168,22 @@ std::string LostResultText(const CountNote& n, int language) {
   }
 }
 
-std::vector<std::string> DropCountNoteLeftovers(const std::string& folder) {
-  std::string error;
-  const std::vector<std::string> removed = sys::RemoveReplaceLeftovers(folder + kCountNoteFile, &error);
-  for (const std::string& name : removed) WriteLog(name + " removed: the note's write was cut off");
-  if (!error.empty()) WriteLog(std::string(kCountNoteFile) + ": " + error);
-  return removed;
+namespace {
+
+// Whether the system log holds a row naming the note's count, in any of the languages (the
+// language may have been changed between the start that wrote it and this one).
+bool LostCountBooked(CADOConn& conn, const CountNote& note) {
+  std::string texts;
+  for (int language = 0; language < 5; ++language)
+    texts += std::string(language ? "," : "") + "'" + SqlSafeText(LostResultText(note, language)) + "'";
+  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
+  int64_t rows = 0;
+  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
+  conn.CloseRecordset();
+  return read && rows > 0;
 }
+
+}  // namespace
 
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language) {
   const std::string path = folder + kCountNoteFile;
@@ -189,14 +198,22 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
   bool asked = false;
   const bool stored = CountNoteRowStored(conn, read.note, &asked);
   if (!asked) return {};  // the next start that reaches the store decides
-  std::string text;
-  if (!stored) {
-    text = LostResultText(read.note, language);
+  if (stored) {
+    if (!ClearCountNote(path, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
+    return {};
+  }
+  const std::string text = LostResultText(read.note, language);
+  if (!LostCountBooked(conn, read.note)) {
     WriteLog(text);
     WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
   }
-  if (!ClearCountNote(path, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
   return text;
+}
+
+void LostCountSeen(const std::string& notePath) {
+  LostCountNotice.clear();
+  std::string error;
+  if (!ClearCountNote(notePath, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
 }
 
 bool CountNoteKeeper::Begin(const std::string& sampleNo, const sys::LocalTime& now) {

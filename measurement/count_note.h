@@ -69,21 +69,22 @@ bool CountNoteRowStored(CADOConn& conn, const CountNote& note, bool* ok = nullpt
 // The words that name a lost result, in the language: sample number, date and time.
 std::string LostResultText(const CountNote& note, int language);
 
-// The temporary files a write of the note in `folder` left when the program was killed in the
-// middle of it: removed at start-up (with a log line each), and their names returned. Only the
-// note's own, of a program that no longer runs.
-std::vector<std::string> DropCountNoteLeftovers(const std::string& folder);
-
 // The start-up's part: reads the note in `folder` (ending in '/'). A note whose count left no
-// row is named in the system log (one row) and its text returned for the test screen; then the
-// note is removed. A row that is there, or a note that cannot be read, gives an empty text (an
-// unreadable note is removed with a log line). When the store cannot be asked the note stays
-// for the next start. The caller has the store open (an attempt to open it here would tell the
-// operator once more that it cannot be).
+// row is named in the system log (one row) and its text returned for the test screen; the note
+// stays until the operator has answered the test screen's box (LostCountSeen), so that a start
+// cut off before that names it again. A row naming it that is already in the log (a start cut
+// off between the row and the box) is not written again. A row of the count that is there gives
+// an empty text and the note is removed; so is a note that cannot be read (with a log line).
+// When the store cannot be asked the note stays for the next start. The caller has the store
+// open (an attempt to open it here would tell the operator once more that it cannot be).
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language);
 
 // The lost result the start-up named, until the test screen has shown it (empty: none).
 extern std::string LostCountNotice;
+
+// The operator has answered the box that named the lost result: the notice is cleared and the
+// note at `notePath` removed.
+void LostCountSeen(const std::string& notePath);
 
 // The test screen's note over a count's life.
 class CountNoteKeeper {

@@ -13,6 +13,8 @@
 #include "platform/ui/message_box.h"
 #include "printing/print_hint_dlg.h"
 #include "printing/report_text.h"
+#include "printing/reports.h"
+#include "printing/thermal_printer.h"
 
 namespace {
 
@@ -66,8 +68,22 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
     case JobFault::Failed:
       return PickText(l, "无法生成文档", "the document could not be made", "no se pudo crear el documento",
                       "le document n'a pas pu être créé", "не вдалося створити документ");
+    case JobFault::Waiting:
+      return PickText(l, "它在打印队列中等待（打印机已停止或任务被挂起）",
+                      "it waits in the printer queue (the printer is stopped or the job is held)",
+                      "espera en la cola de la impresora (la impresora está detenida o el trabajo retenido)",
+                      "il attend dans la file d'impression (l'imprimante est arrêtée ou le travail suspendu)",
+                      "він чекає в черзі принтера (принтер зупинено або завдання утримується)");
   }
   return {};
+}
+
+std::string ThermalNotPrintedReason(int l) {
+  return PickText(l, "热敏打印机未接收完整报告（缺纸或未连接）",
+                  "the thermal printer did not take all of it (out of paper or not connected)",
+                  "la impresora térmica no lo recibió entero (sin papel o no conectada)",
+                  "l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)",
+                  "термопринтер не прийняв його повністю (немає паперу або не під'єднано)");
 }
 
 std::string ReportNotPrintedSentence(const std::string& title, int l) {
@@ -76,15 +92,51 @@ std::string ReportNotPrintedSentence(const std::string& title, int l) {
                   {title});
 }
 
+std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampleNos, int l) {
+  if (sampleNos.empty()) return ReportNotPrintedSentence(TestReportTitle(l), l);
+  if (sampleNos.size() == 1)
+    return FillText(PickText(l, "样本 %s 的报告未打印", "The report of sample %s was not printed",
+                             "El informe de la muestra %s no se imprimió",
+                             "Le rapport de l'échantillon %s n'a pas été imprimé", "Звіт проби %s не надруковано"),
+                    {sampleNos[0]});
+  // A long pick is named by its first numbers, its last one and how many there are.
+  constexpr size_t kNamed = 5;
+  const std::string comma = l == 0 ? "、" : ", ";
+  std::string list;
+  for (size_t i = 0; i < sampleNos.size(); ++i) {
+    if (sampleNos.size() > kNamed && i == kNamed - 2) {
+      list += comma + "… " + sampleNos.back() + " (" + std::to_string(sampleNos.size()) + ")";
+      break;
+    }
+    list += (i == 0 ? "" : comma) + sampleNos[i];
+  }
+  return FillText(PickText(l, "样本 %s 的报告未打印", "The reports of samples %s were not printed",
+                           "Los informes de las muestras %s no se imprimieron",
+                           "Les rapports des échantillons %s n'ont pas été imprimés", "Звіти проб %s не надруковано"),
+                  {list});
+}
+
+namespace {
+
+std::string Notice(const std::string& sentence, const std::string& reason, int l) {
+  const bool zh = l == 0;
+  return sentence + (zh ? "：" : ": ") + reason + (zh ? "。" : ".");
+}
+
+}  // namespace
+
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
   if (job.fault == print::JobFault::None) return {};
   const bool zh = l == 0;
-  std::string text = sentence + (zh ? "：" : ": ") + NotPrintedReason(job.fault, l) + (zh ? "。" : ".");
-  if (!job.pdfPath.empty())
-    text += (zh ? "" : " ") + FillText(PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
-                                                "Il a été conservé sous %s", "Його збережено як %s"),
-                                       {job.pdfPath});
-  return text;
+  std::string text = Notice(sentence, NotPrintedReason(job.fault, l), l);
+  if (job.pdfPath.empty()) return text;
+  // A waiting job is the report itself; what is here is a copy of it.
+  const char* kept = job.fault == print::JobFault::Waiting
+                         ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
+                                    "Une copie a été conservée sous %s", "Копію збережено як %s")
+                         : PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
+                                    "Il a été conservé sous %s", "Його збережено як %s");
+  return text + (zh ? "" : " ") + FillText(kept, {job.pdfPath});
 }
 
 void TellNotPrinted(const std::string& notice) {
@@ -106,6 +158,16 @@ void TellNotPrinted(const std::string& notice) {
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language) {
   if (ReachedPrinter(job)) return true;
   TellNotPrinted(NotPrintedNotice(sentence, job, language));
+  return false;
+}
+
+bool PrintThermalJob(const std::string& sentence, const std::function<void()>& send, int language) {
+  // The thermal printer tells nothing back: a job with a write that did not go out whole (paper
+  // out, unplugged, no port) is one that did not print.
+  const uint64_t before = PrinterShortWrites();
+  send();
+  if (PrinterShortWrites() == before) return true;
+  TellNotPrinted(Notice(sentence, ThermalNotPrintedReason(language), language));
   return false;
 }
 

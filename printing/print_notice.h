@@ -1,10 +1,11 @@
 #pragma once
-// What the operator is told when a report meant for a page printer did not reach it: the same
-// outcome and the same notice for every report that prints on a page printer.
+// What the operator is told when a report did not reach its printer: the same outcome and the
+// same notice for every report that prints on a page printer, and one for every thermal print.
 //
 // A print job ends with FinishPageJob (on its own thread): a job that reached its printer ends
 // there; any other is told by one notice text that says which report, why, and where the
-// document went (it stays a PDF file in the print folder whenever one was made). The notice is
+// document went (it stays a PDF file in the print folder whenever one was made; a job left
+// waiting in a stopped queue is told as well, with where its copy is). The notice is
 // handed to the UI thread and the job goes on at once: no print failure ever waits for the
 // operator, so it never holds up a count.
 //
@@ -12,6 +13,7 @@
 // its message line and its log), or else is written to the system log and shown in a box.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/print/page_device.h"
 #include "platform/print/printers.h"
@@ -22,8 +24,14 @@ bool ReachedPrinter(const print::JobResult& job);
 // The reason of a fault in the operator's language ("" for JobFault::None).
 std::string NotPrintedReason(print::JobFault fault, int language);
 
+// The reason a thermal job did not print, in the operator's language.
+std::string ThermalNotPrintedReason(int language);
+
 // "<title> was not printed" in the language.
 std::string ReportNotPrintedSentence(const std::string& title, int language);
+// "The report of sample <n> was not printed", or for several samples "The reports of samples
+// <n>, <m> were not printed" (a long pick named by its first numbers, its last and its count).
+std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampleNos, int language);
 
 // The whole notice: `sentence` (ReportNotPrintedSentence, or a screen's own), the reason, and
 // where the document was kept. "" when the job reached its printer or was cancelled.
@@ -35,6 +43,11 @@ void TellNotPrinted(const std::string& notice);
 // The end of every page job: true when it reached its printer; otherwise tells the notice made
 // from `sentence` and returns false.
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language);
+
+// Every thermal job: runs `send` (the job's writes to the thermal printer) and returns true when
+// all of it went out; otherwise tells `sentence` with the thermal reason, as a page job's notice is
+// told, and returns false.
+bool PrintThermalJob(const std::string& sentence, const std::function<void()>& send, int language);
 
 // A job that could not even open a page device (no printer DC): its result, Failed.
 print::JobResult NoPageDeviceResult();

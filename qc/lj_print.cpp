@@ -84,7 +84,9 @@ ChartDot ThermalChartDot(int index, int runCount, float u, float t, float l) {
   return p;
 }
 
-void PrintLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& now) {
+namespace {
+
+void SendLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& now) {
   PrinterSendEscU(1);
   PrinterSetCharSpacing(2);
   PrinterSetPageSize(325, 150);
@@ -158,6 +160,13 @@ void PrintLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& n
   PrinterFeedDots(1, 125);
   PrinterSendEscU(0);
   PrinterSetPageSize(360, 120);
+}
+
+}  // namespace
+
+bool PrintLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& now) {
+  return PrintThermalJob(ReportNotPrintedSentence(TitleText(lang, d.fileNo), lang),
+                         [&] { SendLjChartThermal(d, lang, now); }, lang);
 }
 
 std::string LjChartPageTitle(const LjChartData& d, int lang, bool xb) {
@@ -344,7 +353,9 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   return FinishPageJob(sentence, dev->Result(), lang);
 }
 
-void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::LocalTime& now) {
+namespace {
+
+void SendXbChartThermal(const LjChartData& d, int page, int lang, const sys::LocalTime& now) {
   constexpr int kPer = 25;
   PrinterSendEscU(1);
   PrinterSetPageSize(325, 150);
@@ -416,6 +427,13 @@ void PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::Lo
   PrinterSendEscU(0);
   PrinterSendDc2F(0);
   PrinterSetPageSize(360, 120);
+}
+
+}  // namespace
+
+bool PrintXbChartThermal(const LjChartData& d, int page, int lang, const sys::LocalTime& now) {
+  return PrintThermalJob(ReportNotPrintedSentence(LjChartPageTitle(d, lang, true), lang),
+                         [&] { SendXbChartThermal(d, page, lang, now); }, lang);
 }
 
 }  // namespace qc

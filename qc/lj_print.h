@@ -25,7 +25,9 @@ struct ChartDot {
 };
 ChartDot ThermalChartDot(int runIndex, int runCount, float value, float target, float limit);
 
-void PrintLjChartThermal(const LjChartData& d, int language, const sys::LocalTime& now);
+// The thermal print-outs: true when all of it went out; otherwise false with the operator told
+// (printing/print_notice.h).
+bool PrintLjChartThermal(const LjChartData& d, int language, const sys::LocalTime& now);
 // The title of the page print-out and of its job: "L-J QC Graph(QC n)", or "X-B QC Graph".
 std::string LjChartPageTitle(const LjChartData& d, int language, bool xb);
 // True when the job reached the printer; otherwise false with the operator told why
@@ -34,6 +36,6 @@ std::string LjChartPageTitle(const LjChartData& d, int language, bool xb);
 bool PrintLjChartPage(const LjChartData& d, int language, const sys::LocalTime& now, bool xb = false);
 
 // The X-B thermal print-out of the chart screen `page` (of 25 results), foot first.
-void PrintXbChartThermal(const LjChartData& d, int page, int language, const sys::LocalTime& now);
+bool PrintXbChartThermal(const LjChartData& d, int page, int language, const sys::LocalTime& now);
 
 }  // namespace qc

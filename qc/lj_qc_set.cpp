@@ -39,11 +39,12 @@ ui::DialogTemplate LjSetTemplate() {
   const uint32_t V = ui::WS_VISIBLE;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", 1624, "", 2, 2, 57, 200, V | ui::BS_GROUPBOX);
-  // Two columns filling the frame, two units apart: "QC 10" ends a blank clear of the mark of
-  // "QC 20" beside it.
+  // Two columns of one width filling the frame, two units apart: "QC 10" ends a blank clear of
+  // the mark of "QC 20" beside it. Each radio is one line high, so that a caption a little too
+  // long for its room is drawn a little smaller (all twenty alike) and never broken between "QC"
+  // and its number.
   for (int n = 1; n <= 20; ++n)
-    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 4 + ((n - 1) / 10) * 27, 10 + ((n - 1) % 10) * 18,
-          n <= 10 ? 25 : 26, 14,
+    t.Add("Button", FileRadioId(n), "QC " + std::to_string(n), 3 + ((n - 1) / 10) * 28, 12 + ((n - 1) % 10) * 18, 26, 11,
           V | ui::BS_AUTORADIOBUTTON | (n == 1 ? ui::WS_GROUP : 0));
   t.Add("Button", 1929, "", 60, 2, 258, 30, V | ui::BS_GROUPBOX);
   t.Add("Static", 1625, "Lot:", 64, 13, 32, 10, V | ui::SS_LEFT);

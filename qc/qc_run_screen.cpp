@@ -350,23 +350,27 @@ void QcRunScreen::StartRinse() {
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
 }
 
-void QcRunScreen::GiveUpRinse() {
-  KillTimer(kRinseDeadlineTimer);
-  if (!rinseRunning_) return;
-  // The board never said the rinse ended: the screen counts and can be left again, and says
-  // why the rinse is over.
-  EndRinseWait(measurement::GiveUpAutoRinse(cycle_, Language()));
-}
-
-void QcRunScreen::EndRinseWait(const std::string& notice) {
+void QcRunScreen::EndRinseWait(measurement::RinseEnd how) {
+  // Only the rinse this screen sent ends with the board's answer: a repeated or unasked answer
+  // books and tells nothing.
+  if (!rinseRunning_ || (how == measurement::RinseEnd::Finished && !rinseSent_)) return;
   KillTimer(kRinseTimer);
   KillTimer(kRinseDeadlineTimer);
-  if (!rinseRunning_) return;
   rinseRunning_ = false;
-  cycle_.SetRinseRunning(false);
-  if (rinseSent_) analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, Language());
+  const bool sent = rinseSent_;
   rinseSent_ = false;
+  const int lang = Language();
+  const std::string notice =
+      measurement::EndAutoRinse(cycle_, how, sent, analyzer::ReagentOperation::CleanChambersService, lang);
   if (!notice.empty()) ShowMessage(notice);
+  if (how == measurement::RinseEnd::Finished)
+    QcMessage(this,
+              PickText(lang, "清洗完毕,按吸样键继续测试或按\"退出\"退出",
+                       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit",
+                       "Enjuague terminado, pulse la tecla de aspiracion para continuar o \"Salir\" para salir",
+                       "Rincage termine, appuyez sur la touche d'aspiration pour continuer ou \"Quitter\" pour sortir",
+                       "Промивання завершено, натисніть клавішу аспірації для продовження або \"Вихід\" для виходу"),
+              ui::MB_ICONINFORMATION);
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
@@ -393,26 +397,12 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
   if (!f.checksumOk || f.kind != analyzer::FrameKind::Command) return;
   const int lang = Language();
   if (f.cls() == analyzer::FrameClassCommand && f.command() == cmd::CleanChambers && f.status() == analyzer::kReplyDone) {
-    // Only the rinse this screen started ends here: a repeated or unasked answer books nothing.
-    if (!rinseRunning_) return;
-    rinseRunning_ = false;
-    rinseSent_ = false;
-    KillTimer(kRinseDeadlineTimer);
-    cycle_.SetRinseRunning(false);
-    analyzer::Reagents().Book(analyzer::ReagentOperation::CleanChambersService, lang);
-    cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-    QcMessage(this,
-              PickText(lang, "清洗完毕,按吸样键继续测试或按\"退出\"退出",
-                       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit",
-                       "Enjuague terminado, pulse la tecla de aspiracion para continuar o \"Salir\" para salir",
-                       "Rincage termine, appuyez sur la touche d'aspiration pour continuer ou \"Quitter\" pour sortir",
-                       "Промивання завершено, натисніть клавішу аспірації для продовження або \"Вихід\" для виходу"),
-              ui::MB_ICONINFORMATION);
+    EndRinseWait(measurement::RinseEnd::Finished);
     return;
   }
   if (f.cls() == analyzer::FrameClassFault) {
     // The board has stopped: a rinse it ran never reports its end.
-    if (measurement::FaultStopsBoard(f.command())) EndRinseWait("");
+    if (measurement::FaultStopsBoard(f.command())) EndRinseWait(measurement::RinseEnd::BoardStopped);
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
     if (!text.empty()) QcMessage(this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
@@ -484,6 +474,7 @@ void QcRunScreen::OnCancel() {
   }
   // Leave test mode, then give the board a moment to take the command before the port closes.
   if (port_) {
+    leaving_ = true;
     cycle_.SendCommand(analyzer::FrameClassCommand, cmd::LeaveSampleMode);
     SetTimer(kExitTimer, 500);
   } else {
@@ -504,7 +495,9 @@ void QcRunScreen::OnTimer(uintptr_t id) {
     return;
   }
   if (id == kRinseDeadlineTimer) {
-    GiveUpRinse();
+    // The board never said the rinse ended: the screen counts and can be left again, and says
+    // why the rinse is over.
+    EndRinseWait(measurement::RinseEnd::GivenUp);
     return;
   }
   if (id == kExitTimer) {
@@ -534,15 +527,27 @@ const draw::Brush* QcRunScreen::OnCtlColor(draw::DC& dc, ui::Window* control, in
   return ui::Dialog::OnCtlColor(dc, control, ctlType);
 }
 
+void QcRunScreen::UpdateButtons() {
+  if (!IsWindow()) return;
+  const bool busy = cycle_.state() != measurement::CycleState::Idle || !cycle_.ready();
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({busy, rinseRunning_, leaving_});
+  if (exit_.IsWindow()) exit_.EnableWindow(b.exit);
+  if (delete_.IsWindow()) delete_.EnableWindow(b.results);
+}
+
 ui::LResult QcRunScreen::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
+  ui::LResult r = 0;
   if (msg == analyzer::kSerialByteMessage) {
     if (static_cast<unsigned>(l) == analyzer::kBoardPortNumber) {
       const DbErrorDiversion quiet = CountStoreErrors();
       cycle_.OnByte(static_cast<uint8_t>(w));
     }
-    return 0;
+  } else {
+    r = ui::Dialog::WindowProc(msg, w, l);
   }
-  return ui::Dialog::WindowProc(msg, w, l);
+  // Whatever the message changed, the buttons follow.
+  UpdateButtons();
+  return r;
 }
 
 }  // namespace qc

@@ -17,6 +17,8 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "measurement/count_cycle.h"
+#include "measurement/screen/board_reports.h"
+#include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/message_line.h"
 #include "platform/ui/dialog.h"
 #include "qc/lj_run_result.h"
@@ -135,12 +137,11 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void ShowPopup(bool show);
   void AutoRinse();
   void StartRinse();
-  // The rinse passed its deadline without its end.
-  void GiveUpRinse();
-  // The rinse is over without the board's end (a fault stopped the board, or its deadline
-  // passed): a rinse sent is booked (the board may have rinsed), `notice` goes to the message
-  // line when not empty.
-  void EndRinseWait(const std::string& notice);
+  // The rinse is over (the board's end, a fault that stopped the board, or its deadline): the
+  // counting screens' one path, with this screen's message line and box.
+  void EndRinseWait(measurement::RinseEnd how);
+  // Sets the buttons from the screen's state; run after every event the screen handles.
+  void UpdateButtons();
 
   CXPGroupBox frame_;
   CXPButton exit_, help_, delete_;
@@ -153,6 +154,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
+  bool leaving_ = false;    // Exit was taken: the board is told to leave test mode
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used
   measurement::HeldNotice heldNotice_;  // this sample's result not kept or not made

@@ -86,7 +86,9 @@ std::vector<std::string> XrThermalTableLines(const std::vector<float>& values, c
   return out;
 }
 
-void PrintXrChartThermal(const XrPrintData& d, int lang, const sys::LocalTime& now) {
+namespace {
+
+void SendXrChartThermal(const XrPrintData& d, int lang, const sys::LocalTime& now) {
   PrinterSendEscU(1);
   PrinterSetPageSize(325, 150);
   ThermalPlain(" ");
@@ -163,10 +165,17 @@ void PrintXrChartThermal(const XrPrintData& d, int lang, const sys::LocalTime& n
   PrinterSetPageSize(360, 120);
 }
 
+}  // namespace
+
 std::string XrChartTitle(int lang, int fileNo) {
   return StrPrintf(PickText(lang, "X-R质控图(质控%d)", "X-R QC Graph(QC %d)", " Grafico X-R(QC %d)", "Courbes X-R(CQ %d)",
                             "X-R КЯ графік(КЯ %d)"),
                    fileNo);
+}
+
+bool PrintXrChartThermal(const XrPrintData& d, int lang, const sys::LocalTime& now) {
+  return PrintThermalJob(ReportNotPrintedSentence(TrimBlanks(XrChartTitle(lang, d.fileNo)), lang),
+                         [&] { SendXrChartThermal(d, lang, now); }, lang);
 }
 
 bool PrintXrChartPage(const XrPrintData& d, int lang, const sys::LocalTime& now) {

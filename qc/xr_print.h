@@ -22,7 +22,9 @@ struct XrPrintData {
 std::vector<std::string> XrThermalTableLines(const std::vector<float>& values, const std::vector<std::string>& dates,
                                              int language);
 
-void PrintXrChartThermal(const XrPrintData& d, int language, const sys::LocalTime& now);
+// The thermal print-out: true when all of it went out; otherwise false with the operator told
+// (printing/print_notice.h).
+bool PrintXrChartThermal(const XrPrintData& d, int language, const sys::LocalTime& now);
 // The title of the page print-out and of its job: "X-R QC Graph(QC n)" in the language.
 std::string XrChartTitle(int language, int fileNo);
 // True when the job reached the printer; otherwise false with the operator told why

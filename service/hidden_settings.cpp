@@ -191,10 +191,17 @@ int OutsideFirstLine(int pageHeaderMm, int pageHeight, int lineHeight) {
   return (lineHeight > 0 ? top / lineHeight : 0) + 2;
 }
 
+namespace {
+
+std::string PrinterTestTitle(int language) {
+  return PickText(language, "打印机测试", "Printer Test", "Prueba de impresora", "Test de l'imprimante", "Тест принтера");
+}
+
+}  // namespace
+
 void StartOutsidePrinterTest(const TestPageText& text) {
   std::thread([text] {
-    const std::string title = PickText(text.language, "打印机测试", "Printer Test", "Prueba de impresora",
-                                       "Test de l'imprimante", "Тест принтера");
+    const std::string title = PrinterTestTitle(text.language);
     const std::string sentence = ReportNotPrintedSentence(title, text.language);
     RPrintHelper helper;
     print::PageDevice* dev = helper.Device();
@@ -218,7 +225,9 @@ void StartOutsidePrinterTest(const TestPageText& text) {
   }).detach();
 }
 
-void PrintInsidePrinterTest(const TestPageText& text) {
+namespace {
+
+void SendInsidePrinterTest(const TestPageText& text) {
   PrinterSendEscU(1);
   PrinterSetCharSpacing(1);
   if (text.language == 4) {
@@ -231,6 +240,13 @@ void PrintInsidePrinterTest(const TestPageText& text) {
   PrinterPrintText(text.productName, 16, 1, 1);
   PrinterSendEscU(0);
   PrinterFeedDots(1, 100);
+}
+
+}  // namespace
+
+bool PrintInsidePrinterTest(const TestPageText& text) {
+  return PrintThermalJob(ReportNotPrintedSentence(PrinterTestTitle(text.language), text.language),
+                         [&] { SendInsidePrinterTest(text); }, text.language);
 }
 
 }  // namespace service

@@ -64,6 +64,8 @@ TestPageText MakeTestPageText(int language, const sys::LocalTime& now);
 void StartOutsidePrinterTest(const TestPageText& text);
 // The first line's number on the outside page for a header, a page height and a line height.
 int OutsideFirstLine(int pageHeaderMm, int pageHeight, int lineHeight);
-void PrintInsidePrinterTest(const TestPageText& text);
+// The thermal test print: true when all of it went out; otherwise false with the operator told
+// (printing/print_notice.h).
+bool PrintInsidePrinterTest(const TestPageText& text);
 
 }  // namespace service

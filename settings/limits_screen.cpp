@@ -35,14 +35,19 @@ ui::DialogTemplate LimitsScreenTemplate(settings::LimitTable table) {
   const uint32_t E = B | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 42, V | ui::BS_GROUPBOX);
-  // The first column holds the short names ("General", "3-5 years"); the others share the rest,
-  // room for the longest group names with a gap before the next radio's mark. The second row
-  // stands two lines high: the user-defined group's name breaks between its words rather than
-  // shrink the row.
-  const int columnX[5] = {8, 50, 116, 182, 248}, columnW[5] = {40, 64, 64, 64, 64};
-  for (int k = 0; k < 10; ++k)
-    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), columnX[k % 5], k < 5 ? 8 : 22,
-          columnW[k % 5], k < 5 ? 12 : 19, B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
+  // Each radio is as wide as its group's longest name in any language needs to stand on one line
+  // at the dialog's font, with a blank before the next radio's mark: so every name is drawn at
+  // that one size and none is broken. The two rows are laid out each to its own names (only
+  // their first radios, the short names, stand one above the other). The second row stands two
+  // lines high for the user-defined group's Ukrainian name, which is written on two lines.
+  const int rowW[2][5] = {{44, 76, 72, 58, 56}, {41, 67, 64, 71, 63}};
+  for (int k = 0; k < 10; ++k) {
+    const int row = k / 5;
+    int x = 7;
+    for (int c = 0; c < k % 5; ++c) x += rowW[row][c];
+    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), x, row == 0 ? 8 : 22, rowW[row][k % 5],
+          row == 0 ? 12 : 19, B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
+  }
   const int frameX[2] = {4, 162};
   const int headerIds[2][3] = {{1662, 1679, 1680}, {1663, 1681, 1682}};
   const int frameIds[2] = {FrameLeft(table), FrameRight(table)};

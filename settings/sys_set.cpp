@@ -45,9 +45,9 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("Button", IDC_SS_ITEMS_SET, "Set", 226, 27, 26, 14, B);
   t.Add("Button", IDC_SS_PRINT_INSTANT, "Print instantly", 256, 27, 57, 18, C | ui::BS_MULTILINE);
 
-  t.Add("Button", IDC_SS_FRAME_GENERAL, "", 4, 50, 196, 96, V | ui::BS_GROUPBOX);
+  t.Add("Button", IDC_SS_FRAME_GENERAL, "", 4, 50, 174, 96, V | ui::BS_GROUPBOX);
   t.Add("Static", IDC_SS_HOSPITAL_LABEL, "Hospital", 10, 58, 70, 8, L);
-  t.Add("Edit", IDC_SS_HOSPITAL, "", 82, 56, 112, 12, E);
+  t.Add("Edit", IDC_SS_HOSPITAL, "", 82, 56, 90, 12, E);
   t.Add("Static", IDC_SS_STANDBY_LABEL, "Standby time(mn)", 10, 74, 70, 8, L);
   t.Add("Edit", IDC_SS_STANDBY, "", 82, 72, 40, 12, E);
   t.Add("Static", IDC_SS_CLEAN_LABEL, "Clean Freq(times)", 10, 90, 70, 8, L);
@@ -58,11 +58,14 @@ ui::DialogTemplate SysSetTemplate() {
   t.Add("Static", IDC_SS_LANGUAGE_LABEL, "Language", 10, 128, 70, 8, L);
   t.Add("ComboBox", IDC_SS_LANGUAGE, "", 82, 126, 90, 80, CB);
 
-  t.Add("Button", IDC_SS_FRAME_SWITCHES, "", 204, 50, 112, 96, V | ui::BS_GROUPBOX);
-  t.Add("Button", IDC_SS_STARTUP_BLANK, "Startup Blank Test", 210, 60, 103, 10, C | G);
-  t.Add("Button", IDC_SS_STARTUP_CLEAN, "Startup Clean", 210, 80, 103, 10, C);
-  t.Add("Button", IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform", 210, 100, 103, 18, C | ui::BS_MULTILINE);
-  t.Add("Button", IDC_SS_TRANSMIT_INSTANT, "Transmit instantly", 210, 124, 103, 10, C);
+  // The switches one line high each, so that their captions stand alike: the longest (the
+  // pre-diluted prompt in Ukrainian) is drawn a size smaller with the others rather than broken
+  // onto a second line beside captions on one.
+  t.Add("Button", IDC_SS_FRAME_SWITCHES, "", 182, 50, 134, 96, V | ui::BS_GROUPBOX);
+  t.Add("Button", IDC_SS_STARTUP_BLANK, "Startup Blank Test", 188, 60, 125, 10, C | G);
+  t.Add("Button", IDC_SS_STARTUP_CLEAN, "Startup Clean", 188, 80, 125, 10, C);
+  t.Add("Button", IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform", 188, 100, 125, 10, C);
+  t.Add("Button", IDC_SS_TRANSMIT_INSTANT, "Transmit instantly", 188, 120, 125, 10, C);
 
   t.Add("Button", IDC_SS_FRAME_MODES, "", 4, 148, 152, 42, V | ui::BS_GROUPBOX);
   // The captions take two lines where they need them, leaving the radios room for their texts.

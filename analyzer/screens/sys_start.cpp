@@ -33,6 +33,12 @@ CSysStart::CSysStart(ui::Window* parent) : ProgressScreen(parent) {
 }
 
 CSysStart::~CSysStart() {
+  // A screen ended before its loop came to the purge still leaves the results at their limit
+  // (its store errors logged, as the screen's own are).
+  {
+    const DbErrorDiversion quiet([](const std::string& text) { WriteLog("Start-up: " + text); });
+    PurgeUnderTheScreen();
+  }
   // The raw files are whole again before the next screen may read or write them.
   FinishRawRewrites();
   conn_.Disconnect();
@@ -54,9 +60,18 @@ bool CSysStart::OnInitDialog() {
   seq_->SetSystemLanguageChinese(g_systemChinese);
   Drive(seq_.get());
   seq_->Begin();
-  PurgeResults(conn_, values_.personCount, AppSettings.ProgramFolder, true);
+  // The screen is shown when this returns: the purge waits for its loop.
+  purgeDue_ = true;
+  PostMessage(kPurgeMessage);
   ScaleDialogLayout(this);
   return true;
+}
+
+void CSysStart::PurgeUnderTheScreen() {
+  if (!purgeDue_) return;
+  purgeDue_ = false;
+  if (IsWindow() && IsWindowVisible()) UpdateWindow();
+  PurgeResults(conn_, values_.personCount, AppSettings.ProgramFolder, true);
 }
 
 void CSysStart::Send(const CommandFrame& frame) {
@@ -119,6 +134,10 @@ ui::LResult CSysStart::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
     WriteLog("Start-up: " + text);
     if (IsWindow()) ShowStatus(text);
   });
+  // An end asked for before the loop came to the purge (the board sequence may end at once)
+  // takes the purge first.
+  if (msg == kPurgeMessage || msg == kEndScreenMessage) PurgeUnderTheScreen();
+  if (msg == kPurgeMessage) return 0;
   return ProgressScreen::WindowProc(msg, w, l);
 }
 

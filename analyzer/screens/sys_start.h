@@ -17,6 +17,8 @@ class CSysStart : public ProgressScreen, public StartupHost {
  public:
   static constexpr int kTemplateId = 189;
   static constexpr uintptr_t kReopenTimer = 4;  // the pause before a port is opened again
+  // Posted by the initialisation: the purge of the oldest results runs once the screen is up.
+  static constexpr uint32_t kPurgeMessage = 0x0400 + 101;
 
   explicit CSysStart(ui::Window* parent = nullptr);
   ~CSysStart() override;
@@ -45,6 +47,10 @@ class CSysStart : public ProgressScreen, public StartupHost {
 
  private:
   void OpenPort();
+  // Presents the screen, then keeps the results at their limit (the purge takes seconds on a
+  // full store, and the operator sees the start-up meanwhile). Runs once.
+  void PurgeUnderTheScreen();
+  bool purgeDue_ = false;
   CADOConn conn_;
   StartupStoreValues values_;
   std::unique_ptr<StartupSequence> seq_;

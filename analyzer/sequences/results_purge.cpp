@@ -9,6 +9,12 @@
 
 namespace analyzer {
 
+namespace {
+std::function<void()> g_watch;
+}  // namespace
+
+void SetPurgeWatch(std::function<void()> watch) { g_watch = std::move(watch); }
+
 int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder) {
   RecordsetPtr& rs =
       conn.OpenRecordset("Select  SampleNo,TestDate From Person where TestDate = (Select min(TestDate) from Person) ");
@@ -39,6 +45,7 @@ int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder) 
 
 int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bool onWorker) {
   if (personCount <= kMaxStoredResults) return 0;
+  if (g_watch) g_watch();
   // The oldest whole days that bring the count to the limit, as pass after pass of
   // PurgeOldestDay would take them; their rows go in one delete and their raw records in one
   // rewrite of the raw files (a store far over the limit would otherwise rewrite them once a day).

@@ -2,6 +2,7 @@
 // Keeping the results table at 50000 rows: at start-up whole days of the oldest results are
 // removed, with their raw-data records in TD.dat and TDI.dat (rewritten as
 // analyzer/raw_test_data_rewrite.h describes, so the two files always form a matching pair).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,8 @@ int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder);
 // meanwhile waits for the new pair, and until it starts they find the old one, whose extra
 // records belong to no row.
 int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bool onWorker = false);
+// Called on the purging thread as PurgeResults begins removing (personCount over the limit),
+// before anything is removed: what tests watch the screens through. Empty removes it.
+void SetPurgeWatch(std::function<void()> watch);
 
 }  // namespace analyzer

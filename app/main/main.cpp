@@ -89,7 +89,7 @@ bool PostEndUntilDone(void (CVantoriumApp::*end)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SIGTERM and SIGINT end the program as its Exit path does (installed before any thread is
+  // SIGTERM, SIGINT and SIGHUP end the program as its Exit path does (installed before any thread is
   // started, so that every thread leaves them to the handler's thread). The quit is posted
   // again until the program is done: a loop that clears it must not keep a later screen open.
   sys::InstallTerminationHandler([](int signal) {

@@ -46,8 +46,12 @@ std::string SysLogPrintDateText(int language, const sys::LocalTime& t) {
   return buf;
 }
 
-void PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
-                        const std::atomic<uint8_t>& cancel) {
+namespace {
+
+std::string SysLogTitle(int language) { return PickText(language, "日志", "Log", "Registro", "Log", "Лог"); }
+
+void SendSysLogText(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
+                    const std::atomic<uint8_t>& cancel) {
   PrinterSendEscU(1);
   PrinterSetCharSpacing(kLogCharSpacing);
   PrinterPrintText(" ", 16, 1, 1);
@@ -92,6 +96,14 @@ void PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const 
   PrinterSendEscU(0);
 }
 
+}  // namespace
+
+bool PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
+                        const std::atomic<uint8_t>& cancel) {
+  return PrintThermalJob(ReportNotPrintedSentence(SysLogTitle(language), language),
+                         [&] { SendSysLogText(rows, language, now, cancel); }, language);
+}
+
 bool IsSysLogDotMatrixPrinter(const std::string& name) {
   for (const char* m : {"Epson LX-300+", "Jolimark LQ-300KII", "Panasonic KX-P1121", "EPSON LQ-300+II ESC/P2"})
     if (name == m) return true;
@@ -100,7 +112,7 @@ bool IsSysLogDotMatrixPrinter(const std::string& name) {
 
 bool PrintSysLogGraphicsJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
                             const std::atomic<uint8_t>& cancel) {
-  const std::string titleText = PickText(language, "日志", "Log", "Registro", "Log", "Лог");
+  const std::string titleText = SysLogTitle(language);
   const std::string sentence = ReportNotPrintedSentence(titleText, language);
   const std::string printer = print::DefaultPrinterName();
   if (printer.empty()) return FinishPageJob(sentence, NoPageDeviceResult(), language);

@@ -17,8 +17,9 @@ std::string SysLogPrintDateText(int language, const sys::LocalTime& t);
 
 // Sends the whole thermal job (between the job's start and end messages, which the caller
 // sends). Rows are printed from the last to the first while `cancel` is clear; the headings
-// and the title are printed in every case.
-void PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
+// and the title are printed in every case. True when all of it went out; otherwise false with
+// the operator told (printing/print_notice.h).
+bool PrintSysLogTextJob(const std::vector<SysLogRow>& rows, int language, const sys::LocalTime& now,
                         const std::atomic<uint8_t>& cancel);
 
 // The printers the log's page print-out puts on the continuous 210 x 279 mm paper: exactly

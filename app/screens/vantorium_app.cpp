@@ -2,7 +2,9 @@
 
 #include "analyzer/board_port.h"
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
+#include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
 #include "core/ado_conn.h"
@@ -17,6 +19,7 @@
 #include "app/screens/vantorium_dlg.h"
 #include "core/write_log.h"
 #include "controls/message_box_dlg.h"
+#include "lis/hl7_model.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
 #include "platform/sys/clock.h"
@@ -24,6 +27,8 @@
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "printing/thermal_printer.h"
+
+#include <thread>
 
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
@@ -41,6 +46,17 @@ bool CVantoriumApp::InitInstance() {
     return false;
   }
   steps.push_back("single-instance");
+  // A program of another session or user on the same program folder would name this one's count
+  // in progress as lost and book it shut down: this one ends instead, and says why, in the
+  // edition's language (the store that holds the language is the other program's).
+  if (!AcquireStoreLock(storeLock_, sys::ProgramDir())) {
+    steps.push_back("store-in-use");
+    WriteLog("Quorvex: another program uses the data of " + sys::ProgramDir() + "; this one ends", "");
+    AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
+    FitLanguageToEdition();
+    DoMessageBox(StoreInUseText(AppSettings.LanguageIndex, sys::ProgramDir()), ui::MB_ICONEXCLAMATION, 0);
+    return false;
+  }
   // The screens, the message box, the labels' fitting and the store's error boxes are in place
   // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
@@ -69,13 +85,30 @@ bool CVantoriumApp::InitInstance() {
   lis::StartLisThreads();
   steps.push_back("lis-link");
 
+  // Raw records no row names any more (a delete or a purge killed before its rewrite, a count
+  // cut off before its row) are looked for while the start-up screen runs (it takes a tenth of a
+  // second on a full store), and removed before any count can start.
+  std::thread rawSweep;
+  if (conn.IsConnected()) {
+    rawSweep = std::thread([folder = AppSettings.ProgramFolder] {
+      CADOConn own;
+      analyzer::RemoveOrphanRawRecords(own, folder);
+      own.Disconnect();
+    });
+  }
   RunScreen("CSysStart");
+  if (rawSweep.joinable()) rawSweep.join();
   steps.push_back("start-up-screen");
 
+  // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
+  DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
+                        AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
+                        AppSettings.ProgramFolder + analyzer::kRawIndexFile,
+                        AppSettings.ProgramFolder + analyzer::kRawDataFile,
+                        AppSettings.ProgramFolder + kRestoreSwitchMarker});
   // A result shown and then lost when the program last ended (killed, the power failed before
-  // its row was stored, or the program ended while it counted) is named in the system log now, in the language the start-up
-  // settled, and on the test screen when it opens.
-  measurement::DropCountNoteLeftovers(AppSettings.ProgramFolder);
+  // its row was stored, or the program ended while it counted) is named in the system log now,
+  // in the language the start-up settled, and on the test screen when it opens.
   if (conn.IsConnected())
     measurement::LostCountNotice =
         measurement::NameLostCount(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);

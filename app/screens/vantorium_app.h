@@ -1,7 +1,8 @@
 #pragma once
 // CVantoriumApp: the application object. InitInstance runs the whole start-up in its fixed
-// order (single instance, help key, product information and settings, data store, start-up
-// screen, printer port, board port check) and then the main menu modally; when the menu ends
+// order (single instance, the program folder's lock, help key, product information and
+// settings, data store, start-up screen, printer port, board port check) and then the main
+// menu modally; when the menu ends
 // it returns false and ExitInstance switches the PC off when the shutdown asked for it.
 // What the screens need (their registration, the program's own message box, the labels'
 // fitting, the store's error boxes) is installed before it by InstallProgramScreens
@@ -32,7 +33,7 @@ class CVantoriumApp {
   int DoMessageBox(const std::string& prompt, unsigned type, unsigned helpId);
   // Deletes the previous run's lock, trace and (more than five) dump files.
   void CleanUpStartupFiles();
-  // A termination signal (SIGTERM, SIGINT): every screen ends as on a quit, and ExitInstance
+  // A termination signal (SIGTERM, SIGINT, SIGHUP): every screen ends as on a quit, and ExitInstance
   // then saves what the Exit path saves (counters, reagent volumes, running time, the
   // shut-down row of the system log), never powering the PC off. UI thread.
   void EndOnSignal();
@@ -53,6 +54,7 @@ class CVantoriumApp {
 
  private:
   sys::SingleInstance instance_;
+  sys::SingleInstance storeLock_;  // the program folder's data (AcquireStoreLock)
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;
   bool endedBySignal_ = false;

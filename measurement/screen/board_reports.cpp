@@ -54,8 +54,13 @@ ReplyAction DecideReply(uint8_t command, uint8_t status, bool exitPending, bool 
   }
 }
 
-std::string GiveUpAutoRinse(CountCycle& cycle, int language) {
+std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::ReagentOperation booking, int language) {
   cycle.SetRinseRunning(false);
+  if (sent) {
+    analyzer::Reagents().Book(booking, language);
+    if (how != RinseEnd::BoardReset) cycle.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
+  }
+  if (how != RinseEnd::GivenUp) return {};
   std::string text = TestScreenText(ScreenText::RinseNoAnswer, language);
   WriteLog(text);
   return text;

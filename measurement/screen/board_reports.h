@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
 #include "measurement/count_waits.h"
 
@@ -70,10 +71,25 @@ class AutoRinseRule {
 inline constexpr unsigned kRinseDeadlineMs = static_cast<unsigned>(kRinseLongestMs);
 
 class CountCycle;
-// The automatic rinse passed its deadline without the board's end (a fault stopped it): the
-// cycle counts again and the log has the notice. Returns the notice, for where the screen tells
-// its operator; the screen also lets itself be left again.
-std::string GiveUpAutoRinse(CountCycle& cycle, int language);
+
+// How the wait for the automatic rinse ended.
+enum class RinseEnd {
+  Finished,      // the board said the rinse is done (AA 40 FF)
+  GivenUp,       // its end did not come within kRinseDeadlineMs
+  BoardStopped,  // a fault stopped the board: a rinse it ran never reports its end
+  BoardReset,    // a reset went out: it ends whatever the board was doing
+};
+
+// The end of the automatic rinse, one path for every counting screen (test, QC and calibration
+// runs): the cycle takes the count key again; a rinse that went to the board (`sent`, not only
+// its pause begun) is booked as `booking`, also one given up or cut off (the board may have
+// rinsed all or part of it, and the reagent estimate must not run short), and, unless a reset
+// went out (its answer decides what comes next), the board is told to enter sample mode again
+// (AA 90), as after the board's own end of the rinse: a board that finished without its answer
+// reaching the screen counts again, one still busy answers once done. Returns the notice of a
+// rinse given up (also written to the log), else "": the screen tells it where it tells its
+// operator, the end of a finished rinse in its own words.
+std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::ReagentOperation booking, int language);
 
 // The message line's text after the count cycle said that the analyzer does not answer
 // (`waiting`) or that the awaited answer came after all: the notice, or, while `line` still

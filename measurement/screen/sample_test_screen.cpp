@@ -333,7 +333,6 @@ bool CSampleTest::OnInitDialog() {
   ReadSettings();
   SetText(IDC_BLOOD_MODE, bloodModeText_);
   SetText(IDC_SAMPLE_NO, SampleNoText);
-  diluent_.EnableWindow(bloodMode_ == 2);
   SetLanguageTexts();
 
   const int lang = Language();
@@ -342,11 +341,11 @@ bool CSampleTest::OnInitDialog() {
   countNote_.SetPath(DataFolder() + kCountNoteFile);
   // A result shown and then lost when the program last ended, as the start-up found it: said in
   // a box the operator answers before any count (no count is held up by it), so that the
-  // sample is counted again.
+  // sample is counted again. Its note goes once the box is answered: a program ended before
+  // that (the box taken down by the end) names it again at its next start.
   if (!LostCountNotice.empty()) {
     const std::string text = LostCountNotice;
-    LostCountNotice.clear();
-    Box(text, ui::MB_ICONWARNING);
+    if (Box(text, ui::MB_ICONWARNING) != ui::kModalQuit) LostCountSeen(DataFolder() + kCountNoteFile);
   }
   // A count goes on without the library and is kept to be computed later. It says so once per
   // count, on the message line and in the system log: a box would hold the count until it timed out.
@@ -415,9 +414,11 @@ bool CSampleTest::OnInitDialog() {
   // The labels draw no background of their own: a changed text (a cleared result, a value
   // recomputed from a moved line) must not be drawn over the old one.
   for (CStaticTrans& l : labels_) l.redrawOnSetText = true;
-  if (analyzer::BoardParametersSent) EnableExitService(false);
+  // Exit and Service wait a moment for the board after the start-up checks.
+  startupPause_ = analyzer::BoardParametersSent != 0;
   SetTimer(kButtonsEnableTimer, 3000);
   cycle_.SendCommand(analyzer::FrameClassCommand, analyzer::cmd::EnterSampleMode);
+  UpdateButtons();
   GotoDlgCtrl(&mode_);
   return false;
 }
@@ -442,6 +443,7 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   const std::string line = MessageLineText(heldNotice_, text);
   alarmShown_ = !line.empty();
   SetText(IDC_MESSAGE, line);
+  PlaceMessageLine(GetDlgItem(IDC_MESSAGE), GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_RESULT_FRAME));
   if (ui::Window* w = GetDlgItem(IDC_MESSAGE)) w->Invalidate(true);
 }
 
@@ -627,7 +629,46 @@ bool CSampleTest::PreTranslateMessage(ui::Message& msg) {
 
 bool CSampleTest::DiscardBoardInput() { return measurement::DiscardBoardInput != 0; }
 
+TestScreenState CSampleTest::ScreenState() const {
+  TestScreenState st;
+  const CycleState cs = cycle_.state();
+  st.counting = cs != CycleState::Idle && cs != CycleState::Finishing && cs != CycleState::Aborted;
+  st.finishing = cs == CycleState::Finishing;
+  // After a time-out the reset is awaited in Aborted; after a fault stop the screen closes on
+  // its answer, from the fault's box on.
+  st.resetAwaited = cs == CycleState::Aborted || cycle_.resetAwaited() || exitPending_;
+  st.ready = cycle_.ready();
+  st.sampleMode = cycle_.sampleMode();
+  st.rinse = !noRinseRunning_;
+  st.reportPrinting = reportPrinting_;
+  st.standBy = standBy_;
+  st.startupPause = startupPause_;
+  st.modalOpen = IsWindow() && !IsWindowEnabled();
+  // Not the maintenance menu: it runs over the screen, and a port that did not open again after
+  // it leaves the screen without a link, to be left by Exit.
+  st.leaving = exiting_;
+  st.preDiluted = bloodMode_ == 2;
+  return st;
+}
+
+void CSampleTest::UpdateButtons() {
+  if (!IsWindow()) return;
+  const TestScreenButtons b = Buttons();
+  const std::pair<CXPButton*, bool> set[] = {{&mode_, b.mode},       {&retest_, b.retest},   {&diluent_, b.diluent},
+                                             {&profile_, b.profile}, {&print_, b.print},     {&service_, b.service},
+                                             {&exit_, b.exit}};
+  for (const auto& [button, enable] : set)
+    if (button->IsWindow()) button->EnableWindow(enable);
+}
+
 ui::LResult CSampleTest::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
+  const ui::LResult r = HandleMessage(msg, w, l);
+  // Whatever the message changed, the buttons follow.
+  UpdateButtons();
+  return r;
+}
+
+ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) {
   SettleIdleClock();
   if (msg == analyzer::kSerialByteMessage) {
     // Only the board's bytes drive the count; the LIS port's answers are the LIS link's.

@@ -24,8 +24,10 @@
 #include "measurement/count_note.h"
 #include "measurement/patient/line_adjust.h"
 #include "measurement/run_result.h"
+#include "measurement/screen/board_reports.h"
 #include "measurement/screen/graph_view.h"
 #include "measurement/screen/message_line.h"
+#include "measurement/screen/screen_buttons.h"
 #include "platform/sys/thread.h"
 #include "platform/ui/dialog.h"
 #include "printing/print_hint_dlg.h"
@@ -115,6 +117,12 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool ready() const { return cycle_.ready(); }
   // A report is being printed (set when its job starts, cleared when its end arrives).
   bool reportPrinting() const { return reportPrinting_; }
+  // What the screen is doing, as its buttons see it, and the buttons that follow from it (the
+  // ones shown are set from these after every event).
+  TestScreenState ScreenState() const;
+  TestScreenButtons Buttons() const { return TestScreenButtonsFor(ScreenState()); }
+  // The soak reminder and the automatic rinse of the last count were decided.
+  bool rinseDecided() const { return rinseDecided_; }
   // Waits for the print job's thread (tests; the screen never waits for it).
   bool WaitForPrintJob(int64_t ms) { return printThread_.Join(ms); }
   // The report of the current sample as it would be printed now.
@@ -177,12 +185,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void ShowStartupBackground();
   void ShowReagentShortage();
   int AutoRinse();
-  // The automatic rinse passed its deadline without its end.
-  void GiveUpRinse();
   // The rinse asked for is over (its end reported, or without it: a fault, a reset, its
-  // deadline): it is booked, the screen counts and can be left again; `notice` goes to the
-  // message line.
-  void EndRinseWait(const std::string& notice);
+  // deadline): it is booked, the screen counts and can be left again, and the operator is told.
+  void EndRinseWait(RinseEnd how);
   void RecordFaultAndReset(const std::string& faultText);
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
   void ShowWarning(const std::string& text, bool reagent = false);
@@ -207,6 +212,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnCancel() override {}
 
  private:
+  ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
   // Lifecycle.
   void ReadSettings();
   void ComputeNextSampleNo();
@@ -239,17 +245,16 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool StartSampleReport(const ReportSnapshot& sample);
   void OnPrintProgress(int state);
   void OnReportNotPrinted(const std::string& notice);
-  void EnablePrintControls(bool enable);
-  void AfterCountRinse();
+  // The soak reminder and the automatic rinse after a count, once both its end of test and
+  // the report printing at that end are over; `fromReport`: the report's end decides.
+  void DecideAfterCount(bool fromReport);
   void OnService();
   void OnExit();
   // Timers.
   void OnIdleTick();
   void EndStandBy();
-  void EnableExitService(bool enable);
-  void EnableCountButtons(bool enable);
-  // No count runs and no reset is awaited: Exit and Service may come back.
-  bool CountOver() const { return cycle_.state() == CycleState::Idle && cycle_.ready(); }
+  // Sets the buttons from the screen's state; run after every event the screen handles.
+  void UpdateButtons();
   // Board reports.
   void OnTemperature(const analyzer::CollectedFrame& f);
   void OnSensor(const analyzer::CollectedFrame& f);
@@ -288,8 +293,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool printBusy_ = false;       // the Print handler runs
   bool reportPrinting_ = false;  // a report job runs
   int printJobs_ = 0;            // jobs started whose end has not arrived
-  bool rinseCheck_ = false;      // the end of the count or of its report has come first
-  bool buttonsAfterReport_ = false;  // the count ended while its report printed: the report's end gives the buttons back
+  bool countEnded_ = false;      // the last count's end of test has come
+  bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   PrintHintHolder printHint_;
   sys::Thread printThread_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
@@ -304,7 +309,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool rinseAwaited_ = false, wakeAwaited_ = false;
   int hasResult_ = 0;
   bool firstResultPending_ = true;  // no result has come on this screen yet
-  int deferredRinse_ = 0;
+  bool startupPause_ = false;  // the first seconds of the screen: Exit and Service wait for the board
   int64_t idleStart_ = 0, idleNow_ = 0;
   // While the idle clock counts every second with nothing changing (the screen ready and left
   // alone), its timer waits for the tick that brings stand-by instead of firing every second;

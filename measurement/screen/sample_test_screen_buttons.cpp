@@ -44,7 +44,6 @@ void CSampleTest::OnModeButton() {
   bloodMode_ = (bloodMode_ + 1) % 3;
   bloodModeText_ = BloodModeName(bloodMode_, lang);
   if (!alarmShown_) SetText(IDC_MESSAGE, "");
-  diluent_.EnableWindow(bloodMode_ == 2);
   if (bloodMode_ == 0 || bloodMode_ == 2)
     for (int id : {IDC_STATUS, IDC_DATE_TIME, IDC_MESSAGE, IDC_BLOOD_MODE})
       if (ui::Window* w = GetDlgItem(id)) w->Invalidate(true);
@@ -163,7 +162,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
       break;
     case kButtonsEnableTimer:
       KillTimer(kButtonsEnableTimer);
-      if (CountOver()) EnableExitService(true);  // a count's end gives them back
+      startupPause_ = false;
       break;
     case kCycleTimer: {
       const DbErrorDiversion quiet = CountStoreErrors();
@@ -176,7 +175,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
         cycleTimerOn_ = false;
       }
       break;
-    case kRinseTimer: GiveUpRinse(); break;
+    case kRinseTimer: EndRinseWait(RinseEnd::GivenUp); break;
     case kExitTimer:
       KillTimer(kExitTimer);
       KillTimer(kCycleTimer);
@@ -193,7 +192,6 @@ void CSampleTest::EndStandBy() {
   if (!standBy_) return;
   if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
   restorePopup_ = nullptr;
-  EnableExitService(true);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
   standBy_ = false;
 }
@@ -227,7 +225,6 @@ void CSampleTest::OnIdleTick() {
   }
   ui::ShowCursor(true);
   if (IsEnded() || !standBy_) return;
-  EnableExitService(false);
   wakeAwaited_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Wake);
   SetTimer(kWakeTimer, static_cast<unsigned>(kWakeLongestMs));

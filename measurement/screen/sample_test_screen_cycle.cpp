@@ -37,7 +37,7 @@ void CSampleTest::SendFrame(const analyzer::CommandFrame& frame) {
   if (port_) port_->QueueWrite(frame.data(), frame.size());
   // A reset ends whatever the board was doing: a rinse it was running never reports its end,
   // so the screen stops waiting for it (the count key, Exit and Service work again).
-  if (frame[1] == analyzer::FrameClassCommand && frame[2] == cmd::Reset && !noRinseRunning_) EndRinseWait("");
+  if (frame[1] == analyzer::FrameClassCommand && frame[2] == cmd::Reset && !noRinseRunning_) EndRinseWait(RinseEnd::BoardReset);
   // Every command has its resend check and maybe a count behind it: the cycle's clock runs.
   lastSendMs_ = sys::Clock::TickMs();
   if (!cycleTimerOn_ && IsWindow()) cycleTimerOn_ = SetTimer(kCycleTimer, kCycleTimerMs) != 0;
@@ -62,24 +62,11 @@ void CSampleTest::SendToProfileWindow(uint32_t msg, ui::WParam w, ui::LParam l) 
     p->SendMessage(msg, w, l);
 }
 
-void CSampleTest::EnableExitService(bool enable) {
-  exit_.EnableWindow(enable);
-  service_.EnableWindow(enable);
-}
-
-void CSampleTest::EnableCountButtons(bool enable) {
-  mode_.EnableWindow(enable);
-  retest_.EnableWindow(enable);
-  print_.EnableWindow(enable);
-  diluent_.EnableWindow(enable && bloodMode_ == 2);
-  EnableExitService(enable);
-}
-
 KeyDecision CSampleTest::OnKeyPress() {
   const int lang = Language();
-  // After a fault stop the board is reset and the screen left: a key starts nothing.
-  if (exitPending_) return KeyDecision::Ignore;
   if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, lang)) != nullptr) return KeyDecision::Ignore;
+  // After a fault stop the board is reset and the screen left: a key does nothing at all.
+  if (exitPending_) return KeyDecision::Ignore;
   RestartIdleClock();
   if (standBy_) {
     // The key ends the stand-by: our own stand-by screen, or the wake-up pop-up.
@@ -89,6 +76,8 @@ KeyDecision CSampleTest::OnKeyPress() {
       restorePopup_->PostMessage(ui::WM_CLOSE);
     return KeyDecision::Ignore;
   }
+  // The screen's state decides the key as it decides the buttons.
+  if (!Buttons().countKey) return KeyDecision::Ignore;
   if (bloodMode_ == 2 && diluentRequested_) {
     if (!alarmShown_) SetText(IDC_MESSAGE, "");
     return KeyDecision::DispenseDiluent;
@@ -129,13 +118,12 @@ KeyDecision CSampleTest::OnKeyPress() {
     SendToProfileWindow(WM_PROFILE_COUNT_STARTED, static_cast<ui::WParam>(bloodMode_),
                         reinterpret_cast<ui::LParam>(number.c_str()));
   }
-  for (CXPButton* b : {&mode_, &retest_, &diluent_, &print_, &exit_, &service_}) b->EnableWindow(false);
   HoldNotice(storeNotice_);
   ShowWarning("");
   libraryTold_ = false;
-  deferredRinse_ = 0;
-  rinseCheck_ = false;
-  buttonsAfterReport_ = false;
+  // This count's soak reminder and rinse are decided once, at its end or its report's.
+  countEnded_ = false;
+  rinseDecided_ = false;
   return KeyDecision::Start;
 }
 
@@ -278,17 +266,9 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   ++analyzer::Soak.TestsSinceAutoClean;
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) db_.Execute(soakSql);
-  if (reportPrinting_ && !rinseCheck_) {
-    // The count's report is still printing: its end decides on the soak reminder and the rinse.
-    rinseCheck_ = true;
-  } else {
-    analyzer::CheckSoakAfterSample();
-    AutoRinse();
-  }
-  // While a report prints its end gives the buttons back, whether or not the board has made
-  // the cycle ready for the next sample by then.
-  if (!reportPrinting_) EnableCountButtons(true);
-  else buttonsAfterReport_ = true;
+  countEnded_ = true;
+  // A report still printing decides on the soak reminder and the rinse when it ends.
+  if (!reportPrinting_) DecideAfterCount(false);
   Invalidate(true);
 }
 
@@ -343,7 +323,6 @@ void CSampleTest::OnResetGivenUp() {
   exitPending_ = false;
   SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
   ShowWarning(NoAnswerLine(true, warning_, Language()));
-  EnableExitService(true);
 }
 
 void CSampleTest::OnKeyWhileRinsing() {
@@ -375,10 +354,17 @@ void CSampleTest::ShowReagentShortage() {
   }
 }
 
+void CSampleTest::DecideAfterCount(bool fromReport) {
+  if (rinseDecided_ || !countEnded_) return;
+  rinseDecided_ = true;
+  // At the count's end the reminder and the rinse each have their say; after the report the
+  // rinse waits for another time when the reminder was shown.
+  const bool reminded = analyzer::CheckSoakAfterSample();
+  if (!fromReport || !reminded) AutoRinse();
+}
+
 int CSampleTest::AutoRinse() {
   AutoRinseRule rule;  // over the declines every counting screen shares
-  deferredRinse_ = 0;
-  rinseCheck_ = false;
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
   if (step == AutoRinseRule::Step::None) return 0;
   noRinseRunning_ = false;
@@ -390,7 +376,6 @@ int CSampleTest::AutoRinse() {
     cycle_.SetRinseRunning(false);
     return 1;
   }
-  EnableExitService(false);
   rule.Started();
   analyzer::Soak.TestsSinceAutoClean = 0;
   rinseAwaited_ = true;
@@ -411,27 +396,17 @@ void CSampleTest::RecordFaultAndReset(const std::string& faultText) {
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Reset);
 }
 
-void CSampleTest::GiveUpRinse() {
+void CSampleTest::EndRinseWait(RinseEnd how) {
   KillTimer(kRinseTimer);
-  if (!rinseAwaited_) return;
-  // The board never said the rinse ended: the screen says why the rinse is over.
-  EndRinseWait(GiveUpAutoRinse(cycle_, Language()));
-}
-
-void CSampleTest::EndRinseWait(const std::string& notice) {
-  KillTimer(kRinseTimer);
-  const bool awaited = rinseAwaited_;
+  if (!rinseAwaited_) return;  // a repeated or unasked end books and tells nothing again
   rinseAwaited_ = false;
   noRinseRunning_ = true;
-  cycle_.SetRinseRunning(false);
-  if (!awaited) return;
-  // The rinse is booked, also one cut off (the board may have rinsed all or part of it), so the
-  // reagent estimate does not run short.
-  BookReagents(static_cast<int>(analyzer::ReagentOperation::CleanChambersTestScreen));
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
-  // After a fault stop Exit waits for the reset's answer.
-  if (!exitPending_) EnableExitService(true);
-  if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, Language())) ShowWarning(notice);
+  const int lang = Language();
+  const std::string notice =
+      EndAutoRinse(cycle_, how, true, analyzer::ReagentOperation::CleanChambersTestScreen, lang);
+  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, lang));
+  if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, lang)) ShowWarning(notice);
+  if (how == RinseEnd::Finished) Box(TestScreenText(ScreenText::RinseFinished, lang), ui::MB_ICONINFORMATION);
 }
 
 void CSampleTest::OnResultPending(bool pending) { ResultPending = pending ? 1 : 0; }
@@ -468,7 +443,7 @@ void CSampleTest::OnSensor(const analyzer::CollectedFrame& f) {
 void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   const FaultAction a = DecideFault(f.command(), f.status(), Language(), sys::Clock::Now());
   // The board has stopped: a rinse it ran never reports its end.
-  if (a.stopsBoard && rinseAwaited_) EndRinseWait("");
+  if (a.stopsBoard) EndRinseWait(RinseEnd::BoardStopped);
   if (!a.warning.empty()) {
     if (a.logLines) WriteLog(a.warning);
     ShowWarning(a.warning);
@@ -484,7 +459,8 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
     Box(a.box, ui::MB_ICONEXCLAMATION);
   }
   if (a.enableButtons) {
-    EnableExitService(true);
+    // The screen's first pause is over; the fault stop itself holds Exit until the reset's answer.
+    startupPause_ = false;
     KillTimer(kButtonsEnableTimer);
   }
   if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
@@ -496,38 +472,27 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
   const bool sensorMode = analyzer::Reagents().volumes().ReagentAlarmType == 1;
   switch (DecideReply(f.command(), f.status(), exitPending_, sensorMode)) {
     case ReplyAction::SampleModeEntered:
-      // A reply that comes while a count runs (to an AA 90 sent before the count key) gives
-      // Exit and Service back only when the count has ended.
+      // The board has settled: the first pause of Exit and Service is over. Whether they work
+      // now is the state's to say (a late reply during a count changes nothing).
       KillTimer(kButtonsEnableTimer);
-      if (CountOver()) EnableExitService(true);
+      startupPause_ = false;
       break;
-    case ReplyAction::RinseDone:
-      // Only the end of the rinse sent: a repeated reply books and tells nothing again.
-      if (!rinseAwaited_) break;
-      cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
-      EndRinseWait("");
-      Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
-      break;
+    case ReplyAction::RinseDone: EndRinseWait(RinseEnd::Finished); break;
     case ReplyAction::Woken:
       if (!wakeAwaited_) break;
       wakeAwaited_ = false;
+      BookReagents(static_cast<int>(analyzer::ReagentOperation::WakeAfterStandby));
+      // The wake timer has ended the stand-by already and sent AA 90 itself: the late reply
+      // changes nothing else (a count may run by now).
+      if (!standBy_) break;
       if (restorePopup_ != nullptr) restorePopup_->EndDialog(1);
       restorePopup_ = nullptr;
-      EnableExitService(true);
-      BookReagents(static_cast<int>(analyzer::ReagentOperation::WakeAfterStandby));
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
       standBy_ = false;
       break;
-    // After a reset Exit and Service work again; the other buttons wait for the next finished count.
-    case ReplyAction::ResetExit:
-      EnableExitService(true);
-      OnExit();
-      break;
-    case ReplyAction::ResetQueryReagents:
-      EnableExitService(true);
-      cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery);
-      break;
-    case ReplyAction::ResetDone: EnableExitService(true); break;
+    case ReplyAction::ResetExit: OnExit(); break;
+    case ReplyAction::ResetQueryReagents: cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery); break;
+    case ReplyAction::ResetDone: break;
     case ReplyAction::None: break;
   }
 }

@@ -16,7 +16,6 @@
 #include "printing/print_notice.h"
 #include "printing/report_fill.h"
 #include "printing/reports.h"
-#include "printing/thermal_printer.h"
 
 namespace measurement {
 
@@ -41,20 +40,10 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
 
 bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
                           int printer) {
-  const std::string sentence = ReportNotPrintedText(sample.sampleNo, settings.language);
+  const std::string sentence = SampleReportNotPrintedSentence({sample.sampleNo}, settings.language);
   if (printer != 0)
     return FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
-  // The thermal printer tells nothing back: a report with a write that did not go out whole
-  // (paper out, unplugged, no port) is one that did not print.
-  const uint64_t before = PrinterShortWrites();
-  PrintSampleReportThermal(sample, settings, now);
-  if (PrinterShortWrites() == before) return true;
-  TellNotPrinted(sentence);
-  return false;
-}
-
-void CSampleTest::EnablePrintControls(bool enable) {
-  for (CXPButton* b : {&mode_, &retest_, &profile_, &print_, &exit_, &service_}) b->EnableWindow(enable);
+  return PrintThermalJob(sentence, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
 }
 
 void CSampleTest::OnPrint() {
@@ -90,9 +79,9 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   const ReportSettings settings = CurrentReportSettings();
   const int printer = printer_;
   const sys::LocalTime now = sys::Clock::Now();
-  EnablePrintControls(false);
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
+  UpdateButtons();
   // One report at a time on the printers: a report handed on while another prints waits for it.
   if (printThread_.IsRunning()) printThread_.Join();
   ++printJobs_;
@@ -107,8 +96,9 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
 }
 
 void CSampleTest::OnReportNotPrinted(const std::string& notice) {
-  // Said and logged; counting goes on, and the report can be printed again from the results.
-  ShowWarning(notice);
+  // Said and logged; counting goes on, and the report can be printed again from the results. The
+  // line breaks the kept file's path where its folders end.
+  ShowWarning(BreakNoticePath(notice, MessageLineChars(GetDlgItem(IDC_MESSAGE))));
   WriteSampleTestLog(notice);
 }
 
@@ -122,20 +112,10 @@ void CSampleTest::OnPrintProgress(int state) {
   printHint_.Hide();
   reportPrinting_ = false;
   ReportPrintingFlag = 0;
-  // The count over (ready, or its end come while the report printed): every button is back;
-  // during a count only the profile.
-  if (cycle_.ready() || buttonsAfterReport_) {
-    EnablePrintControls(true);
-    diluent_.EnableWindow(bloodMode_ == 2);
-  } else {
-    profile_.EnableWindow(true);
-  }
-  buttonsAfterReport_ = false;
-  if (!rinseCheck_) {
-    rinseCheck_ = true;  // the count's end has not come yet: it decides
-    return;
-  }
-  if (!analyzer::CheckSoakAfterSample()) AutoRinse();
+  // The buttons follow the state; a count that ended while its report printed has its soak
+  // reminder and rinse decided now, once: a report printed again decides nothing.
+  UpdateButtons();
+  DecideAfterCount(true);
 }
 
 }  // namespace measurement

@@ -108,13 +108,6 @@ std::string TestScreenText(ScreenText which, int l) {
   return {};
 }
 
-std::string ReportNotPrintedText(const std::string& n, int l) {
-  std::string t = PickText(l, "样本 %s 的报告未打印", "The report of sample %s was not printed",
-                           "El informe de la muestra %s no se imprimió",
-                           "Le rapport de l'échantillon %s n'a pas été imprimé", "Звіт проби %s не надруковано");
-  return t.replace(t.find("%s"), 2, n);
-}
-
 std::string CountLostText(const std::string& n, int l) {
   std::string t = PickText(l, "样本 %s 未完成计数", "Sample %s was not counted", "La muestra %s no se contó",
                            "L'échantillon %s n'a pas été compté", "Пробу %s не пораховано");

@@ -43,8 +43,6 @@ enum class ScreenText {
   RinseNoAnswer,      // the automatic rinse passed its longest time without its end
 };
 std::string TestScreenText(ScreenText which, int language);
-// "The report of sample 12 was not printed" in the language.
-std::string ReportNotPrintedText(const std::string& sampleNo, int language);
 // "Sample 12 was not counted": a sample aspirated whose count was given up or stopped.
 std::string CountLostText(const std::string& sampleNo, int language);
 

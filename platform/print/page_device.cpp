@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/print/kept_copies.h"
 #include "platform/print/printers.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
@@ -172,21 +173,44 @@ int PageDevice::EndDoc() {
     result_.fault = WhyNoDefaultQueue();
     return 1;
   }
+  // Copies of earlier jobs whose paper has come out go now.
+  RemovePrintedCopies();
   SubmitOptions opts;
   opts.media = MediaName(mode_);
   opts.copies = mode_.copies;
-  int id = CurrentSpooler().Submit(printer_, path, docName_, opts, &err);
+  Spooler& spooler = CurrentSpooler();
+  int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     // Nothing is lost: the document stays in the folder and the caller learns why.
     Fail("printer " + printer_ + ": " + (err.empty() ? "job refused" : err) + "; kept as " + path);
     result_.fault = WhySubmitFailed(printer_);
     return 0;
   }
-  std::remove(path.c_str());
-  result_.pdfPath.clear();
   result_.submitted = true;
   result_.jobId = id;
   result_.ok = true;
+  // A queue takes a job even while it is stopped (its printer off or jammed): the copy here stays
+  // until the job is seen completed, and the caller learns when the job cannot print now.
+  const JobStatus st = spooler.Status(printer_, id);
+  switch (st.state) {
+    case JobState::Completed:
+      std::remove(path.c_str());
+      result_.pdfPath.clear();
+      return id;
+    case JobState::Cancelled:
+    case JobState::Aborted:
+      Fail("printer " + printer_ + ": job " + std::to_string(id) + " ended unprinted; kept as " + path);
+      result_.fault = JobFault::Refused;
+      return 0;
+    case JobState::Held:
+    case JobState::Stopped:
+      result_.fault = JobFault::Waiting;
+      break;
+    default:
+      if (st.queueStopped) result_.fault = JobFault::Waiting;
+      break;
+  }
+  FollowKeptCopy(path, printer_, id);
   return id;
 }
 

@@ -4,7 +4,7 @@
 //   print::PageDevice dev(mode);               // the DC exists at once (mapping, fonts …)
 //   dev.StartDoc("Specimen");
 //   dev.StartPage(); … draw on dev.Dc() … dev.EndPage();
-//   dev.EndDoc();                              // submitted, or kept in PrintOutDir()
+//   dev.EndDoc();                              // submitted and/or kept in PrintOutDir()
 //   dev.Result().pdfPath / .jobId / .error
 //
 // Device units are dots at the nominal resolution (600 dpi unless the mode says otherwise);
@@ -29,7 +29,9 @@ struct JobResult {
   int jobId = 0;           // the CUPS job id when submitted
   int pages = 0;
   std::string printer;
-  std::string pdfPath;     // where the PDF is kept (empty when submitted and removed)
+  // Where the PDF is kept: a submitted job's copy stays until the job is seen completed (now, or
+  // at a later print: kept_copies.h); empty once it was removed.
+  std::string pdfPath;
   std::string error;
 };
 

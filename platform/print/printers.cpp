@@ -11,6 +11,19 @@ namespace print {
 
 namespace {
 
+JobState StateOf(ipp_jstate_t s) {
+  switch (s) {
+    case IPP_JSTATE_PENDING: return JobState::Pending;
+    case IPP_JSTATE_HELD: return JobState::Held;
+    case IPP_JSTATE_PROCESSING: return JobState::Processing;
+    case IPP_JSTATE_STOPPED: return JobState::Stopped;
+    case IPP_JSTATE_CANCELED: return JobState::Cancelled;
+    case IPP_JSTATE_ABORTED: return JobState::Aborted;
+    case IPP_JSTATE_COMPLETED: return JobState::Completed;
+  }
+  return JobState::Unknown;
+}
+
 class Cups : public Spooler {
  public:
   std::vector<PrinterInfo> List() override {
@@ -63,6 +76,21 @@ class Cups : public Spooler {
     cupsFreeOptions(num, opts);
     if (id <= 0 && error) *error = cupsLastErrorString();
     return id > 0 ? id : 0;
+  }
+
+  JobStatus Status(const std::string& printer, int jobId) override {
+    JobStatus st;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < n; ++i)
+      if (jobs[i].id == jobId) st.state = StateOf(jobs[i].state);
+    cupsFreeJobs(n, jobs);
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr)) {
+      const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+      st.queueStopped = state && std::atoi(state) == IPP_PSTATE_STOPPED;
+      cupsFreeDests(1, dest);
+    }
+    return st;
   }
 
   bool Reachable() override {

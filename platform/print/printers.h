@@ -30,6 +30,14 @@ enum class JobFault {
   NoServer,   // the printing system does not answer
   NoDefault,  // there are queues but none is the default
   Failed,     // no document was made or kept (the reason is in the job's error)
+  Waiting,    // handed to its queue, which does not print it now: the queue is stopped or holds the job
+};
+
+// Where a job handed to a queue stands.
+enum class JobState { Unknown, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
+struct JobStatus {
+  JobState state = JobState::Unknown;  // Unknown: the printing system does not know the job (or does not answer)
+  bool queueStopped = false;           // the job's queue is stopped (paused, or disabled after a printer fault)
 };
 
 struct SubmitOptions {
@@ -50,6 +58,12 @@ class Spooler {
                      const SubmitOptions& options, std::string* error) = 0;
   // Whether the printing system answers at all; asked only to tell why no queue took a job.
   virtual bool Reachable() { return true; }
+  // Where job `jobId` of `printer` stands, and whether that queue is stopped. A spooler that does
+  // not follow its jobs says every job it took has completed.
+  virtual JobStatus Status(const std::string& printer, int jobId) {
+    (void)printer, (void)jobId;
+    return {JobState::Completed, false};
+  }
 };
 
 // The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf).

@@ -38,7 +38,13 @@ bool Spawn(const std::vector<std::string>& argv, bool newSession, pid_t* pid, st
   args.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (newSession) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // The child starts with no signal blocked: the termination signals this program takes on a
+  // thread of its own (termination.h) are blocked in every one of its threads, and a helper that
+  // inherited that would never end on the SIGTERM that EndDetached sends it.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | (newSession ? POSIX_SPAWN_SETSID : 0));
   // The child gets only standard input, output and error: an open serial port, socket or
   // the single-instance lock must not live on in a helper program.
   posix_spawn_file_actions_t actions;

@@ -28,6 +28,10 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
   path_ = dir + file + ".lock";
   // Close-on-exec: programs we start must not inherit (and so keep) the lock.
   int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Another user's lock file can still be locked through a descriptor open for reading: that
+  // user's program must not be taken for none.
+  const bool readOnly = fd < 0 && errno == EACCES;
+  if (readOnly) fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error_ = "cannot open " + path_ + ": " + std::strerror(errno);
     return Result::kError;
@@ -45,11 +49,14 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
   }
   // The holder's process id, for whoever looks at the file.
   // Only informative: a failed write leaves the lock, which is what counts.
-  File lockFile;
-  lockFile.Adopt(fd, path_);
-  const std::string pid = std::to_string(getpid()) + "\n";
-  if (lockFile.Truncate(0)) lockFile.WriteAll(pid.data(), pid.size());
-  fd_ = lockFile.Release();
+  if (!readOnly) {
+    File lockFile;
+    lockFile.Adopt(fd, path_);
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (lockFile.Truncate(0)) lockFile.WriteAll(pid.data(), pid.size());
+    fd = lockFile.Release();
+  }
+  fd_ = fd;
   return Result::kFirst;
 }
 

@@ -5,7 +5,9 @@
 // not the first and can quit.
 //
 // The lock file is <folder>/<name>.lock, where the folder is, unless given:
-// $XDG_RUNTIME_DIR when set, else /tmp — one per user session, like a named mutex.
+// $XDG_RUNTIME_DIR when set, else /tmp — one per user session, like a named mutex. Given a
+// folder of data, it keeps every program of every user and session but one away from it (a
+// lock file another user made is locked through a descriptor open for reading).
 #include <string>
 
 namespace sys {

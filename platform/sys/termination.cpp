@@ -12,6 +12,7 @@ bool InstallTerminationHandler(std::function<void(int signal)> handler) {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
   try {
     std::thread([set, handler = std::move(handler)] {

@@ -314,6 +314,11 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
   CCalibAuto screen;
   std::string box;
   int runsAfterTimeout = -1;
+  std::vector<bool> during, after;  // Setting, Delete, Save, Exit
+  auto buttons = [](ui::TestDriver& s) {
+    return std::vector<bool>{s.Enabled(IDC_CA_SETTING), s.Enabled(IDC_CA_DELETE), s.Enabled(IDC_CA_SAVE),
+                             s.Enabled(ui::IDCANCEL)};
+  };
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALT");
@@ -324,10 +329,12 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().state() == measurement::CycleState::Histograms &&
                                         screen.Cycle().countNumber() == 1; }, 10000));
     s.RunUntil([&] { return false; }, 300);
+    during = buttons(s);
     s.Advance(120000);
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
     box = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDOK);
+    after = buttons(s);
     runsAfterTimeout = screen.RunCount();
     EXPECT_FALSE(screen.Busy());
     EXPECT_EQ(screen.Cycle().countNumber(), 1);
@@ -335,6 +342,9 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     Leave(s, screen);
   }));
   EXPECT_EQ(box, "Test time out!");
+  // While the calibrator is on the board its buttons would do nothing: they are not offered.
+  EXPECT_EQ(during, std::vector<bool>(4, false));
+  EXPECT_EQ(after, std::vector<bool>(4, true));
   EXPECT_EQ(runsAfterTimeout, 0);
   EXPECT_EQ(screen.RunCount(), 1);
   // The board is not reset by a calibration time-out.
@@ -645,7 +655,9 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   CCalibAuto screen;
   std::vector<std::string> boxes;
   std::string notice;
-  bool counted = false;
+  bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
+  size_t before = 0;
+  long sampleModes = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALN");
@@ -655,16 +667,19 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     boxes.push_back(s.MessageBoxText());  // the rinse question
     s.AnswerMessageBox(ui::IDOK);
     s.Advance(60000);
-    s.Press(ui::IDCANCEL);
-    if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
-      boxes.push_back(s.MessageBoxText());
-      s.AnswerMessageBox(ui::IDOK);
-    }
+    // Exit is not offered while the rinse runs; the other buttons are.
+    exitWhileRinsing = s.Enabled(ui::IDCANCEL);
+    deleteWhileRinsing = s.Enabled(IDC_CA_DELETE);
+    before = sim.ReceivedCount();
     s.Advance(measurement::kRinseDeadlineMs - 60000);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
       notice = s.MessageBoxText();
       s.AnswerMessageBox(ui::IDOK);
     }
+    s.RunUntil([&] { return sim.ReceivedCount() > before; }, 3000);
+    const std::vector<std::string> sent = Received();
+    sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
+    exitAfter = s.Enabled(ui::IDCANCEL);
     // The next calibrator is counted; its own rinse is declined.
     ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 5000));
     sim.PressCountKey();
@@ -672,9 +687,13 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);
     Leave(s, screen);
   }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
-                                             "Rinse procedure in progress!"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
+  EXPECT_FALSE(exitWhileRinsing);
+  EXPECT_TRUE(deleteWhileRinsing);
   EXPECT_EQ(notice, "No reply from the analyzer, the rinse was stopped!");
+  // As after a rinse the board ended: back to test mode, once.
+  EXPECT_EQ(sampleModes, 1);
+  EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
 }

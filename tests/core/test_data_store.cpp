@@ -138,6 +138,50 @@ TEST_F(DataStoreTest, AnExistingFileIsLeftAlone) {
   EXPECT_EQ(RawScalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
+// A file without a byte (a copy cut off at its start) is built as a missing one; one whose log
+// beside it holds pages is a store whose pages are there.
+TEST_F(DataStoreTest, AnEmptyFileIsBuiltAsAMissingOneUnlessItsLogHoldsPages) {
+  const std::string path = DatabasePath();
+  struct Case {
+    const char* name;
+    const char* companion;  // a file beside the empty store, "" for none
+    std::string bytes;      // its content
+    bool built;
+  } cases[] = {
+      {"the empty file alone", "", "", true},
+      {"with an empty log", "-wal", "", true},
+      {"with an empty rollback journal", "-journal", "", true},
+      {"with a log holding pages", "-wal", std::string(4096, 'w'), false},
+      {"with a rollback journal holding pages", "-journal", std::string(512, 'j'), false},
+  };
+  for (const Case& c : cases) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+    folder_.write("Vantorium.mdb", "");
+    if (*c.companion) folder_.write(std::string("Vantorium.mdb") + c.companion, c.bytes);
+    bool created = !c.built;
+    std::string error;
+    EXPECT_TRUE(CreateDataStoreIfMissing(&created, &error)) << c.name << ": " << error;
+    EXPECT_EQ(created, c.built) << c.name;
+    if (c.built) {
+      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22") << c.name;
+      EXPECT_FALSE(std::filesystem::exists(path + c.companion) && *c.companion) << c.name;
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
+      EXPECT_EQ(support::FileBytes(path + c.companion), c.bytes) << c.name;
+    }
+  }
+}
+
+// The tables a store lacks, named as the program names them, whatever their letter case there.
+TEST_F(DataStoreTest, MissingTablesAreNamedInTheProgramsOrder) {
+  ASSERT_TRUE(CreateDataStoreIfMissing());
+  CADOConn conn;
+  EXPECT_EQ(MissingStoreTables(conn), std::vector<std::string>{});
+  RawExec("drop table XRQCSet; drop table SysSetting; alter table Doctor rename to DOCTOR_tmp; "
+          "alter table DOCTOR_tmp rename to DOCTOR");
+  EXPECT_EQ(MissingStoreTables(conn), (std::vector<std::string>{"SysSetting", "XRQCSet"}));
+}
+
 TEST_F(DataStoreTest, AFailedBuildLeavesNoHalfFile) {
   // The build place is taken by a folder that is not empty: the new file cannot be made.
   folder_.write("Vantorium.mdb.new/occupied", "x");
@@ -147,34 +191,38 @@ TEST_F(DataStoreTest, AFailedBuildLeavesNoHalfFile) {
   EXPECT_FALSE(std::filesystem::exists(DatabasePath()));
 }
 
+// Also over an empty file: a failure leaves it as empty as it was (or gone), never half a store.
 TEST_F(DataStoreTest, AFailingDiskAtAnyStepOfTheBuildLeavesNoFileAndSaysSo) {
   const std::string path = DatabasePath();
   auto gone = [](const std::string& p) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(p + suffix);
   };
-  support::EachStepFailing(
-      [&] {
-        gone(path);
-        gone(path + ".new");
-      },
-      [&](std::string* e) { return CreateDataStoreIfMissing(nullptr, e); },
-      [&](const std::string& where, bool ok, const std::string& error) {
-        if (ok) {
-          // Only the flush of the folder after the rename can fail without undoing the build.
-          EXPECT_TRUE(std::filesystem::exists(path)) << where;
-          return;
-        }
-        EXPECT_FALSE(error.empty()) << where;
-        EXPECT_FALSE(std::filesystem::exists(path)) << where;
-        EXPECT_FALSE(std::filesystem::exists(path + ".new")) << where;
-        EXPECT_FALSE(std::filesystem::exists(path + ".new-wal")) << where;
-        // With the disk working again the next start builds it whole.
-        bool created = false;
-        std::string again;
-        ASSERT_TRUE(CreateDataStoreIfMissing(&created, &again)) << where << ": " << again;
-        EXPECT_TRUE(created);
-        EXPECT_EQ(RawScalar("select count(*) from SysSetting"), "1") << where;
-      });
+  for (const bool emptyFile : {false, true}) {
+    support::EachStepFailing(
+        [&] {
+          gone(path);
+          gone(path + ".new");
+          if (emptyFile) folder_.write("Vantorium.mdb", "");
+        },
+        [&](std::string* e) { return CreateDataStoreIfMissing(nullptr, e); },
+        [&](const std::string& where, bool ok, const std::string& error) {
+          if (ok) {
+            // Only the flush of the folder after the rename can fail without undoing the build.
+            EXPECT_TRUE(std::filesystem::exists(path)) << where;
+            return;
+          }
+          EXPECT_FALSE(error.empty()) << where;
+          EXPECT_TRUE(!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) << where;
+          EXPECT_FALSE(std::filesystem::exists(path + ".new")) << where;
+          EXPECT_FALSE(std::filesystem::exists(path + ".new-wal")) << where;
+          // With the disk working again the next start builds it whole.
+          bool created = false;
+          std::string again;
+          ASSERT_TRUE(CreateDataStoreIfMissing(&created, &again)) << where << ": " << again;
+          EXPECT_TRUE(created);
+          EXPECT_EQ(RawScalar("select count(*) from SysSetting"), "1") << where;
+        });
+  }
 }
 
 // An older file, built here the way a delivered one from before the additions looks.

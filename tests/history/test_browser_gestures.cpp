@@ -5,6 +5,8 @@
 #include <set>
 
 #include "history/history_list.h"
+#include "history/history_sel.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
 #include "tests/support/grid_gestures.h"
@@ -77,4 +79,63 @@ TEST_F(BrowserGesturesTest, DeleteRemovesTheResultsStillSelected) {
     EXPECT_EQ(question, "Are you sure to delete selected data?");
     EXPECT_EQ(RowsLeft(), AllBut(c.deletedRows));
   }
+}
+
+TEST_F(BrowserGesturesTest, ASelectBeyondAShortPageIsRefusedAndLeavesOnlyWhatTheOperatorSelected) {
+  // One page of 91 results: column c shows store row 91 - c.
+  constexpr int kShort = 91;
+  BuildStore(kShort);
+  const auto stored = [&](int row) {
+    const StoreRow r = RowOf(row);
+    return Scalar("select count(*) from Person where SampleNo='" + r.sampleNo + "' and TestDate='" + r.testDate + "'") ==
+           "1";
+  };
+  const auto retype = [](ui::TestDriver& s, int id, const std::string& text) {
+    s.Press(id);
+    s.Key(ui::VK_END);
+    s.Type("\b\b\b\b\b" + text);
+  };
+  CHistoryList screen;
+  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            PerformAll(s, screen.Grid(), {Drag(3, 2, 3, 3)});
+                            EXPECT_EQ(screen.SelectedColumns(), (std::vector<int>{2, 3}));
+                            // 95-96: the dialog says how far the page goes and stays open.
+                            s.Press(IDC_HL_SELECT);
+                            retype(s, IDC_HS_START, "95");
+                            retype(s, IDC_HS_END, "96");
+                            s.Press(ui::IDOK);
+                            EXPECT_EQ(s.MessageBoxText(),
+                                      "This page shows results 1 to 91 only: choose a start column in that range!");
+                            s.AnswerMessageBox(ui::IDOK);
+                            EXPECT_NE(s.Find(IDC_HS_START), nullptr);
+                            // 90-96 on the page: 90 and 91, the drag's columns no longer.
+                            retype(s, IDC_HS_START, "90");
+                            s.Press(ui::IDOK);
+                            EXPECT_EQ(s.Find(IDC_HS_START), nullptr);
+                            EXPECT_EQ(screen.SelectedColumns(), (std::vector<int>{90, 91}));
+                            s.Press(IDC_HL_DELETE);
+                            EXPECT_EQ(screen.StatusLine(), "Delete 2 records in all");
+                            EXPECT_EQ(s.MessageBoxText(), "Are you sure to delete selected data?");
+                            s.AnswerMessageBox(ui::IDOK);
+                            // A range the page does not hold, handed over in any other way,
+                            // leaves nothing selected: Delete then asks about every result.
+                            PerformAll(s, screen.Grid(), {Drag(3, 2, 3, 3)});
+                            bool applied = true;
+                            s.RunUntil([&] {
+                              applied = screen.ApplySelection(95, 96);
+                              return true;
+                            });
+                            EXPECT_FALSE(applied);
+                            EXPECT_TRUE(screen.SelectedColumns().empty());
+                            s.Press(IDC_HL_DELETE);
+                            EXPECT_EQ(s.MessageBoxText(), "Are you sure to delete the data of all samples?");
+                            s.AnswerMessageBox(ui::IDCANCEL);
+                            s.Press(ui::IDCANCEL);
+                          },
+                          120000));
+  // Columns 90 and 91 were rows 1 and 0; the dragged columns 2 and 3 (rows 89 and 88) stay.
+  EXPECT_FALSE(stored(0));
+  EXPECT_FALSE(stored(1));
+  for (int row = 2; row < kShort; ++row) EXPECT_TRUE(stored(row)) << row;
 }

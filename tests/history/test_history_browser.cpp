@@ -651,6 +651,32 @@ TEST_F(BrowserTest, DeletingAllWaitsForARewriteShowingWhatItWaitsForAndKeepsPain
   EXPECT_FALSE(g_gaveUp);
 }
 
+TEST_F(BrowserTest, DeletingAllRunsUnderTheBusyPopUpAndEmptiesTheListAndTheStore) {
+  BuildStore(150, 1);
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    // The raw files are kept locked by the test, so the work stays on at its last step (after
+    // the rows have gone) until the test has seen the pop-up.
+    std::unique_lock<std::recursive_mutex> rawFiles(analyzer::RawFilesLock());
+    s.Press(IDC_HL_DELETE);
+    EXPECT_EQ(s.MessageBoxText(), "Are you sure to delete the data of all samples?");
+    s.AnswerMessageBox(ui::IDOK);
+    EXPECT_TRUE(support::BusyPopUpSays(s, "Deleting all results"));
+    EXPECT_TRUE(support::Repaints(s, screen));
+    rawFiles.unlock();
+    EXPECT_TRUE(s.RunUntil([&] { return s.Find(IDC_TESTING_LABEL) == nullptr; }, 30000));
+    EXPECT_EQ(screen.StatusLine(), "Total records: 0");
+    EXPECT_EQ(screen.FilledColumns(), 0);
+    for (int c : {1, 2, 100}) EXPECT_EQ(screen.Grid().GetItemText(0, c), "") << c;
+    EXPECT_FALSE(s.Enabled(IDC_HL_DELETE));
+    EXPECT_FALSE(s.Enabled(IDC_HL_SELECT));
+    EXPECT_TRUE(s.Enabled(ui::IDCANCEL));
+  });
+  EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+  EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TD.dat"), 0u);
+  EXPECT_EQ(std::filesystem::file_size(AppSettings.ProgramFolder + "TDI.dat"), 0u);
+}
+
 TEST_F(BrowserTest, ADeleteThatFailsKeepsEveryRowAndFile) {
   BuildStore(120, 1);
   // A trigger makes the second delete fail: the first must be rolled back with it.
@@ -758,11 +784,14 @@ TEST_F(BrowserTest, DetailPrintSendAndStatisticsWorkOnTheSelection) {
     EXPECT_EQ(snap[0].sampleNo, RowOf(79).sampleNo);
     EXPECT_EQ(snap[4].testDate, RowOf(75).testDate);
     EXPECT_EQ(snap[2].texts[3], RowOf(77).wbc);
-    // Print starts a job on the selection and the screen comes back when it ends. (Send opens
-    // the LIS send screen: test_history_send.)
+    // Print starts a job on the selection and the screen comes back when it ends; with no thermal
+    // printer on its port the job says so. (Send opens the LIS send screen: test_history_send.)
     s.Press(IDC_HL_PRINT);
     EXPECT_TRUE(s.RunUntil([&] { return !screen.PrintBusy(); }, 60000));
     EXPECT_TRUE(screen.WaitForPrintJob(10000));
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+    EXPECT_EQ(s.MessageBoxText().rfind("The reports of samples " + RowOf(79).sampleNo + ", ", 0), 0u);
+    s.AnswerMessageBox(ui::IDOK);
     EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
     EXPECT_TRUE(s.Enabled(IDC_HL_SEND));
     // F5: mean and CV of the selected WBC values, worked out from the fixture's rule

@@ -18,6 +18,8 @@
 #include "platform/ui/input.h"
 #include "platform/print/printers.h"
 #include "printing/histogram_print.h"
+#include "printing/thermal_printer.h"
+#include "tools/printersim/server.h"
 #include "print_fixture.h"
 
 using namespace history_test;
@@ -95,6 +97,20 @@ class HistoryPrintTest : public StoreTest {
   bool WaitJobEnd(ui::TestDriver& s, CHistoryList& screen) {
     const bool idle = s.RunUntil([&] { return !screen.PrintBusy(); }, 60000);
     return idle && screen.WaitForPrintJob(10000);
+  }
+  // Presses Print and waits for the job's end and the box it tells; answers the box and returns
+  // its text. Print is Print again.
+  std::string PrintAndReadTheBox(ui::TestDriver& s, CHistoryList& screen) {
+    s.Press(IDC_HL_PRINT);
+    EXPECT_TRUE(WaitJobEnd(s, screen));
+    if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000)) {
+      ADD_FAILURE() << "no box";
+      return {};
+    }
+    const std::string box = s.MessageBoxText();
+    s.AnswerMessageBox(ui::IDOK);
+    EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+    return box;
   }
   // The rows a report of `r` sends, in sending order: the browser's report, or the view's
   // (its laboratory line has no extra blank, its medical number field is 12 wide).
@@ -355,18 +371,44 @@ TEST_F(HistoryPrintTest, ARefusedPageJobIsToldInABoxAndTheLog) {
   std::string box;
   Run(screen, [&](ui::TestDriver& s) {
     TapHeading(s, screen, 1, false);
-    s.Press(IDC_HL_PRINT);
-    ASSERT_TRUE(WaitJobEnd(s, screen));
-    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
-    box = s.MessageBoxText();
-    s.AnswerMessageBox(ui::IDOK);
-    EXPECT_EQ(s.Text(IDC_HL_PRINT), "Print");
+    box = PrintAndReadTheBox(s, screen);
     EXPECT_TRUE(s.Enabled(IDC_HL_DETAIL));
   });
-  const std::string head = "Test Report was not printed: the printer refused the job. It was kept as " + dir_;
+  // Column 1 holds the newest sample, 2.
+  const std::string head = "The report of sample 2 was not printed: the printer refused the job. It was kept as " + dir_;
   ASSERT_EQ(box.rfind(head, 0), 0u) << box;
   EXPECT_TRUE(std::filesystem::exists(box.substr(box.find(dir_)))) << box;
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print' and Result='" + box + "'"), "1");
+}
+
+// The thermal printer on the printer simulator's line, unplugged or out of paper: the browser's
+// print of two picked samples is told in a box and the system log, naming both samples and why.
+TEST_F(HistoryPrintTest, AThermalPrintThatDidNotGoOutIsToldInABoxAndTheLog) {
+  Sql("update SysSetting set Printer=0, PrintFormat=1");
+  Store(2, false);
+  for (const bool unplug : {true, false}) {
+    SCOPED_TRACE(unplug ? "unplugged" : "paper out");
+    Sql("delete from SysLog");
+    printersim::Server server;
+    ASSERT_TRUE(server.Start().ok());
+    PrinterResetState();
+    ASSERT_EQ(PrinterOpen(server.SlavePath()), 1);
+    PrinterSetWriteTimeout(300);
+    if (unplug) server.Stop();
+    else server.SetPaperOut(true);
+    CHistoryList screen;
+    std::string box;
+    Run(screen, [&](ui::TestDriver& s) {
+      TapHeading(s, screen, 1, false);
+      TapHeading(s, screen, 2, true);
+      box = PrintAndReadTheBox(s, screen);
+    });
+    PrinterClose();
+    EXPECT_EQ(box,
+              "The reports of samples 2, 1 were not printed: the thermal printer did not take all of it (out of paper "
+              "or not connected).");
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print' and Result='" + box + "'"), "1");
+  }
 }
 
 TEST_F(HistoryPrintTest, BrowserPrintsOnePagePerPickedSampleOnThePagePrinter) {

@@ -173,18 +173,25 @@ TEST(Statistics, MeansAndCvLeaveOutEmptyAndInvalidCells) {
   EXPECT_EQ(one.cv[0], "");
 }
 
-TEST(ColumnRange, NumbersInRangeAndInOrder) {
+TEST(ColumnRange, NumbersInRangeInOrderAndStartingOnThePage) {
   const struct {
     const char *start, *end;
+    int page;  // results the page shows
     RangeError error;
-  } cases[] = {{"5", "8", RangeError::None},       {"5", "200", RangeError::OutOfRange},
-               {"0", "3", RangeError::OutOfRange}, {"a", "3", RangeError::NotInteger},
-               {"", "3", RangeError::NotInteger},  {"8", "3", RangeError::Reversed}};
+  } cases[] = {{"5", "8", 100, RangeError::None},        {"5", "200", 100, RangeError::OutOfRange},
+               {"0", "3", 100, RangeError::OutOfRange},  {"a", "3", 100, RangeError::NotInteger},
+               {"", "3", 100, RangeError::NotInteger},   {"8", "3", 100, RangeError::Reversed},
+               {"95", "96", 91, RangeError::BeyondPage}, {"92", "92", 91, RangeError::BeyondPage},
+               {"91", "96", 91, RangeError::None},       {"5", "8", 6, RangeError::None},
+               {"1", "1", 0, RangeError::BeyondPage}};
   for (const auto& c : cases) {
     int s = 0, e = 0;
-    EXPECT_EQ(CheckColumnRange(c.start, c.end, &s, &e), c.error) << c.start << "-" << c.end;
+    EXPECT_EQ(CheckColumnRange(c.start, c.end, c.page, &s, &e), c.error) << c.start << "-" << c.end << " of " << c.page;
   }
   EXPECT_FALSE(RangeErrorText(RangeError::Reversed, 1).empty());
+  // The page's extent is named in every language.
+  for (int l = 0; l < 5; ++l)
+    EXPECT_NE(RangeErrorText(RangeError::BeyondPage, l, 91).find("91"), std::string::npos) << l;
 }
 
 TEST(ViewRow, StoredTextsTakenApart) {

@@ -1,12 +1,14 @@
 // Message control ids over restarts of the program: the date's eight digits and the day's counter,
-// never the same id twice (not after a restart, not after a power cut while the counter is kept),
-// and a new day counts from 1 again.
+// never the same id twice (not after a restart, not after a power cut while the counter is kept,
+// not after the date was set back), and a new day counts from 1 again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "lis/control_counter.h"
 #include "lis/hl7_messages.h"
 #include "lis/hl7_model.h"
 #include "platform/sys/clock.h"
@@ -29,6 +31,28 @@ class ControlIds : public ::testing::Test {
     sys::Clock::UseReal();
   }
   std::string Kept() const { return support::FileBytes(folder_.file(H::kControlCounterFile)); }
+  // Messages sent at the given moments (after a restart where one is asked for): each gets the
+  // id written down for it, and none is given twice.
+  struct Step {
+    const char* step;
+    bool restart;
+    sys::LocalTime when;
+    std::vector<std::string> ids;
+  };
+  void Walk(const std::vector<Step>& steps) {
+    std::set<std::string> seen;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.step);
+      sys::Clock::SetManualLocalTime(s.when);
+      if (s.restart) H::ReloadControlCounter();
+      for (const std::string& want : s.ids) {
+        const lis::LisMessage m = lis::BuildOrderQuery("5");
+        EXPECT_EQ(m.controlId, want);
+        EXPECT_FALSE(m.bytes.empty());
+        EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
+      }
+    }
+  }
   // The program folder while the test runs.
   support::ScratchProgramFolder folder_{"quorvex_control_ids_", false};
   const std::string dir_ = folder_.folder();
@@ -37,12 +61,7 @@ class ControlIds : public ::testing::Test {
 // Three runs of the program on one day and a fourth the next day, each run sending a few
 // messages: the ids follow one another across the restarts and start again at 1 on the new day.
 TEST_F(ControlIds, UniqueOverRestartsAndANewDayStartsAgain) {
-  const struct {
-    const char* step;
-    bool restart;
-    sys::LocalTime when;
-    std::vector<std::string> ids;
-  } steps[] = {
+  const std::vector<Step> steps = {
       {"first run", false, {2026, 12, 11, 9, 0, 0, 0, 5}, {"202612111", "202612112", "202612113"}},
       {"restart", true, {2026, 12, 11, 13, 0, 0, 0, 5}, {"202612114", "202612115"}},
       {"restart", true, {2026, 12, 11, 17, 0, 0, 0, 5}, {"202612116"}},
@@ -50,19 +69,68 @@ TEST_F(ControlIds, UniqueOverRestartsAndANewDayStartsAgain) {
       {"restart the next day", true, {2026, 12, 12, 8, 0, 0, 0, 6}, {"202612123"}},
       {"restart two days on", true, {2026, 12, 14, 8, 0, 0, 0, 1}, {"202612141"}},
   };
-  std::set<std::string> seen;
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.step);
-    sys::Clock::SetManualLocalTime(s.when);
-    if (s.restart) H::ReloadControlCounter();
-    for (const std::string& want : s.ids) {
-      const lis::LisMessage m = lis::BuildOrderQuery("5");
-      EXPECT_EQ(m.controlId, want);
-      EXPECT_FALSE(m.bytes.empty());
-      EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
-    }
-  }
-  EXPECT_EQ(Kept(), "20261214 1\n");
+  Walk(steps);
+  // Every day counted is kept, the newest first.
+  EXPECT_EQ(Kept(), "20261214 1\n20261212 3\n20261211 6\nhighest 6\n");
+}
+
+// A PC clock set ahead and then corrected (while running and across restarts): the ids of a day
+// go on from that day's last one, whichever day was counted in between.
+TEST_F(ControlIds, ADateSetBackGoesOnFromThatDaysLastId) {
+  const std::vector<Step> steps = {
+      {"first run", false, {2026, 12, 11, 9, 0, 0, 0, 5}, {"202612111", "202612112", "202612113"}},
+      {"the clock set nine days ahead while running", false, {2026, 12, 20, 9, 5, 0, 0, 0}, {"202612201", "202612202"}},
+      {"restart with the clock ahead", true, {2026, 12, 20, 10, 0, 0, 0, 0}, {"202612203"}},
+      {"the clock set right while running", false, {2026, 12, 11, 10, 2, 0, 0, 5}, {"202612114", "202612115"}},
+      {"restart on the day set right", true, {2026, 12, 11, 11, 0, 0, 0, 5}, {"202612116"}},
+      {"the next day", true, {2026, 12, 12, 8, 0, 0, 0, 6}, {"202612121"}},
+      {"the day the clock was set to comes", true, {2026, 12, 20, 8, 0, 0, 0, 0}, {"202612204", "202612205"}},
+      {"back once more, to a day never counted", false, {2026, 12, 15, 8, 0, 0, 0, 2}, {"202612151"}},
+  };
+  Walk(steps);
+}
+
+// The file an earlier version kept (one line: its day and counter) is read: that day goes on.
+TEST_F(ControlIds, TheOneDayFileOfAnEarlierVersionIsRead) {
+  folder_.write(H::kControlCounterFile, "20261211 4\n");
+  H::ReloadControlCounter();
+  EXPECT_EQ(H::MakeControlId(), "202612115");
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 10, 9, 0, 0, 0, 4});
+  EXPECT_EQ(H::MakeControlId(), "202612101");
+  EXPECT_EQ(Kept(), "20261211 5\n20261210 1\nhighest 5\n");
+}
+
+// The book keeps its newest days; a day older than every one kept may have been counted with
+// any counter given so far, so it goes on past the highest.
+TEST(ControlCounterBook, DaysBeyondTheKeptOnesGoOnPastTheHighestCounter) {
+  H::ControlCounterBook book;
+  // Days counted from 2026-01-01 onward, the first of them seven times (the highest counter).
+  std::vector<std::string> days;
+  for (int y = 2026; days.size() < H::kControlCounterDays + 2; ++y)
+    for (int m = 1; m <= 12 && days.size() < H::kControlCounterDays + 2; ++m)
+      for (int d = 1; d <= 28 && days.size() < H::kControlCounterDays + 2; ++d) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d%02d%02d", y, m, d);
+        days.push_back(day);
+      }
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(H::NextControlCounter(book, days[0]), i + 1);
+  for (size_t i = 1; i < days.size(); ++i) EXPECT_EQ(H::NextControlCounter(book, days[i]), 1) << days[i];
+  // Two days dropped: the oldest kept is the third.
+  EXPECT_EQ(book.days.size(), H::kControlCounterDays);
+  EXPECT_EQ(book.floor, days[2]);
+  EXPECT_EQ(H::NextControlCounter(book, days[0]), 8);  // counted up to 7 once
+  EXPECT_EQ(H::NextControlCounter(book, days[1]), 9);
+  EXPECT_EQ(H::NextControlCounter(book, "20251231"), 10);
+  // A kept day goes on; a day since the oldest kept that was never counted starts at 1 (and
+  // the oldest then goes).
+  EXPECT_EQ(H::NextControlCounter(book, days[2]), 2);
+  EXPECT_EQ(H::NextControlCounter(book, "20260130"), 1);
+  EXPECT_EQ(book.floor, days[3]);
+  // What is written reads back as the same book.
+  const H::ControlCounterBook read = H::ParseControlCounters(H::ControlCountersText(book));
+  EXPECT_EQ(read.days, book.days);
+  EXPECT_EQ(read.highest, 10);
+  EXPECT_EQ(read.floor, book.floor);
 }
 
 // The counter is kept before the message goes out: with the power cut at any step of keeping

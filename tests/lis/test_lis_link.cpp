@@ -205,6 +205,10 @@ TEST_F(LinkFixture, MissingSampleIsSkippedAndADownLinkSendsNothing) {
   EXPECT_EQ(b.delivered, 0);
   EXPECT_EQ(b.last.outcome, SendOutcome::NotConnected);
   EXPECT_EQ(SendOutcomeText(b.last, 1), "Fail to connect to LIS");
+  // In every language the reason names the LIS that cannot be reached.
+  const char* reasons[5] = {"未连接LIS", "Fail to connect to LIS", "No se pudo conectar con el LIS",
+                            "Impossible de se connecter au LIS", "Помилка з’єднання з LIS"};
+  for (int l = 0; l < 5; ++l) EXPECT_EQ(SendOutcomeText(b.last, l), reasons[l]) << l;
 }
 
 TEST_F(LinkFixture, OrderQueryProfileFillsThePatientScreenOrThePersonRow) {

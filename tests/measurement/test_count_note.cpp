@@ -142,11 +142,32 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
       EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
                 "2026-12-09 09:00:00|Sample test|" + c.text);
     }
+    // A named note stays until the operator has answered the test screen's box.
+    EXPECT_EQ(NoteLeft(), c.named);
+    // A start cut off before the box (a kill, the power): the next start names it again for
+    // the box, and the log keeps its one row.
+    EXPECT_EQ(Start(), c.named ? c.text : "");
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
+    // The box answered: nothing is left to name.
+    LostCountSeen(folder.file(kCountNoteFile));
     EXPECT_FALSE(NoteLeft());
-    // Named once: the next start says nothing more.
     EXPECT_EQ(Start(), "");
     EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
   }
+}
+
+TEST_F(CountNoteAtStartup, ARowOfTheLossInAnotherLanguageIsNotWrittenAgain) {
+  // The start that named it ran in French and was cut off before the box; the language was
+  // then changed to English. (The French words hold an apostrophe.)
+  Exec("delete from SysLog");
+  folder.write(kCountNoteFile, kNote);
+  EXPECT_NE(Start(3), "");
+  EXPECT_EQ(Start(1), kEnglishName);
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "1");
+  // Another count's loss is its own row.
+  folder.write(kCountNoteFile, kLateNote);
+  EXPECT_EQ(Start(1), kLateEnglishName);
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "2");
 }
 
 TEST_F(CountNoteAtStartup, NamesItInTheLanguageOfTheRun) {
@@ -179,7 +200,7 @@ TEST_F(CountNoteAtStartup, AStoreThatCannotBeAskedKeepsTheNoteForTheNextStart) {
   std::filesystem::remove(folder.file("Vantorium.mdb"));
   std::filesystem::rename(folder.file("Vantorium.mdb.away"), folder.file("Vantorium.mdb"));
   EXPECT_EQ(Start(), kEnglishName);
-  EXPECT_FALSE(NoteLeft());
+  EXPECT_TRUE(NoteLeft());  // until the box is answered
 }
 
 TEST_F(CountNoteAtStartup, TheKeeperLeavesANoteOnlyForAResultShownAndNotStored) {

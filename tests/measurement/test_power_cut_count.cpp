@@ -223,7 +223,10 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
         EXPECT_EQ(whole[1], "2026-12-09");
         EXPECT_EQ(whole[2], "08:15:30");
       }
-      EXPECT_FALSE(std::filesystem::exists(note)) << at << ": the note outlives the start-up";
+      // A note that names a loss stays until the test screen's box is answered; no other
+      // outlives the start-up.
+      EXPECT_EQ(std::filesystem::exists(note), !shown.empty()) << at;
+      if (!shown.empty()) LostCountSeen(note);  // the operator answers the box
       if (!noteWritten) {
         // The machine stopped at the count's start: no result was shown, none is named.
         EXPECT_EQ(row, earlier) << at;

@@ -2,10 +2,12 @@
 // job results call for one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "printing/print_notice.h"
+#include "printing/thermal_printer.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ TEST(PrintNotice, WhichJobsReachedTheirPrinter) {
       {"kept for want of a server", Job(true, JobFault::NoServer, "/out/a.pdf"), false, true},
       {"refused, kept", Job(false, JobFault::Refused, "/out/a.pdf"), false, true},
       {"not made", Job(false, JobFault::Failed, ""), false, true},
+      {"waiting in a stopped queue", Job(true, JobFault::Waiting, "/out/a.pdf"), false, true},
       {"cancelled", Job(false, JobFault::None, ""), false, false},
   };
   for (const auto& c : cases) {
@@ -54,12 +57,25 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "Log n'a pas été imprimé: aucune imprimante par défaut n'est définie. Il a été conservé sous /out/L.pdf"},
       {4, JobFault::Failed, "", "Лог не надруковано: не вдалося створити документ."},
       {1, JobFault::Failed, "", "Log was not printed: the document could not be made."},
+      {0, JobFault::Waiting, "/out/L.pdf", "日志 未打印：它在打印队列中等待（打印机已停止或任务被挂起）。副本已保存为 /out/L.pdf"},
+      {1, JobFault::Waiting, "/out/L.pdf",
+       "Log was not printed: it waits in the printer queue (the printer is stopped or the job is held). A copy is "
+       "kept as /out/L.pdf"},
+      {2, JobFault::Waiting, "/out/L.pdf",
+       "Registro no se imprimió: espera en la cola de la impresora (la impresora está detenida o el trabajo "
+       "retenido). Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::Waiting, "/out/L.pdf",
+       "Log n'a pas été imprimé: il attend dans la file d'impression (l'imprimante est arrêtée ou le travail "
+       "suspendu). Une copie a été conservée sous /out/L.pdf"},
+      {4, JobFault::Waiting, "/out/L.pdf",
+       "Лог не надруковано: він чекає в черзі принтера (принтер зупинено або завдання утримується). Копію "
+       "збережено як /out/L.pdf"},
   };
   const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
   for (const auto& c : cases) {
     const std::string sentence = ReportNotPrintedSentence(titles[c.language], c.language);
     EXPECT_EQ(NotPrintedNotice(sentence, Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
-                                                 c.fault == JobFault::NoDefault,
+                                                 c.fault == JobFault::NoDefault || c.fault == JobFault::Waiting,
                                              c.fault, c.pdf),
                                c.language),
               c.want)
@@ -71,6 +87,81 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
 TEST(PrintNotice, TextsAreTakenAsTheyStand) {
   EXPECT_EQ(NotPrintedNotice(ReportNotPrintedSentence("100%s", 1), Job(false, print::JobFault::Refused, "/o/%s.pdf"), 1),
             "100%s was not printed: the printer refused the job. It was kept as /o/%s.pdf");
+}
+
+// The sentence of a sample report names its sample, or the samples of a pick: a long pick by its
+// first numbers, its last one and how many there are.
+TEST(PrintNotice, SampleReportSentencesNameTheSamples) {
+  const struct {
+    int language;
+    std::vector<std::string> samples;
+    const char* want;
+  } cases[] = {
+      {1, {"7"}, "The report of sample 7 was not printed"},
+      {0, {"7"}, "样本 7 的报告未打印"},
+      {2, {"7"}, "El informe de la muestra 7 no se imprimió"},
+      {3, {"7"}, "Le rapport de l'échantillon 7 n'a pas été imprimé"},
+      {4, {"7"}, "Звіт проби 7 не надруковано"},
+      {1, {"7", "8"}, "The reports of samples 7, 8 were not printed"},
+      {1, {"1", "2", "3", "4", "5"}, "The reports of samples 1, 2, 3, 4, 5 were not printed"},
+      {1, {"1", "2", "3", "4", "5", "6"}, "The reports of samples 1, 2, 3, … 6 (6) were not printed"},
+      {0, {"7", "8"}, "样本 7、8 的报告未打印"},
+      {2, {"7", "8"}, "Los informes de las muestras 7, 8 no se imprimieron"},
+      {3, {"7", "8"}, "Les rapports des échantillons 7, 8 n'ont pas été imprimés"},
+      {4, {"7", "8"}, "Звіти проб 7, 8 не надруковано"},
+      {1, {}, "Test Report was not printed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SampleReportNotPrintedSentence(c.samples, c.language), c.want);
+}
+
+// A thermal job is told when one of its writes did not go out whole, with the thermal reason,
+// and not when all of it went.
+TEST(PrintNotice, AThermalJobIsToldWhenNotAllOfItWentOut) {
+  struct Takes : ThermalOutput {
+    size_t room = 0;  // bytes the printer takes at most per write
+    size_t Send(const uint8_t*, size_t len, int, bool* timedOut) override {
+      *timedOut = len > room;
+      return std::min(len, room);
+    }
+  } printer;
+  std::vector<std::string> told;
+  SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
+  PrinterSetOutput(&printer);
+  PrinterSetWriteTimeout(0);
+  const auto job = [] {
+    PrinterSendEscU(1);
+    PrinterPrintText("Calibration", 16, 1, 1);
+    PrinterSendEscU(0);
+  };
+  printer.room = 1000;
+  EXPECT_TRUE(PrintThermalJob("X was not printed", job, 1));
+  EXPECT_TRUE(told.empty());
+  for (const size_t room : {size_t{0}, size_t{2}}) {
+    printer.room = room;
+    told.clear();
+    EXPECT_FALSE(PrintThermalJob("X was not printed", job, 1));
+    EXPECT_EQ(told, std::vector<std::string>{"X was not printed: the thermal printer did not take all of it (out of "
+                                             "paper or not connected)."});
+    PrinterResetState();
+  }
+  const struct {
+    int language;
+    const char* want;
+  } languages[] = {
+      {0, "X：热敏打印机未接收完整报告（缺纸或未连接）。"},
+      {2, "X: la impresora térmica no lo recibió entero (sin papel o no conectada)."},
+      {3, "X: l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)."},
+      {4, "X: термопринтер не прийняв його повністю (немає паперу або не під'єднано)."},
+  };
+  printer.room = 0;
+  for (const auto& l : languages) {
+    told.clear();
+    EXPECT_FALSE(PrintThermalJob("X", job, l.language));
+    EXPECT_EQ(told, std::vector<std::string>{l.want});
+  }
+  PrinterSetOutput(nullptr);
+  PrinterResetState();
+  SetNotPrintedSink({});
 }
 
 }  // namespace

@@ -289,26 +289,39 @@ TEST_F(LjRunScreen, AMissingLibraryStoresNothingAndSaysSoOncePerSample) {
 
 namespace {
 
+// A count that never ends: Exit and Delete are not offered while it runs; the time-out aborts it,
+// keeps the trace, and the screen is ready and can be left again.
 TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
   SetUpFile();
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
   std::vector<std::string> texts;
   bool readyAfter = false;
+  std::vector<bool> before, during, after;  // Exit, Delete
+  auto buttons = [](ui::TestDriver& s) {
+    return std::vector<bool>{s.Enabled(ui::IDCANCEL), s.Enabled(qc::IDC_QC_RUN_DELETE)};
+  };
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
+                            before = buttons(s);
                             sim_->DropNext(boardsim::Target::RunHeader, 100);  // the count never ends
                             sim_->PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == measurement::CycleState::Header; }, 3000));
+                            during = buttons(s);
                             s.Advance(119000);
                             s.Advance(1200);
                             texts = DrainBoxes(s, 2000);
                             s.RunUntil([&] { return screen.cycle().ready(); }, 5000);
                             readyAfter = screen.cycle().ready();
+                            after = buttons(s);
                             Leave(s, screen);
                           }));
   EXPECT_EQ(texts, (std::vector<std::string>{"Test time out!"}));
+  // Exit and Delete would do nothing while the sample is on the board: they are not offered.
+  EXPECT_EQ(before, (std::vector<bool>{true, true}));
+  EXPECT_EQ(during, (std::vector<bool>{false, false}));
+  EXPECT_EQ(after, (std::vector<bool>{true, true}));
   const std::vector<std::string> frames = Received();
   EXPECT_NE(std::find(frames.begin(), frames.end(), "AA FF"), frames.end());  // the board's count is aborted
   EXPECT_TRUE(readyAfter);
@@ -492,8 +505,9 @@ TEST_F(LjRunScreen, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// The rinse's end never comes and nothing says why: after the rinse's longest time the screen
-// gives it up with a message on its message line, counts and can be left again.
+// The rinse's end never comes and nothing says why: Exit is not offered meanwhile; after the
+// rinse's longest time the screen gives it up with a message on its message line, tells the board
+// to take samples again as after a rinse it ended, counts and can be left again.
 TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   SetUpFile();
   Sql("update SysSetting set AutoCleanTime=1");
@@ -501,7 +515,9 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   screen.QcFileNo = 1;
   std::vector<std::string> boxes;
   std::string line;
-  bool counted = false;
+  bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
+  size_t before = 0;
+  long sampleModes = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
@@ -511,17 +527,27 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
                             boxes = DrainBoxes(s, 3000);
                             s.Advance(60000);
-                            s.Press(ui::IDCANCEL);
-                            for (const std::string& b : DrainBoxes(s, 1000)) boxes.push_back(b);
+                            // Exit is not offered while the rinse runs; Delete is.
+                            exitWhileRinsing = s.Enabled(ui::IDCANCEL);
+                            deleteWhileRinsing = s.Enabled(qc::IDC_QC_RUN_DELETE);
+                            before = Received().size();
                             s.Advance(measurement::kRinseDeadlineMs - 60000);
                             line = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                            s.RunUntil([&] { return Received().size() > before; }, 3000);
+                            const std::vector<std::string> sent = Received();
+                            sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
+                            exitAfter = s.Enabled(ui::IDCANCEL);
                             // The next sample is counted; its own rinse is declined.
                             counted = CountNextDecliningRinse(s, screen);
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation",
-                                             "Rinse procedure in progress!"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
+  EXPECT_FALSE(exitWhileRinsing);
+  EXPECT_TRUE(deleteWhileRinsing);
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
+  // As after a rinse the board ended: back to test mode, once.
+  EXPECT_EQ(sampleModes, 1);
+  EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
   EXPECT_TRUE(screen.IsEnded());

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/results_purge.h"
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
@@ -293,6 +294,53 @@ TEST_F(PurgeTest, RawFilesStayAMatchingPairAfterAKillDuringTheRewrite) {
     for (const auto& r : now) EXPECT_EQ(r.fill, r.key == "20240101 1" ? 1 : r.key == "20240101 2" ? 2 : r.key == "20240102 1" ? 3 : 4);
     EXPECT_FALSE(std::ifstream(dir + "TDTemp.dat").good()) << c.step;
   }
+}
+
+// A purge killed before its rewrite committed: the rows are gone, their records stay. The next
+// start removes exactly the records no row names, and keeps every record a row names (a row
+// with no result values too).
+TEST_F(PurgeTest, RecordsAKilledPurgeLeftAreRemovedByTheNextStart) {
+  // 50,002 rows, the oldest day two of them; row 3 holds only patient data.
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50002) "
+          "insert into Person(SampleNo, TestDate, WBC) select cast(i as text), "
+          "case when i <= 2 then '2024-01-01' else '2024-03-' || printf('%02d', 1 + i % 28) end, "
+          "case when i = 3 then null else '7.20' end from n");
+  // Records of the purged day, of three rows that stay (i = 3, 4 and 88: 2024-03-04, -05 and
+  // -05), and one of a count cut off before its row (no row of sample 9 on 2024-02-01).
+  const std::vector<RawRecord> original = {{"20240101 1", 1}, {"20240304 3", 2}, {"20240101 2", 3},
+                                           {"20240305 4", 4}, {"20240201 9", 5}, {"2024030588", 6}};
+  WriteRaw(dir, original);
+  g_killAt = "temp-written";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetRawRewriteCheckpoint(KillAt);
+    CADOConn own;
+    int count = 50002;
+    PurgeResults(own, count, dir);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(RawCount("select count(*) from Person where TestDate='2024-01-01'"), 0);
+  // The next start.
+  ASSERT_TRUE(RecoverRawRewrite(dir));
+  EXPECT_EQ(Keys(ReadRaw(dir)), Keys(original));
+  EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 3);
+  const auto left = ReadRaw(dir);
+  EXPECT_EQ(Keys(left), (std::vector<std::string>{"20240304 3", "20240305 4", "2024030588"}));
+  for (const auto& r : left) EXPECT_EQ(r.fill, r.key == "20240304 3" ? 2 : r.key == "20240305 4" ? 4 : 6) << r.key;
+  // Nothing more the start after.
+  EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 0);
+  EXPECT_EQ(ReadRaw(dir).size(), 3u);
+}
+
+TEST_F(PurgeTest, RawRecordsStayWhenTheRowsCannotBeRead) {
+  WriteRaw(dir, {{"20240101 1", 1}});
+  RawExec("drop table Person");
+  EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 0);
+  EXPECT_EQ(ReadRaw(dir).size(), 1u);
 }
 
 TEST_F(PurgeTest, AFailingDiskAtAnyStepOfTheRewriteLeavesAMatchingPair) {

@@ -24,6 +24,7 @@
 #include "platform/sys/host_fakes.h"
 #include "analyzer/screens/sys_start.h"
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/results_purge.h"
 #include "core/app_settings.h"
 #include "fixture.h"
 #include "analyzer/serial_port.h"
@@ -77,6 +78,41 @@ TEST_F(ScreenTest, StartupScreenRunsTheBlankTestWithTheSimulatorAndEnds) {
   EXPECT_EQ(StartupBlankEvaluated, 1);
   EXPECT_EQ(BoardParametersSent, 1);
   sim.WithModel([](boardsim::BoardModel& m) { EXPECT_EQ(m.alarmMode(), AppSettings.ReagentAlarmType); });
+}
+
+// A full store's purge takes seconds: the start-up screen is on the display before it begins,
+// and the purge then does its whole work (30 results of the oldest day over the limit).
+TEST_F(ScreenTest, StartupScreenIsOnTheDisplayBeforeThePurgeBegins) {
+  RawExec("update SysSetting set IsKJKB=1, IsKJQX=0");
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
+          "insert into Person(SampleNo, TestDate) select cast(i as text), "
+          "case when i <= 30 then '2024-01-01' else '2024-02-' || printf('%02d', 1 + i % 28) end from n");
+  CSysStart screen(nullptr);
+  const draw::Bitmap empty = d.Screen();  // the display before the screen comes
+  bool watched = false, visible = false, shown = false;
+  SetPurgeWatch([&] {
+    watched = true;
+    visible = screen.IsWindowVisible();
+    const draw::Bitmap now = d.Screen();
+    const ui::Rect r = screen.GetWindowRect();
+    // The screen's face covers its rectangle where the display was empty.
+    int differ = 0, all = 0;
+    for (int y = r.top; y < r.bottom; y += 8)
+      for (int x = r.left; x < r.right; x += 8, ++all)
+        if (now.GetPixel(x, y) != empty.GetPixel(x, y)) ++differ;
+    shown = all > 0 && differ * 2 > all;
+  });
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            s.RunUntil([&] { return screen.IsEnded() || s.MessageBox() != nullptr; }, 15000);
+                            if (s.MessageBox()) s.AnswerMessageBox(ui::IDOK);
+                          }));
+  SetPurgeWatch({});
+  EXPECT_TRUE(watched);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
+  EXPECT_EQ(RawScalar("select count(*) from Person where TestDate='2024-01-01'"), "0");
 }
 
 // The board over the pseudo-terminal answers the start-up clean twice: the clean is booked once,

@@ -1,5 +1,5 @@
 // The program ended by the system (SIGTERM from a service manager or a logout, SIGINT from a
-// terminal) ends as its Exit path does: it leaves every screen, saves and writes its shut-down
+// terminal, SIGHUP from a terminal that hung up) ends as its Exit path does: it leaves every screen, saves and writes its shut-down
 // row, and does not power the PC off.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,9 +40,9 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-TEST(Termination, SigtermAndSigintEndTheProgramAsItsExitDoes) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST(Termination, SigtermSigintAndSighupEndTheProgramAsItsExitDoes) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
     ProgramCopy program;
     const pid_t pid = program_run::Start(program, {"--offscreen", "--seconds", "60"});
     ASSERT_GT(pid, 0);
@@ -172,21 +173,27 @@ TEST(Termination, ACountCutOffByTheProgramsEndIsNamedAtTheNextStart) {
               "0")
         << "the count stored no result";
 
-    // The next start, in English, names the sample and lets go of the note.
+    // The next start, in English, names the sample (its log line tells when) and keeps the
+    // note until the operator has answered the test screen's box: ended before that, it leaves
+    // the note for the start after.
+    const std::string expected = "Sample " + keys.at("SampleNo") + " (count started " + keys.at("TestDate") + " " +
+                                 keys.at("TestTime") +
+                                 "): its result may have been shown but was not kept; count it again";
     Sqlite(program.store(), "update SysSetting set SLanguage=1");
+    const std::string logPath = program.file("debug-second-start.log");
+    setenv("QUORVEX_DEBUG_LOG", logPath.c_str(), 1);
     pid = program_run::Start(program, {"--offscreen", "--seconds", "120"}, "", board.device(), printer.device());
+    unsetenv("QUORVEX_DEBUG_LOG");
     ASSERT_GT(pid, 0);
     const auto named = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fs::exists(notePath) && std::chrono::steady_clock::now() < named)
+    while (support::FileBytes(logPath).find(expected) == std::string::npos && std::chrono::steady_clock::now() < named)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(notePath)) << "the next start did not take the note";
+    EXPECT_NE(support::FileBytes(logPath).find(expected), std::string::npos) << "the next start did not name it";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const int second = WaitEnd(pid, 30);
     pid = -1;
     ASSERT_EQ(second, 0);
-    const std::string expected = "Sample " + keys.at("SampleNo") + " (count started " + keys.at("TestDate") + " " +
-                                 keys.at("TestTime") +
-                                 "): its result may have been shown but was not kept; count it again";
+    EXPECT_EQ(support::FileBytes(notePath), note) << "the note of a loss no operator has seen is kept";
     EXPECT_EQ(Sqlite(program.store(), "select Event || '|' || Result from SysLog where Result like 'Sample %'"),
               "Sample test|" + expected);
   }

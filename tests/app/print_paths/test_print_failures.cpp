@@ -1,7 +1,8 @@
 // Every report that prints on a page printer, with a printing system that refuses the job, loses
-// the queue or the server while the job goes out, or has no server, no queue or no default
-// printer to begin with: each ends in the same notice (which report, why, the file it was kept
-// in), told once and handed over at once, and keeps its document as a PDF.
+// the queue or the server while the job goes out, takes the job into a stopped queue or holds it,
+// or has no server, no queue or no default printer to begin with: each ends in the same notice
+// (which report, why, the file it was kept in), told once and handed over at once, and keeps its
+// document as a PDF. Every thermal print-out that did not go out whole is told the same way.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "measurement/screen/sample_report.h"
 #include "platform/print/printers.h"
 #include "printing/print_notice.h"
+#include "printing/thermal_printer.h"
 #include "qc/lj_chart_data.h"
 #include "qc/lj_print.h"
 #include "qc/xr_print.h"
@@ -31,7 +33,7 @@
 
 namespace {
 
-enum class Trouble { Refuses, QueueLost, ServerLost, NoServer, NoQueue, NoDefault };
+enum class Trouble { Refuses, QueueLost, ServerLost, Stopped, Held, NoServer, NoQueue, NoDefault };
 
 // The printing system in trouble. "Lab" is the one queue; the lost ones go at the job's submission.
 class TroubledPrinting : public print::Spooler {
@@ -47,6 +49,7 @@ class TroubledPrinting : public print::Spooler {
              std::string* error) override {
     std::lock_guard<std::mutex> g(mu_);
     titles_.push_back(title);
+    if (trouble_ == Trouble::Stopped || trouble_ == Trouble::Held) return 90;  // taken, not printed
     if (trouble_ != Trouble::Refuses) lost_ = true;
     *error = trouble_ == Trouble::Refuses ? "printer is stopped" : "server-error-service-unavailable";
     return 0;
@@ -54,6 +57,11 @@ class TroubledPrinting : public print::Spooler {
   bool Reachable() override {
     std::lock_guard<std::mutex> g(mu_);
     return !(trouble_ == Trouble::NoServer || (trouble_ == Trouble::ServerLost && lost_));
+  }
+  // A stopped queue (its printer off or jammed) keeps the job pending; a held job waits as well.
+  print::JobStatus Status(const std::string&, int) override {
+    if (trouble_ == Trouble::Held) return {print::JobState::Held, false};
+    return {print::JobState::Pending, trouble_ == Trouble::Stopped};
   }
   std::vector<std::string> Titles() {
     std::lock_guard<std::mutex> g(mu_);
@@ -149,7 +157,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
   const Entry entries[] = {
       {"test screen", "Test Report", "The report of sample 7 was not printed",
        [&] { measurement::PrintSampleReportJob(Sample(), order.settings, now, 1); }},
-      {"results list", "Test Report", "Test Report was not printed",
+      {"results list", "Test Report", "The report of sample 7 was not printed",
        [&] {
          std::atomic<uint8_t> cancel{0};
          StoredSampleColumn c;
@@ -158,7 +166,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
          c.results[0] = "7.2";
          history::PrintStoredResults({c}, order, cancel);
        }},
-      {"single view", "Test Report", "Test Report was not printed",
+      {"single view", "Test Report", "The report of sample 7 was not printed",
        [&] { history::PrintShownResult(Sample(), order); }},
       {"calibration factors", "Manual Calibration", "Manual Calibration was not printed",
        [&] {
@@ -202,13 +210,18 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
     const char* name;
     const char* reason;
     bool submitted;  // the job reached the spooler (the others went to the PDF printer at once)
+    const char* kept;
   } troubles[] = {
-      {Trouble::Refuses, "refused", "the printer refused the job", true},
-      {Trouble::QueueLost, "queue lost", "the printer queue was not found", true},
-      {Trouble::ServerLost, "server lost", "the print server does not answer", true},
-      {Trouble::NoServer, "no server", "the print server does not answer", false},
-      {Trouble::NoQueue, "no queue", "the printer queue was not found", false},
-      {Trouble::NoDefault, "no default printer", "no default printer is set", false},
+      {Trouble::Refuses, "refused", "the printer refused the job", true, "It was kept as "},
+      {Trouble::QueueLost, "queue lost", "the printer queue was not found", true, "It was kept as "},
+      {Trouble::ServerLost, "server lost", "the print server does not answer", true, "It was kept as "},
+      {Trouble::Stopped, "queue stopped", "it waits in the printer queue (the printer is stopped or the job is held)",
+       true, "A copy is kept as "},
+      {Trouble::Held, "job held", "it waits in the printer queue (the printer is stopped or the job is held)", true,
+       "A copy is kept as "},
+      {Trouble::NoServer, "no server", "the print server does not answer", false, "It was kept as "},
+      {Trouble::NoQueue, "no queue", "the printer queue was not found", false, "It was kept as "},
+      {Trouble::NoDefault, "no default printer", "no default printer is set", false, "It was kept as "},
   };
   int run = 0;
   for (const auto& t : troubles) {
@@ -223,7 +236,7 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       const std::vector<std::string> told = notices.Wait();
       print::SetSpooler(nullptr);
       ASSERT_EQ(told.size(), 1u);
-      const std::string head = std::string(e.sentence) + ": " + t.reason + ". It was kept as ";
+      const std::string head = std::string(e.sentence) + ": " + t.reason + ". " + t.kept;
       ASSERT_EQ(told[0].rfind(head, 0), 0u) << told[0];
       const std::string kept = told[0].substr(head.size());
       EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
@@ -262,6 +275,78 @@ TEST_F(PrintFailures, APrintedReportIsNotTold) {
     EXPECT_TRUE(told.empty()) << told.front();
     print::SetSpooler(nullptr);
   }
+}
+
+// Every thermal print-out, with the thermal printer taking nothing (unplugged, out of paper) and
+// with one taking everything: the first is told once, naming the print-out and why; the second
+// tells nothing.
+TEST_F(PrintFailures, EveryThermalPrintTellsWhenItDidNotGoOut) {
+  struct Printer : ThermalOutput {
+    bool takes = false;
+    size_t Send(const uint8_t*, size_t len, int, bool* timedOut) override {
+      *timedOut = !takes;
+      return takes ? len : 0;
+    }
+  } printer;
+  const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
+  history::PrintOrder order;
+  order.printer = 0;
+  order.settings.language = 1;
+  order.printTime = now;
+  std::atomic<uint8_t> cancel{0};
+  calibration::CalibrationPrintout factors;
+  factors.language = 1;
+  factors.now = now;
+  factors.values = {"1.02", "0.98", "1.00", "1.10", "0.95", "1.00"};
+  factors.dates = std::vector<std::string>(6, "2026-12-01");
+  calibration::CalibrationPrintout percents = factors;
+  percents.percents = true;
+  qc::XrPrintData xr;
+  xr.fileNo = 2;
+  const struct {
+    const char* sentence;
+    std::function<void()> print;
+  } entries[] = {
+      {"The report of sample 7 was not printed",
+       [&] { measurement::PrintSampleReportJob(Sample(), order.settings, now, 0); }},
+      {"The report of sample 7 was not printed",
+       [&] {
+         StoredSampleColumn c;
+         c.sampleNo = "7";
+         c.testDate = "2026-12-11";
+         c.results[0] = "7.2";
+         history::PrintStoredResults({c}, order, cancel);
+       }},
+      {"The report of sample 7 was not printed", [&] { history::PrintShownResult(Sample(), order); }},
+      {"Manual Calibration was not printed", [&] { calibration::PrintThermal(factors); }},
+      {"User Calibration was not printed", [&] { calibration::PrintThermal(percents); }},
+      {"L-J QC Graph(QC 2) was not printed", [&] { qc::PrintLjChartThermal(ChartData(), 1, now); }},
+      {"X-B QC Graph was not printed", [&] { qc::PrintXbChartThermal(ChartData(), 1, 1, now); }},
+      {"X-R QC Graph(QC 2) was not printed", [&] { qc::PrintXrChartThermal(xr, 1, now); }},
+      {"Log was not printed",
+       [&] { PrintSysLogTextJob({{"2026-12-11", "09:00:00", "Startup", "Normal"}}, 1, now, cancel); }},
+      {"Printer Test was not printed", [&] { service::PrintInsidePrinterTest(service::MakeTestPageText(1, now)); }},
+  };
+  PrinterSetOutput(&printer);
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.sentence);
+    for (const bool takes : {false, true}) {
+      PrinterResetState();
+      PrinterSetWriteTimeout(0);
+      printer.takes = takes;
+      std::vector<std::string> told;
+      SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
+      e.print();
+      SetNotPrintedSink({});
+      if (takes) EXPECT_TRUE(told.empty()) << told.front();
+      else
+        EXPECT_EQ(told, std::vector<std::string>{std::string(e.sentence) +
+                                                 ": the thermal printer did not take all of it (out of paper or not "
+                                                 "connected)."});
+    }
+  }
+  PrinterSetOutput(nullptr);
+  PrinterResetState();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <vector>
 
 #include "analyzer/raw_test_data.h"
@@ -11,8 +12,12 @@
 namespace counted {
 
 std::string RecordOf(int n) {
+  // Bins that are counts (a restore refuses a record holding anything else), no two samples alike.
   std::string r(analyzer::kRawDataRecordSize, '\0');
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>((n * 53 + i * 7) % 249);
+  for (size_t i = 0; i + sizeof(float) <= r.size(); i += sizeof(float)) {
+    const float bin = static_cast<float>((n * 53 + i * 7) % 249);
+    std::memcpy(&r[i], &bin, sizeof bin);
+  }
   return r;
 }
 

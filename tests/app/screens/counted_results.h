@@ -10,7 +10,7 @@ namespace counted {
 
 inline constexpr const char* kDate = "2026-12-09";
 
-// The raw record of sample n: bytes no other sample has.
+// The raw record of sample n: histograms of counts no other sample has.
 std::string RecordOf(int n);
 // The raw key of sample n on kDate.
 std::string KeyOf(int n);

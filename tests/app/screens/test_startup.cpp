@@ -62,7 +62,8 @@ class StartupTest : public ScreenTest {
   }
   // Runs the start-up; `script` answers what comes up and must leave the main menu on top,
   // which is then shut down.
-  void RunStartup(const std::function<void(ui::TestDriver&)>& script) {
+  void RunStartup(const std::function<void(ui::TestDriver&)>& script) { RunStartupOf(app, script); }
+  void RunStartupOf(CVantoriumApp& app, const std::function<void(ui::TestDriver&)>& script) {
     bool ok = d.RunScript([&] { app.InitInstance(); app.ExitInstance(); }, [&](ui::TestDriver& s) {
       script(s);
       ASSERT_NE(s.Find(IDC_MENU_SHUTDOWN), nullptr) << "the main menu is not on screen";
@@ -70,6 +71,17 @@ class StartupTest : public ScreenTest {
       s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
     });
     EXPECT_TRUE(ok);
+  }
+  // Runs the start-up answering OK to each box that comes before the main menu; their texts.
+  std::vector<std::string> BoxesOfTheStart() {
+    std::vector<std::string> boxes;
+    RunStartup([&](ui::TestDriver& s) {
+      for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      }
+    });
+    return boxes;
   }
   bool Has(const std::string& step) const {
     return std::find(app.steps.begin(), app.steps.end(), step) != app.steps.end();
@@ -100,7 +112,8 @@ TEST_F(StartupTest, StepsRunInOrderAndShutdownPowersOff) {
 
 TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   // A delete committed its new pair (one record, "20240102 1" filled with 3) but was cut off
-  // before the renames; the old pair has two records.
+  // before the renames; the old pair has two records. The row of the record kept is there.
+  Sql("insert into Person(SampleNo, TestDate, WBC) values('1','2024-01-02','7.20')");
   const std::string dir = AppSettings.ProgramFolder;
   const auto write = [&](const char* index, const char* data, std::vector<std::pair<std::string, char>> records) {
     std::ofstream tdi(dir + index, std::ios::binary), td(dir + data, std::ios::binary);
@@ -122,6 +135,28 @@ TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   EXPECT_EQ(std::filesystem::file_size(dir + "TDI.dat"), 32u);
   EXPECT_EQ(std::filesystem::file_size(dir + "TD.dat"), 2560u);
   for (const char* f : {"TDITemp.dat", "TDTemp.dat", "TDCommit.dat"}) EXPECT_FALSE(std::filesystem::exists(dir + f)) << f;
+}
+
+TEST_F(StartupTest, RawRecordsOfNoRowAreRemovedBeforeTheMenuComes) {
+  // A purge or delete killed before its rewrite: sample 2's row is gone, its record is not.
+  Sql("delete from Person");
+  Sql("insert into Person(SampleNo, TestDate, WBC) values('1','2024-01-01','7.20')");
+  const std::string dir = AppSettings.ProgramFolder;
+  {
+    std::ofstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+    for (const char* key : {"20240101 1", "20240101 2"}) {
+      char record[32] = {};
+      std::memcpy(record, key, std::strlen(key));
+      tdi.write(record, 32);
+      const std::string block(2560, key[9]);
+      td.write(block.data(), 2560);
+    }
+  }
+  RunStartup([&](ui::TestDriver&) {});
+  std::ifstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+  const std::string index((std::istreambuf_iterator<char>(tdi)), {}), data((std::istreambuf_iterator<char>(td)), {});
+  EXPECT_EQ(index, std::string("20240101 1") + std::string(22, '\0'));
+  EXPECT_EQ(data, std::string(2560, '1'));
 }
 
 TEST_F(StartupTest, MissingPortsAreReportedAndTheMenuStillComes) {
@@ -157,35 +192,53 @@ TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
   EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog"), "Sample test|" + name);
   EXPECT_EQ(measurement::LostCountNotice, name);  // for the test screen's box
-  EXPECT_FALSE(std::filesystem::exists(AppSettings.ProgramFolder + measurement::kCountNoteFile));
+  // The note stays until the operator has answered that box: a start cut off before it (here
+  // the program ended from the main menu) names the sample again, with no second row.
+  EXPECT_TRUE(std::filesystem::exists(AppSettings.ProgramFolder + measurement::kCountNoteFile));
+  measurement::LostCountNotice.clear();
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_EQ(measurement::LostCountNotice, name);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
   measurement::LostCountNotice.clear();
 }
 
-TEST_F(StartupTest, WhatAKillInTheMiddleOfTheCountNotesWriteLeftIsRemoved) {
-  // The previous run was killed while it wrote the note: its temporary file, named after the
-  // note and its process, is left beside the note of the count before. A program that has
-  // ended: a child of this test, reaped.
+TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
+  // The previous run was killed while it wrote its files: their temporary files, named after
+  // the file and the process, are left beside them. A program that has ended: a child of this
+  // test, reaped.
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   ASSERT_GT(gone, 0);
   waitpid(gone, nullptr, 0);
   const std::string dir = AppSettings.ProgramFolder;
-  const std::string leftover = std::string(measurement::kCountNoteFile) + ".tmp" + std::to_string(gone) + "_4";
-  std::ofstream(dir + leftover) << "Quorvex count in progress\nversion=1\nSampleNo=13\nTestDa";
+  const std::string dead = std::to_string(gone), running = std::to_string(getpid());
+  struct Leftover {
+    std::string name;
+    bool removed;
+  } leftovers[] = {
+      {std::string(measurement::kCountNoteFile) + ".tmp" + dead + "_4", true},
+      {"Setting.ini.tmp" + dead + "_0", true},
+      {"LisControlCounter.txt.tmp" + dead + "_2", true},
+      {"TDI.dat.tmp" + dead + "_0", true},
+      {"TD.dat.tmp" + dead + "_1", true},
+      {"RestoreSwitch.marker.tmp" + dead + "_0", true},
+      // A program that still runs may be in the middle of its write.
+      {"Setting.ini.tmp" + running + "_7", false},
+      // Not a temporary file of a crash-safe write.
+      {"Setting.ini.tmp" + dead, false},
+      {"Setting.ini.bak", false},
+  };
+  for (const Leftover& l : leftovers) std::ofstream(dir + l.name) << "half";
   std::ofstream(dir + measurement::kCountNoteFile)
       << "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
-  // Another file's leftover of the same process is not the note's to remove.
-  const std::string other = "Setting.ini.tmp" + std::to_string(gone) + "_0";
-  std::ofstream(dir + other) << "[Setting]\n";
   Sql("delete from SysLog");
   RunStartup([&](ui::TestDriver&) {});
-  EXPECT_FALSE(std::filesystem::exists(dir + leftover));
-  EXPECT_TRUE(std::filesystem::exists(dir + other));
+  for (const Leftover& l : leftovers) EXPECT_EQ(std::filesystem::exists(dir + l.name), !l.removed) << l.name;
   // The note itself is read as ever: sample 12 is named.
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"),
             "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it "
             "again");
-  EXPECT_FALSE(std::filesystem::exists(dir + measurement::kCountNoteFile));
+  for (const Leftover& l : leftovers) std::filesystem::remove(dir + l.name);
   measurement::LostCountNotice.clear();
 }
 
@@ -210,15 +263,147 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
   std::filesystem::rename(Folder() / "Vantorium.mdb.away", Folder() / "Vantorium.mdb");
 }
 
-TEST_F(StartupTest, ASecondInstanceEndsSilently) {
-  sys::SingleInstance first;
-  ASSERT_EQ(first.Acquire("Quorvex.EXE", Folder().string()), sys::SingleInstance::Result::kFirst);
-  EXPECT_FALSE(app.InitInstance());
-  EXPECT_EQ(app.steps, (std::vector<std::string>{"screen", "second-instance"}));
-  EXPECT_TRUE(order.empty());
-  EXPECT_EQ(ui::TopLevelWindows().size(), 0u);
-  app.ExitInstance();
-  EXPECT_EQ(power.calls, 0);
+// A store file without a byte holds nothing: the start builds the store as it builds a missing
+// one, and runs without a word.
+TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
+  std::filesystem::resize_file(Folder() / "Vantorium.mdb", 0);
+  std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
+  const std::vector<std::string> boxes = BoxesOfTheStart();
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
+  EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
+}
+
+// A store that lacks a table may hold results: it is told in the store's language with what to
+// do, and left as it is (the table is not made, nothing of the rest is lost).
+TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
+  Sql("update SysSetting set SLanguage=2");
+  Sql("insert into Person (SampleNo, TestDate, WBC) values ('5', '2026-12-09', '6.1')");
+  Sql("drop table Doctor");
+  Sql("drop table XBQCRunResult");
+  const std::vector<std::string> boxes = BoxesOfTheStart();
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: Doctor, XBQCRunResult\n"
+                       "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa "
+                       "estas tablas informa de errores."});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('Doctor', 'XBQCRunResult')"), "0");
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "20");
+  EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
+}
+
+// Without its settings table the store's language cannot be read: the edition's is taken, and
+// the engine's "no such table" is not what the operator reads.
+TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  AppSettings.LanguageIndex = 0;  // as the program starts
+  Sql("drop table SysSetting");
+  EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{
+                                   "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n"
+                                   "Restore a backup with \"Data Recovery\". Until then, what uses these tables "
+                                   "reports errors."});
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
+}
+
+// A program that already had the program folder, with a count in progress (its note), and this
+// start: from the same session (the same single-instance lock folder) or another one (another
+// user, sudo, an autostart: another runtime folder). While it runs, this start ends (in silence
+// from its own session, saying why from another) and leaves its note alone; once it is dead,
+// its lost count is named.
+TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  const std::string name =
+      "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
+  const std::filesystem::path otherSession = Folder() / "other-session";
+  std::filesystem::create_directory(otherSession);
+  // The edition's language: the store that holds the operator's is the other program's.
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  struct Case {
+    const char* name;
+    bool writerRuns;
+    bool sameSession;
+    std::vector<std::string> steps;  // empty: the start-up runs through
+    std::string box;                 // what this start says before it ends
+  } cases[] = {
+      {"writer runs, same session", true, true, {"screen", "second-instance"}, ""},
+      {"writer runs, another session", true, false, {"screen", "single-instance", "store-in-use"},
+       "Another copy of the program (started by another user or session) is already using the data store of this "
+       "folder:\n" + AppSettings.ProgramFolder + "\nThis copy ends."},
+      {"writer dead, same session", false, true, {}, ""},
+      {"writer dead, another session", false, false, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
+    Sql("delete from SysLog");
+    // The writer: a process that takes both locks as the program does, then runs until told
+    // to end, or has ended (reaped).
+    int toWriter[2], fromWriter[2];
+    ASSERT_EQ(pipe(toWriter), 0);
+    ASSERT_EQ(pipe(fromWriter), 0);
+    const std::string session = c.sameSession ? Folder().string() : otherSession.string();
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      sys::SingleInstance instance, store;
+      char r = AcquireSingleInstance(instance, session) && AcquireStoreLock(store, AppSettings.ProgramFolder) ? 'F'
+                                                                                                             : 'N';
+      if (write(fromWriter[1], &r, 1) != 1) _exit(2);
+      if (c.writerRuns && read(toWriter[0], &r, 1) != 1) _exit(3);
+      _exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(read(fromWriter[0], &r, 1), 1);
+    ASSERT_EQ(r, 'F');
+    if (!c.writerRuns) waitpid(writer, nullptr, 0);
+
+    AppSettings.LanguageIndex = 0;  // as the program starts
+    // A program of its own for each start: it holds its locks until it is destroyed.
+    CVantoriumApp run;
+    run.lockFolder = Folder().string();
+    run.boardCheckWaitMs = 0;
+    if (c.steps.empty()) {
+      RunStartupOf(run, [&](ui::TestDriver&) {});
+      EXPECT_EQ(measurement::LostCountNotice, name);
+      EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
+    } else {
+      std::string box;
+      EXPECT_TRUE(d.RunScript([&] { EXPECT_FALSE(run.InitInstance()); },
+                              [&](ui::TestDriver& s) {
+                                if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) return;
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+                              }));
+      EXPECT_EQ(run.steps, c.steps);
+      EXPECT_EQ(box, c.box);
+      EXPECT_TRUE(order.empty());  // no screen of the start-up
+      EXPECT_EQ(measurement::LostCountNotice, "");
+      EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+      // The note is the running program's, as it wrote it.
+      std::ifstream in(AppSettings.ProgramFolder + measurement::kCountNoteFile);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), note);
+      run.ExitInstance();
+      EXPECT_EQ(power.calls, 0);
+      char q = 'q';
+      ASSERT_EQ(write(toWriter[1], &q, 1), 1);
+      waitpid(writer, nullptr, 0);
+    }
+    for (int fd : {toWriter[0], toWriter[1], fromWriter[0], fromWriter[1]}) close(fd);
+    measurement::LostCountNotice.clear();
+    std::filesystem::remove(AppSettings.ProgramFolder + measurement::kCountNoteFile);
+    AppSettings.PowerOffFlag = 0;
+    power.calls = 0;
+    order.clear();
+  }
+}
+
+TEST_F(StartupTest, AnErrorTakingTheProgramFoldersLockLetsTheProgramRun) {
+  // A folder where the lock file should be: it cannot be opened.
+  std::filesystem::create_directory(Folder() / "Vantorium.lock");
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_TRUE(Has("main-menu-ended"));
+  std::filesystem::remove(Folder() / "Vantorium.lock");
 }
 
 std::vector<std::string> g_raised;

@@ -1,8 +1,8 @@
 // A backup folder without a manifest says nothing of which files were written together. A restore
 // from one takes it only when each result's raw record is the one of its own count (told by the
-// divider lines the count stored with the row): a record of another count under a result's key
-// is refused with nothing changed, and a set that cannot be checked goes in only when the
-// operator says so.
+// divider lines the count stored with the row and the values its histograms give whatever the
+// calibration): a record of another count under a result's key, or a damaged record, is refused
+// with nothing changed, and a set that cannot be checked goes in only when the operator says so.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -54,6 +54,21 @@ void SqlOn(const fs::path& store, const std::string& sql) {
   sqlite3_close(db);
 }
 
+// The first column of the first row of a query on a store outside the program ("" without one).
+std::string ScalarOn(const fs::path& store, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(store.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return text;
+}
+
 class UnlistedBackup : public ScreenTest {
  protected:
   void SetUp() override {
@@ -66,10 +81,12 @@ class UnlistedBackup : public ScreenTest {
     measurement::SetZentilLibraryPath(support::BuiltZentilPath());
     Write("Setting.ini", "[Setting]\nFROM=backup\n");
     // The earlier backup holds sample 3's first count; the later one its count again (another
-    // blood under the same number), counted at another time.
+    // blood under the same number), counted at another time. Samples 1 and 4, a normal and an
+    // anaemic blood, have the same WBC and PLT lines.
     Count("1", Profile::Normal, 11);
     Count("2", Profile::Thrombocytopenic, 21);
     Count("3", Profile::Normal, 31);
+    Count("4", Profile::Anaemic, 51);
     Backup(earlier);
     sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 9, 40, 0, 0, 3});
     Count("3", Profile::Leukocytosis, 41);
@@ -160,22 +177,48 @@ class UnlistedBackup : public ScreenTest {
   std::string liveDump, liveData, liveIndex;
 };
 
+// Also rows of a program that kept no lines: the values their histograms give tell them apart.
 TEST_F(UnlistedBackup, AFolderWhoseRecordsAreTheirResultsOwnIsRestoredWhole) {
-  const CopyOutcome out = Restore();
-  ASSERT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
-  EXPECT_FALSE(out.unchecked.has_value());
-  ExpectRestoredFrom(pristine, "as written");
-  // Sample 3 is its second count, with that count's record.
-  EXPECT_EQ(Scalar("select group_concat(SampleNo || '@' || TestTime, ',') from Person"),
-            "1@08:15:30,2@08:15:30,3@09:40:00");
+  const fs::path store = good / "Vantorium.mdb";
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"as written", [] {}},
+      {"rows of a program that kept no lines",
+       [&] { SqlOn(store, "update Person set WMARKER2=0, WMARKER3=0, PMARKER2=null"); }},
+  };
+  for (const auto& [name, spoil] : cases) {
+    Renew();
+    spoil();
+    const CopyOutcome out = Restore();
+    ASSERT_TRUE(out.ok()) << name << ": " << (out.failed.empty() ? "" : out.failed[0]);
+    EXPECT_FALSE(out.unchecked.has_value()) << name;
+    ExpectRestoredFrom(good, name);
+    // Sample 3 is its second count, with that count's record.
+    EXPECT_EQ(Scalar("select group_concat(SampleNo || '@' || TestTime, ',') from Person"),
+              "1@08:15:30,2@08:15:30,3@09:40:00,4@08:15:30")
+        << name;
+    MakeLive();
+  }
 }
 
 TEST_F(UnlistedBackup, RecordsOfOtherCountsUnderTheResultsKeysAreRefused) {
   const size_t size = analyzer::kRawDataRecordSize;
+  const fs::path store = good / "Vantorium.mdb";
+  // Samples 1 and 4 share all three lines: only the values tell their records apart.
+  const std::string lines = "select WMARKER2 || '/' || WMARKER3 || '/' || PMARKER2 from Person where SampleNo=";
+  ASSERT_EQ(ScalarOn(store, lines + "'1'"), ScalarOn(store, lines + "'4'"));
+  ASSERT_NE(ScalarOn(store, lines + "'1'"), "");
+  // Every bin of record `n` replaced by the four bytes of one float.
+  auto spoilBins = [&](size_t n, const std::string& bytes) {
+    std::string d = Bytes(good / "TD.dat");
+    for (size_t b = n * size; b < (n + 1) * size; b += 4) d.replace(b, 4, bytes);
+    Put(good / "TD.dat", d);
+  };
+  const std::string nan("\x00\x00\xc0\x7f", 4), minusOne("\x00\x00\x80\xbf", 4);
   struct Case {
     const char* name;
     std::function<void()> spoil;
     std::vector<std::string> named, notNamed;  // samples the refusal names, and does not
+    bool library = true;
   };
   const std::vector<Case> cases = {
       {"the raw files of the earlier backup: sample 3's histograms from its first count",
@@ -193,17 +236,42 @@ TEST_F(UnlistedBackup, RecordsOfOtherCountsUnderTheResultsKeysAreRefused) {
        [&] { ExchangeRecords(good / "TDI.dat", analyzer::kRawIndexRecordSize, 1, 2); },
        {"2026-12-09 2", "2026-12-09 3"},
        {"2026-12-09 1"}},
-      {"sample 2's record holding no counts (not-a-number bins)",
+      {"the data records of samples 1 and 4 exchanged: a normal and an anaemic blood with the same lines",
+       [&] { ExchangeRecords(good / "TD.dat", size, 0, 3); },
+       {"2026-12-09 1", "2026-12-09 4"},
+       {"2026-12-09 2", "2026-12-09 3"}},
+      {"sample 4's record also under sample 1: one record of another blood",
        [&] {
          std::string d = Bytes(good / "TD.dat");
-         for (size_t b = size; b < 2 * size; b += 4) d.replace(b, 4, std::string("\x00\x00\xc0\x7f", 4));
+         d.replace(0, size, d.substr(3 * size, size));
          Put(good / "TD.dat", d);
        },
-       {"2026-12-09 2"},
+       {"2026-12-09 1"},
+       {"2026-12-09 2", "2026-12-09 3", "2026-12-09 4"}},
+      {"rows of a program that kept no lines, samples 1 and 4's records exchanged",
+       [&] {
+         SqlOn(store, "update Person set WMARKER2=0, WMARKER3=0, PMARKER2=null");
+         ExchangeRecords(good / "TD.dat", size, 0, 3);
+       },
+       {"2026-12-09 1", "2026-12-09 4"},
+       {"2026-12-09 2", "2026-12-09 3"}},
+      {"sample 2's record holding no counts (not-a-number bins)", [&] { spoilBins(1, nan); },
+       {"2026-12-09 2", "damaged"},
        {"2026-12-09 1", "2026-12-09 3"}},
+      {"every record holding negative bins: none agrees, yet none is a count",
+       [&] {
+         for (size_t n = 0; n < 4; ++n) spoilBins(n, minusOne);
+       },
+       {"2026-12-09 1", "2026-12-09 2", "2026-12-09 3", "2026-12-09 4", "damaged"},
+       {}},
+      {"sample 3's record holding not-a-number bins, no algorithm library", [&] { spoilBins(2, nan); },
+       {"2026-12-09 3", "damaged"},
+       {"2026-12-09 1", "2026-12-09 2", "2026-12-09 4"},
+       false},
   };
   for (const Case& c : cases) {
     Renew();
+    measurement::SetZentilLibraryPath(c.library ? support::BuiltZentilPath() : kAbsentLibrary);
     c.spoil();
     const CopyOutcome out = Restore();
     EXPECT_FALSE(out.ok()) << c.name;
@@ -229,9 +297,14 @@ TEST_F(UnlistedBackup, ASetThatCannotBeCheckedGoesInOnlyWhenAccepted) {
   const std::vector<Case> cases = {
       {"no algorithm library", [] { measurement::SetZentilLibraryPath(kAbsentLibrary); },
        UncheckedReason::LibraryMissing},
-      {"every result's lines moved by the operator",
-       [&] { SqlOn(store, "update Person set LYMP='!' || LYMP, PLT='!' || PLT"); }, UncheckedReason::NoLinesStored},
-      {"rows of a program that kept no lines", [&] { SqlOn(store, "update Person set WMARKER2=0, WMARKER3=0, PMARKER2=null"); },
+      {"every result's lines moved by the operator, its RDW not reportable",
+       [&] { SqlOn(store, "update Person set LYMP='!' || LYMP, PLT='!' || PLT, RDWCV='- - -', RDWSD='- - -'"); },
+       UncheckedReason::NoLinesStored},
+      {"rows of a program that kept no lines, their values entered by hand or not reportable",
+       [&] {
+         SqlOn(store, "update Person set WMARKER2=0, WMARKER3=0, PMARKER2=null, LYMP='E' || LYMP, "
+                      "RDWCV='- - -', RDWSD='- - -', PLT='!' || PLT");
+       },
        UncheckedReason::NoLinesStored},
       {"lines found by another library for every result",
        [&] { SqlOn(store, "update Person set WMARKER2=WMARKER2+12.5"); }, UncheckedReason::NoLineAgrees},
@@ -305,7 +378,7 @@ TEST_F(UnlistedBackup, TheScreenAsksBeforeASetThatCannotBeCheckedAndRefusesAMism
     EXPECT_EQ(boxText(s), "Recovery finished!");
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
   });
-  EXPECT_EQ(persons(), "1@08:15:30,2@08:15:30,3@09:40:00");
+  EXPECT_EQ(persons(), "1@08:15:30,2@08:15:30,3@09:40:00,4@08:15:30");
   EXPECT_EQ(Bytes(Folder() / "TD.dat"), Bytes(pristine / "TD.dat"));
   EXPECT_EQ(Bytes(Folder() / "TDI.dat"), Bytes(pristine / "TDI.dat"));
 

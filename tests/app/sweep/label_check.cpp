@@ -197,6 +197,13 @@ int BlankWidth(const draw::Font& font) {
   return apart.Width() - together.Width();
 }
 
+int TextLines(const std::string& text, const draw::Font& font, int width, unsigned format) {
+  draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+  draw::DC dc(scratch);
+  dc.SelectFont(font);
+  return Lines(dc, text, width, format & draw::kDtNoPrefix);
+}
+
 namespace {
 
 // A text of signs only, no letter or digit of any script.
@@ -334,6 +341,14 @@ std::vector<std::string> CheckLabels(ui::Window* screen, const draw::Bitmap* sho
         out.push_back("the text of " + Describe(l.control) + " runs into " + Describe(o));
     }
   return out;
+}
+
+bool MarkCaption(ui::Window* control, ui::Rect* room, draw::Font* font) {
+  LabelText l;
+  if (!TextOf(control, l) || !l.mark) return false;
+  *room = l.room;
+  *font = l.font;
+  return true;
 }
 
 ui::Rect LabelTextRoom(ui::Window* label) {

@@ -38,12 +38,19 @@ ui::Rect LettersOf(const std::string& text, const draw::Font& font, const ui::Re
 // The contrast ratio of two colours (1 to 21) from their relative luminance (sRGB).
 double Contrast(draw::Color a, draw::Color b);
 
-// The measures the label checks share: a blank's width between two words in `font`; whether a
+// The measures the label checks share: a blank's width between two words in `font`; the lines of
+// a word-wrapped text; whether a
 // control's face shows text or a value the operator reads (a label, a button of any kind but a
 // group frame, an edit box, a combo box or a list); where a label (a static, a check box's
 // or radio's text) puts its text, in screen coordinates (empty for other controls); a control
 // named in a finding; the visible controls of a screen, each parent before its children.
 int BlankWidth(const draw::Font& font);
+// A check box's or radio button's caption: where it goes (screen coordinates) and the font it
+// was drawn in last; false for other controls and for a control without a caption.
+bool MarkCaption(ui::Window* control, ui::Rect* room, draw::Font* font);
+// The lines `text` takes laid out word-wrapped in `width` in `font` ('&' a mnemonic unless
+// `format` holds kDtNoPrefix).
+int TextLines(const std::string& text, const draw::Font& font, int width, unsigned format = 0);
 bool ShowsText(ui::Window* w);
 ui::Rect LabelTextRoom(ui::Window* label);
 std::string DescribeControl(ui::Window* w);

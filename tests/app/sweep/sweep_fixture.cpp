@@ -16,6 +16,7 @@
 #include "filled_label_check.h"
 #include "grid_check.h"
 #include "label_check.h"
+#include "mark_check.h"
 #include "skin_check.h"
 #include "measurement/zentil_call.h"
 #include "platform/ui/app.h"
@@ -95,7 +96,7 @@ std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* sho
   for (std::string& p : CheckLabels(screen, shot)) out.push_back(std::move(p));
   for (std::string& p : CheckButtonSkins(screen, shot)) out.push_back(std::move(p));
   for (std::string& p : CheckButtonRows(screen)) out.push_back(std::move(p));
-  for (std::string& p : CheckMarkGroups(screen)) out.push_back(std::move(p));
+  for (std::string& p : CheckMarkCaptions(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckLabelSizes(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGridTexts(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGroupFrames(screen)) out.push_back(std::move(p));

@@ -4,7 +4,8 @@
 // data store, the built algorithm library, the board simulator on a pseudo-terminal), and
 // looked over the way an operator would: each skinned button's caption fits its button, no
 // control lies outside its screen or off the display, labels, check boxes and radio buttons fit
-// their text (label_check.h), texts and boxes keep off the lines and captions of group frames
+// their text (label_check.h), the captions of a row or column of check boxes and radio buttons
+// stand alike (mark_check.h), texts and boxes keep off the lines and captions of group frames
 // (frame_check.h), and a label on a filled box of its own keeps its letters off the box's edge
 // beside a value (filled_label_check.h). Screenshots go to png/sweep/ when a check fails, or for
 // every screen when QUORVEX_SWEEP_PNG is set.

@@ -193,7 +193,7 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   CSampleTest screen(nullptr);
   std::string message, status, noAnswer;
   size_t before = 0;
-  bool modeEnabled = true, exitEnabled = false, serviceEnabled = false;
+  bool modeEnabled = false, exitEnabled = false, serviceEnabled = false;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
@@ -222,9 +222,9 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Sample test' and Result='Sample 1 was not counted'"), "1");
   EXPECT_EQ(status, "Ready");
   EXPECT_TRUE(screen.alarmShown());
-  // The board's reset answer gives back Exit and Service only; the other buttons wait for the
-  // next finished count.
-  EXPECT_FALSE(modeEnabled);
+  // Once the board has answered the reset the screen is idle: every button is back, Mode too
+  // (a count that timed out in the wrong blood mode is counted again in the right one).
+  EXPECT_TRUE(modeEnabled);
   EXPECT_TRUE(exitEnabled);
   EXPECT_TRUE(serviceEnabled);
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));

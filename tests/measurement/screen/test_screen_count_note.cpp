@@ -1,6 +1,7 @@
 // The test screen's note of the count in progress: on the disk from the count key to the stored
 // result, gone after a count that ended without one, kept when the program's end cuts the count
 // off, and a lost result named by the start-up shown in a box when the screen opens.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,25 +114,65 @@ TEST_F(ScreenCountNote, ACountCutOffByTheProgramsEndKeepsItsNoteForTheNextStart)
   conn.Disconnect();
   EXPECT_EQ(named, "Sample 1 (count started " + started +
                        "): its result may have been shown but was not kept; count it again");
-  EXPECT_EQ(Note(), "<none>");
+  EXPECT_EQ(Note(), during);  // until the test screen's box is answered
 }
 
-TEST_F(ScreenCountNote, ALostResultNamedAtStartUpIsShownInABoxWhenTheScreenOpens) {
+TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
+  // The previous run was cut off after showing sample 12's result; this start names it.
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
   const std::string text =
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
-  LostCountNotice = text;
-  CSampleTest screen(nullptr);
-  std::string box;
-  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                          [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
-                            box = s.MessageBoxText();
-                            s.AnswerMessageBox(ui::IDOK);
-                            ASSERT_TRUE(WaitReady(s, screen));
-                            Leave(s, screen);
-                          }));
-  EXPECT_EQ(box, text);
+  const auto start = [&] {
+    CADOConn conn;
+    LostCountNotice = NameLostCount(conn, folder_.string() + "/", 1);
+    conn.Disconnect();
+  };
+  const auto rows = [&] { return Scalar("select count(*) from SysLog where Result='" + text + "'"); };
+  Sql("delete from SysLog");
+  std::ofstream(File(kCountNoteFile), std::ios::binary) << note;
+  start();
+  EXPECT_EQ(LostCountNotice, text);
+  EXPECT_EQ(rows(), "1");
+  // The test screen opens with the box; the operator answers it, or the program is ended
+  // before (a kill or a power cut would leave the same). The box's text.
+  const auto openScreen = [&](bool answer) {
+    CSampleTest screen(nullptr);
+    std::string box;
+    std::atomic<bool> ended{false};
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); ended = true; },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                              box = s.MessageBoxText();
+                              if (answer) {
+                                s.AnswerMessageBox(ui::IDOK);
+                                ASSERT_TRUE(WaitReady(s, screen));
+                                Leave(s, screen);
+                                return;
+                              }
+                              // Posted again until the screen has ended, as the program does.
+                              for (int i = 0; i < 20 && !ended; ++i) {
+                                ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+                                s.RunUntil([&] { return ended.load(); }, 500);
+                              }
+                            }));
+    EXPECT_TRUE(ended);
+    return box;
+  };
+  EXPECT_EQ(openScreen(false), text);
+  EXPECT_EQ(Note(), note);
+  // The next start names it again, and the system log keeps its one row.
+  LostCountNotice.clear();
+  start();
+  EXPECT_EQ(LostCountNotice, text);
+  EXPECT_EQ(rows(), "1");
+  // Now the operator answers the box: the note is gone, and the start after names nothing.
+  EXPECT_EQ(openScreen(true), text);
   EXPECT_EQ(LostCountNotice, "");
+  EXPECT_EQ(Note(), "<none>");
+  start();
+  EXPECT_EQ(LostCountNotice, "");
+  EXPECT_EQ(rows(), "1");
 }
 
 }  // namespace

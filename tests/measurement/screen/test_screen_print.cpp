@@ -9,10 +9,13 @@
 
 #include "analyzer/command_catalogue.h"
 #include "analyzer/frame.h"
+#include "controls/caption_fit.h"
+#include "core/layout.h"
 #include "counted_sample.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/print/printers.h"
 #include "printing/print_hint_dlg.h"
+#include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 #include "tools/printersim/server.h"
 
@@ -37,6 +40,11 @@ class HeldPrinter : public ThermalOutput {
     hold_ = false;
     cv_.notify_all();
   }
+  // However a script ends, the job is let go and cannot hold the screen.
+  struct ReleaseAtEnd {
+    HeldPrinter& p;
+    ~ReleaseAtEnd() { p.Release(); }
+  };
   bool Started() {
     std::lock_guard<std::mutex> l(m_);
     return started_;
@@ -69,6 +77,16 @@ std::string RowBytes(const std::string& row) {
   PrinterPrintText(row, 4, 1, 1);
   PrinterSetOutput(nullptr);
   return r.bytes;
+}
+
+// The notice as logged from the message line's form of it, whose path goes on lines of its own.
+std::string AsLogged(const std::string& shown) {
+  const size_t at = shown.find('\n');
+  if (at == std::string::npos) return shown;
+  std::string out = shown.substr(0, at) + " ";
+  for (size_t i = at + 1; i < shown.size(); ++i)
+    if (shown[i] != '\n') out += shown[i];
+  return out;
 }
 
 size_t Count(const std::string& hay, const std::string& needle) {
@@ -162,6 +180,52 @@ TEST_F(ScreenPrint, TheRinseAfterACountWaitsForItsReport) {
   EXPECT_EQ(question, TestScreenText(ScreenText::RinseQuestion, 1));
 }
 
+// A mechanical fault while the count's report prints: the screen resets the board and closes on
+// its answer. The report's end gives back no button meanwhile (every one would refuse), only the
+// Profile; the reset's answer then leaves the screen.
+TEST_F(ScreenPrint, AReportEndingWhileTheResetAfterAFaultIsAwaitedGivesNoButtonBack) {
+  Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=1");
+  HeldPrinter printer;
+  PrinterSetOutput(&printer);
+  CSampleTest screen(nullptr);
+  std::string box;
+  std::vector<bool> afterReport;
+  bool profileAfter = false;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            ASSERT_TRUE(CountOne(s, screen));
+                            ASSERT_TRUE(s.RunUntil([&] { return printer.Started(); }, 5000));
+                            sim.WithholdNext(analyzer::cmd::Reset);  // the first reset is not answered
+                            before = sim.ReceivedCount();
+                            sim.SendRaw(Frame(0xDD, 0x63));
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(before, "AA FF"); }, 3000));
+                            printer.Release();
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                            screen.WaitForPrintJob(30000);
+                            s.RunUntil([] { return false; }, 200);
+                            for (int id : {IDC_MODE, IDC_RETEST, IDC_DILUENT, IDC_PRINT, IDC_EXIT, IDC_SERVICE})
+                              afterReport.push_back(s.Enabled(id));
+                            profileAfter = s.Enabled(IDC_PROFILE);
+                            // The reset is asked again and answered: the screen is left.
+                            s.Advance(CountCycle::kRequestRetryMs + 600);
+                            s.RunUntil([&] { return ReceivedTimes(before, "AA 91") > 0; }, 3000);
+                            s.Advance(1600);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                          }));
+  EXPECT_EQ(box, "Pressure syringe abnormal!");
+  EXPECT_EQ(afterReport, std::vector<bool>(6, false));
+  EXPECT_TRUE(profileAfter);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 2u);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 TEST_F(ScreenPrint, CountPrintsOnThePagePrinterAndGivesTheButtonsBack) {
   // The page printer: the PDF printer, chosen, takes the report into the print folder.
   const std::string dir = (folder_ / "printout").string() + "/";
@@ -246,7 +310,7 @@ TEST_F(ScreenPrint, APageReportThatDidNotReachItsPrinterIsToldAndTheCountGoesOn)
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
                               screen.WaitForPrintJob(30000);
                               s.RunUntil([&] { return false; }, 100);
-                              message = s.Text(IDC_MESSAGE);
+                              message = AsLogged(s.Text(IDC_MESSAGE));
                               for (int id : {IDC_MODE, IDC_RETEST, IDC_PROFILE, IDC_PRINT, IDC_EXIT, IDC_SERVICE})
                                 after.push_back(s.Enabled(id));
                               countedAgain = CountOne(s, screen);
@@ -269,8 +333,8 @@ TEST_F(ScreenPrint, APageReportThatDidNotReachItsPrinterIsToldAndTheCountGoesOn)
 }
 
 // The thermal printer on the printer simulator's line, out of paper or unplugged: the count
-// goes on, and the operator reads which sample's report did not print, in the message line and
-// in the system log. With paper back the next report prints and nothing is said.
+// goes on, and the operator reads which sample's report did not print and why, in the message
+// line and in the system log. With paper back the next report prints and nothing is said.
 TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
   Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=1");
   for (const bool unplug : {false, true}) {
@@ -312,8 +376,11 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
                             }));
     PrinterClose();
     EXPECT_TRUE(counted);
-    EXPECT_EQ(message, "The report of sample 1 was not printed");
-    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='The report of sample 1 was not printed'"), "1");
+    const std::string notice =
+        "The report of sample 1 was not printed: the thermal printer did not take all of it (out of paper or not "
+        "connected).";
+    EXPECT_EQ(message, notice);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + notice + "'"), "1");
     EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), unplug ? "1" : "2");
     if (!unplug) {
       EXPECT_TRUE(countedAgain);
@@ -322,6 +389,91 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
       EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%sample 2%'"), "0");
     }
   }
+}
+
+// On the smallest display, a notice of a report kept as a file in a deep folder: the message
+// line reaches down until all of it is read (the path broken only where its folders end), the
+// labels of its row keep their size, and the next count gives the row its line back.
+TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
+  ui::TestDriver::Stop();
+  AppSettings.LayoutScale = 1.0f;
+  AppSettings.LargeScreen = 0;
+  InitSharedDialogFont();
+  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
+  InstallLabelTextFitting();
+  const std::string path = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
+  for (const int lang : {1, 3}) {
+    SCOPED_TRACE(lang);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+    print::JobResult job;
+    job.fault = print::JobFault::Refused;
+    job.pdfPath = path;
+    const std::string notice = NotPrintedNotice(SampleReportNotPrintedSentence({"12"}, lang), job, lang);
+    CSampleTest screen(nullptr);
+    std::string shown;
+    ui::Rect line, row, frame, lineAfter, rowAfter;
+    bool fits = false;
+    int statusBefore = 0, statusWith = 0, height = 0;
+    const auto place = [&](int id) {
+      ui::Rect r;
+      d.RunUntil([&] {
+        r = d.Find(id)->GetRectInParent();
+        return true;
+      });
+      return r;
+    };
+    const auto statusFont = [&] {
+      int h = 0;
+      d.RunUntil([&] {
+        h = std::abs(static_cast<ui::Static*>(d.Find(IDC_STATUS))->TextFont().height);
+        return true;
+      });
+      return h;
+    };
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.RunUntil([&] { return false; }, 100);
+                              statusBefore = statusFont();
+                              TellNotPrinted(notice);
+                              s.RunUntil([&] { return false; }, 200);
+                              shown = s.Text(IDC_MESSAGE);
+                              line = place(IDC_MESSAGE);
+                              row = place(IDC_STATUS);
+                              frame = place(IDC_RESULT_FRAME);
+                              statusWith = statusFont();
+                              s.RunUntil([&] {
+                                auto* label = static_cast<ui::Static*>(s.Find(IDC_MESSAGE));
+                                std::unique_ptr<draw::DC> dc = label->GetDC();
+                                const draw::Font font = label->TextFont();
+                                height = std::abs(font.height);
+                                fits = TextFits(*dc, shown, font, label->GetClientRect(),
+                                                draw::kDtCenter | draw::kDtWordBreak);
+                                return true;
+                              });
+                              ASSERT_TRUE(CountOne(s, screen));
+                              lineAfter = place(IDC_MESSAGE);
+                              rowAfter = place(IDC_STATUS);
+                              Leave(s, screen);
+                            }));
+    // Every character of the notice, the path on lines of its own broken after a '/'.
+    ASSERT_NE(shown.find('\n'), std::string::npos) << shown;
+    EXPECT_EQ(AsLogged(shown), notice);
+    for (size_t i = shown.find('\n') + 1; i < shown.size(); ++i)
+      if (shown[i] == '\n') EXPECT_EQ(shown[i - 1], '/') << shown;
+    EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), "Test_Report_20261211_100000.pdf");
+    // Drawn whole at a readable size, below its row and above the results.
+    EXPECT_TRUE(fits) << shown;
+    EXPECT_GE(height, 8);
+    EXPECT_EQ(line.top, row.top);
+    EXPECT_GT(line.bottom, row.bottom);
+    EXPECT_LE(line.bottom, frame.top);
+    EXPECT_EQ(statusWith, statusBefore);
+    // The next count clears the line and gives it its place in the row again.
+    EXPECT_EQ(lineAfter.top, rowAfter.top);
+    EXPECT_EQ(lineAfter.bottom, rowAfter.bottom);
+  }
+  ui::SetStaticTextFitter({});
 }
 
 // The board on the program clock: the test decides when each of its frames comes.
@@ -346,11 +498,7 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
   std::vector<bool> after;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            // However the script ends, the job is let go and cannot hold the screen.
-                            struct ReleaseAtEnd {
-                              HeldPrinter& p;
-                              ~ReleaseAtEnd() { p.Release(); }
-                            } releaseAtEnd{printer};
+                            const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                             ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             s.Advance(3100);
                             // The end of test is taken and acknowledged by the test itself once the

@@ -106,14 +106,14 @@ TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
 
 // The rinse's end never comes and no fault says why: while it is awaited the status says that
 // the chambers are being cleaned, a count key press is answered in the message line and starts
-// nothing, and Exit is refused; after the rinse's longest time the screen gives it up with a
-// message, books it, counts and can be left again.
+// nothing, and Exit and Service are not offered; after the rinse's longest time the screen gives
+// it up with a message, books it, tells the board to take samples again, counts and can be left.
 TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
   Sql("update SysSetting set AutoCleanTime=1");
   CSampleTest screen(nullptr);
-  std::string question, rinsing, keyLine, refusal, line, status;
-  bool counted = false;
-  size_t beforeKey = 0, afterKey = 0, startsWhileRinsing = 0;
+  std::string question, rinsing, keyLine, line, status;
+  bool counted = false, exitWhileRinsing = true, serviceWhileRinsing = true, exitAfter = false;
+  size_t beforeKey = 0, afterKey = 0, startsWhileRinsing = 0, beforeGiveUp = 0, sampleModeAfter = 0;
   float afterGiveUp = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -132,12 +132,15 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             keyLine = s.Text(IDC_MESSAGE);
                             afterKey = sim.ReceivedCount();
                             s.Advance(60000);
-                            s.Press(IDC_EXIT);
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
-                              refusal = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                            }
+                            // Exit and Service are not offered while the rinse runs.
+                            exitWhileRinsing = s.Enabled(IDC_EXIT);
+                            serviceWhileRinsing = s.Enabled(IDC_SERVICE);
+                            beforeGiveUp = sim.ReceivedCount();
                             s.Advance(kRinseDeadlineMs - 60000);
+                            // The board is told to take samples again, as after a rinse it ended.
+                            s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA 90"); }, 3000);
+                            sampleModeAfter = ReceivedTimes(beforeGiveUp, "AA 90");
+                            exitAfter = s.Enabled(IDC_EXIT);
                             line = s.Text(IDC_MESSAGE);
                             status = s.Text(IDC_STATUS);
                             afterGiveUp = analyzer::Reagents().volumes().DiluentVol;
@@ -154,7 +157,10 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(keyLine, "Rinse procedure in progress!");
   EXPECT_EQ(afterKey, beforeKey);  // no start went to the board
   EXPECT_EQ(startsWhileRinsing, 0u);
-  EXPECT_EQ(refusal, "Rinse procedure in progress!");
+  EXPECT_FALSE(exitWhileRinsing);
+  EXPECT_FALSE(serviceWhileRinsing);
+  EXPECT_EQ(sampleModeAfter, 1u);
+  EXPECT_TRUE(exitAfter);
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
   EXPECT_EQ(status, "Ready");
   EXPECT_NEAR(afterGiveUp, 5000.0f - 17.97f - 17.68f, 0.01f);

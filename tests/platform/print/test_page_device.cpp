@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "platform/print/kept_copies.h"
 #include "platform/print/page_device.h"
 #include "print_fixture.h"
 
@@ -250,6 +252,86 @@ TEST_F(PrintTest, TheJobResultSaysWhyNoQueueTookTheDocument) {
     EXPECT_EQ(r.fault, c.fault) << c.name;
     EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0) << c.name << ": the document is kept";
     SetSpooler(&spooler_);
+  }
+}
+
+// A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
+// job result says the job waits, and the PDF stays until the job is seen completed. A later print
+// removes the copies of jobs completed since, keeps (and stops following) those of jobs that ended
+// unprinted or that the queue no longer knows, and goes on following the rest.
+TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
+  struct Queue : print::Spooler {
+    std::map<int, JobStatus> status;  // by job id; a job not listed is unknown
+    bool reachable = true;
+    int next = 0;
+    std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
+               std::string*) override {
+      return ++next;
+    }
+    JobStatus Status(const std::string& printer, int id) override {
+      EXPECT_EQ(printer, "Lab");
+      const auto it = status.find(id);
+      return it == status.end() ? JobStatus{} : it->second;
+    }
+    bool Reachable() override { return reachable; }
+  };
+  const JobStatus pending{JobState::Pending, false}, stoppedQueue{JobState::Pending, true},
+      held{JobState::Held, false}, stoppedJob{JobState::Stopped, false}, printing{JobState::Processing, false},
+      done{JobState::Completed, false}, cancelled{JobState::Cancelled, false}, aborted{JobState::Aborted, false};
+  const struct {
+    const char* name;
+    JobStatus atSubmission;
+    bool ok;
+    JobFault fault;
+    bool kept;      // the PDF is there after the job
+    JobStatus later;  // at the next print
+    bool reachableLater;
+    bool keptLater;     // the PDF is there after the next print
+    bool followedLater; // and its record still there
+  } cases[] = {
+      {"printed at once", done, true, JobFault::None, false, done, true, false, false},
+      {"pending, then printed", pending, true, JobFault::None, true, done, true, false, false},
+      {"printing, still printing", printing, true, JobFault::None, true, printing, true, true, true},
+      {"queue stopped, still stopped", stoppedQueue, true, JobFault::Waiting, true, stoppedQueue, true, true, true},
+      {"queue stopped, then printed", stoppedQueue, true, JobFault::Waiting, true, done, true, false, false},
+      {"queue stopped, then purged", stoppedQueue, true, JobFault::Waiting, true, JobStatus{}, true, true, false},
+      {"queue stopped, no server to ask", stoppedQueue, true, JobFault::Waiting, true, JobStatus{}, false, true, true},
+      {"held, then cancelled", held, true, JobFault::Waiting, true, cancelled, true, true, false},
+      {"job stopped, then aborted", stoppedJob, true, JobFault::Waiting, true, aborted, true, true, false},
+      {"aborted at once", aborted, false, JobFault::Refused, true, aborted, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Queue queue;
+    SetSpooler(&queue);
+    queue.status[1] = c.atSubmission;
+    PageDevice first;
+    PrintPages(first, "Specimen", 1);
+    const JobResult r = first.Result();
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_TRUE(r.submitted);
+    EXPECT_EQ(r.jobId, 1);
+    EXPECT_EQ(!r.pdfPath.empty(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);
+    }
+    // The next print sees where the first job stands now.
+    queue.status[1] = c.later;
+    if (!c.reachableLater) queue.status.erase(1);
+    queue.reachable = c.reachableLater;
+    queue.status[2] = done;
+    PageDevice second;
+    PrintPages(second, "Specimen", 1);
+    if (c.kept) {
+      EXPECT_EQ(access(r.pdfPath.c_str(), F_OK) == 0, c.keptLater);
+      EXPECT_EQ(access(KeptCopyRecordPath(r.pdfPath).c_str(), F_OK) == 0, c.followedLater);
+    }
+    EXPECT_TRUE(second.Result().pdfPath.empty());
+    SetSpooler(&spooler_);
+    Run("rm -rf '" + dir_ + "'");
   }
 }
 

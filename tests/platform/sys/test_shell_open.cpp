@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/sys/path_map.h"
@@ -162,6 +165,20 @@ TEST(Process, ChildrenInheritNoOpenFilesBeyondTheStandardThree) {
   const std::string probe = "test -e /proc/self/fd/" + std::to_string(fd);
   EXPECT_EQ(sys::RunAndWait({"sh", "-c", probe}), 1) << "descriptor " << fd << " leaked into the child";
   close(fd);
+}
+
+TEST(Process, ChildrenStartWithTheTerminationSignalsUnblocked) {
+  // The program blocks them in every thread to take them on a thread of its own; a helper that
+  // inherited that would outlive the SIGTERM meant to end it.
+  for (int sig : {SIGTERM, SIGHUP}) {
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &set, &old), 0);
+    const std::string self = "kill -" + std::to_string(sig) + " $$; exit 0";
+    EXPECT_EQ(sys::RunAndWait({"sh", "-c", self}), -1) << strsignal(sig) << " did not end the child";
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,31 @@ TEST(SingleInstance, SecondProcessLearnsItIsNotFirst) {
   second.Release();
   EXPECT_EQ(third.Acquire("Quorvex", dir.path()), sys::SingleInstance::Result::kFirst);
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+}
+
+// A program of another user on the same folder of data: the lock file is the first user's, not
+// writable by the second, and still keeps the second away while the first holds it.
+TEST(SingleInstance, AnotherUsersLockFileKeepsThemApartToo) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  testutil::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  // Acquire as the user "nobody", in a child process: its result as the exit status.
+  const auto asOtherUser = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+      sys::SingleInstance other;
+      _exit(static_cast<int>(other.Acquire("Vantorium", dir.path())));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  sys::SingleInstance first;
+  ASSERT_EQ(first.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kFirst);
+  EXPECT_EQ(asOtherUser(), static_cast<int>(sys::SingleInstance::Result::kNotFirst));
+  first.Release();
+  EXPECT_EQ(asOtherUser(), static_cast<int>(sys::SingleInstance::Result::kFirst));
 }
 
 TEST(SingleInstance, UnusableFolderIsAnErrorNotASecondInstance) {

@@ -1,0 +1,45 @@
+#include "measurement/screen/screen_buttons.h"
+
+namespace measurement {
+
+TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
+  TestScreenButtons b;
+  // Nothing is pressed under a box or another screen, nor once the screen is being left.
+  const bool usable = !s.modalOpen && !s.leaving;
+  // The sample on the board: from the key to the end of test, and the reset that ends a count
+  // given up (or that the screen closes on).
+  const bool sampleBusy = s.counting || s.finishing || s.resetAwaited;
+  // A report job disables the controls it reads (the patient, the result) and Exit.
+  const bool printing = s.reportPrinting;
+
+  // Exit and Service refuse while a count runs or the board is not ready ("Test in progress!")
+  // and while a rinse runs; they also wait for the board after the screen opened and for the
+  // wake-up after a stand-by.
+  b.exit = usable && !sampleBusy && s.ready && !s.rinse && !printing && !s.standBy && !s.startupPause;
+  b.service = b.exit;
+  // Mode changes what the count sends and how its result is read: never while a sample is on
+  // the board. A rinse does not care.
+  b.mode = usable && !sampleBusy && !printing;
+  b.diluent = b.mode && s.preDiluted;
+  // ReTest refuses while the board is not ready ("Test unfinished!").
+  b.retest = b.mode && s.ready;
+  // Print prints the stored result: from the moment it is stored, also before the end of test.
+  b.print = usable && !s.counting && !s.resetAwaited && !printing;
+  // The patient of the counted sample may be edited during the count, not while its report reads it.
+  b.profile = usable && !printing;
+  // The key counts when the board is idle, in sample mode and ready, no rinse runs, and the
+  // screen is neither left nor waiting for a reset; a report printing does not hold a count.
+  b.countKey = !s.leaving && !sampleBusy && s.ready && s.sampleMode && !s.rinse && !s.standBy;
+  return b;
+}
+
+RunScreenButtons RunScreenButtonsFor(const RunScreenState& s) {
+  RunScreenButtons b;
+  // Delete, Save, Setting and Diluent change the runs a count is adding to: not while one runs.
+  b.results = !s.busy && !s.leaving;
+  // Exit refuses while a sample is on the board and while a rinse runs.
+  b.exit = b.results && !s.rinse;
+  return b;
+}
+
+}  // namespace measurement

@@ -1,0 +1,54 @@
+#pragma once
+// Which buttons of a counting screen the operator may use, as one function of what the screen
+// and the board are doing. The screens run it after every event they handle and set their
+// buttons from it; no reply handler enables or disables a button itself, so a reply that comes
+// late or out of turn cannot give back a button that would only refuse with a box.
+//
+// The rule for each button is the one its handler refuses by: a button that would refuse is
+// drawn disabled, a button that is enabled does its work.
+
+namespace measurement {
+
+// What the test screen is doing, as its buttons see it.
+struct TestScreenState {
+  bool counting = false;     // between the accepted count key and the result (start, counts)
+  bool finishing = false;    // the result is in, the end of test is awaited
+  bool resetAwaited = false;  // a reset after a time-out or a fault is unanswered, or the screen
+                              // closes on its answer (a fault stop)
+  bool ready = true;         // the board takes the count key (false also while it settles after
+                             // a count and while it dispenses diluent)
+  bool sampleMode = true;    // the board has said it is in sample mode
+  bool rinse = false;        // an automatic rinse is asked, waits its pause or runs
+  bool reportPrinting = false;
+  bool standBy = false;      // the stand-by screen or the wake-up after it
+  bool startupPause = false;  // the first seconds of the screen, while the board settles
+  bool modalOpen = false;    // a box or another screen runs over this one
+  bool leaving = false;      // Exit was taken
+  bool preDiluted = false;
+};
+
+struct TestScreenButtons {
+  bool mode = false, retest = false, diluent = false, profile = false, print = false;
+  bool service = false, exit = false;
+  // Whether a count key report starts a count (or a dispense). In stand-by the key only wakes
+  // the screen; that is not a count.
+  bool countKey = false;
+};
+
+TestScreenButtons TestScreenButtonsFor(const TestScreenState& s);
+
+// What a control or calibrator run screen is doing.
+struct RunScreenState {
+  bool busy = false;        // a sample is counted, the board settles after it, or dispenses
+  bool rinse = false;       // an automatic rinse is asked, waits its pause or runs
+  bool leaving = false;     // Exit was taken
+};
+
+struct RunScreenButtons {
+  // Exit; the screen's own buttons that work on its results (Delete, Save, Setting, Diluent).
+  bool exit = false, results = false;
+};
+
+RunScreenButtons RunScreenButtonsFor(const RunScreenState& s);
+
+}  // namespace measurement

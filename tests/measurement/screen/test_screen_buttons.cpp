@@ -1,0 +1,246 @@
+// The test screen's buttons and count key as one function of what the screen is doing, and the
+// screen over the board simulator where a reply came out of turn or a report was printed again:
+// a late wake-up reply during a count gives back no button and sends nothing; a report printed
+// again decides no soak reminder and no rinse again.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "analyzer/command_catalogue.h"
+#include "analyzer/frame.h"
+#include "analyzer/sequences/process_values.h"
+#include "counted_sample.h"
+#include "measurement/screen/screen_buttons.h"
+#include "measurement/screen/sample_test_screen_texts.h"
+#include "printing/thermal_printer.h"
+
+using namespace measurement;
+
+namespace {
+
+// Each state as the Parts describe the screen in it, and the buttons worked out by hand from
+// each button's refusals: Exit and Service refuse while the board is not ready ("Test in
+// progress!") or a rinse runs and wait out the first seconds and the wake-up; ReTest refuses
+// while the board is not ready; a count disables Mode, ReTest, Diluent, Print, Exit and Service;
+// a report job disables Mode, ReTest, Profile, Print, Exit and Service; the stored result may be
+// printed before the end of test; the key counts only when the board is idle, ready, in sample
+// mode and no rinse runs.
+TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
+  struct Case {
+    const char* name;
+    TestScreenState state;
+    // mode retest diluent profile print service exit key
+    std::vector<bool> expected;
+  };
+  auto st = [](auto change) {
+    TestScreenState s;  // idle, ready, in sample mode, whole blood
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"idle and ready", st([](TestScreenState&) {}), {1, 1, 0, 1, 1, 1, 1, 1}},
+      {"idle in pre-diluted mode", st([](TestScreenState& s) { s.preDiluted = true; }), {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"a count runs", st([](TestScreenState& s) { s.counting = true; s.ready = false; s.preDiluted = true; }),
+       {0, 0, 0, 1, 0, 0, 0, 0}},
+      {"result stored, end of test awaited", st([](TestScreenState& s) { s.finishing = true; s.ready = false; }),
+       {0, 0, 0, 1, 1, 0, 0, 0}},
+      {"the board settles after a count", st([](TestScreenState& s) { s.ready = false; }), {1, 0, 0, 1, 1, 0, 0, 0}},
+      {"reset after a fault awaited", st([](TestScreenState& s) { s.resetAwaited = true; s.ready = false; }),
+       {0, 0, 0, 1, 0, 0, 0, 0}},
+      {"automatic rinse", st([](TestScreenState& s) { s.rinse = true; }), {1, 1, 0, 1, 1, 0, 0, 0}},
+      {"a report prints", st([](TestScreenState& s) { s.reportPrinting = true; }), {0, 0, 0, 0, 0, 0, 0, 1}},
+      {"a report prints during a count", st([](TestScreenState& s) { s.reportPrinting = true; s.counting = true; s.ready = false; }),
+       {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"first seconds of the screen", st([](TestScreenState& s) { s.startupPause = true; }), {1, 1, 0, 1, 1, 0, 0, 1}},
+      {"stand-by and wake-up", st([](TestScreenState& s) { s.standBy = true; }), {1, 1, 0, 1, 1, 0, 0, 0}},
+      {"not yet in sample mode", st([](TestScreenState& s) { s.sampleMode = false; }), {1, 1, 0, 1, 1, 1, 1, 0}},
+      {"a box over the screen", st([](TestScreenState& s) { s.modalOpen = true; }), {0, 0, 0, 0, 0, 0, 0, 1}},
+      {"being left", st([](TestScreenState& s) { s.leaving = true; }), {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestScreenButtons b = TestScreenButtonsFor(c.state);
+    EXPECT_EQ((std::vector<bool>{b.mode, b.retest, b.diluent, b.profile, b.print, b.service, b.exit, b.countKey}),
+              c.expected);
+  }
+}
+
+// The control and calibrator run screens: Exit refuses while a sample is on the board or a rinse
+// runs; the result buttons refuse while a sample is on the board.
+TEST(RunScreenButtonRule, ExitWaitsForTheSampleAndTheRinseTheResultButtonsForTheSample) {
+  const struct {
+    RunScreenState state;
+    bool exit, results;
+  } cases[] = {
+      {{false, false, false}, true, true},
+      {{true, false, false}, false, false},
+      {{false, true, false}, false, true},
+      {{false, false, true}, false, false},
+  };
+  for (const auto& c : cases) {
+    const RunScreenButtons b = RunScreenButtonsFor(c.state);
+    EXPECT_EQ(b.exit, c.exit);
+    EXPECT_EQ(b.results, c.results);
+  }
+}
+
+class ScreenButtons : public CountedSampleTest {
+ protected:
+  void TearDown() override {
+    PrinterSetOutput(nullptr);
+    PrinterResetState();
+    CountedSampleTest::TearDown();
+  }
+};
+
+// The wake-up after a stand-by is not answered within the wake timer's 40 s, so the timer ends
+// it; a count starts, and only then does the board's wake-up reply come (AA 54 FF, put on the
+// line at once). It gives back neither Exit nor Service and sends no AA 90 in the middle of the
+// count.
+TEST_F(ScreenButtons, ALateWakeUpReplyDuringACountGivesBackNoButtonAndSendsNothing) {
+  Sql("update SysSetting set DormancyTime=1");
+  CSampleTest screen(nullptr);
+  screen.SetStandByRunner([] { return 0; });
+  bool exitDuring = true, serviceDuring = true, counting = false;
+  size_t before = 0, sampleModes = 99;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.WithholdNext(analyzer::cmd::Wake);
+                            s.Advance(62000);  // stand-by, then the wake-up
+                            ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(0, "AA 54"); }, 3000));
+                            s.Advance(40100);  // the wake timer ends the stand-by
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy() && screen.ready(); }, 3000));
+                            // The count's start is never acknowledged: the count stays on the board.
+                            sim.WithholdNext(0x01);
+                            sim.PressCountKey();
+                            counting = s.RunUntil([&] { return screen.cycle().state() == CycleState::Starting; }, 3000);
+                            before = sim.ReceivedCount();
+                            sim.SendRawNow(Frame(0xAA, analyzer::cmd::Wake, {0xFF}));
+                            s.RunUntil([] { return false; }, 300);
+                            exitDuring = s.Enabled(IDC_EXIT);
+                            serviceDuring = s.Enabled(IDC_SERVICE);
+                            sampleModes = ReceivedTimes(before, "AA 90");
+                            // The count ends by its time-out; the screen is left.
+                            s.Advance(CountCycle::kCountTimeoutMs + 1000);
+                            s.RunUntil([&] { return screen.ready() && s.Enabled(IDC_EXIT); }, 5000);
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(counting);
+  EXPECT_FALSE(exitDuring);
+  EXPECT_FALSE(serviceDuring);
+  EXPECT_EQ(sampleModes, 0u);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// The maintenance menu runs; the board port does not open again after it. The screen says so,
+// stays without a link, and can still be left with Exit.
+TEST_F(ScreenButtons, AfterTheMaintenanceMenuAScreenWithoutItsPortCanBeLeft) {
+  CSampleTest screen(nullptr);
+  const std::string lost = File("no-such-port");
+  screen.SetServiceRunner([&lost] {
+    ::setenv("QUORVEX_COM4", lost.c_str(), 1);  // the port is gone while the menu runs
+    return 0;
+  });
+  std::string box;
+  bool exitEnabled = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            s.Press(IDC_SERVICE);
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 1000);
+                            exitEnabled = s.Enabled(IDC_EXIT);
+                            s.Press(IDC_EXIT);
+                            s.Advance(1600);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                          }));
+  EXPECT_EQ(box, "Failed to initialize communications COM4 port!");
+  EXPECT_TRUE(screen.serviceOpen());
+  EXPECT_TRUE(exitEnabled);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// A printer that takes every byte at once, and counts the reports it was sent.
+class PaperPrinter : public ThermalOutput {
+ public:
+  size_t Send(const uint8_t* data, size_t len, int, bool* timedOut) override {
+    std::lock_guard<std::mutex> l(m_);
+    bytes_.append(reinterpret_cast<const char*>(data), len);
+    *timedOut = false;
+    return len;
+  }
+  // Every report begins with ESC 'U' 1.
+  size_t Reports() {
+    std::lock_guard<std::mutex> l(m_);
+    const std::string start("\x1bU\x01", 3);
+    size_t n = 0;
+    for (size_t at = bytes_.find(start); at != std::string::npos; at = bytes_.find(start, at + 1)) ++n;
+    return n;
+  }
+
+ private:
+  std::mutex m_;
+  std::string bytes_;
+};
+
+// The soak reminder and the automatic rinse are decided once per count, at its end: a report
+// printed again afterwards (three times) shows no reminder and asks no rinse again, and each
+// Print press prints.
+TEST_F(ScreenButtons, AReportPrintedAgainDecidesNoReminderAndNoRinseAgain) {
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* box;  // what the count's end says or asks
+    int answer;
+  } cases[] = {
+      {"soak reminder due", "IsOpenSoakTips=1, SetSoakTimes=1, DeviceTestTimes=0, AutoCleanTime=0",
+       "To ensure that the instrument continues to work effectively, please execute", ui::IDOK},
+      {"rinse due, declined", "IsOpenSoakTips=0, AutoCleanTime=1", "System will rinse automatically", ui::IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    Sql(std::string("update SysSetting set PrintInstant=0, Printer=0, PrintFormat=1, ") + c.settings);
+    analyzer::Soak = {};
+    PaperPrinter paper;
+    PrinterSetOutput(&paper);
+    CSampleTest screen(nullptr);
+    std::string atEnd;
+    std::vector<std::string> afterPrints;
+    size_t before = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                              atEnd = s.MessageBoxText();
+                              s.AnswerMessageBox(c.answer);
+                              ASSERT_TRUE(s.RunUntil([&] { return screen.ready() && s.Enabled(IDC_PRINT); }, 15000));
+                              before = sim.ReceivedCount();
+                              for (int i = 0; i < 3; ++i) {
+                                s.Press(IDC_PRINT);
+                                s.RunUntil([&] { return !screen.reportPrinting(); }, 30000);
+                                screen.WaitForPrintJob(30000);
+                                if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 500)) {
+                                  afterPrints.push_back(s.MessageBoxText());
+                                  s.AnswerMessageBox(c.answer);
+                                }
+                              }
+                              Leave(s, screen);
+                            }));
+    PrinterSetOutput(nullptr);
+    EXPECT_EQ(atEnd.rfind(c.box, 0), 0u) << atEnd;
+    EXPECT_EQ(afterPrints, std::vector<std::string>{});
+    EXPECT_EQ(paper.Reports(), 3u);
+    EXPECT_EQ(ReceivedTimes(before, "AA 40"), 0u);
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
+}  // namespace
