@@ -104,8 +104,9 @@ class CountCycleHost {
   virtual void OnEndOfTest(const EndOfTestReport& report) {}
   // A step passed its deadline without the board's answer (true): the screen says the
   // analyzer does not answer; the awaited answer came after all (false): it takes that back.
-  // A data request or the reset says so at its first deadline, an operation of the count only
-  // once its longest time (CountCycle::kOperationLongestMs) has passed.
+  // A data request, the reset or the sample-mode change says so at its first deadline; an
+  // operation of the count or the dispense only when it is given up at its longest time (a lost
+  // count then says "Test time out" instead); the analyzer answering again takes it back.
   virtual void OnNoAnswer(bool waiting) {}
   // The reset (after a time-out, a fault or an unasked reset) was never answered: the cycle has
   // given it up and takes the count key again. The screen says so and can be left.
