@@ -19,6 +19,7 @@
 #include "core/db_errors.h"
 #include "calibration/auto_save.h"
 #include "measurement/count_settings.h"
+#include "measurement/count_waits.h"
 #include "core/dialog_layout.h"
 #include "core/field_read.h"
 #include "core/layout.h"
@@ -54,7 +55,7 @@ constexpr uintptr_t kExitTimer = 3;
 constexpr uintptr_t kAckTimer = 4;
 constexpr uintptr_t kRinseDelayTimer = 5;
 constexpr uintptr_t kRinseDeadlineTimer = 6;
-constexpr int kDispenseAckMs = 30000;
+constexpr int kDispenseAckMs = static_cast<int>(measurement::kDispenseLongestMs);
 constexpr int kCycleTimerMs = 100;
 // The board confirmed leaving test mode. Posted, so the port is closed from the message loop
 // and never from inside the reader's own delivery of a byte.

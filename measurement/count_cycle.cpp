@@ -1,5 +1,6 @@
 #include "measurement/count_cycle.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "analyzer/command_catalogue.h"
@@ -30,24 +31,20 @@ ApertureWarning JudgeAperture(float seconds, float blockTime, float leakTime) {
   return ApertureWarning::None;
 }
 
-bool AwaitsReply(uint8_t cls, uint8_t command, int bloodMode) {
-  if (cls == analyzer::FrameClassData) return true;
-  if (cls != analyzer::FrameClassCommand) return false;
-  return command == cmd::Reset || command == cmd::NextCount || command == cmd::EndOfCount ||
-         command == cmd::BlankCount || command == analyzer::StartCommandForBloodMode(bloodMode);
+// The waits of the table that the cycle runs itself; the rinse and the wake-up are the screens'.
+static bool CycleRuns(CycleWait w) {
+  return w != CycleWait::None && w != CycleWait::SampleMode && w != CycleWait::Rinse && w != CycleWait::Wake;
 }
 
+bool AwaitsReply(uint8_t cls, uint8_t command, int bloodMode) { return CycleRuns(WaitOf(cls, command, bloodMode)); }
+
 bool IsCountOperation(uint8_t cls, uint8_t command, int bloodMode) {
-  return cls == analyzer::FrameClassCommand && command != cmd::Reset && AwaitsReply(cls, command, bloodMode);
+  const CycleWait w = WaitOf(cls, command, bloodMode);
+  return w == CycleWait::CountStart || w == CycleWait::NextCount || w == CycleWait::EndOfTest;
 }
 
 int64_t ReplyDeadlineMs(uint8_t cls, uint8_t command, int bloodMode, uint8_t wbcTenths, uint8_t rbcTenths) {
-  // A count is acknowledged when the board has counted: its deadline adds the longer count time.
-  const bool counts = cls == analyzer::FrameClassCommand &&
-                      (command == cmd::NextCount || command == cmd::BlankCount ||
-                       command == analyzer::StartCommandForBloodMode(bloodMode));
-  const int64_t countMs = counts ? 100 * static_cast<int64_t>(wbcTenths > rbcTenths ? wbcTenths : rbcTenths) : 0;
-  return CountCycle::kRequestRetryMs + countMs;
+  return WaitDeadlineMs(WaitOf(cls, command, bloodMode), wbcTenths, rbcTenths);
 }
 
 void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) {
@@ -64,26 +61,30 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
   }
   lastSent_ = analyzer::BuildCommandFrame(cls, command, p1, p2);
   const int64_t now = sys::Clock::TickMs();
-  if (AwaitsReply(cls, command, host_.BloodMode())) {
-    // A new request starts its own allowance; the same one sent again keeps counting. The
-    // commands of the count and the reset are awaited the same way: a lost or damaged answer
-    // must not leave the screen waiting. Another command sent meanwhile (a report's query)
-    // leaves the wait as it is.
-    if (cls != requestClass_ || command != requestCommand_ || requestDeadline_ < 0) {
-      // A new wait: the one before it was answered.
-      requestRetries_ = 0;
-      requestSentMs_ = now;
-      Answered();
+  const CycleWait w = WaitOf(cls, command, host_.BloodMode());
+  // A reset ends whatever the board was doing: a count (its sample lost), a dispense (booked,
+  // for the board may have dispensed). The reset's wait is the one open from here on.
+  if (w == CycleWait::Reset && CountRunning()) AbandonCount();
+  if (w == CycleWait::Reset && wait_ == CycleWait::Dispense) EndDispense(2);
+  if (w == CycleWait::SampleMode) {
+    if (sampleModeDeadline_ < 0) sampleModeDeadline_ = now + WaitDeadlineMs(w, 0, 0);
+  } else if (CycleRuns(w)) {
+    // A new wait starts its own allowance; the same one sent again keeps counting. Another
+    // command sent meanwhile (a report's query, a probe) leaves the wait as it is.
+    if (w != wait_ || waitCommand_ != command || waitDeadline_ < 0) {
+      waitRetries_ = 0;
+      waitSentMs_ = now;
+      Answered();  // the wait before it was answered
     }
-    requestClass_ = cls;
-    requestCommand_ = command;
-    requestDeadline_ = now + ReplyDeadlineMs(cls, command, host_.BloodMode(), wbcTimeTenths_, rbcTimeTenths_);
-  } else if (cls == analyzer::FrameClassResend) {
-    if (requestDeadline_ >= 0)
-      requestDeadline_ =
-          now + ReplyDeadlineMs(requestClass_, requestCommand_, host_.BloodMode(), wbcTimeTenths_, rbcTimeTenths_);
+    wait_ = w;
+    waitClass_ = cls;
+    waitCommand_ = command;
+    waitDeadline_ = now + WaitDeadlineMs(w, wbcTimeTenths_, rbcTimeTenths_);
+  } else if (cls == analyzer::FrameClassResend && waitDeadline_ >= 0 && RuleOf(wait_).lost == OnLost::SendAgain) {
+    // The frame asked for again is the answer awaited: its deadline starts again.
+    waitDeadline_ = now + WaitDeadlineMs(wait_, wbcTimeTenths_, rbcTimeTenths_);
   }
-  if (cls == analyzer::FrameClassCommand && command == cmd::Reset) {
+  if (w == CycleWait::Reset) {
     // Until its answer (or the give-up) the board is not ready: a key report that arrives
     // meanwhile starts nothing, so the reset's answer never ends a count begun after it.
     resetAsked_ = true;
@@ -92,6 +93,52 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
   replySeen_ = false;
   host_.SendFrame(lastSent_);
   resendDeadline_ = now + kResendCheckMs;
+}
+
+void CountCycle::CloseWait() {
+  wait_ = CycleWait::None;
+  waitDeadline_ = -1;
+}
+
+CycleWait CountCycle::openWait() const {
+  if (wait_ != CycleWait::None) return wait_;
+  if (sampleModeDeadline_ >= 0) return CycleWait::SampleMode;
+  if (!noRinseRunning_) return CycleWait::Rinse;
+  return CycleWait::None;
+}
+
+int64_t CountCycle::waitDeadlineMs() const {
+  if (wait_ != CycleWait::None) return waitDeadline_;
+  return sampleModeDeadline_;
+}
+
+bool CountCycle::WaitsWithoutDeadline() const {
+  // A count running, or a wait of the cycle's open, with nothing armed that ends it: the count's
+  // own time-out covers the count, the wait's deadline the wait.
+  const bool count = CountRunning() || state_ == CycleState::Aborted;
+  if (count && countDeadline_ < 0 && waitDeadline_ < 0) return true;
+  if (wait_ != CycleWait::None && waitDeadline_ < 0 && countDeadline_ < 0) return true;
+  // In sample mode and idle, not ready only while something is awaited that makes it ready.
+  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0;
+}
+
+void CountCycle::AbandonCount() {
+  // The board is reset while it works on the sample (a fault stopped it): no acknowledgement or
+  // data of that count is taken from here on, and the reset's wait is the one open.
+  library_.Release();
+  countDeadline_ = -1;
+  watchdogNext_ = -1;
+  CloseWait();
+  noAnswer_ = false;
+  collector_.Clear();
+  for (bool& r : received_) r = false;
+  // After the end-of-test command the result is stored: the test is over without its reply.
+  const bool finished = state_ == CycleState::Finishing;
+  resultPending_ = false;
+  if (finished) host_.OnResultPending(false);
+  host_.OnCountAbandoned(finished);
+  countNumber_ = 1;
+  state_ = CycleState::Aborted;
 }
 
 void CountCycle::OnByte(uint8_t byte) {
@@ -120,8 +167,9 @@ bool CountCycle::Checked(const CollectedFrame& f, CheckedFrame which) {
   if (resend_.TryRequest()) {
     SendCommand(analyzer::FrameClassResend, 0x01);
   } else {
-    // Ten requests in this test: the count stays where it is until its time-out.
-    requestDeadline_ = -1;
+    // Ten requests in this test: the count stays where it is until its time-out (a wait without
+    // a count, the reset's, keeps its own deadline).
+    if (countDeadline_ >= 0) waitDeadline_ = -1;
     host_.ShowChecksumError(analyzer::ChecksumMessage(which, host_.Language()));
   }
   return false;
@@ -162,6 +210,9 @@ void CountCycle::Handle(const CollectedFrame& f) {
     return;
   }
   if (cls == analyzer::FrameClassCommand) {
+    // An acknowledgement of its own after a wait was given up: the analyzer answers again, and
+    // a notice that it does not is taken back.
+    if (wait_ == CycleWait::None && f.checksumOk) Answered();
     const bool startAck = command == analyzer::StartCommandForBloodMode(mode) || command == cmd::BlankCount;
     if (startAck && state_ == CycleState::Starting) {
       if (!Checked(f, CheckedFrame::StartAck)) return;
@@ -187,31 +238,72 @@ void CountCycle::Handle(const CollectedFrame& f) {
     // leave the screen waiting for a reply the board has already given.
     if (f.status() == analyzer::kReplyDone) {
       // A reply that comes late (to an AA 90 sent before the count key, after a wake-up, a
-      // rinse or the maintenance menu) changes nothing of a count that runs, nor of a reset
-      // awaited: the cycle is ready only when both are over.
-      const bool idle = state_ == CycleState::Idle && !resetAsked_;
+      // rinse or the maintenance menu) changes nothing of a count that runs, of a reset or a
+      // dispense awaited: the cycle is ready only when all are over.
+      const bool idle = state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None;
       if (command == cmd::EnterSampleMode) {
         sampleMode_ = true;
+        sampleModeDeadline_ = -1;
         if (idle) {
+          Answered();
           ready_ = true;
           host_.ShowStatus(CycleStatus::Ready);
         }
       } else if (command == cmd::DispenseDiluent) {
-        if (!idle) return;
-        ready_ = true;
-        host_.ShowStatus(CycleStatus::Ready);
-        host_.OnDiluentDispensed();
+        // Only the dispense awaited: a late or repeated reply books nothing again.
+        if (wait_ == CycleWait::Dispense) EndDispense(0);
         return;
       }
     }
+  }
+  if (cls == analyzer::FrameClassFault && command == cmd::DispenseDiluent && wait_ == CycleWait::Dispense) {
+    // Refused: nothing was dispensed. The fault's own box follows.
+    EndDispense(1);
+  }
+  if (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature && probesOutstanding_ > 0) {
+    // The answer to a question whether the board is done: it answers in order, so the
+    // acknowledgement of what it was doing went out before this. The operation awaited is done.
+    --probesOutstanding_;
+    if (wait_ != CycleWait::None && RuleOf(wait_).lost == OnLost::AskBoard) OperationDone();
+    return;
   }
   // A temperature report ends the ready delay after a test, and the wait for the board after an
   // abort; during a count, or while a reset asked between counts is unanswered, it changes
   // nothing.
   if (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature &&
-      ((state_ == CycleState::Idle && !resetAsked_) || state_ == CycleState::Aborted))
+      ((state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None) || state_ == CycleState::Aborted))
     BackToIdle();
   host_.OnBoardReport(f);
+}
+
+void CountCycle::EndDispense(int how) {
+  CloseWait();
+  if (how != 2) Answered();
+  ready_ = true;
+  host_.ShowStatus(CycleStatus::Ready);
+  if (how == 0)
+    host_.OnDiluentDispensed();
+  else
+    host_.OnDiluentNotDispensed(how == 2);
+}
+
+void CountCycle::OperationDone() {
+  switch (wait_) {
+    case CycleWait::CountStart:
+    case CycleWait::NextCount:
+      state_ = CycleState::Header;
+      SendCommand(analyzer::FrameClassData, analyzer::data::RunHeader);
+      return;
+    case CycleWait::EndOfTest:
+      Answered();
+      EndTestWithoutReply(true);
+      return;
+    case CycleWait::Dispense:
+      EndDispense(0);
+      return;
+    default:
+      return;
+  }
 }
 
 bool CountCycle::CountRunning() const {
@@ -256,7 +348,7 @@ void CountCycle::BackToIdle() {
   countDeadline_ = -1;
   readyDeadline_ = -1;
   watchdogNext_ = -1;
-  requestDeadline_ = -1;
+  CloseWait();
 }
 
 void CountCycle::OnKey(const CollectedFrame& f) {
@@ -287,6 +379,7 @@ void CountCycle::OnKey(const CollectedFrame& f) {
   quick_ = QuickValues{};
   for (bool& r : received_) r = false;
   countNumber_ = 1;
+  probesOutstanding_ = 0;
   state_ = CycleState::Starting;
   SendCommand(analyzer::FrameClassCommand, analyzer::StartCommandForBloodMode(host_.BloodMode()), true);
   countDeadline_ = sys::Clock::TickMs() + kCountTimeoutMs;
@@ -393,7 +486,7 @@ void CountCycle::EndTestCommon(bool replied) {
   host_.ShowStatus(CycleStatus::Ready);
   countDeadline_ = -1;
   watchdogNext_ = -1;
-  requestDeadline_ = -1;
+  CloseWait();
   resultPending_ = false;
   // Without a reply a result already written stays pending for the screen until its own timer
   // ends it.
@@ -415,7 +508,7 @@ void CountCycle::BackToReady() {
   library_.Release();
   collector_.Clear();
   state_ = CycleState::Idle;
-  requestDeadline_ = -1;
+  CloseWait();
   if (!noRinseRunning_) {
     ready_ = true;
   } else {
@@ -436,7 +529,7 @@ void CountCycle::Timeout() {
   noAnswer_ = false;  // the time-out's message takes the place of the no-answer notice
   countDeadline_ = -1;
   watchdogNext_ = -1;
-  requestDeadline_ = -1;
+  CloseWait();
   analyzer::CopySerialTraceToLog(host_.TimeoutTraceName());
   host_.OnTimeout();
   // A result already written stays pending for the screen until its own timer ends it.
@@ -492,28 +585,30 @@ void CountCycle::Tick() {
       break;
     }
   }
-  if (requestDeadline_ >= 0 && now >= requestDeadline_) {
-    if (IsCountOperation(requestClass_, requestCommand_, host_.BloodMode())) {
+  if (sampleModeDeadline_ >= 0 && now >= sampleModeDeadline_) {
+    // The board did not say it entered sample mode: the screen says it does not answer (and
+    // can be left); a late reply makes the cycle ready and takes the notice back.
+    sampleModeDeadline_ = -1;
+    if (!noAnswer_) {
+      noAnswer_ = true;
+      host_.OnNoAnswer(true);
+    }
+  }
+  if (waitDeadline_ >= 0 && now >= waitDeadline_) {
+    const WaitRule& rule = RuleOf(wait_);
+    if (rule.lost == OnLost::AskBoard) {
       OperationOverdue(now);
-    } else {
+    } else if (rule.lost == OnLost::SendAgain && waitRetries_ < rule.retries) {
       // The requested frame did not come: the line was quiet, or answered with something else
-      // (a repeated report, junk). The screen says so at once; the frame itself is asked for
-      // again, and after the allowance the count waits for its own time-out.
+      // (a repeated report, junk). The screen says so at once; the request is sent again.
       if (!noAnswer_) {
         noAnswer_ = true;
         host_.OnNoAnswer(true);
       }
-      if (requestRetries_ < kRequestRetries) {
-        ++requestRetries_;
-        SendCommand(requestClass_, requestCommand_);
-      } else if (requestClass_ == analyzer::FrameClassCommand && requestCommand_ == cmd::Reset) {
-        // The reset was never answered: the screen takes the count key again rather than wait
-        // for ever, and is told so; a late answer is then one not asked for.
-        BackToIdle();
-        host_.OnResetGivenUp();
-      } else {
-        requestDeadline_ = -1;
-      }
+      ++waitRetries_;
+      SendCommand(waitClass_, waitCommand_);
+    } else {
+      GiveUpWait();
     }
   }
   if (resendDeadline_ >= 0 && now >= resendDeadline_) {
@@ -526,19 +621,57 @@ void CountCycle::Tick() {
 }
 
 void CountCycle::OperationOverdue(int64_t now) {
-  // Sending the operation again would make the board aspirate or count once more. Its
-  // acknowledgement may have been lost on the line: the board's last frame is asked for, which
-  // is that acknowledgement once the operation is done (and an older frame, taken for nothing,
-  // while it still works). The screen says that the analyzer does not answer only once the
-  // operation's longest time has passed; the count's own time-out gives the count up.
-  const int64_t notice = requestSentMs_ + kOperationLongestMs;
-  if (!noAnswer_ && now >= notice) {
-    noAnswer_ = true;
-    host_.OnNoAnswer(true);
+  // Sending the operation again would make the board aspirate, count or dispense once more.
+  // Its acknowledgement may have been lost on the line, so the board is asked whether it is
+  // done: 5A 01 brings its last frame, which is the acknowledgement while nothing has followed
+  // it (and carries the end of test's readings); CC 80 brings the temperature, which the board
+  // sends only after the acknowledgement of what it was doing and which is no count's data,
+  // so its answer says the operation is done even when a key report or an earlier answer came
+  // after the acknowledgement. Neither answer by the operation's longest time: given up.
+  const int64_t giveUp = waitSentMs_ + RuleOf(wait_).giveUpMs;
+  if (now >= giveUp) {
+    GiveUpWait();
+    return;
   }
-  SendCommand(analyzer::FrameClassResend, 0x01);
-  requestDeadline_ = now + kRequestRetryMs;
-  if (!noAnswer_ && notice < requestDeadline_) requestDeadline_ = notice;
+  // The dispense's acknowledgement carries nothing to recover, and its last frame before it is
+  // the key report, whose repetition would come after the acknowledgement as a key press of
+  // its own: only the temperature is asked for.
+  if (wait_ != CycleWait::Dispense) SendCommand(analyzer::FrameClassResend, 0x01);
+  ++probesOutstanding_;
+  SendCommand(analyzer::FrameClassStatus, analyzer::status::Temperature);
+  waitDeadline_ = std::min(now + kProbeRepeatMs, giveUp);
+}
+
+void CountCycle::GiveUpWait() {
+  // The questions whether the board was done are unanswered by now: a temperature report from
+  // here on is the board's own again (after an abort it ends the reset's wait).
+  probesOutstanding_ = 0;
+  switch (RuleOf(wait_).end) {
+    case GiveUpEnd::LoseCount:
+      CloseWait();
+      Timeout();
+      return;
+    case GiveUpEnd::FinishTest:
+      if (!noAnswer_) {
+        noAnswer_ = true;
+        host_.OnNoAnswer(true);
+      }
+      EndTestWithoutReply(false);
+      return;
+    case GiveUpEnd::Idle:
+      // The reset was never answered: the screen takes the count key again rather than wait
+      // for ever, and is told so; a late answer is then one not asked for.
+      BackToIdle();
+      host_.OnResetGivenUp();
+      return;
+    case GiveUpEnd::BookAndReady:
+      if (!noAnswer_) {
+        noAnswer_ = true;
+        host_.OnNoAnswer(true);
+      }
+      EndDispense(2);
+      return;
+  }
 }
 
 void CountCycle::FillRunInputs(RunInputs& in) {

@@ -14,6 +14,7 @@
 #include "analyzer/frame_collector.h"
 #include "analyzer/resend.h"
 #include "core/zentil_binding.h"
+#include "measurement/count_waits.h"
 #include "measurement/histograms.h"
 #include "measurement/repeat_agreement.h"
 #include "measurement/result_intake.h"
@@ -54,15 +55,16 @@ struct EndOfTestReport {
 };
 
 // Whether the cycle waits for the board's answer to this command: the data requests, the
-// commands of a count (start, next count, end of test) and the reset.
+// commands of a count (start, next count, end of test), the reset and the diluent dispense
+// (the waits of count_waits.h that the cycle runs itself).
 bool AwaitsReply(uint8_t cls, uint8_t command, int bloodMode);
 // Whether the command makes the board work on the sample (start a count, count again, end the
 // test): the board acknowledges it only when done, and it is sent once and never again, for a
 // second one would aspirate or count once more.
 bool IsCountOperation(uint8_t cls, uint8_t command, int bloodMode);
 // How long the answer to an awaited command may take before it is asked for again (a data
-// request or the reset sent again, an operation's acknowledgement asked for with 5A 01): a
-// count is acknowledged once counted, so its commands add the longer of the two count times.
+// request or the reset sent again, an operation asked about): a count is acknowledged once
+// counted, so its commands add the longer of the two count times.
 int64_t ReplyDeadlineMs(uint8_t cls, uint8_t command, int bloodMode, uint8_t wbcTenths, uint8_t rbcTenths);
 
 // The screen's side of the cycle. Defaults do nothing, so a test implements what it watches.
@@ -102,8 +104,9 @@ class CountCycleHost {
   virtual void OnEndOfTest(const EndOfTestReport& report) {}
   // A step passed its deadline without the board's answer (true): the screen says the
   // analyzer does not answer; the awaited answer came after all (false): it takes that back.
-  // A data request or the reset says so at its first deadline, an operation of the count only
-  // once its longest time (CountCycle::kOperationLongestMs) has passed.
+  // A data request, the reset or the sample-mode change says so at its first deadline; an
+  // operation of the count or the dispense only when it is given up at its longest time (a lost
+  // count then says "Test time out" instead); the analyzer answering again takes it back.
   virtual void OnNoAnswer(bool waiting) {}
   // The reset (after a time-out, a fault or an unasked reset) was never answered: the cycle has
   // given it up and takes the count key again. The screen says so and can be left.
@@ -121,8 +124,17 @@ class CountCycleHost {
   // What a time-out does on the link: the sample count resets the board (AA FF) and waits for
   // its reply; a screen that answers false goes straight back to waiting for the count key.
   virtual bool ResetBoardOnTimeout() { return true; }
-  // The diluent dispensing finished (AA A2 FF).
+  // The diluent dispensing finished (AA A2 FF, or the board known to be done with it).
   virtual void OnDiluentDispensed() {}
+  // The diluent dispense ended without its acknowledgement: refused by the board (DD A2: not
+  // dispensed), or given up at its longest time (`givenUp`: the board may have dispensed it, so
+  // it is booked). The cycle is ready again and shows "Ready".
+  virtual void OnDiluentNotDispensed(bool givenUp) {}
+  // A reset was sent while a count ran (a fault stopped the board): the count is over and the
+  // cycle waits for the reset's answer. Before the end-of-test command (`finished` false) the
+  // sample is lost and the screen names it; after it the result is stored and the test ended
+  // without the board's reply.
+  virtual void OnCountAbandoned(bool finished) {}
   // A finished test's result is pending: set when the end-of-test command goes out, cleared by
   // its reply (and by a time-out). The test screen publishes it to the patient screen.
   virtual void OnResultPending(bool pending) {}
@@ -136,25 +148,14 @@ class CountCycle {
   static constexpr int64_t kReadyDelayMs = 3000;
   static constexpr int64_t kWatchdogMs = 2000;
   static constexpr int64_t kResendCheckMs = 1000;
-  // A data request (run header, histogram) not answered this long after it, or after the last
-  // request for that frame to be sent again, is sent again, and the screen is told at once
-  // that the analyzer does not answer. After kRequestRetries of these the count waits for its
-  // own time-out (kCountTimeoutMs). A reset not answered is sent again the same way; after the
-  // allowance the cycle is idle again. Longer than the link watchdog's two quiet ticks, so a
-  // frame broken off is first asked for with 5A 01.
-  //
-  // An operation of the count (start, next count, end of test) is never sent again: its
-  // acknowledgement not come this long after it plus the count time is asked for with 5A 01
-  // (the board's last frame again, which is the acknowledgement once the operation is done and
-  // repeats nothing on the board), and again every kRequestRetryMs. The screen says that the
-  // analyzer does not answer once kOperationLongestMs have passed since the command; the count
-  // ends at its own time-out, after the end-of-test command as finished, without the aperture
-  // readings.
-  static constexpr int64_t kRequestRetryMs = 7000;
+  // Every wait the cycle enters is a row of count_waits.h: its deadline, what happens when its
+  // reply is lost (a request sent again, an operation asked about with 5A 01 and CC 80, never
+  // sent again) and how it is given up.
+  static constexpr int64_t kRequestRetryMs = kProbeRepeatMs;
   static constexpr int kRequestRetries = 3;
   // The longest an analyzer takes over one operation of a count (aspirating and counting, or
   // draining and rinsing after the last count), with a margin.
-  static constexpr int64_t kOperationLongestMs = 60000;
+  static constexpr int64_t kOperationLongestMs = measurement::kOperationLongestMs;
 
   explicit CountCycle(CountCycleHost& host) : host_(host) {}
 
@@ -197,13 +198,23 @@ class CountCycle {
   int resendRequests() const { return resend_.Used(); }
   size_t pendingBytes() const { return collector_.Count(); }
   bool countTimerRunning() const { return countDeadline_ >= 0; }
+  // The wait that is open (count_waits.h): the cycle's own (a count's operation or data, the
+  // reset, the dispense, the sample-mode change, in that order), else the rinse while one runs;
+  // None when the cycle waits for nothing but the count key.
+  CycleWait openWait() const;
+  // When the open wait is next acted on (asked again, asked about or given up), on the program
+  // clock; -1 when no wait of the cycle's is open or it waits on the count's own time-out.
+  int64_t waitDeadlineMs() const;
+  // Whether the cycle waits for the board without any deadline armed that would end the wait
+  // (never so: every wait of the table has one).
+  bool WaitsWithoutDeadline() const;
   // A reset this cycle sent (after a time-out, a fault or for its screen) is not yet answered
   // nor given up.
   bool resetAwaited() const { return resetAsked_; }
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||
-           requestDeadline_ >= 0;
+           waitDeadline_ >= 0 || sampleModeDeadline_ >= 0;
   }
 
   // The cycle's part of the result processing inputs: counts, quick values, third count, the
@@ -233,8 +244,18 @@ class CountCycle {
   void OnResetDone(const analyzer::CollectedFrame& f);
   // A count between the key press and the end-of-test reply.
   bool CountRunning() const;
-  // The acknowledgement of the operation awaited is overdue: ask for the board's last frame.
+  // The acknowledgement of the operation awaited is overdue: ask the board whether it is done.
   void OperationOverdue(int64_t now);
+  // The board is known to have done the operation awaited (its acknowledgement lost): the cycle
+  // goes on as if it had come.
+  void OperationDone();
+  // The diluent dispense is over: `how` 0 dispensed, 1 refused, 2 given up.
+  void EndDispense(int how);
+  // A reset goes out while a count runs: the count is over.
+  void AbandonCount();
+  // The open wait of the cycle's own passed its last deadline.
+  void GiveUpWait();
+  void CloseWait();
 
   CountCycleHost& host_;
   analyzer::FullCollector collector_;
@@ -261,11 +282,19 @@ class CountCycle {
   analyzer::CommandFrame lastSent_{};
   bool byteSeen_ = false, prevByteSeen_ = false, replySeen_ = false;
   int64_t countDeadline_ = -1, readyDeadline_ = -1, watchdogNext_ = -1, resendDeadline_ = -1;
-  // The data request awaiting its frame, and how often it was sent again.
-  int64_t requestDeadline_ = -1;
-  uint8_t requestClass_ = 0, requestCommand_ = 0;
-  int requestRetries_ = 0;
-  int64_t requestSentMs_ = 0;  // when the awaited command was first sent
+  // The wait that is open (one of the table's rows the cycle runs), the command that opened it,
+  // its next deadline, how often it was asked again, and when its command was first sent.
+  CycleWait wait_ = CycleWait::None;
+  uint8_t waitClass_ = 0, waitCommand_ = 0;
+  int64_t waitDeadline_ = -1;
+  int waitRetries_ = 0;
+  int64_t waitSentMs_ = 0;
+  // The sample-mode change (AA 90) is a wait of its own beside the others: it never replaces a
+  // count's wait, and a count's never replaces it.
+  int64_t sampleModeDeadline_ = -1;
+  // Temperature queries sent to ask the board whether it is done, whose answers are still due:
+  // each answer is the probe's, never a report to act on.
+  int probesOutstanding_ = 0;
 };
 
 }  // namespace measurement

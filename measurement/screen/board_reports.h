@@ -9,6 +9,7 @@
 
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
+#include "measurement/count_waits.h"
 
 #include "platform/sys/clock.h"
 
@@ -65,9 +66,9 @@ class AutoRinseRule {
   int32_t& declines_;
 };
 
-// The automatic rinse not ended by the board this long after AA 40 is given up: the longest
-// a board operation takes, as the start-up and the maintenance menu allow it, with a margin.
-inline constexpr unsigned kRinseDeadlineMs = 180000 + 10000;
+// The automatic rinse not ended by the board this long after AA 40 is given up (its row of the
+// count cycle's waits).
+inline constexpr unsigned kRinseDeadlineMs = static_cast<unsigned>(kRinseLongestMs);
 
 class CountCycle;
 

@@ -25,6 +25,11 @@ HeldNotice NotSavedNotice(const std::string& text, int language) {
   return {text, TestScreenText(ScreenText::ResultNotSaved, language)};
 }
 
+HeldNotice CountLostNotice(const std::string& sampleNo, int language) {
+  // The mark is the sample number as the header line shows it ("No.:" and the number).
+  return {CountLostText(sampleNo, language), CaptionText(1544, language) + sampleNo};
+}
+
 HeldNotice NotComputedNotice(int language) {
   return {NotComputedText(language),
           PickText(language, "无结果", "No result", "Sin resultado", "Pas de résultat", "Немає результату")};

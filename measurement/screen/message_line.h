@@ -26,6 +26,9 @@ std::string MessageLineText(const HeldNotice& held, const std::string& warning);
 HeldNotice StoreNotWritableNotice(int language);
 // The notice of one result the store did not take, in the screen's words (`text`).
 HeldNotice NotSavedNotice(const std::string& text, int language);
+// The notice of a sample aspirated whose count was given up or stopped: its number, beside the
+// warning that says why.
+HeldNotice CountLostNotice(const std::string& sampleNo, int language);
 // The notice of a sample without a result: the algorithm library could not be used.
 HeldNotice NotComputedNotice(int language);
 

@@ -93,7 +93,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
     kRinseTimer = 13,  // the automatic rinse's longest time (kRinseDeadlineMs)
   };
   static constexpr unsigned kCycleTimerMs = 500;
-  static constexpr unsigned kWakeMs = 40000;  // the wake-up's time (and the wait after it)
+  static constexpr unsigned kWakeMs = static_cast<unsigned>(kWakeLongestMs);  // the wake-up's time (and the wait after it)
 
   explicit CSampleTest(ui::Window* parent = nullptr);
   ~CSampleTest() override;
@@ -170,6 +170,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // count: a result that could not be stored is reported in the message line and the system log.
   DbErrorDiversion CountStoreErrors();
   void OnDiluentDispensed() override;
+  void OnDiluentNotDispensed(bool givenUp) override;
+  void OnCountAbandoned(bool finished) override;
   void OnResultPending(bool pending) override;
   void OnBoardReport(const analyzer::CollectedFrame& frame) override;
   bool DiscardBoardInput() override;
@@ -269,6 +271,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnReply(const analyzer::CollectedFrame& f);
   void BookReagents(int operation);
   int WriteSampleTestLog(const std::string& result);
+  // The sample aspirated has no result: its number held in the message line and in the system log.
+  void NameLostSample();
   int Box(const std::string& text, unsigned type);
   void SendToProfileWindow(uint32_t msg, ui::WParam w, ui::LParam l);
   void RefreshNameTip();

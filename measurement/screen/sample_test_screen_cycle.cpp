@@ -284,8 +284,28 @@ void CSampleTest::OnTimeout() {
   SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, lang));
   if (lang == 0) WriteLog("测试超时,检查压力值和查看计数池");
   WriteSampleTestLog(TestScreenText(ScreenText::TestTimeOut, lang));
+  NameLostSample();
   BookReagents(static_cast<int>(bloodMode_ == 2 ? analyzer::ReagentOperation::SamplePrediluted
                                                 : analyzer::ReagentOperation::SampleWholeOrPeripheral));
+}
+
+void CSampleTest::NameLostSample() {
+  HoldNotice(CountLostNotice(SampleNoText, Language()));
+  const std::string text = CountLostText(SampleNoText, Language());
+  WriteLog(text);
+  WriteSampleTestLog(text);
+}
+
+void CSampleTest::OnCountAbandoned(bool finished) {
+  // A fault stopped the board in the middle of the count and the board is being reset. The
+  // board used the count's reagents either way.
+  BookReagents(static_cast<int>(bloodMode_ == 2 ? analyzer::ReagentOperation::SamplePrediluted
+                                                : analyzer::ReagentOperation::SampleWholeOrPeripheral));
+  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
+  if (finished) return;  // the result is stored
+  countNote_.EndedWithoutResult();
+  SendToProfileWindow(WM_PROFILE_IDLE, 1, reinterpret_cast<ui::LParam>(this));
+  NameLostSample();
 }
 
 void CSampleTest::OnNoAnswer(bool waiting) {
@@ -311,6 +331,12 @@ void CSampleTest::OnKeyWhileRinsing() {
 
 void CSampleTest::OnDiluentDispensed() {
   BookReagents(static_cast<int>(analyzer::ReagentOperation::DispenseDiluent));
+}
+
+void CSampleTest::OnDiluentNotDispensed(bool givenUp) {
+  // Given up, the board may have dispensed it all the same: booked, so the estimate does not run
+  // short. Refused, nothing was dispensed; the fault's box says why.
+  if (givenUp) OnDiluentDispensed();
 }
 
 void CSampleTest::ShowReagentShortage() {

@@ -108,6 +108,12 @@ std::string TestScreenText(ScreenText which, int l) {
   return {};
 }
 
+std::string CountLostText(const std::string& n, int l) {
+  std::string t = PickText(l, "样本 %s 未完成计数", "Sample %s was not counted", "La muestra %s no se contó",
+                           "L'échantillon %s n'a pas été compté", "Пробу %s не пораховано");
+  return t.replace(t.find("%s"), 2, n);
+}
+
 std::string CaptionText(int controlId, int l) {
   if (l < 0 || l > 4) return {};
   struct Row {

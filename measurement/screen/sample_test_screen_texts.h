@@ -43,6 +43,8 @@ enum class ScreenText {
   RinseNoAnswer,      // the automatic rinse passed its longest time without its end
 };
 std::string TestScreenText(ScreenText which, int language);
+// "Sample 12 was not counted": a sample aspirated whose count was given up or stopped.
+std::string CountLostText(const std::string& sampleNo, int language);
 
 // Captions of the buttons and header labels: control id -> text; empty for other ids or a
 // language outside 0..4 (the template's texts then stay).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/command_catalogue.h"
 #include "analyzer/frame.h"
 #include "tools/boardsim/command_line.h"
 
@@ -15,9 +16,13 @@ namespace {
 
 // The board's answers to AA `command` asked `times` times in turn: "AA 20 FF +800" (the frame's
 // class, command and byte 3, and its delay), "-" for a command taken without an answer.
-std::vector<std::string> Answers(BoardModel& m, uint8_t command, int times) {
+// A board still working on a withheld operation answers nothing else until it is reset, so with
+// `resetBetween` each ask after the first follows a reset (whose answer is not listed).
+std::vector<std::string> Answers(BoardModel& m, uint8_t command, int times, bool resetBetween = false) {
   std::vector<std::string> out;
   for (int i = 0; i < times; ++i) {
+    if (resetBetween && i > 0)
+      m.OnFrame(analyzer::BuildCommandFrame(analyzer::FrameClassCommand, analyzer::cmd::Reset, 0, 0), true);
     const std::vector<Emission> e =
         m.OnFrame(analyzer::BuildCommandFrame(analyzer::FrameClassCommand, command, 0, 0), true);
     if (e.empty()) {
@@ -47,6 +52,7 @@ TEST(BoardsimCommandLine, EachFlagShapesTheAnswersItNames) {
     std::vector<std::string> args;
     uint8_t command;  // asked as often as `answers` has entries
     std::vector<std::string> answers;
+    bool resetBetween = false;
   };
   // Without flags a short answer comes after 50 ms, an operation's after 800 ms.
   const Case cases[] = {
@@ -57,9 +63,11 @@ TEST(BoardsimCommandLine, EachFlagShapesTheAnswersItNames) {
       {{"--delay", "54:60000"}, 0x54, {"AA 54 FF +60000", "AA 54 FF +60000"}},
       {{"--delay", "90:200"}, 0x90, {"AA 90 FF +200"}},
       {{"--delay", "54:60000", "--delay", "54:-1"}, 0x54, {"AA 54 FF +800"}},
-      // Withheld: taken and never answered, the given number of times.
-      {{"--withhold", "31"}, 0x31, {"-", "AA 31 FF +800"}},
-      {{"--withhold", "40:2"}, 0x40, {"-", "-", "AA 40 FF +800"}},
+      // Withheld: taken and never answered, the given number of times; meanwhile the board, still
+      // at work on it, answers nothing until it is reset.
+      {{"--withhold", "31"}, 0x31, {"-", "-"}},
+      {{"--withhold", "31"}, 0x31, {"-", "AA 31 FF +800"}, true},
+      {{"--withhold", "40:2"}, 0x40, {"-", "-", "AA 40 FF +800"}, true},
       // Refused with DD command code (after the short delay), the given number of times.
       {{"--refuse", "40:01"}, 0x40, {"DD 40 01 +50", "AA 40 FF +800"}},
       {{"--refuse", "A2:02:2"}, 0xA2, {"DD A2 02 +50", "DD A2 02 +50", "AA A2 FF +800"}},
@@ -78,7 +86,7 @@ TEST(BoardsimCommandLine, EachFlagShapesTheAnswersItNames) {
     CommandLine line;
     std::string why;
     ASSERT_TRUE(Board(c.args, &m, &line, &why)) << why;
-    EXPECT_EQ(Answers(m, c.command, static_cast<int>(c.answers.size())), c.answers);
+    EXPECT_EQ(Answers(m, c.command, static_cast<int>(c.answers.size()), c.resetBetween), c.answers);
   }
 }
 

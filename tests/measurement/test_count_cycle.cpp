@@ -465,7 +465,7 @@ TEST_F(CountCycleTest, HistogramWithADoubledByteIsAskedForAgainByTheWatchdog) {
 
 // A histogram request that is not answered by its frame is sent again within a few seconds,
 // whether the line is quiet, answers the watchdog's 5A 01 with another frame (the board repeats
-// a key report), or floods junk; after the allowance the count ends with the time-out's
+// a key report), or floods junk; after the allowance the count is given up with the time-out's
 // message, far below the 120 s count time-out.
 namespace {
 
@@ -515,12 +515,12 @@ TEST_F(CountCycleTest, HistogramRequestNotAnsweredIsSentAgainThenTheCountEnds) {
     EXPECT_EQ(h.timeouts, 0);
     // The screen is told within seconds that the analyzer does not answer.
     EXPECT_EQ(h.noAnswers, std::vector<bool>{true});
-    // Still nothing: asked twice more, then the count waits for its own time-out (120 s after
-    // the key), which ends it.
-    RunClock(h, 3 * CountCycle::kRequestRetryMs, c.how == Withheld::JunkFlood);
+    // Still nothing: asked twice more; at the next deadline (28 s after the request, far below
+    // the count's 120 s) the count is given up with the time-out's message and the board reset.
+    RunClock(h, 2 * CountCycle::kRequestRetryMs, c.how == Withheld::JunkFlood);
     EXPECT_EQ(h.SentNames(before), (std::vector<std::string>{"BB 01", "BB 01", "BB 01"}));
     EXPECT_EQ(h.timeouts, 0);
-    RunClock(h, CountCycle::kCountTimeoutMs - 4 * CountCycle::kRequestRetryMs, c.how == Withheld::JunkFlood);
+    RunClock(h, CountCycle::kRequestRetryMs, c.how == Withheld::JunkFlood);
     EXPECT_EQ(h.SentNames(before), (std::vector<std::string>{"BB 01", "BB 01", "BB 01", "AA FF"}));
     EXPECT_EQ(h.timeouts, 1);
     EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
@@ -715,11 +715,13 @@ TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
   }
 }
 
-// The board takes the command and then says nothing at all: the command is never sent again,
-// the screen is told that the analyzer does not answer once the operation's longest time has
-// passed, and the count ends at its own time-out, 120 s after the key; after the end-of-test
-// command the test ends as finished (its result is stored), never as a timed-out one.
-TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResultIsNotTimedOut) {
+// The board takes the command and then says nothing at all: the command is never sent again;
+// the board is asked whether it is done (5A 01 and CC 80, neither answered), and once the
+// operation's longest time has passed since the command the wait is given up, far before the
+// count's 120 s: a start or a next count loses the sample (the time-out's path, the board
+// reset); after the end-of-test command the test ends as finished (its result is stored) with
+// the notice that the analyzer does not answer, never as a timed-out one.
+TEST_F(CountCycleTest, CountCommandNeverAcknowledgedIsGivenUpAtTheOperationsLongestTime) {
   const struct {
     const char* name;
     uint8_t command;
@@ -737,9 +739,7 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResult
     RunClock(h, CountCycle::kOperationLongestMs - 500, false);
     EXPECT_TRUE(h.noAnswers.empty());
     EXPECT_GE(h.SentTimes("5A 01"), 1);
-    RunClock(h, 500, false);
-    EXPECT_EQ(h.noAnswers, std::vector<bool>{true});
-    RunClock(h, CountCycle::kCountTimeoutMs - CountCycle::kOperationLongestMs - 500, false);
+    EXPECT_EQ(h.SentTimes("5A 01"), h.SentTimes("CC 80"));
     EXPECT_EQ(h.timeouts, 0);
     EXPECT_TRUE(h.ends.empty());
     EXPECT_EQ(h.cycle.state(), c.finished ? CycleState::Finishing : c.command == 0x01 ? CycleState::Starting
@@ -749,6 +749,7 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResult
     EXPECT_EQ(h.SentTimes(name), 1);
     EXPECT_EQ(h.SentTimes("AA 01"), 1);
     if (c.finished) {
+      EXPECT_EQ(h.noAnswers, std::vector<bool>{true});
       EXPECT_EQ(h.timeouts, 0);
       EXPECT_EQ(h.processed, std::vector<bool>{false});
       ASSERT_EQ(h.ends.size(), 1u);
@@ -764,8 +765,9 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedEndsTheCountButAStoredResult
       EXPECT_TRUE(h.processed.empty());
       EXPECT_TRUE(h.ends.empty());
       EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
+      EXPECT_EQ(h.SentNames().back(), "AA FF");
     }
-    // Nothing more when the count's own time-out would come again.
+    // Nothing more when the count's own time-out would come.
     const int timeouts = h.timeouts;
     const size_t ends = h.ends.size();
     RunClock(h, CountCycle::kCountTimeoutMs, false);

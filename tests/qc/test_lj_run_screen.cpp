@@ -648,6 +648,9 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               sim_->SendRaw(std::vector<uint8_t>(done.begin(), done.end()));
                               s.RunUntil([&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) != silent; }, 5000);
                               answered = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              // The test was given up at that time and the board, busy, did not
+                              // answer the temperature after it: ready after the ready delay.
+                              s.Advance(measurement::CountCycle::kReadyDelayMs);
                               s.RunUntil(
                                   [&] {
                                     return screen.cycle().state() == measurement::CycleState::Idle &&

@@ -173,6 +173,8 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
   if (silent_ || !checksumOk) return out;
   const uint8_t cls = f[1], command = f[2];
   const int quick = options_.replyDelayMs;
+  // A jammed board answers only the reset that ends its work.
+  if (jammed_ && !(cls == FrameClassCommand && command == cmd::Reset)) return out;
   switch (cls) {
     case FrameClassCommand:
       OnCommand(f, out);
@@ -244,6 +246,10 @@ std::vector<uint8_t> BoardModel::LastGoneOut() {
   return scheduled_.front().bytes;
 }
 
+void BoardModel::RawSent(const std::vector<uint8_t>& bytes) {
+  if (jammed_ && bytes.size() >= 3 && bytes[1] == FrameClassCommand && bytes[2] == jammedOn_) jammed_ = false;
+}
+
 void BoardModel::SetAckDelay(uint8_t command, int ms) {
   for (auto it = ackDelays_.begin(); it != ackDelays_.end(); ++it) {
     if (it->first == command) {
@@ -279,12 +285,18 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   const uint8_t command = f[2];
   const int delay = AckDelay(command);
 
+  // A reset ends the work on a withheld operation, however it is answered.
+  if (command == cmd::Reset) jammed_ = false;
   uint8_t code = 0;
   if (TakeScripted(refusals_, command, &code)) {
     SendCommand(out, options_.replyDelayMs, FrameClassFault, command, code);
     return;
   }
-  if (TakeScripted(withheld_, command, &code)) return;
+  if (TakeScripted(withheld_, command, &code)) {
+    jammed_ = true;
+    jammedOn_ = command;
+    return;
+  }
   if (TakeScripted(answers_, command, &code)) {
     SendCommand(out, delay, FrameClassCommand, command, code);
     return;

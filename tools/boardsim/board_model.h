@@ -103,8 +103,11 @@ class BoardModel {
   // The next AA `command` is refused: DD command code (DD 60 00, DD 30 FF, DD 91 00 ...).
   void RefuseNext(uint8_t command, uint8_t code, int times = 1);
   // The next AA `command` is taken and never acknowledged: the board works on it for ever (a
-  // jammed operation). A resend request then gets the frame the board sent before it.
+  // jammed operation) and, as it answers in order, answers nothing else until it is reset.
   void WithholdNext(uint8_t command, int times = 1) { withheld_.push_back({command, 0, times}); }
+  // A frame put on the line by hand (a test's own acknowledgement of the withheld operation):
+  // an acknowledgement of that operation ends the board's work on it.
+  void RawSent(const std::vector<uint8_t>& bytes);
   // The next AA `command` is acknowledged with AA command `status` in place of FF (AA 05 01 a
   // clean that failed, AA A9 00 an alarm mode not taken); the board's state stays as it was.
   void AnswerNext(uint8_t command, uint8_t status, int times = 1);
@@ -159,6 +162,8 @@ class BoardModel {
   std::vector<Refusal> withheld_;  // never answered
   std::vector<Refusal> statusRefusals_, debugRefusals_;
   uint8_t countFault_ = 0;
+  bool jammed_ = false;  // working on a withheld operation
+  uint8_t jammedOn_ = 0;  // that operation
   double temperature_ = 25.0;
   uint16_t pressure_ = 300;
   // 4.0 s: between the air-bubble (3.0 s) and clogging (5.0 s) warning times of a new data store.

@@ -157,10 +157,12 @@ void Simulator::SetApertureTenths(uint8_t tenths) {
 }
 void Simulator::SendRaw(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
+  model_.RawSent(bytes);
   Queue({Emission{0, bytes}});
 }
 void Simulator::SendRawNow(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
+  model_.RawSent(bytes);
   const int64_t now = NowMs();
   auto at = pending_.begin();
   while (at != pending_.end() && at->dueMs <= now) ++at;

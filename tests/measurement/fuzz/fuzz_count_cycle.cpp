@@ -1,13 +1,17 @@
 // Fuzz target of the count cycle against a model board on the manual clock. The input is a
-// script: count key presses, clock steps, and for each frame the board sends whether it arrives
-// whole, damaged in one byte, cut short, twice, late or not at all. The board keeps its order on
+// script: count key presses (some of them dispensing diluent), stopping faults (the screen
+// resets the board), clock steps, and for each frame the board sends whether it arrives whole,
+// damaged in one byte, cut short, twice, late or not at all. The board keeps its order on
 // the line (a late frame holds back the ones after it) and repeats its data when asked again.
 //  * a stored count's histograms are exactly counts the board sent for that sample, the first
 //    count's before the second's, each channel of one count;
 //  * the cycle always comes back to ready: with the line well again, every count ends within
-//    the count's time-out either as a result or as a reported time-out, and the cycle is idle;
+//    the count's time-out either as a result, as a reported time-out or as a count a fault
+//    stopped, every dispense ends, and the cycle is idle;
 //  * the board is never asked twice to do the same work: one start (one aspiration) per count
-//    key press taken, at most two next counts and one end of test per sample.
+//    key press taken, at most two next counts and one end of test per sample;
+//  * the cycle never waits without a deadline: whenever it waits for the board, something is
+//    armed that ends the wait (count_waits.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -45,7 +49,7 @@ class FuzzHost : public measurement::CountCycleHost {
   boardsim::BoardModel board{boardsim::BoardOptions{0, 0, true, 7}};
   CountCycle cycle{*this};
   bool lineWell = false;  // from the end of the script on nothing is damaged
-  int keys = 0, results = 0, timeouts = 0;
+  int keys = 0, results = 0, timeouts = 0, stopped = 0, dispenses = 0, dispenseEnds = 0;
 
   void SendFrame(const analyzer::CommandFrame& f) override {
     // A start begins a new sample on the board; a start or a next count makes a new count of it.
@@ -58,6 +62,8 @@ class FuzzHost : public measurement::CountCycleHost {
     }
     if (f[1] == 0xAA && f[2] == 0x00 && ++nextCounts_ > 2) std::abort();
     if (f[1] == 0xAA && f[2] == 0x11 && ++ends_ > 1) std::abort();
+    // One dispense per key press that asked for one.
+    if (f[1] == 0xAA && f[2] == 0xA2 && ++dispensesSent_ > dispenses) std::abort();
     for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f))) Line(std::move(e.bytes));
     if (start || (f[1] == 0xAA && f[2] == 0x00)) countsOfSample_.push_back(Rounded(board.lastCount()));
   }
@@ -68,9 +74,21 @@ class FuzzHost : public measurement::CountCycleHost {
     return measurement::CountValues{wbc, 4.5f, 200.0f, measurement::ZentilStatus::Computed};
   }
   measurement::KeyDecision OnKeyPress() override {
+    const uint8_t b = lineWell ? 0 : script_.next();
+    if (b % 8 == 7) {
+      ++dispenses;
+      return measurement::KeyDecision::DispenseDiluent;
+    }
     ++keys;
-    disagree_ = !lineWell && (script_.next() & 1) != 0;
+    disagree_ = (b & 1) != 0;
     return measurement::KeyDecision::Start;
+  }
+  void OnDiluentDispensed() override { ++dispenseEnds; }
+  void OnDiluentNotDispensed(bool) override { ++dispenseEnds; }
+  void OnCountAbandoned(bool finished) override { stopped += finished ? 0 : 1; }
+  // As the test screen: a stopping fault resets the board.
+  void OnBoardReport(const analyzer::CollectedFrame& f) override {
+    if (f.cls() == 0xDD && f.command() == 0x63) cycle.SendCommand(0xAA, 0xFF);
   }
   void ProcessRunResult(bool) override {
     ++results;
@@ -98,9 +116,15 @@ class FuzzHost : public measurement::CountCycleHost {
     Deliver();
     cycle.Tick();
     Deliver();
+    if (cycle.WaitsWithoutDeadline()) std::abort();
   }
   void PressKey() {
     for (auto& e : board.PressCountKey()) Line(std::move(e.bytes));
+  }
+  // A stopping fault the board reports at once, ahead of what it still has to send.
+  void Fault() {
+    const analyzer::CommandFrame f = analyzer::BuildCommandFrame(0xDD, 0x63);
+    line_.push_front({sys::Clock::TickMs(), std::vector<uint8_t>(f.begin(), f.end())});
   }
   bool LineEmpty() const { return line_.empty(); }
 
@@ -154,7 +178,7 @@ class FuzzHost : public measurement::CountCycleHost {
   std::deque<Sent> line_;
   std::vector<CountHistograms> countsOfSample_;
   bool disagree_ = false;
-  int starts_ = 0, nextCounts_ = 0, ends_ = 0;  // operations the board was asked for
+  int starts_ = 0, nextCounts_ = 0, ends_ = 0, dispensesSent_ = 0;  // operations the board was asked for
 };
 
 }  // namespace
@@ -175,14 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (script.more()) {
     const uint8_t op = script.next();
     if (op % 4 == 0) host.PressKey();
+    if (op % 32 == 5) host.Fault();
     host.Step(100 * static_cast<int64_t>(script.next()));
   }
   // The line is well again: every count ends within its time-out, and the cycle is idle.
   host.lineWell = true;
   for (int64_t t = 0; t <= CountCycle::kCountTimeoutMs + 60000; t += 500) host.Step(500);
   if (host.cycle.state() != measurement::CycleState::Idle || !host.cycle.ready() || !host.LineEmpty()) std::abort();
-  // Each count started ended once: as a result or as a reported time-out.
-  if (host.results + host.timeouts != host.keys) std::abort();
+  // Each count started ended once: as a result, as a reported time-out or stopped by a fault;
+  // each dispense ended.
+  if (host.results + host.timeouts + host.stopped != host.keys) std::abort();
+  if (host.dispenseEnds != host.dispenses) std::abort();
   sys::Clock::UseReal();
   return 0;
 }

@@ -83,7 +83,8 @@ TEST_F(BoardReports, FaultCodeDuringACountAbortsItHalfASecondLater) {
                             s.Advance(1600);
                           }));
   EXPECT_EQ(box, "");
-  EXPECT_EQ(line, "Test time out");
+  // The warning beside the number of the sample lost.
+  EXPECT_EQ(line, "No.:1 | Test time out");
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event like 'TYPE%'"), "0");
   EXPECT_TRUE(screen.IsEnded());

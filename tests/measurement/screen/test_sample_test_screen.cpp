@@ -204,13 +204,10 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
                             ASSERT_TRUE(s.RunUntil([&] { return sim.ReceivedCount() > before; }, 3000));
                             // The board may work on a count this long: nothing is said.
                             s.Advance(CountCycle::kOperationLongestMs - 1000);
-                            EXPECT_EQ(s.Text(IDC_MESSAGE), "");
-                            // Past the operation's longest time: said once.
-                            s.Advance(1500);
                             noAnswer = s.Text(IDC_MESSAGE);
-                            s.Advance(119000 - CountCycle::kOperationLongestMs - 500);
-                            EXPECT_EQ(s.Text(IDC_MESSAGE), noAnswer);
-                            s.Advance(1200);
+                            // Past the operation's longest time, neither the acknowledgement nor
+                            // an answer to whether the board is done: the count is given up.
+                            s.Advance(1500);
                             ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
                             message = s.Text(IDC_MESSAGE);
                             status = s.Text(IDC_STATUS);
@@ -219,8 +216,10 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
                             serviceEnabled = s.Enabled(IDC_SERVICE);
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(noAnswer, "The analyzer does not answer!");
-  EXPECT_EQ(message, "Test time out");
+  EXPECT_EQ(noAnswer, "");
+  // The time-out's warning beside the number of the sample lost, in the line and the system log.
+  EXPECT_EQ(message, "No.:1 | Test time out");
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Sample test' and Result='Sample 1 was not counted'"), "1");
   EXPECT_EQ(status, "Ready");
   EXPECT_TRUE(screen.alarmShown());
   // Once the board has answered the reset the screen is idle: every button is back, Mode too

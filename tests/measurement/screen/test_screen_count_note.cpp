@@ -69,7 +69,7 @@ TEST_F(ScreenCountNote, ACountThatTimesOutLeavesNoNote) {
                             during = Note();
                             s.Advance(120100);
                             ASSERT_TRUE(
-                                s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Test time out"; }, 3000));
+                                s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 3000));
                             after = Note();
                             ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
                             Leave(s, screen);

@@ -49,8 +49,10 @@ TEST_F(ScreenRecovery, AfterATimeOutAnyResetAnswerOrATemperatureReportMakesTheSc
                                 case ResetAnswer::DamagedCheck: sim.CorruptNext(boardsim::Target::Ack); break;
                                 case ResetAnswer::LostThenTemperature: sim.DropNext(boardsim::Target::Ack); break;
                               }
-                              s.Advance(120100);
-                              ASSERT_TRUE(s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "Test time out"; }, 3000));
+                              // Neither acknowledged nor known to be done: given up at the
+                              // operation's longest time.
+                              s.Advance(CountCycle::kOperationLongestMs + 100);
+                              ASSERT_TRUE(s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 3000));
                               if (c.answer == ResetAnswer::LostThenTemperature) {
                                 s.RunUntil([] { return false; }, 300);
                                 EXPECT_FALSE(screen.ready());

@@ -1,0 +1,120 @@
+#include "measurement/count_waits.h"
+
+#include "analyzer/command_catalogue.h"
+#include "analyzer/frame.h"
+
+namespace measurement {
+
+namespace cmd = analyzer::cmd;
+
+namespace {
+
+// An answer to a request or an acknowledgement the board sends at once.
+constexpr int64_t kAnswerMs = 7000;
+
+constexpr WaitAllows kNothing{false, false, false};
+
+constexpr std::string_view kOperationLate =
+    "after the give-up the count is over: the acknowledgement is awaited by nobody and changes nothing";
+constexpr std::string_view kOperationDamaged =
+    "asked for again with 5A 01, ten requests in a test; then the frame's checksum box, and the count waits for "
+    "its own time-out";
+constexpr std::string_view kOperationStray =
+    "a key report, a sample-mode, diluent or wake reply, another count's acknowledgement or data change nothing; "
+    "a fault code ends the count half a second later; a fault that stops the board resets it, which ends the count "
+    "(the reset's wait takes over, the sample is named)";
+
+const WaitRule kRules[] = {
+    {CycleWait::None, "none", "", 0, false, OnLost::GiveUp, 0, 0, "", "", "", "", GiveUpEnd::Idle, "",
+     {true, true, true}},
+    {CycleWait::CountStart, "count start", "the start acknowledgement AA code FF, its check holding", kAnswerMs, true,
+     OnLost::AskBoard, 0, kOperationLongestMs, kOperationLate,
+     "DD code n: the fault's box and row, the count lost half a second later", kOperationDamaged, kOperationStray,
+     GiveUpEnd::LoseCount, "\"Test time out\" beside the sample's number, in the message line and the system log; \"Ready\"",
+     kNothing},
+    {CycleWait::NextCount, "next count", "AA 00 FF, its check holding", kAnswerMs, true, OnLost::AskBoard, 0,
+     kOperationLongestMs, kOperationLate, "DD 00 n: the fault's box and row, the count lost half a second later",
+     kOperationDamaged, kOperationStray, GiveUpEnd::LoseCount,
+     "\"Test time out\" beside the sample's number, in the message line and the system log; \"Ready\"", kNothing},
+    {CycleWait::EndOfTest, "end of test", "AA 11 FF with the aperture readings, its check holding", kAnswerMs, false,
+     OnLost::AskBoard, 0, kOperationLongestMs, kOperationLate,
+     "DD 11 n: the fault's box; the test ends as finished half a second later", kOperationDamaged, kOperationStray,
+     GiveUpEnd::FinishTest, "the stored result, \"Ready\", no aperture warning", kNothing},
+    {CycleWait::RunHeader, "run header", "BB 04 of the count, its check holding", kAnswerMs, false, OnLost::SendAgain,
+     3, 0, "a frame asked for again comes once more: only the first is taken, in its state",
+     "a refusal is a fault: as in the count", "asked for again with 5A 01 (the count's allowance)", kOperationStray,
+     GiveUpEnd::LoseCount, "\"Test time out\" beside the sample's number; \"Ready\"", kNothing},
+    {CycleWait::Histogram, "histogram", "the requested channel's histogram, its checks holding", kAnswerMs, false,
+     OnLost::SendAgain, 3, 0, "a frame asked for again comes once more: only the first is taken, in its state",
+     "a refusal is a fault: as in the count", "asked for again with 5A 01 (the count's allowance)", kOperationStray,
+     GiveUpEnd::LoseCount, "\"Test time out\" beside the sample's number; \"Ready\"", kNothing},
+    {CycleWait::Reset, "reset", "AA FF (any status), its check holding, or a temperature report after a time-out",
+     kAnswerMs, false, OnLost::SendAgain, 3, 0, "an answer after the give-up is a reset not asked for",
+     "no refusal: a fault report changes nothing of it", "asked for again with 5A 01",
+     "the count's acknowledgements and data, key reports, sample-mode and diluent replies change nothing",
+     GiveUpEnd::Idle, "\"Ready\" and that the analyzer does not answer; Exit and Service work", kNothing},
+    {CycleWait::Dispense, "diluent dispense", "AA A2 FF (its check not looked at)", kAnswerMs, false, OnLost::AskBoard,
+     0, kDispenseLongestMs, "after the give-up (booked then) a late reply books nothing again",
+     "DD A2 n: not dispensed, not booked; \"Ready\" and the fault's box",
+     "taken without its check: a damaged one must not leave the screen waiting",
+     "a sample-mode reply does not make the cycle ready; a key report starts nothing", GiveUpEnd::BookAndReady,
+     "\"Ready\" and that the analyzer does not answer; the diluent booked", kNothing},
+    {CycleWait::SampleMode, "sample mode", "AA 90 FF (its check not looked at)", kAnswerMs, false, OnLost::GiveUp, 0, 0,
+     "makes the cycle ready when nothing else is awaited, and takes the notice back",
+     "a refusal is a fault report: its box", "taken without its check",
+     "changes nothing of a count, a reset or a dispense that is awaited", GiveUpEnd::Idle,
+     "that the analyzer does not answer; the screen can be left", {false, true, true}},
+    {CycleWait::Rinse, "rinse", "AA 40 FF", kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
+     "after the give-up (booked then) a late reply books nothing again",
+     "a fault that stops the board ends the wait, booked", "taken without its check",
+     "the count key is refused with \"Rinse in progress\"", GiveUpEnd::BookAndReady,
+     "\"Ready\" and that the rinse was not reported finished; Exit and Service work", kNothing},
+    {CycleWait::Wake, "wake-up", "AA 54 FF", kWakeLongestMs, false, OnLost::GiveUp, 0, 0,
+     "after the wake timer a late reply books nothing again", "a fault that stops the board ends the stand-by",
+     "taken without its check", "a key report ends nothing more; Exit and Service are refused",
+     GiveUpEnd::BookAndReady, "the restore pop-up closes; sample mode is asked for", kNothing},
+};
+
+}  // namespace
+
+const WaitRule* WaitRules(size_t* count) {
+  *count = sizeof kRules / sizeof kRules[0];
+  return kRules;
+}
+
+const WaitRule& RuleOf(CycleWait wait) {
+  for (const WaitRule& r : kRules)
+    if (r.wait == wait) return r;
+  return kRules[0];
+}
+
+CycleWait WaitOf(uint8_t cls, uint8_t command, int bloodMode) {
+  if (cls == analyzer::FrameClassData) {
+    if (command == analyzer::data::RunHeader) return CycleWait::RunHeader;
+    if (command >= analyzer::data::WbcHistogram && command <= analyzer::data::PltHistogram) return CycleWait::Histogram;
+    return CycleWait::None;
+  }
+  if (cls != analyzer::FrameClassCommand) return CycleWait::None;
+  if (command == cmd::BlankCount || command == analyzer::StartCommandForBloodMode(bloodMode))
+    return CycleWait::CountStart;
+  switch (command) {
+    case cmd::NextCount: return CycleWait::NextCount;
+    case cmd::EndOfCount: return CycleWait::EndOfTest;
+    case cmd::Reset: return CycleWait::Reset;
+    case cmd::DispenseDiluent: return CycleWait::Dispense;
+    case cmd::EnterSampleMode: return CycleWait::SampleMode;
+    case cmd::CleanChambers: return CycleWait::Rinse;
+    case cmd::Wake: return CycleWait::Wake;
+    default: return CycleWait::None;
+  }
+}
+
+int64_t WaitDeadlineMs(CycleWait wait, uint8_t wbcTenths, uint8_t rbcTenths) {
+  const WaitRule& r = RuleOf(wait);
+  const int64_t countMs = r.countTime ? 100 * static_cast<int64_t>(wbcTenths > rbcTenths ? wbcTenths : rbcTenths) : 0;
+  return r.deadlineMs + countMs;
+}
+
+const char* WaitName(CycleWait wait) { return RuleOf(wait).name.data(); }
+
+}  // namespace measurement

@@ -1,0 +1,99 @@
+#pragma once
+// Every wait of the count cycle, written down once: what each waits for, how long, what a
+// lost, late, refused, damaged or stray reply does, how it is given up, what the operator then
+// sees and what the screen lets the operator do meanwhile. The count cycle opens a wait only
+// through this table (WaitOf) and runs its deadline and give-up from the row; the screens read
+// the rinse's and the wake-up's rows for their own timers. A command that has no row opens no
+// wait.
+#include <cstdint>
+#include <string_view>
+
+namespace measurement {
+
+enum class CycleWait {
+  None,
+  CountStart,  // AA 01/02/03 (the blood mode's) or AA 04: aspirate and count
+  NextCount,   // AA 00: count the same sample again
+  EndOfTest,   // AA 11: drain and rinse after the last count; the aperture readings
+  RunHeader,   // BB 04
+  Histogram,   // BB 01, BB 02, BB 03
+  Reset,       // AA FF after a time-out, a fault or an unasked reset
+  Dispense,    // AA A2: diluent for a pre-diluted sample
+  SampleMode,  // AA 90
+  Rinse,       // AA 40: the automatic rinse (the screens' own wait)
+  Wake,        // AA 54: the wake-up rinse after stand-by (the test screen's own wait)
+};
+
+// What the cycle does when the awaited reply has not come by the deadline.
+enum class OnLost {
+  // Sent again (the same request, repeating nothing on the board), up to `retries` times; then
+  // given up.
+  SendAgain,
+  // An operation is never sent again. The board is asked whether it is done: 5A 01 (its last
+  // frame, the acknowledgement itself while nothing followed it) and CC 80 (the temperature,
+  // which carries no count's data and which the board answers only after the acknowledgement
+  // of what it was doing). Either answer ends the wait as done; asked again every
+  // kProbeRepeatMs, given up at `giveUpMs` after the command. The dispense asks CC 80 only
+  // (the frame before its acknowledgement is the key report, which must not come again).
+  AskBoard,
+  // Nothing to ask: given up at the deadline.
+  GiveUp,
+};
+
+// How a wait ends when it is given up.
+enum class GiveUpEnd {
+  LoseCount,     // the sample is lost: reset, the count booked, the sample named on the screen and in the log
+  FinishTest,    // the result is stored already: the test ends as finished, without the aperture readings
+  Idle,          // the cycle takes the count key again; the screen says the analyzer does not answer
+  BookAndReady,  // the board may have done it: booked, the screen says the analyzer does not answer
+};
+
+// What the screen lets the operator do while the wait is open.
+struct WaitAllows {
+  bool countKey;     // a key report starts a count
+  bool leave;        // Exit and Service
+  bool otherButtons; // Mode, ReTest, Diluent, Print
+};
+
+struct WaitRule {
+  CycleWait wait;
+  std::string_view name;
+  std::string_view awaits;  // the reply that ends it
+  int64_t deadlineMs;       // after the command (plus the longer count time where `countTime`)
+  bool countTime;
+  OnLost lost;
+  int retries;              // SendAgain: how often
+  int64_t giveUpMs;         // AskBoard: after the command; 0: at the last deadline
+  std::string_view late;     // a reply after the give-up
+  std::string_view refused;  // the board's refusal DD <command> code
+  std::string_view damaged;  // the reply fails its check
+  std::string_view stray;    // another wait's reply, a key report or a fault while it is open
+  GiveUpEnd end;
+  std::string_view seen;     // what the operator sees when it is given up
+  WaitAllows allows;
+};
+
+// Every wait, in the order of the enum (None first).
+const WaitRule* WaitRules(size_t* count);
+const WaitRule& RuleOf(CycleWait wait);
+// The wait a command opens (None: it opens none).
+CycleWait WaitOf(uint8_t cls, uint8_t command, int bloodMode);
+// The deadline of the rule, counts adding the longer of the two count times (tenths of a second).
+int64_t WaitDeadlineMs(CycleWait wait, uint8_t wbcTenths, uint8_t rbcTenths);
+const char* WaitName(CycleWait wait);
+
+// An operation not known to be done or not is asked about again this often.
+inline constexpr int64_t kProbeRepeatMs = 7000;
+// The longest an analyzer takes over one operation of a count (aspirating and counting, or
+// draining and rinsing after the last count), with a margin: an operation neither acknowledged
+// nor known to be done by then is given up.
+inline constexpr int64_t kOperationLongestMs = 60000;
+// The automatic rinse not ended by the board this long after AA 40 is given up: the longest a
+// board operation takes, as the start-up and the maintenance menu allow it, with a margin.
+inline constexpr int64_t kRinseLongestMs = 180000 + 10000;
+// The wake-up rinse after stand-by ends by its timer.
+inline constexpr int64_t kWakeLongestMs = 40000;
+// The diluent dispense, as the calibration screen allows it.
+inline constexpr int64_t kDispenseLongestMs = 30000;
+
+}  // namespace measurement
