@@ -525,6 +525,9 @@ void CountCycle::Answered() {
 }
 
 void CountCycle::Timeout() {
+  // Ended by the count's own deadline or by its wait's give-up alike: questions whether the
+  // board was done are unanswered by now, and a temperature report is the board's own again.
+  probesOutstanding_ = 0;
   library_.Release();
   noAnswer_ = false;  // the time-out's message takes the place of the no-answer notice
   countDeadline_ = -1;

@@ -156,6 +156,7 @@ class CountCycle {
   // The longest an analyzer takes over one operation of a count (aspirating and counting, or
   // draining and rinsing after the last count), with a margin.
   static constexpr int64_t kOperationLongestMs = measurement::kOperationLongestMs;
+  static constexpr int64_t kEndOfTestLongestMs = measurement::kEndOfTestLongestMs;
 
   explicit CountCycle(CountCycleHost& host) : host_(host) {}
 

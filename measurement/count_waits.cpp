@@ -37,7 +37,7 @@ const WaitRule kRules[] = {
      kOperationDamaged, kOperationStray, GiveUpEnd::LoseCount,
      "\"Test time out\" beside the sample's number, in the message line and the system log; \"Ready\"", kNothing},
     {CycleWait::EndOfTest, "end of test", "AA 11 FF with the aperture readings, its check holding", kAnswerMs, false,
-     OnLost::AskBoard, 0, kOperationLongestMs, kOperationLate,
+     OnLost::AskBoard, 0, kEndOfTestLongestMs, kOperationLate,
      "DD 11 n: the fault's box; the test ends as finished half a second later", kOperationDamaged, kOperationStray,
      GiveUpEnd::FinishTest, "the stored result, \"Ready\", no aperture warning", kNothing},
     {CycleWait::RunHeader, "run header", "BB 04 of the count, its check holding", kAnswerMs, false, OnLost::SendAgain,

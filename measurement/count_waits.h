@@ -84,10 +84,14 @@ const char* WaitName(CycleWait wait);
 
 // An operation not known to be done or not is asked about again this often.
 inline constexpr int64_t kProbeRepeatMs = 7000;
-// The longest an analyzer takes over one operation of a count (aspirating and counting, or
-// draining and rinsing after the last count), with a margin: an operation neither acknowledged
-// nor known to be done by then is given up.
-inline constexpr int64_t kOperationLongestMs = 60000;
+// The longest an analyzer is allowed over an operation that counts (aspirating and counting, or
+// counting again): the count's own allowance. A slow board answers nothing before it is done, so
+// a silent board cannot be told from a slow one sooner, and giving up loses the sample; an
+// operation neither acknowledged nor known to be done by then is given up.
+inline constexpr int64_t kOperationLongestMs = 120000;
+// The end of test (draining and rinsing after the last count) is given up sooner: the result is
+// stored by then, so nothing is lost by ending the test without its acknowledgement.
+inline constexpr int64_t kEndOfTestLongestMs = 60000;
 // The automatic rinse not ended by the board this long after AA 40 is given up: the longest a
 // board operation takes, as the start-up and the maintenance menu allow it, with a margin.
 inline constexpr int64_t kRinseLongestMs = 180000 + 10000;

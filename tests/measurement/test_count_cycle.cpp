@@ -736,7 +736,8 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedIsGivenUpAtTheOperationsLong
     char name[8];
     std::snprintf(name, sizeof name, "AA %02X", c.command);
     ASSERT_EQ(h.SentTimes(name), 1);
-    RunClock(h, CountCycle::kOperationLongestMs - 500, false);
+    const int64_t giveUpMs = c.finished ? CountCycle::kEndOfTestLongestMs : CountCycle::kOperationLongestMs;
+    RunClock(h, giveUpMs - 500, false);
     EXPECT_TRUE(h.noAnswers.empty());
     EXPECT_GE(h.SentTimes("5A 01"), 1);
     EXPECT_EQ(h.SentTimes("5A 01"), h.SentTimes("CC 80"));

@@ -306,9 +306,11 @@ TEST(CountWaitTable, EveryWaitHasItsRowAndItsCommands) {
   EXPECT_EQ(WaitOf(0x5A, 0x01, 0), CycleWait::None);
   EXPECT_EQ(WaitOf(0xAA, 0xAA, 0), CycleWait::None);
   // Deadlines by hand: 7 s, a count adding the longer count time (6.0 s); the dispense is given
-  // up at 30 s, an operation of the count at 60 s.
+  // up at 30 s, an operation that counts at 120 s (the count's allowance), the end of test at 60 s.
   EXPECT_EQ(WaitDeadlineMs(CycleWait::NextCount, 50, 60), 13000);
   EXPECT_EQ(WaitDeadlineMs(CycleWait::EndOfTest, 50, 60), 7000);
   EXPECT_EQ(RuleOf(CycleWait::Dispense).giveUpMs, 30000);
-  EXPECT_EQ(RuleOf(CycleWait::CountStart).giveUpMs, 60000);
+  EXPECT_EQ(RuleOf(CycleWait::CountStart).giveUpMs, 120000);
+  EXPECT_EQ(RuleOf(CycleWait::NextCount).giveUpMs, 120000);
+  EXPECT_EQ(RuleOf(CycleWait::EndOfTest).giveUpMs, 60000);
 }
