@@ -2,6 +2,7 @@
 
 #include "analyzer/screens/screen_common.h"
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/results_purge.h"
 #include "analyzer/serial_port.h"
 #include "core/app_settings.h"
@@ -72,6 +73,10 @@ void CSysStart::PurgeUnderTheScreen() {
   purgeDue_ = false;
   if (IsWindow() && IsWindowVisible()) UpdateWindow();
   PurgeResults(conn_, values_.personCount, AppSettings.ProgramFolder, true);
+  // Raw records no row names any more (a delete or a purge killed before its rewrite, a count
+  // cut off before its row) are removed here too, before any count can start: a tenth of a
+  // second on a full store, on this thread, whose memory is given back when it is done.
+  RemoveOrphanRawRecords(conn_, AppSettings.ProgramFolder);
 }
 
 void CSysStart::Send(const CommandFrame& frame) {

@@ -4,7 +4,6 @@
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
-#include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
 #include "core/ado_conn.h"
@@ -28,7 +27,6 @@
 #include "platform/ui/message_box.h"
 #include "printing/thermal_printer.h"
 
-#include <thread>
 
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
@@ -85,19 +83,7 @@ bool CVantoriumApp::InitInstance() {
   lis::StartLisThreads();
   steps.push_back("lis-link");
 
-  // Raw records no row names any more (a delete or a purge killed before its rewrite, a count
-  // cut off before its row) are looked for while the start-up screen runs (it takes a tenth of a
-  // second on a full store), and removed before any count can start.
-  std::thread rawSweep;
-  if (conn.IsConnected()) {
-    rawSweep = std::thread([folder = AppSettings.ProgramFolder] {
-      CADOConn own;
-      analyzer::RemoveOrphanRawRecords(own, folder);
-      own.Disconnect();
-    });
-  }
   RunScreen("CSysStart");
-  if (rawSweep.joinable()) rawSweep.join();
   steps.push_back("start-up-screen");
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.

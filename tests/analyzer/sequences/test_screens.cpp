@@ -7,6 +7,9 @@
 #include "tests/support/io_faults.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -87,6 +90,19 @@ TEST_F(ScreenTest, StartupScreenIsOnTheDisplayBeforeThePurgeBegins) {
   RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
           "insert into Person(SampleNo, TestDate) select cast(i as text), "
           "case when i <= 30 then '2024-01-01' else '2024-02-' || printf('%02d', 1 + i % 28) end from n");
+  // Raw records of a row that stays, and of a count cut off before its row (sample 9 of
+  // 2024-01-15 has none): the screen removes the second before any count can start.
+  const std::string dir = AppSettings.ProgramFolder;
+  {
+    std::ofstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+    for (const char* key : {"2024020431", "20240115 9"}) {
+      char record[32] = {};
+      std::memcpy(record, key, std::strlen(key));
+      tdi.write(record, 32);
+      const std::string block(2560, key[9]);
+      td.write(block.data(), 2560);
+    }
+  }
   CSysStart screen(nullptr);
   const draw::Bitmap empty = d.Screen();  // the display before the screen comes
   bool watched = false, visible = false, shown = false;
@@ -113,6 +129,10 @@ TEST_F(ScreenTest, StartupScreenIsOnTheDisplayBeforeThePurgeBegins) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
   EXPECT_EQ(RawScalar("select count(*) from Person where TestDate='2024-01-01'"), "0");
+  std::ifstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
+  const std::string index((std::istreambuf_iterator<char>(tdi)), {}), data((std::istreambuf_iterator<char>(td)), {});
+  EXPECT_EQ(index, std::string("2024020431") + std::string(22, '\0'));
+  EXPECT_EQ(data, std::string(2560, '1'));
 }
 
 // The board over the pseudo-terminal answers the start-up clean twice: the clean is booked once,

@@ -137,28 +137,6 @@ TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   for (const char* f : {"TDITemp.dat", "TDTemp.dat", "TDCommit.dat"}) EXPECT_FALSE(std::filesystem::exists(dir + f)) << f;
 }
 
-TEST_F(StartupTest, RawRecordsOfNoRowAreRemovedBeforeTheMenuComes) {
-  // A purge or delete killed before its rewrite: sample 2's row is gone, its record is not.
-  Sql("delete from Person");
-  Sql("insert into Person(SampleNo, TestDate, WBC) values('1','2024-01-01','7.20')");
-  const std::string dir = AppSettings.ProgramFolder;
-  {
-    std::ofstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
-    for (const char* key : {"20240101 1", "20240101 2"}) {
-      char record[32] = {};
-      std::memcpy(record, key, std::strlen(key));
-      tdi.write(record, 32);
-      const std::string block(2560, key[9]);
-      td.write(block.data(), 2560);
-    }
-  }
-  RunStartup([&](ui::TestDriver&) {});
-  std::ifstream tdi(dir + "TDI.dat", std::ios::binary), td(dir + "TD.dat", std::ios::binary);
-  const std::string index((std::istreambuf_iterator<char>(tdi)), {}), data((std::istreambuf_iterator<char>(td)), {});
-  EXPECT_EQ(index, std::string("20240101 1") + std::string(22, '\0'));
-  EXPECT_EQ(data, std::string(2560, '1'));
-}
-
 TEST_F(StartupTest, MissingPortsAreReportedAndTheMenuStillComes) {
   struct Case {
     const char* variable;
