@@ -13,6 +13,8 @@ namespace {
 constexpr int64_t kAnswerMs = 7000;
 
 constexpr WaitAllows kNothing{false, false, false};
+// The board is busy with no sample on it: the blood mode may be changed for the next count.
+constexpr WaitAllows kModeOnly{false, false, true};
 
 constexpr std::string_view kOperationLate =
     "after the give-up the count is over: the acknowledgement is awaited by nobody and changes nothing";
@@ -58,7 +60,7 @@ const WaitRule kRules[] = {
      "DD A2 n: not dispensed, not booked; \"Ready\" and the fault's box",
      "taken without its check: a damaged one must not leave the screen waiting",
      "a sample-mode reply does not make the cycle ready; a key report starts nothing", GiveUpEnd::BookAndReady,
-     "\"Ready\" and that the analyzer does not answer; the diluent booked", kNothing},
+     "\"Ready\" and that the analyzer does not answer; the diluent booked", kModeOnly},
     {CycleWait::SampleMode, "sample mode", "AA 90 FF (its check not looked at)", kAnswerMs, false, OnLost::GiveUp, 0, 0,
      "makes the cycle ready when nothing else is awaited, and takes the notice back",
      "a refusal is a fault report: its box", "taken without its check",
@@ -68,11 +70,11 @@ const WaitRule kRules[] = {
      "after the give-up (booked then) a late reply books nothing again",
      "a fault that stops the board ends the wait, booked", "taken without its check",
      "the count key is refused with \"Rinse in progress\"", GiveUpEnd::BookAndReady,
-     "\"Ready\" and that the rinse was not reported finished; Exit and Service work", kNothing},
+     "\"Ready\" and that the rinse was not reported finished; Exit and Service work", kModeOnly},
     {CycleWait::Wake, "wake-up", "AA 54 FF", kWakeLongestMs, false, OnLost::GiveUp, 0, 0,
      "after the wake timer a late reply books nothing again", "a fault that stops the board ends the stand-by",
      "taken without its check", "a key report ends nothing more; Exit and Service are refused",
-     GiveUpEnd::BookAndReady, "the restore pop-up closes; sample mode is asked for", kNothing},
+     GiveUpEnd::BookAndReady, "the restore pop-up closes; sample mode is asked for", kModeOnly},
 };
 
 }  // namespace

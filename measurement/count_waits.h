@@ -49,10 +49,13 @@ enum class GiveUpEnd {
 };
 
 // What the screen lets the operator do while the wait is open.
+// What the test screen lets the operator do while the wait is open, as its one button rule
+// (TestScreenButtonsFor) decides it for the state the wait puts the screen in; a test holds the
+// two together.
 struct WaitAllows {
   bool countKey;     // a key report starts a count
   bool leave;        // Exit and Service
-  bool otherButtons; // Mode, ReTest, Diluent, Print
+  bool mode;         // Mode (with it Diluent, and ReTest while the board is ready)
 };
 
 struct WaitRule {

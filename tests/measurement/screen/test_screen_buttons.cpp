@@ -10,6 +10,7 @@
 #include "analyzer/frame.h"
 #include "analyzer/sequences/process_values.h"
 #include "counted_sample.h"
+#include "measurement/count_waits.h"
 #include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "printing/thermal_printer.h"
@@ -64,6 +65,39 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
     const TestScreenButtons b = TestScreenButtonsFor(c.state);
     EXPECT_EQ((std::vector<bool>{b.mode, b.retest, b.diluent, b.profile, b.print, b.service, b.exit, b.countKey}),
               c.expected);
+  }
+}
+
+// The table of waits says what the screen allows while each wait is open; the screen's buttons
+// come from the one rule. For each wait, the state it puts the screen in (worked out from what
+// the screen does while it waits) must give what the table says.
+TEST(TestScreenButtonRule, TheTableOfWaitsSaysWhatTheButtonRuleGives) {
+  auto state = [](CycleWait w) {
+    TestScreenState s;
+    switch (w) {
+      case CycleWait::None: break;
+      case CycleWait::CountStart:
+      case CycleWait::NextCount:
+      case CycleWait::RunHeader:
+      case CycleWait::Histogram: s.counting = true; s.ready = false; break;
+      case CycleWait::EndOfTest: s.finishing = true; s.ready = false; break;
+      case CycleWait::Reset: s.resetAwaited = true; s.ready = false; break;
+      case CycleWait::Dispense: s.ready = false; s.preDiluted = true; break;
+      case CycleWait::SampleMode: s.sampleMode = false; break;
+      case CycleWait::Rinse: s.rinse = true; break;
+      case CycleWait::Wake: s.standBy = true; break;
+    }
+    return s;
+  };
+  size_t count = 0;
+  const WaitRule* rules = WaitRules(&count);
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(rules[i].name);
+    const TestScreenButtons b = TestScreenButtonsFor(state(rules[i].wait));
+    EXPECT_EQ(b.countKey, rules[i].allows.countKey);
+    EXPECT_EQ(b.exit, rules[i].allows.leave);
+    EXPECT_EQ(b.service, rules[i].allows.leave);
+    EXPECT_EQ(b.mode, rules[i].allows.mode);
   }
 }
 
