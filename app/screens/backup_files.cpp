@@ -95,10 +95,15 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
     return out;
   }
   if (!sys::IsDirectory(folder)) {
-    // A new folder survives a power cut once the folder holding it is flushed.
-    const std::string made = fs::path(folder).lexically_normal().string();
-    const std::string parent = fs::path(made.back() == '/' ? made.substr(0, made.size() - 1) : made).parent_path().string();
-    if (!sys::CreateFolder(folder) || !sys::SyncFolder(parent.empty() ? "." : parent)) {
+    // The folder and whatever of its path is missing (the default folder on a fresh machine has
+    // no parent yet). A new folder survives a power cut once the folder holding it is flushed.
+    std::vector<std::string> made;
+    bool ok = sys::CreateFolders(folder, nullptr, &made);
+    for (const std::string& m : made) {
+      const std::string parent = fs::path(m).parent_path().string();
+      ok = ok && sys::SyncFolder(parent.empty() ? "." : parent);
+    }
+    if (!ok) {
       out.folderFailed = true;
       return out;
     }

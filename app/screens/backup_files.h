@@ -33,7 +33,7 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
 // spelling).
 bool HoldsLiveFiles(const std::string& programFolder, const std::string& folder);
 
-// Backup into `folder` (made when missing, one level): every *.mdb, TD.dat and TDI.dat (as the
+// Backup into `folder` (made when missing, with its missing parents): every *.mdb, TD.dat and TDI.dat (as the
 // program reads them, a committed rewrite finished first) and Setting.ini of the program folder,
 // as one set (backup_set.h): a backup that fails leaves the previous one whole. A folder holding
 // the live files is refused and nothing is copied.

@@ -47,13 +47,17 @@ bool CreateFolder(const std::string& path, std::string* error) {
   return Fail(error, "cannot create", p, err);
 }
 
-bool CreateFolders(const std::string& path, std::string* error) {
+bool CreateFolders(const std::string& path, std::string* error, std::vector<std::string>* made) {
   const std::string p = StripSlash(MapPath(path));
   if (p.empty()) return Fail(error, "cannot create", "(empty)", ENOENT);
   for (size_t i = 1; i <= p.size(); ++i) {
     if (i < p.size() && p[i] != '/') continue;
     const std::string part = p.substr(0, i);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Fail(error, "cannot create", part, errno);
+    if (mkdir(part.c_str(), 0755) == 0) {
+      if (made) made->push_back(part);
+    } else if (errno != EEXIST) {
+      return Fail(error, "cannot create", part, errno);
+    }
   }
   if (!IsDirectory(p)) return Fail(error, "cannot create", p, ENOTDIR);
   return true;

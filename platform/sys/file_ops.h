@@ -10,8 +10,9 @@ bool FileExists(const std::string& path);       // a file or a folder
 bool IsDirectory(const std::string& path);
 // Creates one folder (its parent must exist); true when it already exists as a folder.
 bool CreateFolder(const std::string& path, std::string* error = nullptr);
-// Creates a folder and every missing parent.
-bool CreateFolders(const std::string& path, std::string* error = nullptr);
+// Creates a folder and every missing parent. `made` (when given) gets each folder it created,
+// mapped and in order from the outermost, so the caller can make their entries durable.
+bool CreateFolders(const std::string& path, std::string* error = nullptr, std::vector<std::string>* made = nullptr);
 bool DeleteFile(const std::string& path, std::string* error = nullptr);
 // Copies a file. With failIfExists an existing target is an error. The copy is written to a
 // temporary file and renamed into place, so the target is never left half-written.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
 #include "tests/support/busy_popup.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/screen_pixels.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +89,8 @@ TEST_F(BackupTest, RoundTripWithALiveConnectionWriting) {
 }
 
 TEST_F(BackupTest, FailuresAreReportedNotHidden) {
-  // A folder whose parent is missing is not made.
+  // A folder that cannot be made (a file stands where its parent should be) is reported.
+  Write("no", "a file");
   CopyOutcome out = BackupProgramFiles(Folder().string() + "/", (Folder() / "no" / "such").string());
   EXPECT_TRUE(out.folderFailed);
   EXPECT_TRUE(out.copied.empty());
@@ -125,6 +130,7 @@ TEST_F(BackupTest, ScreenReportsEachOutcome) {
     EXPECT_EQ(s.MessageBoxText(), text);
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
   };
+  Write("no", "a file");
   run(1, (Folder() / "no" / "such").string(), [&](ui::TestDriver& s) { expectBox(s, "Create directory failed!"); });
   // A failed backup is logged with what it could not write.
   EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog"), "Backup/Failed: " + (Folder() / "no" / "such").string());
@@ -151,6 +157,77 @@ TEST_F(BackupTest, ScreenReportsEachOutcome) {
   });
   EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog"), "Backup/Failed: " + (backup / "TD.dat").string());
   run(0, (Folder() / "absent").string(), [&](ui::TestDriver& s) { expectBox(s, "The directory not found!"); });
+}
+
+// The first backup on a fresh machine goes to the default folder, whose parents (the folder that
+// stands for drive C: and the one above it) do not exist yet: they are made, and each new entry
+// is flushed with the folder that holds it. Where a folder really cannot be made the screen says
+// so as before.
+TEST_F(BackupTest, TheDefaultFolderIsMadeWithItsMissingParents) {
+  const fs::path drives = Folder() / "drives";
+  struct Case {
+    const char* name;
+    std::function<bool()> prepare;  // false: the case cannot be made here
+    std::string told;
+    std::function<void(support::IoFaults&)> faults = [](support::IoFaults&) {};
+  };
+  const std::vector<Case> cases = {
+      {"a fresh machine", [] { return true; }, "Backup finished!"},
+      {"a file where the drive root should be", [&] { Write("drives", "a file"); return true; },
+       "Create directory failed!"},
+      {"a drive root nobody may write in",
+       [&] {
+         fs::create_directories(drives);
+         fs::permissions(drives, fs::perms::owner_read | fs::perms::owner_exec);
+         return geteuid() != 0;  // the superuser writes anywhere
+       },
+       "Create directory failed!"},
+      {"the new drive folder's entry cannot be flushed", [] { return true; }, "Create directory failed!",
+       [&](support::IoFaults& f) { f.Add({sys::IoOp::Sync, drives.string(), 1, support::IoFaults::Error(EIO)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::permissions(drives, fs::perms::owner_all, ec);
+    fs::remove_all(drives);
+    Sql("delete from SysLog");
+    if (!c.prepare()) continue;
+    sys::SetDriveRoot(drives.string());
+    support::IoFaults faults;
+    c.faults(faults);
+    CBakRecover screen;
+    screen.mode = 1;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      EXPECT_EQ(s.Text(IDC_BAK_FOLDER), "C:\\QuorvexData");
+      s.Press(ui::IDOK);
+      EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+      EXPECT_EQ(s.MessageBoxText(), c.told);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
+    }));
+    const std::vector<support::IoStep> steps = faults.Steps();
+    sys::SetDriveRoot("");
+    const fs::path target = drives / "drive_c" / "QuorvexData";
+    if (c.told == "Backup finished!") {
+      EXPECT_EQ(ReadFile(target / "TD.dat"), "raw-1");
+      EXPECT_EQ(ReadFile(target / "TDI.dat"), "index-1");
+      EXPECT_EQ(ReadFile(target / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
+      EXPECT_TRUE(fs::exists(target / "Vantorium.mdb"));
+      // Each folder made is flushed into the folder that holds it.
+      for (const fs::path& holder : {Folder(), drives, drives / "drive_c"}) {
+        const bool flushed = std::any_of(steps.begin(), steps.end(), [&](const support::IoStep& st) {
+          return st.op == sys::IoOp::Sync && fs::path(st.path).lexically_normal() == holder.lexically_normal();
+        });
+        EXPECT_TRUE(flushed) << holder;
+      }
+      EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog"), "Backup/Finished");
+    } else {
+      EXPECT_FALSE(fs::exists(target / "TD.dat"));
+      EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog"), "Backup/Failed: " + target.string());
+    }
+  }
+  std::error_code ec;
+  fs::permissions(drives, fs::perms::owner_all, ec);
 }
 
 namespace {

@@ -37,6 +37,15 @@ TEST(FileOps, FoldersCopiesListingAndDeletes) {
   EXPECT_TRUE(sys::CreateFolders(dir / "QuorvexData\\2026\\", &error)) << error;
   EXPECT_TRUE(sys::IsDirectory(dir / "quorvexdata/2026"));
   EXPECT_TRUE(sys::CreateFolder(dir / "QuorvexData")) << "an existing folder is fine";
+  // Only the folders it made are named, the outermost first, so their entries can be flushed.
+  std::vector<std::string> made;
+  EXPECT_TRUE(sys::CreateFolders(dir / "QuorvexData/2026/a/b", &error, &made)) << error;
+  EXPECT_EQ(made, (std::vector<std::string>{dir / "QuorvexData/2026/a", dir / "QuorvexData/2026/a/b"}));
+  made.clear();
+  dir.Write("plain", "a file");
+  EXPECT_FALSE(sys::CreateFolders(dir / "plain/x", &error, &made)) << "a file where a folder should be";
+  EXPECT_NE(error.find("plain/x"), std::string::npos) << error;
+  EXPECT_TRUE(made.empty());
 
   dir.Write("Vantorium.mdb", std::string(200000, 'x'));
   chmod((dir / "Vantorium.mdb").c_str(), 0600);
