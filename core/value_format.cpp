@@ -102,7 +102,7 @@ std::array<int32_t, kUnitDecimalCount> DefaultUnitDecimals(const UnitTextSet& u)
   return d;
 }
 
-void ConvertUnit(float* v, const std::string* units, int mode) {
+void ConvertUnit(float* v, const std::string* units, int mode, const int32_t* decimals) {
   auto valid = [&](int i) { return IsValidParamValue(v[i]); };
 
   // 1. Units. An invalid value is never multiplied: it would stop being recognisable as invalid.
@@ -126,7 +126,7 @@ void ConvertUnit(float* v, const std::string* units, int mode) {
     if (!valid(i)) continue;
     int d;
     if (mode == 0) {
-      d = UnitDecimals[kSlotOfDisplay[i]];
+      d = (decimals != nullptr ? decimals : UnitDecimals.data())[kSlotOfDisplay[i]];
     } else {
       switch (i) {
         case kWBC: case kLYMA: case kMIDA: case kGRAA: case kRBC: d = 2; break;

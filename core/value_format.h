@@ -26,10 +26,11 @@ std::string FormatValue(float value, int displayIndex, int plain = 0);
 float RoundToDecimals(float value, int decimals);
 
 // Converts a computed result (display order, in place) from the standard units into the units the
-// operator chose and rounds it: mode 0 with UnitDecimals, mode 1 (quality control) with the fixed
-// counts of the QC screens. Then GRA# and GRA% are recomputed from the rounded values when their
-// operands are valid.
-void ConvertUnit(float* values, const std::string* units, int mode);
+// operator chose and rounds it: mode 0 with UnitDecimals (or with `decimals`, in its slot order,
+// when given: the counts a stored result was written with), mode 1 (quality control) with the
+// fixed counts of the QC screens. Then GRA# and GRA% are recomputed from the rounded values when
+// their operands are valid.
+void ConvertUnit(float* values, const std::string* units, int mode, const int32_t* decimals = nullptr);
 
 // The seven parameters whose display unit the operator chooses, in this slot order (the units
 // table keeps them as columns WBC RBC HGB MCHC HCT PLT PCT).

@@ -83,6 +83,8 @@ class BoardModel {
   // From now on a count or another long operation is acknowledged `ms` after it was asked for
   // (a board that takes its time, as a real count does).
   void SetCountDelay(int ms) { options_.countDelayMs = ms; }
+  // From the next count on, with or without the counting noise.
+  void SetNoise(bool noise) { options_.noise = noise; }
   // From now on AA `command` is acknowledged `ms` after it was asked for, whatever the other
   // delays say (a negative `ms` takes the setting back).
   void SetAckDelay(uint8_t command, int ms);

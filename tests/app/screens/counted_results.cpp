@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "analyzer/raw_test_data.h"
@@ -84,6 +87,27 @@ std::string StoreDump(const std::string& path) {
   }
   sqlite3_close(db);
   return out;
+}
+
+void ExchangeRecords(const std::string& path, size_t size, size_t a, size_t b) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(bytes.size(), (std::max(a, b) + 1) * size) << path;
+  const std::string first = bytes.substr(a * size, size);
+  bytes.replace(a * size, size, bytes.substr(b * size, size));
+  bytes.replace(b * size, size, first);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void SqlOn(const std::string& store, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << "\n" << sql;
+  sqlite3_close(db);
 }
 
 }  // namespace counted

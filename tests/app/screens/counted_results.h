@@ -2,6 +2,7 @@
 // Results as a count stores them (its raw record, then its row), the check that each stored
 // result still has its own raw record, and a store's whole content: shared by the backup and
 // restore suites.
+#include <cstddef>
 #include <string>
 
 class CADOConn;
@@ -26,5 +27,10 @@ std::string RowsWithTheirRecords(const std::string& dir, const std::string& wher
 // Every row of every table of the store at `path` with every column, in a fixed order: two
 // stores with the same dump hold the same data.
 std::string StoreDump(const std::string& path);
+
+// Exchanges records a and b (of `size` bytes each) of a file.
+void ExchangeRecords(const std::string& path, size_t size, size_t a, size_t b);
+// Runs SQL on a store outside the program; fails the test on an engine error.
+void SqlOn(const std::string& store, const std::string& sql);
 
 }  // namespace counted

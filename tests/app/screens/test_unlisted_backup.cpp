@@ -37,22 +37,8 @@ constexpr const char* kAbsentLibrary = "/nonexistent/libZentil.so";
 std::string Bytes(const fs::path& p) { return support::FileBytes(p.string()); }
 void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
 
-// Exchanges records a and b (of `size` bytes each) of a file.
-void ExchangeRecords(const fs::path& p, size_t size, size_t a, size_t b) {
-  std::string bytes = Bytes(p);
-  const std::string first = bytes.substr(a * size, size);
-  bytes.replace(a * size, size, bytes.substr(b * size, size));
-  bytes.replace(b * size, size, first);
-  Put(p, bytes);
-}
-
-// Runs SQL on a store outside the program; fails the test on an engine error.
-void SqlOn(const fs::path& store, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(store.string().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
+void ExchangeRecords(const fs::path& p, size_t size, size_t a, size_t b) { counted::ExchangeRecords(p.string(), size, a, b); }
+void SqlOn(const fs::path& store, const std::string& sql) { counted::SqlOn(store.string(), sql); }
 
 // The first column of the first row of a query on a store outside the program ("" without one).
 std::string ScalarOn(const fs::path& store, const std::string& sql) {
