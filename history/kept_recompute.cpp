@@ -1,5 +1,8 @@
 #include "history/kept_recompute.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 #include "core/ado_conn.h"
@@ -10,6 +13,7 @@
 #include "core/write_log.h"
 #include "history/view_row.h"
 #include "measurement/kept_inputs.h"
+#include "measurement/patient/reflag.h"
 #include "measurement/raw_files.h"
 #include "measurement/run_result.h"
 #include "measurement/screen/sample_test_store.h"
@@ -23,75 +27,138 @@ const char* const kValueColumns[20] = {"WBC", "LYMA", "MONA", "GRAA", "LYMP", "M
 
 }  // namespace
 
-KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, const std::string& sampleNo,
-                                  const std::string& testDate, int language) {
+namespace {
+
+// A kept count computed in memory: its row's texts, the inputs the count kept and what the
+// library gives for them now. Nothing is written.
+struct KeptComputation {
+  bool found = false;             // the row is there
+  std::string testTime, bloodType, texts[20];
+  std::optional<measurement::KeptInputs> kept;  // the row holds a kept count
+  measurement::RunInputs in;
+  measurement::RunResult r;
+  measurement::HistogramBuffers h;
+  std::unique_ptr<AlgorithmResult> result;
+  ViewRow view;
+};
+
+KeptRecompute ComputeKept(CADOConn& conn, const std::string& folder, const std::string& sampleNo,
+                          const std::string& testDate, int language, KeptComputation& c) {
   using namespace measurement;
   if (!OpenPersonRow(conn, sampleNo, testDate)) {
     conn.CloseRecordset();
     return KeptRecompute::NotKept;
   }
   db::Recordset& rs = *conn.Recordset();
-  const ViewRow view = ReadViewRow(rs, language);
-  std::string texts[20], kept, bloodType;
-  for (int i = 0; i < 20; ++i) ReadField(rs, kValueColumns[i], texts[i]);
+  c.found = true;
+  c.view = ReadViewRow(rs, language);
+  c.testTime = c.view.testTime;
+  std::string kept;
+  for (int i = 0; i < 20; ++i) ReadField(rs, kValueColumns[i], c.texts[i]);
   ReadField(rs, kKeptInputsColumn, kept);
-  ReadField(rs, "BloodType", bloodType);
+  ReadField(rs, "BloodType", c.bloodType);
   conn.CloseRecordset();
-  const std::optional<KeptInputs> k = KeptInputsOfRow(texts, view.testTime, kept);
-  if (!k) return KeptRecompute::NotKept;
+  c.kept = KeptInputsOfRow(c.texts, c.testTime, kept);
+  if (!c.kept) return KeptRecompute::NotKept;
+  const KeptInputs& k = *c.kept;
 
   // The row's raw record stands for its histograms wherever the result is read (views, print,
   // LIS): without it the row is not computed, whatever it keeps.
-  HistogramBuffers h;
-  const std::string key = TestDataKey(testDate, sampleNo);
-  if (!ReadTestDataRecord(folder, key, &h)) return KeptRecompute::NoRawRecord;
+  if (!ReadTestDataRecord(folder, TestDataKey(testDate, sampleNo), &c.h)) return KeptRecompute::NoRawRecord;
 
-  RunInputs in;
-  in.count = k->ToCountInputs();
-  in.sampleNo = view.sampleNo;
-  in.bloodModeText = bloodType;
+  RunInputs& in = c.in;
+  in.count = k.ToCountInputs();
+  in.sampleNo = c.view.sampleNo;
+  in.bloodModeText = c.bloodType;
   // Stored as a count made now would be: in the units in force, so that the values, their
   // decimals and the group's limits are all of one set (the limits and decimals follow a unit
   // change; the count's own units would mix with them).
   LoadScreenUnitTexts(conn, in.units);
   in.language = language;
   in.folder = folder;
-  RunResult r;
-  if (k->keptCounts >= 2) {
+  if (k.keptCounts >= 2) {
     // The counts were kept: their agreement is judged now, as the count would have judged it,
     // and the pair they give replaces the raw record (the mean of counts 1 and 2 till now).
-    in.thirdCount = k->keptCounts == 3;
-    for (int c = 0; c < k->keptCounts; ++c) {
-      in.counts[c] = k->counts[c];
-      in.hgb[c] = k->hgb[c];
+    in.thirdCount = k.keptCounts == 3;
+    for (int n = 0; n < k.keptCounts; ++n) {
+      in.counts[n] = k.counts[n];
+      in.hgb[n] = k.hgb[n];
     }
-    if (!JudgeKeptCounts(in, k->keptCounts, h, r)) return KeptRecompute::LibraryFailed;
+    if (!JudgeKeptCounts(in, k.keptCounts, c.h, c.r)) return KeptRecompute::LibraryFailed;
   } else {
     // Kept before the counts were: the raw record holds the mean of counts 1 and 2, and the
     // marks are those of the count.
-    for (int c = 0; c < 3; ++c) r.stars[c] = k->stars[c];
+    for (int n = 0; n < 3; ++n) c.r.stars[n] = k.stars[n];
   }
-  const std::unique_ptr<AlgorithmResult> result = ComputeFinalHistograms(in, h, r);
-  if (!r.Storable()) return KeptRecompute::LibraryFailed;
-  CompleteRunResult(in, *result, LoadRunContext(conn, sampleNo, testDate, view.testTime, language), r);
+  c.result = ComputeFinalHistograms(in, c.h, c.r);
+  if (!c.r.Storable()) return KeptRecompute::LibraryFailed;
+  return KeptRecompute::Recomputed;
+}
+
+// Whether an earlier kept count of a run turned out incomplete (took no X-B place): computed
+// now when it is still kept, else read from its stored values ("- - -" where a value could not
+// be reported, or a differential entered by hand in place of one). A row that is gone, holds a
+// later count of the sample or cannot be computed tells nothing: its place counts as taken, so a
+// run never gets more rows than its number.
+bool EarlierKeptCountIncomplete(CADOConn& conn, const std::string& folder, const measurement::KeptCountRef& ref,
+                                int language) {
+  KeptComputation c;
+  const KeptRecompute outcome = ComputeKept(conn, folder, ref.sampleNo, ref.testDate, language, c);
+  if (!c.found || c.testTime != ref.testTime) return false;
+  if (c.kept) return outcome == KeptRecompute::Recomputed && c.r.values.incomplete;
+  return std::any_of(std::begin(c.texts), std::end(c.texts), [](const std::string& t) {
+    const measurement::StoredValue v = measurement::ParseStoredValueText(t);
+    return !v.available || v.mark == 2;
+  });
+}
+
+// Whether the kept count takes a place among its run's X-B results, as the count would have:
+// complete, and either holding a place or finding enough of the earlier kept counts it waits on
+// incomplete.
+bool TakesXbPlace(CADOConn& conn, const std::string& folder, const measurement::KeptInputs& k, bool incomplete,
+                  int language) {
+  if (incomplete) return false;
+  if (k.xbPlace) return true;
+  int freed = 0;
+  for (const measurement::KeptCountRef& ref : k.xbEarlier)
+    if (freed < k.xbNeed && EarlierKeptCountIncomplete(conn, folder, ref, language)) ++freed;
+  return k.xbNeed > 0 && freed >= k.xbNeed;
+}
+
+}  // namespace
+
+KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, const std::string& sampleNo,
+                                  const std::string& testDate, int language) {
+  using namespace measurement;
+  KeptComputation c;
+  const KeptRecompute computed = ComputeKept(conn, folder, sampleNo, testDate, language, c);
+  if (computed != KeptRecompute::Recomputed) return computed;
+  const KeptInputs& k = *c.kept;
+  RunResult& r = c.r;
+  CompleteRunResult(c.in, *c.result, LoadRunContext(conn, sampleNo, testDate, c.testTime, language), r);
   r.row.keptInputs = std::string();  // computed: nothing is kept any more
   const std::string stamp = r.testDate + " " + r.testTime;
   for (const std::string& line : r.logLines) WriteLog(line, stamp);
   std::string error;
   // The histograms the values come from go first, as a count stores them: a row that cannot be
   // written after them stays kept and gives the same record when computed again.
-  if (k->keptCounts >= 2 && WriteTestDataRecord(folder, key, h, &error) != TestDataWrite::Written) {
+  if (k.keptCounts >= 2 &&
+      WriteTestDataRecord(folder, TestDataKey(testDate, sampleNo), c.h, &error) != TestDataWrite::Written) {
     WriteLog("TD.dat: " + error, stamp);
     return KeptRecompute::SaveFailed;
   }
+  // Whether it takes an X-B place is decided before its row is written: the earlier kept counts
+  // of its run are read as they stand.
+  const bool xbPlace = TakesXbPlace(conn, folder, k, r.values.incomplete, language);
   if (SavePersonRow(conn, r.row, &error) == SaveStatus::Failed) {
     WriteLog("Person: " + error, stamp);
     return KeptRecompute::SaveFailed;
   }
-  // X-B QC takes it where the count would have: a complete result, once stored, that took a place
-  // among its run's X-B results when it was counted (the run's number was counted then, against
-  // the run's other counts, computed or kept).
-  if (k->xbPlace) {
+  // X-B QC takes it where the count would have: a complete result, once stored, that took a
+  // place among its run's X-B results when it was counted (the run's number was counted then,
+  // against the run's other counts, computed or kept), or that one of the run's earlier kept
+  // counts freed by turning out incomplete.
+  if (xbPlace) {
     XbQcState xb = LoadXbQcState(conn);
     xb.sampleNum = 1;  // its one place
     AddXbQcRow(conn, xb, r.values.values, r.values.incomplete, r.testDate, r.testTime, r.row.units);

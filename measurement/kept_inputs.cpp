@@ -45,6 +45,28 @@ bool IsTimeText(const std::string& t) {
   return true;
 }
 
+bool IsDateText(const std::string& d) {
+  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (d[i] < '0' || d[i] > '9') return false;
+  return true;
+}
+
+std::string RefText(const KeptCountRef& r) { return r.testDate + "/" + r.sampleNo + "/" + r.testTime; }
+
+bool ReadRef(const std::string& s, KeptCountRef* out) {
+  const size_t a = s.find('/'), b = a == std::string::npos ? a : s.find('/', a + 1);
+  if (b == std::string::npos) return false;
+  KeptCountRef r{s.substr(0, a), s.substr(a + 1, b - a - 1), s.substr(b + 1)};
+  long no = 0;
+  // The sample number as a count writes it ("%d", no leading zero).
+  if (!IsDateText(r.testDate) || !IsTimeText(r.testTime) || !ReadLong(r.sampleNo, 0, 99999999, &no) ||
+      std::to_string(no) != r.sampleNo)
+    return false;
+  *out = r;
+  return true;
+}
+
 constexpr size_t kCountBins = kWbcChannels + kRbcChannels + kPltChannels;
 constexpr size_t kCountHexSize = 4 * kCountBins;
 
@@ -143,6 +165,10 @@ std::string KeptInputsText(const KeptInputs& k) {
   s += " stars=";
   for (bool b : k.stars) s += b ? '1' : '0';
   s += k.xbPlace ? " xb=1" : " xb=0";
+  if (k.xbNeed > 0) {
+    s += " xbwait=" + std::to_string(k.xbNeed) + ":";
+    for (size_t i = 0; i < k.xbEarlier.size(); ++i) s += (i == 0 ? "" : ",") + RefText(k.xbEarlier[i]);
+  }
   if (k.keptCounts == 2 || k.keptCounts == 3)
     for (int i = 0; i < k.keptCounts; ++i) s += " c" + std::to_string(i + 1) + "=" + CountHex(k.counts[i]);
   return s;
@@ -153,14 +179,16 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
   std::istringstream in(text);
   std::string word;
   int hgbPairs = 0;
-  bool seen[10] = {};
-  static const char* const kKeys[10] = {"time", "mode", "wbct", "hgb", "f", "stars", "c1", "c2", "c3", "xb"};
+  constexpr int kKeyCount = 11;
+  bool seen[kKeyCount] = {};
+  static const char* const kKeys[kKeyCount] = {"time", "mode", "wbct", "hgb", "f",  "stars",
+                                               "c1",   "c2",   "c3",   "xb",  "xbwait"};
   while (in >> word) {
     const size_t eq = word.find('=');
     if (eq == std::string::npos) return std::nullopt;
     const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
     int which = -1;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < kKeyCount; ++i)
       if (key == kKeys[i]) which = i;
     if (which < 0 || seen[which]) return std::nullopt;
     seen[which] = true;
@@ -219,6 +247,20 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
         if (value != "0" && value != "1") return std::nullopt;
         k.xbPlace = value == "1";
         break;
+      case 10: {
+        const size_t colon = value.find(':');
+        if (colon == std::string::npos || !ReadLong(value.substr(0, colon), 1, 99999999, &v)) return std::nullopt;
+        k.xbNeed = static_cast<int>(v);
+        std::istringstream list(value.substr(colon + 1));
+        std::string item;
+        while (std::getline(list, item, ',')) {
+          KeptCountRef r;
+          if (!ReadRef(item, &r)) return std::nullopt;
+          k.xbEarlier.push_back(r);
+        }
+        if (value.back() == ',') return std::nullopt;
+        break;
+      }
       default:
         if (!ReadCountHex(value, &k.counts[which - 6])) return std::nullopt;
         break;
@@ -228,6 +270,8 @@ std::optional<KeptInputs> ParseKeptInputs(const std::string& text) {
     if (!seen[i]) return std::nullopt;
   // Counts 1 and 2 together or none; count 3 only with them.
   if (seen[6] != seen[7] || (seen[8] && !seen[6])) return std::nullopt;
+  // A place waits only where none was taken, on as many earlier counts at least as it needs.
+  if (seen[10] && (k.xbPlace || static_cast<size_t>(k.xbNeed) > k.xbEarlier.size())) return std::nullopt;
   k.keptCounts = seen[8] ? 3 : seen[6] ? 2 : 0;
   // One pair of HGB readings per kept count, or one pair alone: the last count's, as written
   // before each count's were kept, which then stands for every count.

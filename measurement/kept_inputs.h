@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "measurement/zentil_call.h"
 
@@ -15,6 +16,13 @@ namespace measurement {
 
 // The Person column that holds the text; Null in every row whose values were computed.
 inline constexpr const char* kKeptInputsColumn = "CountInputs";
+
+// Another kept count of the same run, as a kept text names it: its row's date, sample number
+// and time ("2026-12-09/12/08:15:30").
+struct KeptCountRef {
+  std::string testDate, sampleNo, testTime;
+  bool operator==(const KeptCountRef&) const = default;
+};
 
 struct KeptInputs {
   std::string testTime;          // "HH:MM:SS" of the count
@@ -31,6 +39,12 @@ struct KeptInputs {
   // run had not added its number yet): only then does its computation add an X-B row. False in a
   // text written before the place was kept.
   bool xbPlace = false;
+  // A count that found its run's X-B places taken, some of them by kept counts of the run not
+  // computed yet: a kept count that turns out incomplete takes no place, so this one takes a
+  // place once `xbNeed` of the earlier kept counts `xbEarlier` (in the order of the run) have
+  // turned out incomplete. 0 and none otherwise.
+  int xbNeed = 0;
+  std::vector<KeptCountRef> xbEarlier;
   // The counts as the board sent them (2 or 3; 3 when a third count was taken), so that a later
   // computation judges their agreement and chooses the pair. 0 in a text written before the
   // counts were kept: its raw record then holds the mean of counts 1 and 2, and `stars` says
@@ -53,7 +67,8 @@ KeptInputs KeepInputs(const CountInputs& count, const bool stars[3], const std::
 // "time=08:15:30 mode=0 wbct=50 hgb=3400/1210,3400/1200 f=1,1,1,1,1,1 stars=000 xb=1 c1=... c2=..."
 // ("hgb=-" without readings, else one blank/sample pair per kept count, one pair without
 // counts; c1 and c2, and c3 after a third count, are each count's WBC, RBC and PLT bins as four
-// lower-case hexadecimal digits apiece); every float is written so that it reads back to the
+// lower-case hexadecimal digits apiece; "xb=0 xbwait=1:2026-12-09/3/08:15:30,..." names the
+// earlier kept counts a place waits on); every float is written so that it reads back to the
 // same value. Texts written before the counts, each count's readings or the X-B place were
 // kept (no counts, one pair, no "xb") read.
 std::string KeptInputsText(const KeptInputs& k);

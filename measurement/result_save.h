@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "measurement/kept_inputs.h"
 #include "printing/report_snapshot.h"
 
 class CADOConn;
@@ -54,6 +56,9 @@ struct XbQcState {
   bool isOn = false;
   int resultCount = 0;   // rows stored when the screen opened
   int addedCount = 0;    // rows added since
+  // The run's counts kept for later, in the order of the run: each holds a place until it is
+  // computed, and frees it when it turns out incomplete.
+  std::vector<KeptCountRef> keptInRun;
 };
 // A result that cannot be judged yet (a count kept for a later computation) takes its place
 // among the run's X-B results when it is stored, counted against the run's number as a complete

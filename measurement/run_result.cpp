@@ -195,14 +195,23 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   if (!r.Storable()) {
     KeptInputs kept = KeepInputs(in.count, r.stars, r.testTime, in.counts, in.thirdCount ? 3 : 2, in.hgb);
     // Its place among the run's X-B results is taken now, in the order of the run's counts:
-    // computed whenever, the run adds no more rows than its number.
+    // computed whenever, the run adds no more rows than its number. Where the places are taken,
+    // some by kept counts of the run that may yet turn out incomplete (and take none), it waits
+    // on them: it takes the place one of them frees, as it would have at the count.
     kept.xbPlace = TakeXbQcPlace(xb);
+    const int beyond = xb.addedCount - xb.sampleNum;
+    if (!kept.xbPlace && xb.isOn && beyond > 0 && static_cast<size_t>(beyond) <= xb.keptInRun.size()) {
+      kept.xbNeed = beyond;
+      kept.xbEarlier = xb.keptInRun;
+    }
     r.row.keptInputs = KeptInputsText(kept);
   }
   r.save = SavePersonRow(conn, r.row, &r.saveError);
   if (r.save == SaveStatus::Inserted) r.person = InsertedPersonPatient(r.row.referValue);
   // A kept count whose row was not written has no place: it will never be computed.
   if (r.save == SaveStatus::Failed && !r.Storable()) GiveBackXbQcPlace(xb);
+  if (r.save != SaveStatus::Failed && !r.Storable() && xb.isOn)
+    xb.keptInRun.push_back(KeptCountRef{r.testDate, in.sampleNo, r.testTime});
 
   // X-B QC takes only complete results that were stored. A row that could not be written is
   // said at once, whether or not the result would have been printed or sent.

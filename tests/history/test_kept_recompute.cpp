@@ -4,6 +4,7 @@
 // view shows no number and the LIS gets none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,9 +51,10 @@ struct Counts {
   uint16_t blank = 0, sample = 0;
   measurement::HistogramBuffers last;
   const std::string* units = kUnits;  // the units in force when counting
+  const boardsim::BloodProfile* blood = &boardsim::ProfileData(boardsim::Profile::Normal);
   measurement::RunInputs Inputs(const std::string& sampleNo) {
     measurement::RunInputs in;
-    const boardsim::BloodProfile& p = boardsim::ProfileData(boardsim::Profile::Normal);
+    const boardsim::BloodProfile& p = *blood;
     for (int k = 0; k < 2; ++k) {
       const boardsim::CountData d = boardsim::GenerateCount(p, 5.0f, false, 30 + k, true);
       for (size_t i = 0; i < measurement::kWbcChannels; ++i) in.counts[k].wbc[i] = d.wbc[i];
@@ -666,6 +668,78 @@ TEST_F(KeptRecomputeTest, KeptCountsComputedLaterCountAgainstTheirRunsXbNumber) 
     EXPECT_EQ(Scalar("select count(*) from (select distinct * from XBQCRunResult)"), "1");
   }
   Sql("drop trigger if exists RefuseFirst");
+}
+
+// A result that turns out incomplete takes no X-B place, also when it was kept and is computed
+// later: the place goes to the next complete result of the run, as in a run with the library.
+// Each run of the table has X-B QC take 5 results; its counts are made one second apart, a
+// blood of WBC 0.02 (whose differential cannot be reported) at the incomplete ones. The cases
+// X-B takes are the first five complete counts of the run, worked out by hand.
+TEST_F(KeptRecomputeTest, AKeptCountThatTurnsOutIncompleteTakesNoXbPlace) {
+  Sql("delete from XBQCSet");
+  Sql("insert into XBQCSet (SampleNum, IsOn, Q1, Q8, Q9, Q16) values (5, 1, 1, 1, 1, 1)");
+  boardsim::BloodProfile lowWbc = boardsim::ProfileData(boardsim::Profile::Normal);
+  lowWbc.wbc = 0.02f;
+  struct Case {
+    const char* what;
+    std::string run;                // its counts in order: c with the library, k kept
+    std::vector<int> incomplete;    // the counts of the blood with WBC 0.02
+    bool lastFirst;                 // the kept counts computed the last counted first
+    std::vector<int> xb;            // the counts X-B QC takes
+  } cases[] = {
+      {"six with the library, the second incomplete", "cccccc", {1}, false, {0, 2, 3, 4, 5}},
+      {"the same six kept, computed in their order", "kkkkkk", {1}, false, {0, 2, 3, 4, 5}},
+      {"the same six kept, computed the last first", "kkkkkk", {1}, true, {0, 2, 3, 4, 5}},
+      {"one with the library, then five kept", "ckkkkk", {1}, true, {0, 2, 3, 4, 5}},
+      {"seven kept: the seventh finds the places taken", "kkkkkkk", {1}, true, {0, 2, 3, 4, 5}},
+      {"eight with the library, the second and fourth incomplete", "cccccccc", {1, 3}, false, {0, 2, 4, 5, 6}},
+      {"eight kept, the second and fourth incomplete", "kkkkkkkk", {1, 3}, true, {0, 2, 4, 5, 6}},
+      {"eight kept, the second and fourth incomplete, in order", "kkkkkkkk", {1, 3}, false, {0, 2, 4, 5, 6}},
+  };
+  // The counts that are complete are alike: X-B rows alike in every column but the time.
+  std::string withLibrary;  // that row as the first run stored it
+  const std::string dump = "select group_concat(row, ' ') from (select distinct " +
+                           Scalar("select group_concat('quote(' || name || ')', ' || ''/'' || ') from "
+                                  "pragma_table_info('XBQCRunResult') where name <> 'TestTime'") +
+                           " as row from XBQCRunResult)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("delete from Person");
+    Sql("delete from XBQCRunResult");
+    std::vector<std::string> kept;
+    {
+      CADOConn conn;
+      measurement::XbQcState xb = measurement::LoadXbQcState(conn);  // the screen opens
+      for (size_t i = 0; i < c.run.size(); ++i) {
+        sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, static_cast<int>(i), 0, 3});
+        const bool incomplete = std::find(c.incomplete.begin(), c.incomplete.end(), static_cast<int>(i)) != c.incomplete.end();
+        counts.blood = incomplete ? &lowWbc : &boardsim::ProfileData(boardsim::Profile::Normal);
+        measurement::SetZentilLibraryPath(c.run[i] == 'k' ? kAbsent : support::BuiltZentilPath());
+        measurement::RunInputs in = counts.Inputs(std::to_string(i + 1));
+        const measurement::RunResult r = measurement::ProcessRunResult(conn, in, counts.last, xb);
+        ASSERT_TRUE(r.Stored());
+        if (c.run[i] == 'c') ASSERT_EQ(r.values.incomplete, incomplete) << i;
+        if (c.run[i] == 'k') kept.push_back(std::to_string(i + 1));
+      }
+    }
+    counts.blood = &boardsim::ProfileData(boardsim::Profile::Normal);
+    measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+    if (c.lastFirst) std::reverse(kept.begin(), kept.end());
+    for (const std::string& no : kept) ASSERT_EQ(Recompute(no), KeptRecompute::Recomputed) << no;
+    // The incomplete ones are stored as the library run stores them: no differential.
+    for (int i : c.incomplete)
+      EXPECT_EQ(Scalar("select LYMA || '|' || MONA || '|' || LYMP from Person where SampleNo='" + std::to_string(i + 1) +
+                       "'"),
+                "- - -|- - -|- - -");
+    std::string times;
+    for (int i : c.xb) times += (times.empty() ? "" : ",") + ("08:15:0" + std::to_string(i));
+    EXPECT_EQ(Scalar("select group_concat(TestTime, ',') from (select TestTime from XBQCRunResult order by TestTime)"),
+              times);
+    // Every other column of the rows as the run with the library stored them.
+    if (withLibrary.empty()) withLibrary = Scalar(dump);
+    else EXPECT_EQ(Scalar(dump), withLibrary);
+  }
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
 }
 
 TEST_F(KeptRecomputeTest, TheViewTellsAComputationThatFails) {

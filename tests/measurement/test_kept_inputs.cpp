@@ -118,6 +118,17 @@ TEST(KeptCountInputs, TextThatIsNotWholeIsRefused) {
       "time=08:00:00 mode=0 wbct=50 hgb=3400/1200, f=1,1,1,1,1,1 stars=000",
       "time=08:00:00 mode=0 wbct=50 hgb=,3400/1200 f=1,1,1,1,1,1 stars=000",
       "time=08:00:00 mode=0 wbct=50 hgb=3400/1200,- f=1,1,1,1,1,1 stars=000",
+      // A place waiting on earlier counts of the run: more than it names, where one was taken,
+      // none asked for, or a count named unlike a row's date, number and time.
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=2:2026-12-09/3/07:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=1 xbwait=1:2026-12-09/3/07:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=0:2026-12-09/3/07:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:2026-12-09/03/07:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:2026-12-9/3/07:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:2026-12-09/3/7:59:00",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:2026-12-09/3/07:59:00,",
+      "time=08:00:00 mode=0 wbct=50 hgb=- f=1,1,1,1,1,1 stars=000 xb=0 xbwait=1:2026-12-09/3",
   };
   for (const char* t : bad) EXPECT_FALSE(ParseKeptInputs(t).has_value()) << t;
 }
@@ -208,6 +219,18 @@ TEST(KeptCountInputs, EachCountsHgbReadingsAndTheXbPlaceReadBack) {
     }
     EXPECT_EQ(*back->ToCountInputs().hgbSample, lastSample);
   }
+
+  // A count that found the places taken waits on the run's earlier kept counts, in their order.
+  KeptInputs waiting = KeepInputs(c, stars, "08:00:00", counts, 2, earlier);
+  waiting.xbNeed = 1;
+  waiting.xbEarlier = {{"2026-12-09", "3", "07:59:00"}, {"2026-12-10", "12", "00:00:01"}};
+  const std::string text = KeptInputsText(waiting);
+  EXPECT_NE(text.find(" xb=0 xbwait=1:2026-12-09/3/07:59:00,2026-12-10/12/00:00:01 c1="), std::string::npos)
+      << text.substr(0, 160);
+  const std::optional<KeptInputs> back = ParseKeptInputs(text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->xbNeed, 1);
+  EXPECT_EQ(back->xbEarlier, waiting.xbEarlier);
 
   // Written before each count's readings or the place were kept: one pair, every count's.
   const std::string zeros(2560, '0');

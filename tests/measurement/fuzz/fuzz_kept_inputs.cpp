@@ -18,7 +18,8 @@ bool Same(const measurement::KeptInputs& a, const measurement::KeptInputs& b) {
   if (a.testTime != b.testTime || a.bloodMode != b.bloodMode || a.wbcTimeTenths != b.wbcTimeTenths ||
       a.hasHgb != b.hasHgb || std::memcmp(a.factors, b.factors, sizeof a.factors) != 0)
     return false;
-  if (a.keptCounts != b.keptCounts || a.xbPlace != b.xbPlace) return false;
+  if (a.keptCounts != b.keptCounts || a.xbPlace != b.xbPlace || a.xbNeed != b.xbNeed || a.xbEarlier != b.xbEarlier)
+    return false;
   // The readings of every kept count (one pair without counts).
   for (int i = 0; a.hasHgb && i < (a.keptCounts > 0 ? a.keptCounts : 1); ++i)
     if (a.hgb[i].blank != b.hgb[i].blank || a.hgb[i].sample != b.hgb[i].sample) return false;
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto kept = measurement::ParseKeptInputs(text);
   if (!kept) return 0;
+  // A place waits on no more earlier counts than it names, and only where none was taken.
+  if (kept->xbNeed < 0 || static_cast<size_t>(kept->xbNeed) > kept->xbEarlier.size() ||
+      (kept->xbPlace && kept->xbNeed > 0))
+    std::abort();
   const std::string written = measurement::KeptInputsText(*kept);
   const auto again = measurement::ParseKeptInputs(written);
   if (!again || !Same(*kept, *again)) std::abort();

@@ -57,7 +57,7 @@ std::string WithoutCounts(const std::string& text) {
   std::string word, out;
   while (in >> word) {
     if (word.rfind("c1=", 0) == 0 || word.rfind("c2=", 0) == 0 || word.rfind("c3=", 0) == 0 ||
-        word.rfind("xb=", 0) == 0)
+        word.rfind("xb", 0) == 0)
       continue;
     if (word.rfind("hgb=", 0) == 0 && word.find(',') != std::string::npos) word = "hgb=" + word.substr(word.rfind(',') + 1);
     out += (out.empty() ? "" : " ") + word;
