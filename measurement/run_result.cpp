@@ -222,6 +222,8 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   } else if (!r.Storable()) {
     r.xb = XbQcOutcome::Incomplete;
   } else {
+    // The run's kept counts not computed yet hold their places: a result that finds the places
+    // taken gets none, also when one of them later turns out incomplete.
     r.xb = AddXbQcRow(conn, xb, r.values.values, r.values.incomplete, r.testDate, r.testTime, r.row.units);
   }
 }
