@@ -1,9 +1,13 @@
 #include "lis/hl7_model.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "core/write_log.h"
 #include "lis/control_counter.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
@@ -286,30 +290,86 @@ bool AddSegment(SegmentList& list, std::unique_ptr<BaseSegment> segment) {
 // ---- Serialising ------------------------------------------------------------------------------
 
 namespace {
-std::string MakeControlIdLocked() {
+
+// One kept book as it was found.
+struct KeptBook {
+  bool present = false;  // the file is there
+  bool whole = false;    // and read whole
+  ControlCounterBook book;
+  std::string problem;
+};
+
+KeptBook ReadKeptBook(const std::string& path, bool oneLineForm) {
+  KeptBook kept;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return kept;
+  kept.present = true;
+  std::string text, error;
+  if (!sys::ReadWholeFile(path, &text, &error)) {
+    kept.problem = "cannot be read (" + error + ")";
+    return kept;
+  }
+  kept.book = ParseControlCounters(text);
+  kept.whole = ControlCountersWhole(text, oneLineForm);
+  if (!kept.whole) kept.problem = text.empty() ? "is empty" : "is damaged (cut short or not a book of counters)";
+  return kept;
+}
+
+// The book at the first id of a run: the file and its copy together. `note` gets a log line
+// when either was found damaged.
+ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime& t, const std::string& day,
+                                std::string* note) {
+  // The one line of an earlier version is only ever found where no copy was kept: beside a copy
+  // it is a book cut short.
+  const KeptBook copy = ReadKeptBook(folder + kControlCounterCopyFile, false);
+  const KeptBook file = ReadKeptBook(folder + kControlCounterFile, !copy.present);
+  ControlCounterBook book = file.book;
+  MergeControlCounters(book, copy.book);
+  std::string damaged;
+  if (file.present && !file.whole) damaged += std::string(kControlCounterFile) + " " + file.problem;
+  else if (!file.present && copy.present) damaged += std::string(kControlCounterFile) + " is missing";
+  if (copy.present && !copy.whole)
+    damaged += (damaged.empty() ? "" : "; ") + std::string(kControlCounterCopyFile) + " " + copy.problem;
+  if (damaged.empty()) return book;
+  if (file.whole || copy.whole) {
+    *note = "LIS control ids: " + damaged + "; the ids go on past every counter the other one keeps";
+    return book;
+  }
+  // Nothing whole is left: the day's ids go on from a floor no counter given today can have reached.
+  const int64_t floor = ClockCounterFloor(t.hour * 3600 + t.minute * 60 + t.second);
+  RaiseToCounterFloor(book, day, floor);
+  *note = "LIS control ids: " + damaged + "; the ids of " + day + " go on from " + std::to_string(book.days[day] + 1) +
+          " (a floor of the clock)";
+  return book;
+}
+
+std::string MakeControlIdLocked(std::string* note) {
   const sys::LocalTime t = sys::Clock::Now();
   char day[16];
   std::snprintf(day, sizeof day, "%.4d%.2d%.2d", t.year, t.month, t.day);
   // A new run reads where the last one stopped, on every recent day: a date set back to a day
   // already counted goes on from that day's last counter.
-  const std::string path = sys::ProgramDir() + kControlCounterFile;
+  const std::string folder = sys::ProgramDir();
   if (!g_countersRead) {
-    std::string text;
-    g_counters = sys::ReadWholeFile(path, &text) ? ParseControlCounters(text) : ControlCounterBook();
+    g_counters = ReadCounters(folder, t, day, note);
     g_countersRead = true;
   }
   // Counted in memory whatever the disk does: this run never gives the number twice.
   const int64_t next = NextControlCounter(g_counters, day);
-  // Kept before the message can go out, so that no later run gives the same id again. A
-  // number the disk did not take is not given at all (the message is not made): a restart
-  // might count it once more.
+  // Kept, in the file and then in its copy, before the message can go out, so that no later run
+  // gives the same id again. A number the disk did not take is not given at all (the message is
+  // not made): a restart might count it once more.
+  const std::string text = ControlCountersText(g_counters);
   std::string error;
-  if (!sys::WriteFileAtomic(path, ControlCountersText(g_counters), &error)) {
-    sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
-    return std::string();
+  for (const char* name : {kControlCounterFile, kControlCounterCopyFile}) {
+    if (!sys::WriteFileAtomic(folder + name, text, &error)) {
+      sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
+      return std::string();
+    }
   }
   return std::string(day) + std::to_string(next);
 }
+
 }  // namespace
 
 void ReloadControlCounter() {
@@ -319,8 +379,14 @@ void ReloadControlCounter() {
 }
 
 std::string MakeControlId() {
-  std::lock_guard<std::mutex> g(g_mutex);
-  return MakeControlIdLocked();
+  std::string id, note;
+  {
+    std::lock_guard<std::mutex> g(g_mutex);
+    id = MakeControlIdLocked(&note);
+  }
+  // Outside the lock: the line may go to the LIS as an alarm, which takes an id of its own.
+  if (!note.empty()) WriteLog(note);
+  return id;
 }
 
 std::string GetLastControlId() {
@@ -331,15 +397,17 @@ std::string GetLastControlId() {
 int SerializeMessage(SegmentList& list, std::string* text, std::string* controlId) {
   text->clear();
   if (list.empty() || !list.front() || list.front()->GetName() != "MSH") return 0;
-  std::string id, app, facility;
+  std::string id, app, facility, note;
   {
     std::lock_guard<std::mutex> g(g_mutex);
-    id = MakeControlIdLocked();
-    if (id.empty()) return 0;  // no id that could come again: no message
-    g_lastControlId = id;
+    id = MakeControlIdLocked(&note);
+    if (!id.empty()) g_lastControlId = id;
     app = g_sendingApplication;
     facility = g_sendingFacility;
   }
+  // Outside the lock: the line may go to the LIS as an alarm, which takes an id of its own.
+  if (!note.empty()) WriteLog(note);
+  if (id.empty()) return 0;  // no id that could come again: no message
   if (controlId) *controlId = id;
   BaseSegment& header = *list.front();
   header.SetField(9, id, false);

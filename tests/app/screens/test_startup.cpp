@@ -204,6 +204,7 @@ TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
       {std::string(measurement::kCountNoteFile) + ".tmp" + dead + "_4", true},
       {"Setting.ini.tmp" + dead + "_0", true},
       {"LisControlCounter.txt.tmp" + dead + "_2", true},
+      {"LisControlCounterCopy.txt.tmp" + dead + "_3", true},
       {"TDI.dat.tmp" + dead + "_0", true},
       {"TD.dat.tmp" + dead + "_1", true},
       {"RestoreSwitch.marker.tmp" + dead + "_0", true},
