@@ -156,24 +156,27 @@ TEST(SingleInstance, SecondProcessLearnsItIsNotFirst) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
 
+// Acquires the lock "Vantorium" in `dir` as the user "nobody", in a child process: its result as
+// the exit status (-1 when the child did not end by itself).
+int AcquireAsNobody(const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    sys::SingleInstance other;
+    _exit(static_cast<int>(other.Acquire("Vantorium", dir)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A program of another user on the same folder of data: the lock file is the first user's, not
 // writable by the second, and still keeps the second away while the first holds it.
 TEST(SingleInstance, AnotherUsersLockFileKeepsThemApartToo) {
   if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
   testutil::TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  // Acquire as the user "nobody", in a child process: its result as the exit status.
-  const auto asOtherUser = [&] {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-      sys::SingleInstance other;
-      _exit(static_cast<int>(other.Acquire("Vantorium", dir.path())));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto asOtherUser = [&] { return AcquireAsNobody(dir.path()); };
   sys::SingleInstance first;
   ASSERT_EQ(first.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kFirst);
   EXPECT_EQ(asOtherUser(), static_cast<int>(sys::SingleInstance::Result::kNotFirst));
@@ -189,18 +192,7 @@ TEST(SingleInstance, AnotherUserNeverTakesALockItCannotSeeForNone) {
   testutil::TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string lock = dir.path() + "Vantorium.lock";
-  const auto asOtherUser = [&] {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-      sys::SingleInstance other;
-      _exit(static_cast<int>(other.Acquire("Vantorium", dir.path())));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? static_cast<sys::SingleInstance::Result>(WEXITSTATUS(status))
-                             : sys::SingleInstance::Result::kError;
-  };
+  const auto asOtherUser = [&] { return static_cast<sys::SingleInstance::Result>(AcquireAsNobody(dir.path())); };
   {
     const mode_t old = umask(077);
     sys::SingleInstance first;
