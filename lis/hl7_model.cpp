@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/write_log.h"
 #include "lis/control_counter.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
@@ -315,10 +314,9 @@ KeptBook ReadKeptBook(const std::string& path, bool oneLineForm) {
   return kept;
 }
 
-// The book at the first id of a run: the file and its copy together. `note` gets a log line
-// when either was found damaged.
-ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime& t, const std::string& day,
-                                std::string* note) {
+// The book at the first id of a run: the file and its copy together, with a log line when either
+// was found damaged.
+ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime& t, const std::string& day) {
   // The one line of an earlier version is only ever found where no copy was kept: beside a copy
   // it is a book cut short.
   const KeptBook copy = ReadKeptBook(folder + kControlCounterCopyFile, false);
@@ -332,18 +330,18 @@ ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime&
     damaged += (damaged.empty() ? "" : "; ") + std::string(kControlCounterCopyFile) + " " + copy.problem;
   if (damaged.empty()) return book;
   if (file.whole || copy.whole) {
-    *note = "LIS control ids: " + damaged + "; the ids go on past every counter the other one keeps";
+    sys::DebugOutput("LIS control ids: " + damaged + "; the ids go on past every counter the other one keeps");
     return book;
   }
   // Nothing whole is left: the day's ids go on from a floor no counter given today can have reached.
   const int64_t floor = ClockCounterFloor(t.hour * 3600 + t.minute * 60 + t.second);
   RaiseToCounterFloor(book, day, floor);
-  *note = "LIS control ids: " + damaged + "; the ids of " + day + " go on from " + std::to_string(book.days[day] + 1) +
-          " (a floor of the clock)";
+  sys::DebugOutput("LIS control ids: " + damaged + "; the ids of " + day + " go on from " +
+                   std::to_string(book.days[day] + 1) + " (a floor of the clock)");
   return book;
 }
 
-std::string MakeControlIdLocked(std::string* note) {
+std::string MakeControlIdLocked() {
   const sys::LocalTime t = sys::Clock::Now();
   char day[16];
   std::snprintf(day, sizeof day, "%.4d%.2d%.2d", t.year, t.month, t.day);
@@ -351,7 +349,7 @@ std::string MakeControlIdLocked(std::string* note) {
   // already counted goes on from that day's last counter.
   const std::string folder = sys::ProgramDir();
   if (!g_countersRead) {
-    g_counters = ReadCounters(folder, t, day, note);
+    g_counters = ReadCounters(folder, t, day);
     g_countersRead = true;
   }
   // Counted in memory whatever the disk does: this run never gives the number twice.
@@ -379,14 +377,8 @@ void ReloadControlCounter() {
 }
 
 std::string MakeControlId() {
-  std::string id, note;
-  {
-    std::lock_guard<std::mutex> g(g_mutex);
-    id = MakeControlIdLocked(&note);
-  }
-  // Outside the lock: the line may go to the LIS as an alarm, which takes an id of its own.
-  if (!note.empty()) WriteLog(note);
-  return id;
+  std::lock_guard<std::mutex> g(g_mutex);
+  return MakeControlIdLocked();
 }
 
 std::string GetLastControlId() {
@@ -397,17 +389,15 @@ std::string GetLastControlId() {
 int SerializeMessage(SegmentList& list, std::string* text, std::string* controlId) {
   text->clear();
   if (list.empty() || !list.front() || list.front()->GetName() != "MSH") return 0;
-  std::string id, app, facility, note;
+  std::string id, app, facility;
   {
     std::lock_guard<std::mutex> g(g_mutex);
-    id = MakeControlIdLocked(&note);
-    if (!id.empty()) g_lastControlId = id;
+    id = MakeControlIdLocked();
+    if (id.empty()) return 0;  // no id that could come again: no message
+    g_lastControlId = id;
     app = g_sendingApplication;
     facility = g_sendingFacility;
   }
-  // Outside the lock: the line may go to the LIS as an alarm, which takes an id of its own.
-  if (!note.empty()) WriteLog(note);
-  if (id.empty()) return 0;  // no id that could come again: no message
   if (controlId) *controlId = id;
   BaseSegment& header = *list.front();
   header.SetField(9, id, false);
