@@ -135,14 +135,18 @@ TEST_F(ControlIds, ADamagedCounterFileNeverRepeatsAnId) {
        "LisControlCounter.txt is damaged", fromClock},
       {"the file emptied where no copy was kept", "", std::nullopt, "LisControlCounter.txt is empty", fromClock},
   };
+  std::vector<std::string> log;
+  sys::SetDebugOutputCapture([&](const std::string& line) {
+    if (line.find("LIS control ids") != std::string::npos) log.push_back(line);
+  });
+  struct Uncapture {
+    ~Uncapture() { sys::SetDebugOutputCapture(nullptr); }
+  } uncapture;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_ + H::kControlCounterFile);
     std::filesystem::remove(dir_ + H::kControlCounterCopyFile);
-    std::vector<std::string> log;
-    sys::SetDebugOutputCapture([&](const std::string& line) {
-      if (line.find("LIS control ids") != std::string::npos) log.push_back(line);
-    });
+    log.clear();
     std::set<std::string> seen;
     const auto send = [&](const sys::LocalTime& when, bool restart) {
       sys::Clock::SetManualLocalTime(when);
@@ -171,7 +175,6 @@ TEST_F(ControlIds, ADamagedCounterFileNeverRepeatsAnId) {
     EXPECT_EQ(ids, c.ids);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(c.damaged), std::string::npos) << log[0];
-    sys::SetDebugOutputCapture(nullptr);
   }
 }
 

@@ -245,10 +245,11 @@ TEST(SingleInstance, OnlyAPlainFileIsALock) {
     return sys::IoFault{op == sys::IoOp::Lock ? ENOLCK : 0, static_cast<size_t>(-1)};
   });
   sys::SingleInstance unlocked;
-  EXPECT_EQ(unlocked.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kNoLocking);
+  const sys::SingleInstance::Result r = unlocked.Acquire("Vantorium", dir.path());
+  sys::SetIoFaultHook(nullptr);
+  EXPECT_EQ(r, sys::SingleInstance::Result::kNoLocking);
   EXPECT_TRUE(unlocked.Held());
   EXPECT_NE(unlocked.Error().find("Vantorium.lock"), std::string::npos) << unlocked.Error();
-  sys::SetIoFaultHook(nullptr);
 }
 
 TEST(SingleInstance, UnusableFolderIsAnErrorNotASecondInstance) {
