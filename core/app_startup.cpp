@@ -31,15 +31,42 @@ bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder)
   return lock.Acquire(SingleInstanceName(), folder) != sys::SingleInstance::Result::kNotFirst;
 }
 
-bool AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder) {
-  const sys::SingleInstance::Result r = lock.Acquire(kStoreLockName, folder);
-  if (r == sys::SingleInstance::Result::kError) WriteLog("The program folder is not locked: " + lock.Error());
-  return r != sys::SingleInstance::Result::kNotFirst;
+StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder) {
+  using R = sys::SingleInstance::Result;
+  switch (lock.Acquire(kStoreLockName, folder)) {
+    case R::kFirst:
+      return StoreLock::kTaken;
+    case R::kNotFirst:
+      return StoreLock::kInUse;
+    case R::kUnopenable:
+      WriteLog("The program folder's lock is taken to be held: " + lock.Error());
+      return StoreLock::kInUse;
+    case R::kNotAFile:
+      WriteLog("The program folder's lock file is not a plain file: " + lock.Error());
+      return StoreLock::kNotAFile;
+    case R::kNoLocking:
+    case R::kError:
+      break;
+  }
+  WriteLog("The program folder is not locked: " + lock.Error());
+  return StoreLock::kUnprotected;
 }
 
-std::string StoreInUseText(int language, const std::string& folder) {
+namespace {
+
+// The text of the language with "%s" replaced by `value`; empty for a language outside 0..4.
+std::string TextWith(int language, const char* zh, const char* en, const char* es, const char* fr, const char* ua,
+                     const std::string& value) {
   if (language < 0 || language > 4) return {};
-  const char* text = PickText(
+  std::string out = PickText(language, zh, en, es, fr, ua);
+  out.replace(out.find("%s"), 2, value);
+  return out;
+}
+
+}  // namespace
+
+std::string StoreInUseText(int language, const std::string& folder) {
+  return TextWith(
       language, "另一个程序（由其他用户或会话启动）正在使用此程序文件夹中的数据库：\n%s\n本程序将退出。",
       "Another copy of the program (started by another user or session) is already using the data store of this "
       "folder:\n%s\nThis copy ends.",
@@ -48,10 +75,53 @@ std::string StoreInUseText(int language, const std::string& folder) {
       "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
       "données de ce dossier :\n%s\nCette copie se ferme.",
       "Інша копія програми (запущена іншим користувачем або сеансом) вже працює з базою даних цієї папки:\n%s\n"
-      "Ця копія завершує роботу.");
-  std::string out = text;
-  out.replace(out.find("%s"), 2, folder);
-  return out;
+      "Ця копія завершує роботу.",
+      folder);
+}
+
+std::string StoreLockNotAFileText(int language, const std::string& lockFile) {
+  return TextWith(
+      language,
+      "此文件夹中数据库的锁文件不是普通文件（而是链接、文件夹或其他类型的文件）：\n%s\n"
+      "请删除它，然后重新启动程序。本程序将退出。",
+      "The lock file of the data store of this folder is not a plain file (it is a link, a folder or another kind "
+      "of file):\n%s\nRemove it, then start the program again. This copy ends.",
+      "El archivo de bloqueo de la base de datos de esta carpeta no es un archivo normal (es un enlace, una carpeta "
+      "u otro tipo de archivo):\n%s\nElimínelo y vuelva a iniciar el programa. Esta copia se cierra.",
+      "Le fichier de verrou de la base de données de ce dossier n'est pas un fichier ordinaire (c'est un lien, un "
+      "dossier ou un autre type de fichier) :\n%s\nSupprimez-le, puis redémarrez le programme. Cette copie se ferme.",
+      "Файл блокування бази даних цієї папки не є звичайним файлом (це посилання, папка або файл іншого типу):\n%s\n"
+      "Видаліть його і запустіть програму знову. Ця копія завершує роботу.",
+      lockFile);
+}
+
+std::string StoreUnprotectedText(int language, const std::string& lockFile) {
+  return TextWith(
+      language,
+      "此文件夹中的数据库无法防止另一个程序副本同时使用：其锁文件无法创建或锁定（文件系统可能不支持文件锁）。\n%s\n"
+      "请确保只有一个程序副本使用此文件夹。",
+      "The data store of this folder is not protected against a second copy of the program: its lock file cannot "
+      "be made or locked (the file system may offer no locks).\n%s\nMake sure that only one copy of the program "
+      "runs on this folder.",
+      "La base de datos de esta carpeta no está protegida frente a una segunda copia del programa: su archivo de "
+      "bloqueo no se puede crear ni bloquear (puede que el sistema de archivos no admita bloqueos).\n%s\n"
+      "Asegúrese de que solo una copia del programa use esta carpeta.",
+      "La base de données de ce dossier n'est pas protégée contre une deuxième copie du programme : son fichier de "
+      "verrou ne peut être ni créé ni verrouillé (le système de fichiers ne gère peut-être pas les verrous).\n%s\n"
+      "Veillez à ce qu'une seule copie du programme utilise ce dossier.",
+      "База даних цієї папки не захищена від другої копії програми: її файл блокування неможливо створити або "
+      "заблокувати (файлова система може не підтримувати блокування).\n%s\n"
+      "Переконайтеся, що з цією папкою працює лише одна копія програми.",
+      lockFile);
+}
+
+int StoredLanguage(const std::string& storePath) {
+  db::Connection look;
+  if (!look.Open(storePath, {.lookOnly = true})) return -1;
+  const std::shared_ptr<db::Recordset> rs = look.OpenRecordset("select SLanguage from SysSetting");
+  if (!rs->IsOpen() || rs->IsEOF()) return -1;
+  const int64_t language = rs->Field(0).AsInt(-1);
+  return language >= 0 && language <= 4 ? static_cast<int>(language) : -1;
 }
 
 double ParseLeadingNumber(const std::string& text) {

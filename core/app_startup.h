@@ -25,14 +25,30 @@ bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder 
 // The lock of the program folder's data (the store, the count note, the raw files, Setting.ini):
 // "Vantorium.lock" in `folder`, held for the life of `lock`. The single-instance lock is one per
 // user session; this one keeps a program of another session or user (sudo, an autostart) off
-// data another program uses. False when another program holds it; an error taking it (a folder
-// that cannot be written) lets the program run, with a log line.
+// data another program uses. A program that did not take it writes nothing into the folder.
 inline constexpr const char* kStoreLockName = "Vantorium";
-bool AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder);
+enum class StoreLock {
+  kTaken,        // this program holds it
+  kInUse,        // another program holds it, or its lock file cannot be opened (it may be held)
+  kNotAFile,     // a link, a folder or anything but a plain file stands under the lock's name
+  kUnprotected,  // no lock can be had (a file system without locks, a folder where the lock file
+                 // cannot be made): the program runs, told that its data is not protected
+};
+// Takes the lock; every outcome but kTaken is written as a log line.
+StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder);
 
 // Why a program ends at once when another one uses its program folder's data; empty for a
 // language outside 0..4.
 std::string StoreInUseText(int language, const std::string& folder);
+// Why a program ends at once when its lock file is not a plain file (`lockFile`, its path).
+std::string StoreLockNotAFileText(int language, const std::string& lockFile);
+// What the operator is told when the program runs with its data unprotected (`lockFile`, the
+// lock file's path).
+std::string StoreUnprotectedText(int language, const std::string& lockFile);
+
+// The language index (0..4) kept in the data store `storePath`, read without changing anything
+// on the disk (the store is another program's); -1 when it cannot be read.
+int StoredLanguage(const std::string& storePath);
 
 // Product name from ProduceInfo\Produceinfo.ver, "Module"/"Name" (at most 100 characters, default
 // " "); left as it is when the file is missing or the text read is empty.

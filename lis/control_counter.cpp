@@ -36,6 +36,55 @@ ControlCounterBook ParseControlCounters(const std::string& text) {
   return book;
 }
 
+bool ControlCountersWhole(const std::string& text, bool oneLineForm) {
+  if (text.empty() || text.back() != '\n') return false;
+  // A counter as the book writes it: digits without a leading zero, inside the range.
+  const auto counter = [](const std::string& s, int64_t* n) {
+    if (s.empty() || s.size() > 10 || s[0] == '0' || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    *n = std::stoll(s);
+    return *n < kCounterLimit;
+  };
+  size_t lines = 0, days = 0;
+  int64_t highest = -1, dayHighest = 0;
+  for (size_t start = 0; start < text.size(); ++lines) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string word = line.substr(0, blank), value = line.substr(blank + 1);
+    int64_t n = 0;
+    if (word == "floor" && IsDay(value)) continue;
+    if (word == "highest" && highest < 0 && counter(value, &n)) {
+      highest = n;
+    } else if (IsDay(word) && counter(value, &n)) {
+      ++days;
+      dayHighest = std::max(dayHighest, n);
+    } else {
+      return false;
+    }
+  }
+  if (highest < 0) return oneLineForm && lines == 1 && days == 1;  // the one line of an earlier version
+  return highest >= dayHighest;
+}
+
+void MergeControlCounters(ControlCounterBook& book, const ControlCounterBook& other) {
+  for (const auto& [d, n] : other.days) book.days[d] = std::max(book.days[d], n);
+  book.highest = std::max(book.highest, other.highest);
+  book.floor = std::max(book.floor, other.floor);
+}
+
+int64_t ClockCounterFloor(int secondOfDay) {
+  return 1000000000 + int64_t{10000} * std::clamp(secondOfDay, 0, 86399);
+}
+
+void RaiseToCounterFloor(ControlCounterBook& book, const std::string& day, int64_t floor) {
+  book.days[day] = std::max(book.days[day], floor - 1);
+  book.highest = std::max(book.highest, floor - 1);
+  book.floor = std::max(book.floor, day);
+}
+
 std::string ControlCountersText(const ControlCounterBook& book) {
   std::string text;
   // The newest day first: a reader of the one-line form finds the day it counts in.
@@ -55,7 +104,7 @@ int64_t NextControlCounter(ControlCounterBook& book, const std::string& day) {
   book.highest = std::max(book.highest, next);
   while (book.days.size() > kControlCounterDays) {
     book.days.erase(book.days.begin());
-    book.floor = book.days.begin()->first;
+    book.floor = std::max(book.floor, book.days.begin()->first);
   }
   return next;
 }

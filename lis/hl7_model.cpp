@@ -1,5 +1,8 @@
 #include "lis/hl7_model.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -286,30 +289,85 @@ bool AddSegment(SegmentList& list, std::unique_ptr<BaseSegment> segment) {
 // ---- Serialising ------------------------------------------------------------------------------
 
 namespace {
+
+// One kept book as it was found.
+struct KeptBook {
+  bool present = false;  // the file is there
+  bool whole = false;    // and read whole
+  ControlCounterBook book;
+  std::string problem;
+};
+
+KeptBook ReadKeptBook(const std::string& path, bool oneLineForm) {
+  KeptBook kept;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return kept;
+  kept.present = true;
+  std::string text, error;
+  if (!sys::ReadWholeFile(path, &text, &error)) {
+    kept.problem = "cannot be read (" + error + ")";
+    return kept;
+  }
+  kept.book = ParseControlCounters(text);
+  kept.whole = ControlCountersWhole(text, oneLineForm);
+  if (!kept.whole) kept.problem = text.empty() ? "is empty" : "is damaged (cut short or not a book of counters)";
+  return kept;
+}
+
+// The book at the first id of a run: the file and its copy together, with a log line when either
+// was found damaged.
+ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime& t, const std::string& day) {
+  // The one line of an earlier version is only ever found where no copy was kept: beside a copy
+  // it is a book cut short.
+  const KeptBook copy = ReadKeptBook(folder + kControlCounterCopyFile, false);
+  const KeptBook file = ReadKeptBook(folder + kControlCounterFile, !copy.present);
+  ControlCounterBook book = file.book;
+  MergeControlCounters(book, copy.book);
+  std::string damaged;
+  if (file.present && !file.whole) damaged += std::string(kControlCounterFile) + " " + file.problem;
+  else if (!file.present && copy.present) damaged += std::string(kControlCounterFile) + " is missing";
+  if (copy.present && !copy.whole)
+    damaged += (damaged.empty() ? "" : "; ") + std::string(kControlCounterCopyFile) + " " + copy.problem;
+  if (damaged.empty()) return book;
+  if (file.whole || copy.whole) {
+    sys::DebugOutput("LIS control ids: " + damaged + "; the ids go on past every counter the other one keeps");
+    return book;
+  }
+  // Nothing whole is left: the day's ids go on from a floor no counter given today can have reached.
+  const int64_t floor = ClockCounterFloor(t.hour * 3600 + t.minute * 60 + t.second);
+  RaiseToCounterFloor(book, day, floor);
+  sys::DebugOutput("LIS control ids: " + damaged + "; the ids of " + day + " go on from " +
+                   std::to_string(book.days[day] + 1) + " (a floor of the clock)");
+  return book;
+}
+
 std::string MakeControlIdLocked() {
   const sys::LocalTime t = sys::Clock::Now();
   char day[16];
   std::snprintf(day, sizeof day, "%.4d%.2d%.2d", t.year, t.month, t.day);
   // A new run reads where the last one stopped, on every recent day: a date set back to a day
   // already counted goes on from that day's last counter.
-  const std::string path = sys::ProgramDir() + kControlCounterFile;
+  const std::string folder = sys::ProgramDir();
   if (!g_countersRead) {
-    std::string text;
-    g_counters = sys::ReadWholeFile(path, &text) ? ParseControlCounters(text) : ControlCounterBook();
+    g_counters = ReadCounters(folder, t, day);
     g_countersRead = true;
   }
   // Counted in memory whatever the disk does: this run never gives the number twice.
   const int64_t next = NextControlCounter(g_counters, day);
-  // Kept before the message can go out, so that no later run gives the same id again. A
-  // number the disk did not take is not given at all (the message is not made): a restart
-  // might count it once more.
+  // Kept, in the file and then in its copy, before the message can go out, so that no later run
+  // gives the same id again. A number the disk did not take is not given at all (the message is
+  // not made): a restart might count it once more.
+  const std::string text = ControlCountersText(g_counters);
   std::string error;
-  if (!sys::WriteFileAtomic(path, ControlCountersText(g_counters), &error)) {
-    sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
-    return std::string();
+  for (const char* name : {kControlCounterFile, kControlCounterCopyFile}) {
+    if (!sys::WriteFileAtomic(folder + name, text, &error)) {
+      sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
+      return std::string();
+    }
   }
   return std::string(day) + std::to_string(next);
 }
+
 }  // namespace
 
 void ReloadControlCounter() {

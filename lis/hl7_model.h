@@ -142,11 +142,15 @@ std::vector<uint8_t> ToUtf8Buffer(SegmentList& list, std::string* controlId);
 // The file in the program folder that keeps the last counter given on each recent day
 // (lis/control_counter.h).
 inline constexpr const char* kControlCounterFile = "LisControlCounter.txt";
+// Its copy beside it, kept after it (lis/control_counter.h).
+inline constexpr const char* kControlCounterCopyFile = "LisControlCounterCopy.txt";
 // The next control id: the local date "YYYYMMDD" followed by the day's counter (from 1 each
 // day, carried over restarts within the day, and over a date set back to a day already
 // counted). The counter is kept (crash-safe) before the id is handed out, so an id never
 // repeats, not even after a power cut: a number the disk did not take may be skipped, never
-// given twice. "" when it could not be kept.
+// given twice. "" when it could not be kept. A counter file that cannot be read whole is not
+// trusted: the ids go on past what its copy holds, or from a floor of the clock, and the log
+// says so.
 std::string MakeControlId();
 // Forgets the counter held in memory: the next id reads the kept one, as at start-up (and after
 // the program folder changed).

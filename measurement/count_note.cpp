@@ -117,7 +117,7 @@ CountNoteRead ParseCountNote(const std::string& text) {
 CountNoteRead ReadCountNote(const std::string& path) {
   if (!sys::FileExists(path)) return {};
   std::string text, error;
-  if (!sys::ReadWholeFile(path, &text, &error)) return Unread(CountNoteState::Damaged, error);
+  if (!sys::ReadWholeFile(path, &text, &error)) return Unread(CountNoteState::Unreadable, error);
   return ParseCountNote(text);
 }
 
@@ -190,6 +190,11 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
   const CountNoteRead read = ReadCountNote(path);
   if (read.state == CountNoteState::Missing) return {};
   std::string error;
+  // What cannot be read is not known to be over: it stays.
+  if (read.state == CountNoteState::Unreadable) {
+    WriteLog(std::string(kCountNoteFile) + " cannot be read and is kept: " + read.problem);
+    return {};
+  }
   if (read.state != CountNoteState::Read) {
     WriteLog(std::string(kCountNoteFile) + " is not read: " + read.problem);
     if (!ClearCountNote(path, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);

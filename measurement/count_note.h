@@ -17,7 +17,9 @@
 //   SampleNo=12
 //   TestDate=2026-12-09
 //   TestTime=08:15:30
-// A file that is empty, damaged or of another version is not read (a log line says why).
+// A file that is empty, damaged or of another version is not read (a log line says why). A file
+// that cannot be read at all (another user's, an I/O error) is left as it is: its count may be
+// running or lost.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,7 +42,7 @@ struct CountNote {
 
 std::string CountNoteText(const CountNote& note);
 
-enum class CountNoteState { Missing, Read, Empty, Damaged, OtherVersion };
+enum class CountNoteState { Missing, Read, Empty, Damaged, OtherVersion, Unreadable };
 struct CountNoteRead {
   CountNoteState state = CountNoteState::Missing;
   CountNote note;      // with Read
@@ -74,7 +76,8 @@ std::string LostResultText(const CountNote& note, int language);
 // stays until the operator has answered the test screen's box (LostCountSeen), so that a start
 // cut off before that names it again. A row naming it that is already in the log (a start cut
 // off between the row and the box) is not written again. A row of the count that is there gives
-// an empty text and the note is removed; so is a note that cannot be read (with a log line).
+// an empty text and the note is removed; so is a note whose text is empty, damaged or of another
+// version (with a log line). A note that cannot be read at all stays (with a log line).
 // When the store cannot be asked the note stays for the next start. The caller has the store
 // open (an attempt to open it here would tell the operator once more that it cannot be).
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language);

@@ -37,6 +37,7 @@ bool InstallCrashDumpFilter() { return InstallCrashDumps(); }
 
 bool CVantoriumApp::InitInstance() {
   steps.clear();
+  usesFolder_ = false;
   CheckScreenSize();
   steps.push_back("screen");
   if (!AcquireSingleInstance(instance_, lockFolder)) {
@@ -46,15 +47,25 @@ bool CVantoriumApp::InitInstance() {
   steps.push_back("single-instance");
   // A program of another session or user on the same program folder would name this one's count
   // in progress as lost and book it shut down: this one ends instead, and says why, in the
-  // edition's language (the store that holds the language is the other program's).
-  if (!AcquireStoreLock(storeLock_, sys::ProgramDir())) {
-    steps.push_back("store-in-use");
-    WriteLog("Quorvex: another program uses the data of " + sys::ProgramDir() + "; this one ends", "");
+  // operator's language (read from the other program's store, which is not written to).
+  const std::string lockFile = sys::ProgramDir() + kStoreLockName + ".lock";
+  const StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
+  if (lock == StoreLock::kInUse || lock == StoreLock::kNotAFile) {
+    steps.push_back(lock == StoreLock::kInUse ? "store-in-use" : "store-lock-not-a-file");
+    WriteLog(lock == StoreLock::kInUse
+                 ? "Quorvex: another program uses the data of " + sys::ProgramDir() + "; this one ends"
+                 : "Quorvex: " + lockFile + " is not a plain file; this one ends",
+             "");
     AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
+    if (const int language = StoredLanguage(DatabasePath()); language >= 0)
+      AppSettings.LanguageIndex = language;
     FitLanguageToEdition();
-    DoMessageBox(StoreInUseText(AppSettings.LanguageIndex, sys::ProgramDir()), ui::MB_ICONEXCLAMATION, 0);
+    DoMessageBox(lock == StoreLock::kInUse ? StoreInUseText(AppSettings.LanguageIndex, sys::ProgramDir())
+                                           : StoreLockNotAFileText(AppSettings.LanguageIndex, lockFile),
+                 ui::MB_ICONEXCLAMATION, 0);
     return false;
   }
+  usesFolder_ = true;
   // The screens, the message box, the labels' fitting and the store's error boxes are in place
   // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
@@ -71,6 +82,11 @@ bool CVantoriumApp::InitInstance() {
   CADOConn conn;
   RunCoreStartup(conn);
   steps.push_back("core");
+  // Told once the store has given the operator's language.
+  if (lock == StoreLock::kUnprotected) {
+    DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, lockFile), ui::MB_ICONEXCLAMATION, 0);
+    steps.push_back("store-unprotected");
+  }
 
   // A delete or purge of raw records cut off last time is finished (or, before its commit,
   // undone) before the LIS link, the start-up purge or a count can use the files.
@@ -89,6 +105,7 @@ bool CVantoriumApp::InitInstance() {
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
   DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
+                        AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterCopyFile,
                         AppSettings.ProgramFolder + analyzer::kRawIndexFile,
                         AppSettings.ProgramFolder + analyzer::kRawDataFile,
                         AppSettings.ProgramFolder + kRestoreSwitchMarker});
@@ -144,6 +161,12 @@ int CVantoriumApp::ExitInstance() {
   lis::StopLisThreads();
   // A delete's rewrite of the raw files still queued or running ends before the program does.
   analyzer::FinishRawRewrites();
+  // A program that did not take the program folder's lock (another one holds it) ends without a
+  // trace in the folder, however it is ended: the store and its system log are the other's.
+  if (!usesFolder_) {
+    AppSettings.PowerOffFlag = 0;
+    return 0;
+  }
   if (endedBySignal_) {
     CADOConn conn;
     analyzer::SaveOnTermination(conn);

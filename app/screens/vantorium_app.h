@@ -55,6 +55,7 @@ class CVantoriumApp {
  private:
   sys::SingleInstance instance_;
   sys::SingleInstance storeLock_;  // the program folder's data (AcquireStoreLock)
+  bool usesFolder_ = false;        // took that lock (or runs where none can be had)
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;
   bool endedBySignal_ = false;

@@ -1,8 +1,12 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/fault_vfs.h"
+#include "platform/db/look_only_vfs.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "platform/db/session.h"
 #include "platform/db/sql_blank.h"
@@ -45,9 +49,47 @@ bool Connection::FailFromEngine() {
 
 namespace {
 
+// "file:" and the path with the characters a name may not hold written as %XX, and the query.
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
 // Runs one statement that returns at most a row we do not need.
 int RunSimple(sqlite3* h, const char* sql) {
   return sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
+}
+
+// Opens the engine's handle and runs the first statement, which also tells a file that is not
+// a database. SQLITE_OK with the handle in *out; else the engine's code and text.
+int OpenHandle(const std::string& name, int flags, const char* layer, int busyMs, bool readOnly, sqlite3** out,
+               std::string* text) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &h, flags, layer);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, busyMs > 0 ? busyMs : 0);
+    // WAL lets readers go on while another connection writes.
+    rc = readOnly ? SQLITE_OK : RunSimple(h, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = RunSimple(h, "SELECT count(*) FROM sqlite_schema");
+    if (rc == SQLITE_OK) {
+      *out = h;
+      return SQLITE_OK;
+    }
+  }
+  *text = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+  if (h) rc = sqlite3_extended_errcode(h);
+  sqlite3_close_v2(h);
+  return rc;
 }
 
 }  // namespace
@@ -57,36 +99,37 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   ClearError();
   // The engine would take an empty name as a private temporary database.
   if (path.empty()) return Fail("no database file was named", SQLITE_CANTOPEN);
-  int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const bool readOnly = options.readOnly || options.lookOnly;
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   // A connection and its recordsets are used by one thread at a time, so the engine's own
   // per-call locking is not needed (it costs a third of the time of reading a keyset).
   flags |= SQLITE_OPEN_NOMUTEX;
-  if (options.create && !options.readOnly) flags |= SQLITE_OPEN_CREATE;
+  if (options.create && !readOnly) flags |= SQLITE_OPEN_CREATE;
   sqlite3* h = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &h, flags, FaultSeamVfs());
-  if (rc != SQLITE_OK) {
-    std::string text = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
-    const int code = h ? sqlite3_extended_errcode(h) : rc;
-    sqlite3_close_v2(h);
-    return Fail(text, code);
+  std::string text;
+  int rc;
+  if (options.lookOnly) {
+    // Where the holder keeps its log, the log is read through the shared index, mapped for
+    // reading only. Without a log (or its index) the file alone is read, without locks: the
+    // engine would otherwise make them.
+    struct stat log;
+    const bool hasLog = ::stat((path + "-wal").c_str(), &log) == 0;
+    flags |= SQLITE_OPEN_URI;
+    rc = hasLog ? OpenHandle(FileUri(path, "mode=ro&readonly_shm=1"), flags, LookOnlyVfs(), options.busyTimeoutMs,
+                             true, &h, &text)
+                : SQLITE_CANTOPEN;
+    if (rc != SQLITE_OK)
+      rc = OpenHandle(FileUri(path, "mode=ro&immutable=1"), flags, LookOnlyVfs(), options.busyTimeoutMs, true, &h,
+                      &text);
+  } else {
+    rc = OpenHandle(path, flags, FaultSeamVfs(), options.busyTimeoutMs, readOnly, &h, &text);
   }
-  sqlite3_extended_result_codes(h, 1);
-  sqlite3_busy_timeout(h, options.busyTimeoutMs > 0 ? options.busyTimeoutMs : 0);
-  // WAL lets readers go on while another connection writes. The first statement also tells
-  // a file that is not a database.
-  rc = options.readOnly ? SQLITE_OK : RunSimple(h, "PRAGMA journal_mode=WAL");
-  if (rc == SQLITE_OK) rc = RunSimple(h, "SELECT count(*) FROM sqlite_schema");
-  if (rc != SQLITE_OK) {
-    std::string text = sqlite3_errmsg(h);
-    const int code = sqlite3_extended_errcode(h);
-    sqlite3_close_v2(h);
-    return Fail(text, code);
-  }
+  if (rc != SQLITE_OK) return Fail(text, rc);
   // A commit is on the disk when it returns (the log is flushed at every commit), whatever
   // the engine's built-in default: a result reported as stored survives a power cut.
-  if (!options.readOnly) RunSimple(h, "PRAGMA synchronous=FULL");
+  if (!readOnly) RunSimple(h, "PRAGMA synchronous=FULL");
   // Reads of large tables go through the page map rather than copies into the cache.
-  RunSimple(h, "PRAGMA mmap_size=268435456");
+  if (!options.lookOnly) RunSimple(h, "PRAGMA mmap_size=268435456");
   session_ = std::make_shared<Session>();
   session_->db = h;
   path_ = path;

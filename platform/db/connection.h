@@ -30,6 +30,11 @@ struct Session;  // the engine handle shared by a connection and its recordsets
 struct OpenOptions {
   bool create = false;        // create the file when it does not exist
   bool readOnly = false;      // open for reading only: every write fails
+  // Look into a store another program holds, changing nothing on the disk: read only, and not
+  // even the engine's log or its shared index is made, joined, written or removed. What is
+  // committed in the log is read while its holder keeps the log and the index in place; with
+  // no log beside it, the file alone is read. Implies readOnly.
+  bool lookOnly = false;
   // How long a write waits for another connection's write. The engine waits in real time
   // (this is a lock wait, not program time); tests that provoke a lock pass 0.
   int busyTimeoutMs = 5000;

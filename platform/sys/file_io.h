@@ -21,6 +21,7 @@ enum class IoOp {
   Truncate,  // ftruncate(2)
   Map,       // mmap(2)
   Send,      // one send(2) on a socket (the path is "socket")
+  Lock,      // flock(2) of a lock file (a file system that offers no locks answers ENOLCK)
 };
 
 // The seam's answer before one operation: error != 0 makes it fail with that errno without

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +15,22 @@ namespace sys {
 
 SingleInstance::~SingleInstance() { Release(); }
 
+namespace {
+
+// Opens the lock file without following a link and without waiting on a pipe; -1 with errno.
+int OpenLockFile(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
 SingleInstance::Result SingleInstance::Acquire(const std::string& name, const std::string& folder) {
   if (fd_ >= 0) return Result::kFirst;
+  error_.clear();
   std::string dir = folder;
   if (dir.empty()) {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
@@ -26,26 +41,56 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
   for (char& c : file)
     if (c == '/' || c == '\\') c = '_';  // a name, not a path
   path_ = dir + file + ".lock";
+  const auto fail = [&](Result r, const std::string& what, int err) {
+    error_ = what + " " + path_ + ": " + std::strerror(err);
+    return r;
+  };
+  // What stands under the name is looked at before anything opens it: a device or a pipe is not
+  // opened at all.
+  struct stat st;
+  if (lstat(path_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fail(Result::kNotAFile, "not a plain file:", EINVAL);
+  } else if (errno != ENOENT) {
+    return fail(Result::kUnopenable, "cannot look at", errno);
+  }
   // Close-on-exec: programs we start must not inherit (and so keep) the lock.
-  int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = OpenLockFile(path_, O_RDWR | O_CREAT);
   // Another user's lock file can still be locked through a descriptor open for reading: that
   // user's program must not be taken for none.
   const bool readOnly = fd < 0 && errno == EACCES;
-  if (readOnly) fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (readOnly) fd = OpenLockFile(path_, O_RDONLY);
   if (fd < 0) {
-    error_ = "cannot open " + path_ + ": " + std::strerror(errno);
-    return Result::kError;
+    const int err = errno;
+    if (err == ELOOP || err == EISDIR) return fail(Result::kNotAFile, "not a plain file:", err);
+    // A lock file that is there and cannot be opened may be held: it is never taken for none.
+    struct stat there;
+    if (lstat(path_.c_str(), &there) == 0 || errno != ENOENT) return fail(Result::kUnopenable, "cannot open", err);
+    return fail(Result::kError, "cannot make", err);
   }
-  int rc;
-  do {
-    rc = flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
     close(fd);
-    if (err == EWOULDBLOCK) return Result::kNotFirst;
-    error_ = "cannot lock " + path_ + ": " + std::strerror(err);
-    return Result::kError;
+    return fail(Result::kNotAFile, "not a plain file:", S_ISREG(st.st_mode) ? err : EINVAL);
+  }
+  // Readable by every user whatever the umask of its maker: a program of another user that
+  // could not open it could not see it held. Only its owner can change it; the failure of
+  // anyone else leaves it as it is.
+  if (!readOnly && (st.st_mode & 0444) != 0444) fchmod(fd, (st.st_mode & 0666) | 0444);
+  int rc = 0;
+  int err = 0;
+  const IoFault fault = CheckIo(IoOp::Lock, path_);
+  if (fault.error != 0) {
+    rc = -1;
+    err = fault.error;
+  } else {
+    do {
+      rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    err = errno;
+  }
+  if (rc != 0 && err == EWOULDBLOCK) {
+    close(fd);
+    return Result::kNotFirst;
   }
   // The holder's process id, for whoever looks at the file.
   // Only informative: a failed write leaves the lock, which is what counts.
@@ -57,6 +102,8 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
     fd = lockFile.Release();
   }
   fd_ = fd;
+  // Without locks (ENOLCK, EOPNOTSUPP …) the file stays open: the caller runs unprotected.
+  if (rc != 0) return fail(Result::kNoLocking, "cannot lock", err);
   return Result::kFirst;
 }
 

@@ -6,8 +6,10 @@
 //
 // The lock file is <folder>/<name>.lock, where the folder is, unless given:
 // $XDG_RUNTIME_DIR when set, else /tmp — one per user session, like a named mutex. Given a
-// folder of data, it keeps every program of every user and session but one away from it (a
-// lock file another user made is locked through a descriptor open for reading).
+// folder of data, it keeps every program of every user and session but one away from it: the
+// file is made readable by every user whatever the umask, and a lock file another user made is
+// locked through a descriptor open for reading. The file is never opened through a link, and
+// only a plain file serves: a link named like it would otherwise have its target truncated.
 #include <string>
 
 namespace sys {
@@ -20,9 +22,14 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   enum class Result {
-    kFirst,     // this process holds the lock
-    kNotFirst,  // another process holds it
-    kError,     // the lock file could not be opened (see Error())
+    kFirst,       // this process holds the lock
+    kNotFirst,    // another process holds it
+    kUnopenable,  // the lock file is there but cannot be opened (another user's, as it was
+                  // made): whether it is held cannot be told (see Error())
+    kNotAFile,    // the lock file's name is a link, a folder or anything but a plain file
+    kNoLocking,   // the file is open but its file system offers no locks: nothing is locked,
+                  // the file is kept open as if held (see Error())
+    kError,       // there is no lock file and none could be made (see Error())
   };
   Result Acquire(const std::string& name, const std::string& folder = std::string());
   void Release();

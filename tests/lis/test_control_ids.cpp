@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "lis/hl7_messages.h"
 #include "lis/hl7_model.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/debug_output.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/program_folder.h"
@@ -100,6 +103,117 @@ TEST_F(ControlIds, TheOneDayFileOfAnEarlierVersionIsRead) {
   EXPECT_EQ(Kept(), "20261211 5\n20261210 1\nhighest 5\n");
 }
 
+// A counter file cut short, emptied or filled with garbage (a disk fault, a hand edit), with its
+// copy whole or damaged too: no id is given twice, over restarts, a date set back and a new day,
+// and the log says which file was found damaged, once.
+TEST_F(ControlIds, ADamagedCounterFileNeverRepeatsAnId) {
+  const char raw[] = "\x13\xfe\x00 ~{garbage}~ 20261211 x\n\xff highest -4\n";
+  const std::string garbage(raw, sizeof raw - 1);
+  const std::string whole = "=";  // the file left as the program wrote it
+  // The copy whole: the ids go on from it as if nothing happened. Neither whole: from the floor
+  // of the clock at 10:00:00, 1000000000 + 36000 s x 10000 = 1360000000, every day up to the
+  // 11th going on past it (the 10th, set back to, as well); the 12th was never counted.
+  const std::vector<std::string> fromCopy = {"202612114", "202612115", "202612103", "202612121"};
+  const std::vector<std::string> fromClock = {"202612111360000000", "202612111360000001", "202612101360000002",
+                                              "202612121"};
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // what stands in the counter file (none: removed)
+    std::optional<std::string> copy;  // the same for its copy
+    std::string damaged;  // the file the log line names
+    const std::vector<std::string>& ids;
+  } cases[] = {
+      {"the file cut to 5 bytes", "20261", whole, "LisControlCounter.txt is damaged", fromCopy},
+      {"the file filled with garbage", garbage, whole, "LisControlCounter.txt is damaged", fromCopy},
+      {"the file emptied", "", whole, "LisControlCounter.txt is empty", fromCopy},
+      {"the file removed", std::nullopt, whole, "LisControlCounter.txt is missing", fromCopy},
+      {"the copy filled with garbage", whole, garbage, "LisControlCounterCopy.txt is damaged", fromCopy},
+      {"both cut to 5 bytes", "20261", "20261", "LisControlCounter.txt is damaged", fromClock},
+      {"the file garbage, the copy emptied", garbage, "", "LisControlCounter.txt is damaged", fromClock},
+      // Cut at a line's end, the file looks like the one line an earlier version kept.
+      {"the file cut after its first line, the copy emptied", "20261211 3\n", "",
+       "LisControlCounter.txt is damaged", fromClock},
+      {"the file emptied where no copy was kept", "", std::nullopt, "LisControlCounter.txt is empty", fromClock},
+  };
+  std::vector<std::string> log;
+  sys::SetDebugOutputCapture([&](const std::string& line) {
+    if (line.find("LIS control ids") != std::string::npos) log.push_back(line);
+  });
+  struct Uncapture {
+    ~Uncapture() { sys::SetDebugOutputCapture(nullptr); }
+  } uncapture;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ + H::kControlCounterFile);
+    std::filesystem::remove(dir_ + H::kControlCounterCopyFile);
+    log.clear();
+    std::set<std::string> seen;
+    const auto send = [&](const sys::LocalTime& when, bool restart) {
+      sys::Clock::SetManualLocalTime(when);
+      if (restart) H::ReloadControlCounter();
+      const lis::LisMessage m = lis::BuildOrderQuery("5");
+      EXPECT_FALSE(m.bytes.empty());
+      EXPECT_TRUE(seen.insert(m.controlId).second) << m.controlId << " given twice";
+      return m.controlId;
+    };
+    // Two runs before the damage: 202612101, 202612102, then 202612111 to 202612113.
+    H::ReloadControlCounter();
+    send({2026, 12, 10, 9, 0, 0, 0, 4}, true);
+    send({2026, 12, 10, 9, 1, 0, 0, 4}, false);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(send({2026, 12, 11, 9, 0, i, 0, 5}, i == 0), "20261211" + std::to_string(i + 1));
+    for (const auto& [name, what] : {std::pair{H::kControlCounterFile, c.file}, std::pair{H::kControlCounterCopyFile, c.copy}}) {
+      if (!what) std::filesystem::remove(dir_ + name);
+      else if (*what != whole) folder_.write(name, *what);
+    }
+    ASSERT_TRUE(log.empty());
+    // The run after the damage, a run on the day set back to, and one on the next day.
+    std::vector<std::string> ids;
+    ids.push_back(send({2026, 12, 11, 10, 0, 0, 0, 5}, true));
+    ids.push_back(send({2026, 12, 11, 10, 0, 1, 0, 5}, false));
+    ids.push_back(send({2026, 12, 10, 11, 0, 0, 0, 4}, true));
+    ids.push_back(send({2026, 12, 12, 8, 0, 0, 0, 6}, true));
+    EXPECT_EQ(ids, c.ids);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(c.damaged), std::string::npos) << log[0];
+  }
+}
+
+// What makes a kept book whole, and what shows it cut or damaged.
+TEST(ControlCounterBook, AWholeBookIsToldFromADamagedOne) {
+  const std::string book = "20261214 1\n20261212 3\nhighest 6\nfloor 20251101\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool whole;               // read as whole beside a copy
+    bool wholeWithoutCopy;    // where no copy was ever kept
+  } cases[] = {
+      {"the book as written", book, true, true},
+      {"without days dropped", "20261214 1\nhighest 1\n", true, true},
+      {"the one line of an earlier version", "20261211 4\n", false, true},
+      {"empty", "", false, false},
+      {"cut inside a line", book.substr(0, 15), false, false},
+      {"cut at a line's end", book.substr(0, 22), false, false},
+      {"cut after the first line", "20261214 1\n", false, true},
+      {"cut before the last line end", book.substr(0, book.size() - 1), false, false},
+      {"highest below a day's counter", "20261214 9\nhighest 6\n", false, false},
+      {"two highest lines", "20261214 1\nhighest 6\nhighest 7\n", false, false},
+      {"a counter with a leading zero", "20261214 01\nhighest 6\n", false, false},
+      {"a counter past the limit", "20261214 2000000000\nhighest 2000000000\n", false, false},
+      {"a day of seven digits", "2026121 1\nhighest 6\n", false, false},
+      {"bytes of no text", std::string("\0\0\0\0\n", 5), false, false},
+      {"a line of another kind", "20261214 1\nhighest 6\nmore 3\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(H::ControlCountersWhole(c.text, false), c.whole);
+    EXPECT_EQ(H::ControlCountersWhole(c.text, true), c.wholeWithoutCopy);
+  }
+  // What the book writes is whole.
+  H::ControlCounterBook written;
+  H::NextControlCounter(written, "20261211");
+  EXPECT_TRUE(H::ControlCountersWhole(H::ControlCountersText(written), false));
+}
+
 // The book keeps its newest days; a day older than every one kept may have been counted with
 // any counter given so far, so it goes on past the highest.
 TEST(ControlCounterBook, DaysBeyondTheKeptOnesGoOnPastTheHighestCounter) {
@@ -145,6 +259,7 @@ TEST_F(ControlIds, APowerCutNeverRepeatsAnId) {
         ASSERT_NE(f, nullptr);
         std::fputs("20261211 4\n", f);
         std::fclose(f);
+        std::filesystem::remove(dir_ + H::kControlCounterCopyFile);  // none kept yet
         ::sync();
         H::ReloadControlCounter();
         given.clear();

@@ -2,8 +2,13 @@
 // row of its count stored or not) and the start-up's naming of a result it left unnamed.
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/ado_conn.h"
 #include "measurement/count_note.h"
@@ -201,6 +206,27 @@ TEST_F(CountNoteAtStartup, AStoreThatCannotBeAskedKeepsTheNoteForTheNextStart) {
   std::filesystem::rename(folder.file("Vantorium.mdb.away"), folder.file("Vantorium.mdb"));
   EXPECT_EQ(Start(), kEnglishName);
   EXPECT_TRUE(NoteLeft());  // until the box is answered
+}
+
+// A note the start-up cannot read (another user's under a umask that keeps it to its owner) may
+// be the count of a program that still runs, or a loss to name later: it is left as it is.
+TEST_F(CountNoteAtStartup, ANoteThatCannotBeReadIsKept) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to read as another user";
+  Exec("delete from SysLog");
+  folder.write(kCountNoteFile, kNote);
+  ASSERT_EQ(chmod(folder.file(kCountNoteFile).c_str(), 0600), 0);
+  ASSERT_EQ(chmod(folder.folder().c_str(), 0777), 0);  // a folder its users share
+  // This thread looks at the files as the user "nobody".
+  std::string text = "not asked";
+  std::thread([&] {
+    setfsuid(65534);
+    text = Start();
+  }).join();
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(FileBytes(folder.file(kCountNoteFile)), kNote);
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+  // Its owner's next start names it.
+  EXPECT_EQ(Start(), kEnglishName);
 }
 
 TEST_F(CountNoteAtStartup, TheKeeperLeavesANoteOnlyForAResultShownAndNotStored) {

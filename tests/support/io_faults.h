@@ -31,6 +31,7 @@ inline const char* IoOpName(sys::IoOp op) {
     case sys::IoOp::Truncate: return "truncate";
     case sys::IoOp::Map: return "mmap";
     case sys::IoOp::Send: return "send";
+    case sys::IoOp::Lock: return "flock";
   }
   return "?";
 }

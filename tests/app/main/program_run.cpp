@@ -1,6 +1,8 @@
 #include "program_run.h"
 
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +76,7 @@ void BoardSim::PressCountKey() const {
 }
 
 pid_t Start(const ProgramCopy& program, const std::vector<std::string>& args, const std::string& display,
-            const std::string& board, const std::string& printer) {
+            const std::string& board, const std::string& printer, const StartedAs& as) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (display.empty()) {
@@ -88,7 +90,11 @@ pid_t Start(const ProgramCopy& program, const std::vector<std::string>& args, co
     setenv("QUORVEX_COM3", printer.empty() ? "/dev/null" : printer.c_str(), 1);
     unsetenv("QUORVEX_INSTRUMENT_PC");
     // Its own single-instance lock: a Quorvex running on this machine must not turn it away.
-    setenv("XDG_RUNTIME_DIR", program.folder().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", as.runtimeFolder.empty() ? program.folder().c_str() : as.runtimeFolder.c_str(), 1);
+    if (!as.debugLog.empty()) setenv("QUORVEX_DEBUG_LOG", as.debugLog.c_str(), 1);
+    if (as.umask >= 0) umask(static_cast<mode_t>(as.umask));
+    if (as.gid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as.gid)) != 0)) _exit(126);
+    if (as.uid >= 0 && setuid(static_cast<uid_t>(as.uid)) != 0) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("Quorvex"));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

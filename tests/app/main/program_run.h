@@ -57,10 +57,21 @@ class PrinterSim : public Simulator {
   PrinterSim() : Simulator("printersim", {}) {}
 };
 
+// Who starts the program, and in which session: a user and group id (-1: this process's), a umask
+// (-1: this process's), the session's runtime folder (empty: the program folder) and a file for
+// its log lines (empty: none).
+struct StartedAs {
+  int uid = -1;
+  int gid = -1;
+  int umask = -1;
+  std::string runtimeFolder;
+  std::string debugLog;
+};
+
 // Starts the program with its own single-instance lock, the board on `board` and the printer on
 // `printer` (empty: /dev/null); `display` empty runs it offscreen. Returns its pid.
 pid_t Start(const ProgramCopy& program, const std::vector<std::string>& args, const std::string& display = "",
-            const std::string& board = "", const std::string& printer = "");
+            const std::string& board = "", const std::string& printer = "", const StartedAs& as = {});
 
 // Waits for the process to end and returns its exit code (128 + signal when killed); -1 when it
 // has not ended within `seconds` (it is then killed).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -14,6 +17,7 @@
 #include "app/screens/main_menu_texts.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
+#include "analyzer/sequences/process_values.h"
 #include "controls/caption_fit.h"
 #include "controls/message_box_dlg.h"
 #include "core/app_ui.h"
@@ -24,7 +28,10 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/message_box.h"
+#include "platform/db/connection.h"
+#include "core/ado_conn.h"
 #include "screen_fixture.h"
+#include "tests/support/io_faults.h"
 #include "tools/boardsim/simulator.h"
 #include "tools/printersim/server.h"
 
@@ -197,6 +204,7 @@ TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
       {std::string(measurement::kCountNoteFile) + ".tmp" + dead + "_4", true},
       {"Setting.ini.tmp" + dead + "_0", true},
       {"LisControlCounter.txt.tmp" + dead + "_2", true},
+      {"LisControlCounterCopy.txt.tmp" + dead + "_3", true},
       {"TDI.dat.tmp" + dead + "_0", true},
       {"TD.dat.tmp" + dead + "_1", true},
       {"RestoreSwitch.marker.tmp" + dead + "_0", true},
@@ -283,50 +291,92 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
+// A folder of its own beside the program folder, removed afterwards.
+struct SideFolder {
+  SideFolder() {
+    char name[] = "/tmp/quorvex_side_XXXXXX";
+    path = mkdtemp(name) ? name : "";
+  }
+  ~SideFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+  std::filesystem::path path;
+};
+
+// Every file below the folder with its mode and bytes.
+std::map<std::string, std::string> FolderState(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = std::filesystem::relative(e.path(), folder).string();
+    const auto mode = std::to_string(static_cast<int>(e.symlink_status().permissions()));
+    files[name] = e.is_regular_file() ? mode + ":" + support::FileBytes(e.path().string()) : mode;
+  }
+  return files;
+}
+
 // A program that already had the program folder, with a count in progress (its note), and this
 // start: from the same session (the same single-instance lock folder) or another one (another
 // user, sudo, an autostart: another runtime folder). While it runs, this start ends (in silence
-// from its own session, saying why from another) and leaves its note alone; once it is dead,
-// its lost count is named.
+// from its own session, saying why from another, in the language of the running program's
+// store, which keeps a change of it in its log) and leaves the folder as it was, however it is
+// ended while its box is up; once it is dead, its lost count is named.
 TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
   const std::string note =
       "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
   const std::string name =
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
-  const std::filesystem::path otherSession = Folder() / "other-session";
+  // The runtime folders of the two sessions, apart from the program folder.
+  SideFolder sessions;
+  const std::filesystem::path thisSession = sessions.path / "this", otherSession = sessions.path / "other";
+  std::filesystem::create_directory(thisSession);
   std::filesystem::create_directory(otherSession);
   // The edition's language: the store that holds the operator's is the other program's.
   std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  const std::string inUse =
+      "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
+      "données de ce dossier :\n" + AppSettings.ProgramFolder + "\nCette copie se ferme.";
   struct Case {
     const char* name;
     bool writerRuns;
     bool sameSession;
     std::vector<std::string> steps;  // empty: the start-up runs through
     std::string box;                 // what this start says before it ends
+    void (CVantoriumApp::*end)();    // how it is ended while its box is up (null: its OK)
   } cases[] = {
-      {"writer runs, same session", true, true, {"screen", "second-instance"}, ""},
-      {"writer runs, another session", true, false, {"screen", "single-instance", "store-in-use"},
-       "Another copy of the program (started by another user or session) is already using the data store of this "
-       "folder:\n" + AppSettings.ProgramFolder + "\nThis copy ends."},
-      {"writer dead, same session", false, true, {}, ""},
-      {"writer dead, another session", false, false, {}, ""},
+      {"writer runs, same session", true, true, {"screen", "second-instance"}, "", nullptr},
+      {"writer runs, another session", true, false, {"screen", "single-instance", "store-in-use"}, inUse, nullptr},
+      {"writer runs, another session, SIGTERM during the box", true, false,
+       {"screen", "single-instance", "store-in-use"}, inUse, &CVantoriumApp::EndOnSignal},
+      {"writer runs, another session, its seconds over during the box", true, false,
+       {"screen", "single-instance", "store-in-use"}, inUse, &CVantoriumApp::EndOnTimedRun},
+      {"writer runs, another session, the display gone during the box", true, false,
+       {"screen", "single-instance", "store-in-use"}, inUse, &CVantoriumApp::EndOnDisplayLost},
+      {"writer dead, same session", false, true, {}, "", nullptr},
+      {"writer dead, another session", false, false, {}, "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
     Sql("delete from SysLog");
-    // The writer: a process that takes both locks as the program does, then runs until told
-    // to end, or has ended (reaped).
+    // The writer: a process that takes both locks as the program does, then (running) switches
+    // its store to French, the change left in its log while it runs until told to end; or has
+    // ended (reaped).
     int toWriter[2], fromWriter[2];
     ASSERT_EQ(pipe(toWriter), 0);
     ASSERT_EQ(pipe(fromWriter), 0);
-    const std::string session = c.sameSession ? Folder().string() : otherSession.string();
+    const std::string session = c.sameSession ? thisSession.string() : otherSession.string();
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
       sys::SingleInstance instance, store;
-      char r = AcquireSingleInstance(instance, session) && AcquireStoreLock(store, AppSettings.ProgramFolder) ? 'F'
-                                                                                                             : 'N';
+      db::Connection held;
+      char r = AcquireSingleInstance(instance, session) &&
+                       AcquireStoreLock(store, AppSettings.ProgramFolder) == StoreLock::kTaken &&
+                       (!c.writerRuns || (held.Open(DatabasePath()) && held.Execute("update SysSetting set SLanguage=3")))
+                   ? 'F'
+                   : 'N';
       if (write(fromWriter[1], &r, 1) != 1) _exit(2);
       if (c.writerRuns && read(toWriter[0], &r, 1) != 1) _exit(3);
       _exit(0);
@@ -337,35 +387,50 @@ TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
     if (!c.writerRuns) waitpid(writer, nullptr, 0);
 
     AppSettings.LanguageIndex = 0;  // as the program starts
+    analyzer::ShutdownRowWritten = 0;
     // A program of its own for each start: it holds its locks until it is destroyed.
     CVantoriumApp run;
-    run.lockFolder = Folder().string();
+    run.lockFolder = thisSession.string();
     run.boardCheckWaitMs = 0;
     if (c.steps.empty()) {
       RunStartupOf(run, [&](ui::TestDriver&) {});
       EXPECT_EQ(measurement::LostCountNotice, name);
       EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
     } else {
+      const auto before = FolderState(Folder());
       std::string box;
       EXPECT_TRUE(d.RunScript([&] { EXPECT_FALSE(run.InitInstance()); },
                               [&](ui::TestDriver& s) {
                                 if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) return;
                                 box = s.MessageBoxText();
-                                s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+                                if (c.end == nullptr) {
+                                  s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+                                  return;
+                                }
+                                // As the program's handlers end it: on the UI thread, then a quit.
+                                ui::PostToUiThread([&] {
+                                  (run.*c.end)();
+                                  ui::PostQuitMessage(0);
+                                });
+                                s.RunUntil([&] { return s.MessageBox() == nullptr; }, 300);
                               }));
       EXPECT_EQ(run.steps, c.steps);
       EXPECT_EQ(box, c.box);
       EXPECT_TRUE(order.empty());  // no screen of the start-up
       EXPECT_EQ(measurement::LostCountNotice, "");
-      EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
-      // The note is the running program's, as it wrote it.
-      std::ifstream in(AppSettings.ProgramFolder + measurement::kCountNoteFile);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), note);
       run.ExitInstance();
       EXPECT_EQ(power.calls, 0);
+      // Nothing of the folder changed: no row in the store's system log (nor one trimmed), the
+      // note is the running program's as it wrote it, and the store's log and index are as the
+      // language was read from them.
+      EXPECT_EQ(FolderState(Folder()), before);
       char q = 'q';
       ASSERT_EQ(write(toWriter[1], &q, 1), 1);
       waitpid(writer, nullptr, 0);
+      EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+      std::ifstream in(AppSettings.ProgramFolder + measurement::kCountNoteFile);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), note);
+      Sql("update SysSetting set SLanguage=1");
     }
     for (int fd : {toWriter[0], toWriter[1], fromWriter[0], fromWriter[1]}) close(fd);
     measurement::LostCountNotice.clear();
@@ -376,12 +441,63 @@ TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
   }
 }
 
-TEST_F(StartupTest, AnErrorTakingTheProgramFoldersLockLetsTheProgramRun) {
-  // A folder where the lock file should be: it cannot be opened.
-  std::filesystem::create_directory(Folder() / "Vantorium.lock");
-  RunStartup([&](ui::TestDriver&) {});
+// A lock file that is not a plain file (a link to a file elsewhere, a link to nothing, a folder,
+// a pipe) is never opened through: nothing it points to is changed or made, and the program ends
+// saying what stands in the lock's place, in the store's language.
+TEST_F(StartupTest, ALockFileThatIsNotAPlainFileIsRefused) {
+  const std::string lock = AppSettings.ProgramFolder + "Vantorium.lock";
+  SideFolder elsewhere;
+  const std::string target = elsewhere.file("precious.txt");
+  const std::string box =
+      "The lock file of the data store of this folder is not a plain file (it is a link, a folder or another kind "
+      "of file):\n" + lock + "\nRemove it, then start the program again. This copy ends.";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link to another file", [&] { std::filesystem::create_symlink(target, lock); }},
+      {"a link to nothing", [&] { std::filesystem::create_symlink(elsewhere.file("none.txt"), lock); }},
+      {"a folder", [&] { std::filesystem::create_directory(lock); }},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(target) << "kept as it is";
+    c.make();
+    const auto before = FolderState(Folder());
+    AppSettings.LanguageIndex = 0;
+    CVantoriumApp run;
+    run.lockFolder = elsewhere.path.string();
+    std::string text;
+    EXPECT_TRUE(d.RunScript([&] { EXPECT_FALSE(run.InitInstance()); },
+                            [&](ui::TestDriver& s) {
+                              if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) return;
+                              text = s.MessageBoxText();
+                              s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+                            }));
+    run.ExitInstance();
+    EXPECT_EQ(run.steps, (std::vector<std::string>{"screen", "single-instance", "store-lock-not-a-file"}));
+    EXPECT_EQ(text, box);
+    EXPECT_EQ(FolderState(Folder()), before);
+    EXPECT_EQ(support::FileBytes(target), "kept as it is");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.file("none.txt")));
+    std::filesystem::remove(lock);
+  }
+}
+
+// A file system that offers no locks: the program runs on its folder, and the operator is told,
+// in the store's language, that a second copy would not be kept away.
+TEST_F(StartupTest, AFolderWithoutLocksIsToldAndTheProgramRuns) {
+  support::IoFaults faults;
+  faults.Add({sys::IoOp::Lock, "Vantorium.lock", 1, support::IoFaults::Error(ENOLCK), -1});
+  const std::vector<std::string> boxes = BoxesOfTheStart();
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "The data store of this folder is not protected against a second copy of the program: its lock "
+                       "file cannot be made or locked (the file system may offer no locks).\n" +
+                       AppSettings.ProgramFolder +
+                       "Vantorium.lock\nMake sure that only one copy of the program runs on this folder."}));
+  EXPECT_TRUE(Has("store-unprotected"));
   EXPECT_TRUE(Has("main-menu-ended"));
-  std::filesystem::remove(Folder() / "Vantorium.lock");
 }
 
 std::vector<std::string> g_raised;

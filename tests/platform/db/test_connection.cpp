@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -310,6 +312,106 @@ TEST_F(ConnectionTest, ReadOnlyConnectionRefusesWrites) {
   // Read-only never creates a file.
   EXPECT_FALSE(ro.Open(dir.File("new.db"), {.create = true, .readOnly = true}));
   EXPECT_FALSE(std::filesystem::exists(dir.File("new.db")));
+}
+
+// Every file of the folder with its mode and bytes.
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] =
+        std::to_string(static_cast<int>(e.status().permissions())) + ":" +
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// A store another program holds is looked into without a change on the disk: no log or index
+// made, joined, written or removed, whatever state the holder left them in; what it committed
+// is read where its log can be read.
+TEST(ConnectionLookOnly, ReadsTheHoldersStoreAndChangesNothingOnTheDisk) {
+  struct Case {
+    const char* name;
+    // Brings the folder into the case's state; returns the holder's pid (0: none runs).
+    std::function<pid_t(const std::string& path, const int* ready, const int* quit)> prepare;
+    const char* seen;  // the name read back; null: the store cannot be read
+  };
+  const auto keep = [](const std::string& path, const char* name) {
+    db::Connection w;
+    return w.Open(path, {.create = true}) && w.Execute("create table if not exists T(name text)") &&
+           w.Execute("delete from T") && w.Execute(std::string("insert into T values('") + name + "')");
+  };
+  // A holder that commits "two" over "one" and keeps its connection (the commit stays in its
+  // log) until told to quit; or dies at once, leaving the log and its index as they are.
+  const auto holder = [&](const std::string& path, const int* ready, const int* quit, bool dies) {
+    if (!keep(path, "one")) return pid_t(-1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      db::Connection w;
+      char c = 'r';
+      if (!w.Open(path) || !w.Execute("update T set name='two'") || write(ready[1], &c, 1) != 1) _exit(2);
+      if (!dies && read(quit[0], &c, 1) != 1) _exit(3);
+      _exit(0);  // no close: the log is not folded into the file
+    }
+    char c;
+    if (read(ready[0], &c, 1) != 1) return pid_t(-1);
+    if (dies) waitpid(pid, nullptr, 0);
+    return dies ? pid_t(0) : pid;
+  };
+  const Case cases[] = {
+      {"the holder runs with its commit in the log",
+       [&](const std::string& p, const int* r, const int* q) { return holder(p, r, q, false); }, "two"},
+      {"nobody holds it and no log is left", [&](const std::string& p, const int*, const int*) { return keep(p, "one") ? 0 : -1; },
+       "one"},
+      {"a holder died and left its log and index", [&](const std::string& p, const int* r, const int* q) { return holder(p, r, q, true); },
+       "two"},
+      {"a log without its index: the file alone",
+       [&](const std::string& p, const int* r, const int* q) {
+         const pid_t pid = holder(p, r, q, true);
+         std::filesystem::remove(p + "-shm");
+         return pid;
+       },
+       "one"},
+      {"an empty file with a log beside it",
+       [&](const std::string& p, const int* r, const int* q) {
+         const pid_t pid = holder(p, r, q, true);
+         std::filesystem::remove(p + "-shm");
+         std::filesystem::resize_file(p, 0);
+         return pid;
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbtest::TempFolder dir;
+    const std::string path = dir.File("held.db");
+    int ready[2], quit[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(quit), 0);
+    const pid_t pid = c.prepare(path, ready, quit);
+    ASSERT_GE(pid, 0);
+    const auto before = FolderState(dir.path());
+    {
+      db::Connection look;
+      const bool opened = look.Open(path, {.lookOnly = true});
+      auto rs = look.OpenRecordset("select name from T");
+      if (c.seen) {
+        ASSERT_TRUE(opened) << look.LastError();
+        ASSERT_TRUE(rs->IsOpen()) << look.LastError();
+        EXPECT_EQ(rs->Field(0).AsText(), c.seen);
+        EXPECT_FALSE(look.Execute("update T set name='three'"));
+      } else {
+        EXPECT_FALSE(rs->IsOpen());
+      }
+    }
+    EXPECT_EQ(FolderState(dir.path()), before);
+    if (pid > 0) {
+      char q = 'q';
+      ASSERT_EQ(write(quit[1], &q, 1), 1);
+      waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {ready[0], ready[1], quit[0], quit[1]}) close(fd);
+  }
 }
 
 TEST_F(ConnectionTest, FullDiskLeavesNoHalfWrittenRows) {

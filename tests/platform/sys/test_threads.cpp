@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <future>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/recursive_lock.h"
 #include "platform/sys/single_instance.h"
 #include "platform/sys/thread.h"
@@ -151,29 +156,100 @@ TEST(SingleInstance, SecondProcessLearnsItIsNotFirst) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
 
+// Acquires the lock "Vantorium" in `dir` as the user "nobody", in a child process: its result as
+// the exit status (-1 when the child did not end by itself).
+int AcquireAsNobody(const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    sys::SingleInstance other;
+    _exit(static_cast<int>(other.Acquire("Vantorium", dir)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A program of another user on the same folder of data: the lock file is the first user's, not
 // writable by the second, and still keeps the second away while the first holds it.
 TEST(SingleInstance, AnotherUsersLockFileKeepsThemApartToo) {
   if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
   testutil::TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  // Acquire as the user "nobody", in a child process: its result as the exit status.
-  const auto asOtherUser = [&] {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
-      sys::SingleInstance other;
-      _exit(static_cast<int>(other.Acquire("Vantorium", dir.path())));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto asOtherUser = [&] { return AcquireAsNobody(dir.path()); };
   sys::SingleInstance first;
   ASSERT_EQ(first.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kFirst);
   EXPECT_EQ(asOtherUser(), static_cast<int>(sys::SingleInstance::Result::kNotFirst));
   first.Release();
   EXPECT_EQ(asOtherUser(), static_cast<int>(sys::SingleInstance::Result::kFirst));
+}
+
+// A lock file made under a umask that keeps files to their owner (077) is still readable by every
+// user, so another user's program sees it held; one that another user cannot open at all (made
+// 0600 by an earlier version) is never taken for no lock.
+TEST(SingleInstance, AnotherUserNeverTakesALockItCannotSeeForNone) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  testutil::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string lock = dir.path() + "Vantorium.lock";
+  const auto asOtherUser = [&] { return static_cast<sys::SingleInstance::Result>(AcquireAsNobody(dir.path())); };
+  {
+    const mode_t old = umask(077);
+    sys::SingleInstance first;
+    ASSERT_EQ(first.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kFirst);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(asOtherUser(), sys::SingleInstance::Result::kNotFirst);
+  }
+  // Held or not, a file the other user cannot open tells it nothing.
+  ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+  EXPECT_EQ(asOtherUser(), sys::SingleInstance::Result::kUnopenable);
+}
+
+// Only a plain file serves as the lock: a link (to a file, to nothing), a folder or a pipe in its
+// place is refused and nothing behind it is opened, changed or made; a file system without locks
+// leaves the file open and says so.
+TEST(SingleInstance, OnlyAPlainFileIsALock) {
+  testutil::TempDir dir;
+  const std::string lock = dir.path() + "Vantorium.lock", target = dir.path() + "target.txt";
+  struct Case {
+    const char* name;
+    std::function<int()> make;
+  } cases[] = {
+      {"a link to a file", [&] { return symlink(target.c_str(), lock.c_str()); }},
+      {"a link to nothing", [&] { return symlink((dir.path() + "none.txt").c_str(), lock.c_str()); }},
+      {"a folder", [&] { return mkdir(lock.c_str(), 0755); }},
+      {"a pipe", [&] { return mkfifo(lock.c_str(), 0644); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      FILE* f = std::fopen(target.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs("kept", f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(c.make(), 0);
+    sys::SingleInstance s;
+    EXPECT_EQ(s.Acquire("Vantorium", dir.path()), sys::SingleInstance::Result::kNotAFile);
+    EXPECT_FALSE(s.Held());
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+    EXPECT_NE(access((dir.path() + "none.txt").c_str(), F_OK), 0);
+    std::filesystem::remove(lock);
+  }
+  sys::SetIoFaultHook([](sys::IoOp op, const std::string&) {
+    return sys::IoFault{op == sys::IoOp::Lock ? ENOLCK : 0, static_cast<size_t>(-1)};
+  });
+  sys::SingleInstance unlocked;
+  const sys::SingleInstance::Result r = unlocked.Acquire("Vantorium", dir.path());
+  sys::SetIoFaultHook(nullptr);
+  EXPECT_EQ(r, sys::SingleInstance::Result::kNoLocking);
+  EXPECT_TRUE(unlocked.Held());
+  EXPECT_NE(unlocked.Error().find("Vantorium.lock"), std::string::npos) << unlocked.Error();
 }
 
 TEST(SingleInstance, UnusableFolderIsAnErrorNotASecondInstance) {
