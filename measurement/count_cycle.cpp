@@ -100,7 +100,8 @@ void CountCycle::Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked w
     ready_ = false;
   }
   // Every frame the board answers is a question in flight until its answer comes.
-  const bool question = cls == analyzer::FrameClassResend || (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature);
+  const bool question = cls == analyzer::FrameClassResend ||
+                        (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature);
   if (CycleRuns(w) || question) {
     Question q;
     q.cls = cls;
@@ -384,18 +385,18 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
   keyAfterReset_ = false;
   BackToIdle();
   host_.OnBoardReport(f);
-  if (key && state_ == CycleState::Idle && ready_) TakeKey();
+  if (key && state_ == CycleState::Idle && ready_ && sampleMode_ && noRinseRunning_) TakeKey();
 }
 
 void CountCycle::BackToIdle() {
   library_.Release();
-  // The reset after a dispense given up is over (answered or given up): the board is ready.
+  // The reset after an operation given up is over (answered or given up): the board is ready.
   if (restoring_) {
     restoring_ = false;
     host_.ShowStatus(CycleStatus::Ready);
   }
-  // Whatever ended the wait (the answer, a temperature report, the give-up), a reset answer
-  // that comes later is one the board was not asked for.
+  // Whatever ended the wait (the answer, a temperature report, the give-up), no reset is awaited;
+  // a late answer to one is still the ledger's.
   resetAsked_ = false;
   ready_ = true;
   state_ = CycleState::Idle;

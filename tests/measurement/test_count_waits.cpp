@@ -48,7 +48,10 @@ std::vector<uint8_t> Frame(uint8_t cls, uint8_t command, std::vector<uint8_t> pa
 }
 
 bool IsKeyReport(const std::vector<uint8_t>& b) {
-  return b.size() == 14 && b[1] == 0xCC && b[2] == 0xFF && analyzer::CommandFrameValid(*reinterpret_cast<const CommandFrame*>(b.data()));
+  if (b.size() != 14 || b[1] != 0xCC || b[2] != 0xFF) return false;
+  CommandFrame f{};
+  std::copy(b.begin(), b.end(), f.begin());
+  return analyzer::CommandFrameValid(f);
 }
 
 enum class Trouble {
@@ -148,7 +151,8 @@ class WalkHost : public CountCycleHost {
       else ++(name == "AA 00" ? samples.back().nextCounts : samples.back().ends);
     }
     if (before) before(f);
-    for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f))) Put(sys::Clock::TickMs() + e.delayMs, std::move(e.bytes), false);
+    for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f)))
+      Put(sys::Clock::TickMs() + e.delayMs, std::move(e.bytes), false);
     if (after) after(f);
   }
   bool ReadCountTimes(uint8_t* w, uint8_t* r) override {
@@ -266,28 +270,29 @@ struct WaitCase {
   boardsim::Target reply;
 };
 const WaitCase kWaits[] = {
-    {CycleWait::CountStart, "AA 01", boardsim::Target::Ack}, {CycleWait::NextCount, "AA 00", boardsim::Target::Ack},
-    {CycleWait::EndOfTest, "AA 11", boardsim::Target::Ack},  {CycleWait::RunHeader, "BB 04", boardsim::Target::RunHeader},
-    {CycleWait::Histogram, "BB 01", boardsim::Target::Wbc},  {CycleWait::Reset, "AA FF", boardsim::Target::Ack},
-    {CycleWait::Dispense, "AA A2", boardsim::Target::Ack},   {CycleWait::SampleMode, "AA 90", boardsim::Target::Ack},
+    {CycleWait::CountStart, "AA 01", boardsim::Target::Ack},
+    {CycleWait::NextCount, "AA 00", boardsim::Target::Ack},
+    {CycleWait::EndOfTest, "AA 11", boardsim::Target::Ack},
+    {CycleWait::RunHeader, "BB 04", boardsim::Target::RunHeader},
+    {CycleWait::Histogram, "BB 01", boardsim::Target::Wbc},
+    {CycleWait::Reset, "AA FF", boardsim::Target::Ack},
+    {CycleWait::Dispense, "AA A2", boardsim::Target::Ack},
+    {CycleWait::SampleMode, "AA 90", boardsim::Target::Ack},
 };
 
-// The longest a wait may stay open: its give-up for an operation asked about, its allowance of
-// requests sent again, its deadline otherwise; plus one more deadline where the trouble itself
-// sends the command once more (a fault stop during the reset's wait) and a tick.
-int64_t LongestOpenMs(CycleWait w) {
-  const WaitRule& r = RuleOf(w);
-  const int64_t deadline = WaitDeadlineMs(w, 50, 60);
-  int64_t ms = r.lost == OnLost::AskBoard ? r.giveUpMs : r.lost == OnLost::SendAgain ? (r.retries + 1) * deadline : deadline;
-  return ms + deadline + 200;
-}
-
-// How long after the wait's command its reply may stay away before the wait is given up.
+// How long after the wait's command its reply may stay away before the wait is given up: its
+// give-up for an operation asked about, its allowance of requests sent again, its deadline
+// otherwise.
 int64_t GiveUpAfterMs(CycleWait w) {
   const WaitRule& r = RuleOf(w);
   const int64_t deadline = WaitDeadlineMs(w, 50, 60);
-  return r.lost == OnLost::AskBoard ? r.giveUpMs : r.lost == OnLost::SendAgain ? (r.retries + 1) * deadline : deadline;
+  if (r.lost == OnLost::AskBoard) return r.giveUpMs;
+  return r.lost == OnLost::SendAgain ? (r.retries + 1) * deadline : deadline;
 }
+
+// The longest a wait may stay open: until its give-up, plus one more deadline where the trouble
+// itself sends the command once more (a fault stop during the reset's wait) and a tick.
+int64_t LongestOpenMs(CycleWait w) { return GiveUpAfterMs(w) + WaitDeadlineMs(w, 50, 60) + 200; }
 
 class CountWaits : public ::testing::Test {
  protected:

@@ -259,7 +259,8 @@ TEST_F(CycleWaits, BoardAnsweringStatusAtOnceKeepsASlowOperationsSample) {
                               sim.PressCountKey();
                               counted = RunBoard(s, CountCycle::kCountTimeoutMs, [&] {
                                 const ui::Window* line = screen.GetDlgItem(IDC_MESSAGE);
-                                noticeSeen = noticeSeen || (line && line->GetWindowText() == "The analyzer does not answer!");
+                                const std::string text = line ? line->GetWindowText() : std::string();
+                                noticeSeen = noticeSeen || text == "The analyzer does not answer!";
                                 return CountDone(screen, 1);
                               });
                               sim.SetAckDelay(c.command, -1);
