@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "analyzer/command_catalogue.h"
 #include "analyzer/sequences/process_values.h"
@@ -48,6 +49,13 @@ int64_t ReplyDeadlineMs(uint8_t cls, uint8_t command, int bloodMode, uint8_t wbc
 }
 
 void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) {
+  // A frame asked for again whose kind is not known (one broken off on the line) brings whatever
+  // came; the temperature asked for from outside a wait is the board's readiness.
+  Send(cls, command, withCountTimes, cls == analyzer::FrameClassResend ? Asked::Resend : Asked::Readiness);
+}
+
+void CountCycle::Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked why, FrameSign echo,
+                      FrameSign alsoAck) {
   collector_.Clear();
   uint8_t p1 = 0, p2 = 0;
   if (withCountTimes) {
@@ -65,13 +73,14 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
   // A reset ends whatever the board was doing: a count (its sample lost), a dispense (booked,
   // for the board may have dispensed). The reset's wait is the one open from here on.
   if (w == CycleWait::Reset && CountRunning()) AbandonCount();
-  if (w == CycleWait::Reset && wait_ == CycleWait::Dispense) EndDispense(2);
+  if (w == CycleWait::Reset && wait_ == CycleWait::Dispense) EndDispense(DispenseEnd::Reset);
   if (w == CycleWait::SampleMode) {
     if (sampleModeDeadline_ < 0) sampleModeDeadline_ = now + WaitDeadlineMs(w, 0, 0);
   } else if (CycleRuns(w)) {
     // A new wait starts its own allowance; the same one sent again keeps counting. Another
     // command sent meanwhile (a report's query, a probe) leaves the wait as it is.
     if (w != wait_ || waitCommand_ != command || waitDeadline_ < 0) {
+      ++waitSerial_;
       waitRetries_ = 0;
       waitSentMs_ = now;
       Answered();  // the wait before it was answered
@@ -90,14 +99,50 @@ void CountCycle::SendCommand(uint8_t cls, uint8_t command, bool withCountTimes) 
     resetAsked_ = true;
     ready_ = false;
   }
+  // Every frame the board answers is a question in flight until its answer comes.
+  const bool question = cls == analyzer::FrameClassResend ||
+                        (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature);
+  if (CycleRuns(w) || question) {
+    Question q;
+    q.cls = cls;
+    q.command = command;
+    q.why = CycleRuns(w) ? Asked::Wait : why;
+    q.wait = waitSerial_;
+    q.askedMs = now;
+    q.echo = echo;
+    q.alsoAck = alsoAck;
+    ledger_.Ask(q);
+  }
   replySeen_ = false;
   host_.SendFrame(lastSent_);
   resendDeadline_ = now + kResendCheckMs;
 }
 
 void CountCycle::CloseWait() {
+  // Answers to what the closed wait asked change nothing from here on.
+  if (wait_ != CycleWait::None) ++waitSerial_;
   wait_ = CycleWait::None;
   waitDeadline_ = -1;
+}
+
+bool CountCycle::Acts(const Question& q, const FrameSign& s) const {
+  switch (q.why) {
+    case Asked::Resend:
+      return true;
+    case Asked::Readiness:
+      // The board's readiness after a test: once a count has started since, it ends nothing.
+      return q.wait == waitSerial_;
+    case Asked::Wait:
+      // Any reset's answer ends the reset awaited: the board answers in turn, so it has taken
+      // every reset asked before, and takes the one awaited before anything asked after it.
+      return q.wait == waitSerial_ ||
+             (q.cls == analyzer::FrameClassCommand && q.command == cmd::Reset && wait_ == CycleWait::Reset);
+    case Asked::Probe:
+      // The board's last frame again changes nothing; the operation's own acknowledgement brought
+      // again is taken while the operation is awaited.
+      return q.wait == waitSerial_ && q.alsoAck.known() && s == q.alsoAck;
+  }
+  return false;
 }
 
 CycleWait CountCycle::openWait() const {
@@ -157,7 +202,21 @@ void CountCycle::OnByte(uint8_t byte) {
     }
   }
   const CollectedFrame f = collector_.Feed(byte);
-  if (f) Handle(f);
+  if (!f) return;
+  // The ledger first: an answer to a question is that question's, never a key press, a reset's
+  // answer or the end of another wait.
+  const FrameSign sign = SignOf(f);
+  ledger_.Expire(sys::Clock::TickMs());
+  const std::optional<Question> q = ledger_.Answer(f);
+  lastFrame_ = sign;
+  lastMayBeKey_ = sign.IsKeyReport();
+  if (q && !Acts(*q, sign)) {
+    // The answer of a wait given up changes nothing, but the analyzer answers again: a notice that
+    // it does not is taken back (a wait still open says so again at its next deadline).
+    if (q->why == Asked::Wait && f.checksumOk) Answered();
+    return;
+  }
+  Handle(f);
 }
 
 bool CountCycle::Checked(const CollectedFrame& f, CheckedFrame which) {
@@ -165,7 +224,7 @@ bool CountCycle::Checked(const CollectedFrame& f, CheckedFrame which) {
   TraceBytes(f.bytes.data(), f.bytes.size(), analyzer::kChecksumFile, 1);
   TraceText(analyzer::ChecksumLogLine(which, f), analyzer::kChecksumFile, 1);
   if (resend_.TryRequest()) {
-    SendCommand(analyzer::FrameClassResend, 0x01);
+    Send(analyzer::FrameClassResend, 0x01, false, Asked::Resend, SignOf(f));
   } else {
     // Ten requests in this test: the count stays where it is until its time-out (a wait without
     // a count, the reset's, keeps its own deadline).
@@ -251,59 +310,45 @@ void CountCycle::Handle(const CollectedFrame& f) {
         }
       } else if (command == cmd::DispenseDiluent) {
         // Only the dispense awaited: a late or repeated reply books nothing again.
-        if (wait_ == CycleWait::Dispense) EndDispense(0);
+        if (wait_ == CycleWait::Dispense) EndDispense(DispenseEnd::Dispensed);
         return;
       }
     }
   }
   if (cls == analyzer::FrameClassFault && command == cmd::DispenseDiluent && wait_ == CycleWait::Dispense) {
     // Refused: nothing was dispensed. The fault's own box follows.
-    EndDispense(1);
-  }
-  if (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature && probesOutstanding_ > 0) {
-    // The answer to a question whether the board is done: it answers in order, so the
-    // acknowledgement of what it was doing went out before this. The operation awaited is done.
-    --probesOutstanding_;
-    if (wait_ != CycleWait::None && RuleOf(wait_).lost == OnLost::AskBoard) OperationDone();
-    return;
+    EndDispense(DispenseEnd::Refused);
   }
   // A temperature report ends the ready delay after a test, and the wait for the board after an
   // abort; during a count, or while a reset asked between counts is unanswered, it changes
   // nothing.
   if (cls == analyzer::FrameClassStatus && command == analyzer::status::Temperature &&
-      ((state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None) || state_ == CycleState::Aborted))
+      ((state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None) || state_ == CycleState::Aborted)) {
+    // After an abort the board reports as an idle board does: what it was asked before the reset
+    // is not to be answered any more.
+    if (state_ == CycleState::Aborted) ledger_.ForgetBeforeLast(analyzer::FrameClassCommand, cmd::Reset);
     BackToIdle();
+  }
   host_.OnBoardReport(f);
 }
 
-void CountCycle::EndDispense(int how) {
+void CountCycle::EndDispense(DispenseEnd how) {
   CloseWait();
-  if (how != 2) Answered();
+  const bool givenUp = how == DispenseEnd::GivenUp || how == DispenseEnd::Reset;
+  if (!givenUp) Answered();
+  if (how == DispenseEnd::GivenUp && host_.ResetBoardOnTimeout()) {
+    // The board never said it was done, and may dispense still: it is reset before the next
+    // count, as after a count's time-out, and until it answers the screen waits for it.
+    host_.OnDiluentNotDispensed(true);
+    ResetAfterGiveUp();
+    return;
+  }
   ready_ = true;
   host_.ShowStatus(CycleStatus::Ready);
-  if (how == 0)
+  if (how == DispenseEnd::Dispensed)
     host_.OnDiluentDispensed();
   else
-    host_.OnDiluentNotDispensed(how == 2);
-}
-
-void CountCycle::OperationDone() {
-  switch (wait_) {
-    case CycleWait::CountStart:
-    case CycleWait::NextCount:
-      state_ = CycleState::Header;
-      SendCommand(analyzer::FrameClassData, analyzer::data::RunHeader);
-      return;
-    case CycleWait::EndOfTest:
-      Answered();
-      EndTestWithoutReply(true);
-      return;
-    case CycleWait::Dispense:
-      EndDispense(0);
-      return;
-    default:
-      return;
-  }
+    host_.OnDiluentNotDispensed(givenUp);
 }
 
 bool CountCycle::CountRunning() const {
@@ -319,6 +364,7 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
     // fails its check is no such report.
     collector_.Clear();
     if (!f.checksumOk) return;
+    boardUnknown_ = false;
     if (state_ == CycleState::Finishing)
       EndTestWithoutReply(false);
     else if (CountRunning())
@@ -327,20 +373,30 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
   }
   if (!f.checksumOk) {
     // Only a reset answer whose check holds ends the wait; a damaged one is asked for again.
+    const FrameSign sign = SignOf(f);
     collector_.Clear();
-    if (resend_.TryRequest()) SendCommand(analyzer::FrameClassResend, 0x01);
+    if (resend_.TryRequest()) Send(analyzer::FrameClassResend, 0x01, false, Asked::Resend, sign);
     return;
   }
-  // The reset is done whatever its status byte says.
+  // The reset is done whatever its status byte says: the board's state is known again.
   Answered();
+  boardUnknown_ = false;
+  const bool key = keyAfterReset_;
+  keyAfterReset_ = false;
   BackToIdle();
   host_.OnBoardReport(f);
+  if (key && state_ == CycleState::Idle && ready_ && sampleMode_ && noRinseRunning_) TakeKey();
 }
 
 void CountCycle::BackToIdle() {
   library_.Release();
-  // Whatever ended the wait (the answer, a temperature report, the give-up), a reset answer
-  // that comes later is one the board was not asked for.
+  // The reset after an operation given up is over (answered or given up): the board is ready.
+  if (restoring_) {
+    restoring_ = false;
+    host_.ShowStatus(CycleStatus::Ready);
+  }
+  // Whatever ended the wait (the answer, a temperature report, the give-up), no reset is awaited;
+  // a late answer to one is still the ledger's.
   resetAsked_ = false;
   ready_ = true;
   state_ = CycleState::Idle;
@@ -361,6 +417,17 @@ void CountCycle::OnKey(const CollectedFrame& f) {
   byteSeen_ = prevByteSeen_ = true;
   resend_.Reset();
   if (!Checked(f, CheckedFrame::CountKey)) return;
+  if (boardUnknown_) {
+    // A reset was given up: the board may be at work still, or owe answers to what it was asked
+    // before. It is reset first, and the key is taken once it has answered.
+    keyAfterReset_ = true;
+    ResetAfterGiveUp();
+    return;
+  }
+  TakeKey();
+}
+
+void CountCycle::TakeKey() {
   switch (host_.OnKeyPress()) {
     case KeyDecision::Ignore:
       return;
@@ -379,7 +446,6 @@ void CountCycle::OnKey(const CollectedFrame& f) {
   quick_ = QuickValues{};
   for (bool& r : received_) r = false;
   countNumber_ = 1;
-  probesOutstanding_ = 0;
   state_ = CycleState::Starting;
   SendCommand(analyzer::FrameClassCommand, analyzer::StartCommandForBloodMode(host_.BloodMode()), true);
   countDeadline_ = sys::Clock::TickMs() + kCountTimeoutMs;
@@ -504,6 +570,38 @@ void CountCycle::EndTestWithoutReply(bool replied) {
   BackToReady();
 }
 
+void CountCycle::GiveUpTest() {
+  if (!host_.ResetBoardOnTimeout()) {
+    EndTestWithoutReply(false);
+    return;
+  }
+  // The board never said it was done: it is reset before the next count, as after a time-out,
+  // and the cycle waits for that answer instead of its readiness. The reset goes out before the
+  // screen ends the test, so a rinse it starts then comes after it.
+  EndTestCommon(false);
+  library_.Release();
+  collector_.Clear();
+  state_ = CycleState::Idle;
+  readyDeadline_ = -1;
+  ResetAfterGiveUp();
+  EndOfTestReport report;
+  report.thirdCount = repeatCount_;
+  report.readings = false;
+  host_.OnEndOfTest(report);
+  sys::DeleteFile(sys::ProgramFile(analyzer::kSerialDataFile));
+}
+
+void CountCycle::ResetAfterGiveUp() {
+  restoring_ = true;
+  host_.ShowStatus(CycleStatus::Restoring);
+  // The wait before the reset's was given up, not answered: the notice that the analyzer does not
+  // answer stays until the board answers the reset.
+  const bool notice = noAnswer_;
+  noAnswer_ = false;
+  SendCommand(analyzer::FrameClassCommand, cmd::Reset);
+  noAnswer_ = notice;
+}
+
 void CountCycle::BackToReady() {
   library_.Release();
   collector_.Clear();
@@ -525,9 +623,8 @@ void CountCycle::Answered() {
 }
 
 void CountCycle::Timeout() {
-  // Ended by the count's own deadline or by its wait's give-up alike: questions whether the
-  // board was done are unanswered by now, and a temperature report is the board's own again.
-  probesOutstanding_ = 0;
+  // Ended by the count's own deadline or by its wait's give-up alike. Questions still out stay in
+  // the ledger: their answers, when they come, are theirs.
   library_.Release();
   noAnswer_ = false;  // the time-out's message takes the place of the no-answer notice
   countDeadline_ = -1;
@@ -564,7 +661,7 @@ void CountCycle::Tick() {
     // After the end-of-test command the counts are done and the result processed: the test
     // ends without the board's reply, not as a failed count.
     if (state_ == CycleState::Finishing)
-      EndTestWithoutReply(false);
+      GiveUpTest();
     else
       Timeout();
   }
@@ -624,31 +721,32 @@ void CountCycle::Tick() {
 }
 
 void CountCycle::OperationOverdue(int64_t now) {
-  // Sending the operation again would make the board aspirate, count or dispense once more.
-  // Its acknowledgement may have been lost on the line, so the board is asked whether it is
-  // done: 5A 01 brings its last frame, which is the acknowledgement while nothing has followed
-  // it (and carries the end of test's readings); CC 80 brings the temperature, which the board
-  // sends only after the acknowledgement of what it was doing and which is no count's data,
-  // so its answer says the operation is done even when a key report or an earlier answer came
-  // after the acknowledgement. Neither answer by the operation's longest time: given up.
+  // Sending the operation again would make the board aspirate, count or dispense once more. Its
+  // acknowledgement may have been lost on the line: 5A 01 brings the board's last frame, which is
+  // the acknowledgement once it went out and nothing followed it (and carries the end of test's
+  // readings). Only the acknowledgement says that the operation is done: the answer to any other
+  // question may come while the board still works on it.
   const int64_t giveUp = waitSentMs_ + RuleOf(wait_).giveUpMs;
   if (now >= giveUp) {
     GiveUpWait();
     return;
   }
-  // The dispense's acknowledgement carries nothing to recover, and its last frame before it is
-  // the key report, whose repetition would come after the acknowledgement as a key press of
-  // its own: only the temperature is asked for.
-  if (wait_ != CycleWait::Dispense) SendCommand(analyzer::FrameClassResend, 0x01);
-  ++probesOutstanding_;
-  SendCommand(analyzer::FrameClassStatus, analyzer::status::Temperature);
+  // One question at a time: while it is unanswered the board is at work (it answers in turn),
+  // and asking again tells nothing more.
+  if (!ledger_.Out(waitSerial_, Asked::Probe)) {
+    if (lastMayBeKey_) {
+      // The board's last frame may be a key report, whose repetition would be a key press of its
+      // own: the temperature is asked for first, whose answer becomes the board's last frame.
+      Send(analyzer::FrameClassStatus, analyzer::status::Temperature, false, Asked::Probe);
+    } else {
+      Send(analyzer::FrameClassResend, 0x01, false, Asked::Probe, lastFrame_, AckSign(waitCommand_));
+    }
+  }
   waitDeadline_ = std::min(now + kProbeRepeatMs, giveUp);
 }
 
 void CountCycle::GiveUpWait() {
-  // The questions whether the board was done are unanswered by now: a temperature report from
-  // here on is the board's own again (after an abort it ends the reset's wait).
-  probesOutstanding_ = 0;
+  // Questions still out stay in the ledger: their answers, when they come, change nothing.
   switch (RuleOf(wait_).end) {
     case GiveUpEnd::LoseCount:
       CloseWait();
@@ -659,20 +757,26 @@ void CountCycle::GiveUpWait() {
         noAnswer_ = true;
         host_.OnNoAnswer(true);
       }
-      EndTestWithoutReply(false);
+      GiveUpTest();
       return;
     case GiveUpEnd::Idle:
       // The reset was never answered: the screen takes the count key again rather than wait
-      // for ever, and is told so; a late answer is then one not asked for.
+      // for ever, and is told so; the next key press resets the board first. A late answer is
+      // the reset's own.
+      boardUnknown_ = true;
+      keyAfterReset_ = false;
       BackToIdle();
       host_.OnResetGivenUp();
       return;
-    case GiveUpEnd::BookAndReady:
+    case GiveUpEnd::BookAndReset:
       if (!noAnswer_) {
         noAnswer_ = true;
         host_.OnNoAnswer(true);
       }
-      EndDispense(2);
+      EndDispense(DispenseEnd::GivenUp);
+      return;
+    case GiveUpEnd::BookAndReady:  // the screens' own waits (the rinse, the wake-up)
+      CloseWait();
       return;
   }
 }

@@ -16,6 +16,7 @@
 #include "core/zentil_binding.h"
 #include "measurement/count_waits.h"
 #include "measurement/histograms.h"
+#include "measurement/question_ledger.h"
 #include "measurement/repeat_agreement.h"
 #include "measurement/result_intake.h"
 
@@ -33,7 +34,9 @@ enum class CycleState {
   Aborted,     // time-out: AA FF sent
 };
 
-enum class CycleStatus { Ready, Testing, FinishTesting, AddingDiluent };
+// Restoring: an operation was given up (a dispense, an end of test) and the board is reset;
+// nothing is taken until it answers.
+enum class CycleStatus { Ready, Testing, FinishTesting, AddingDiluent, Restoring };
 
 // The screen's decision at a count key press (after its own checks: rinse window, stand-by,
 // the existing-sample question, the pre-diluted prompt).
@@ -127,8 +130,10 @@ class CountCycleHost {
   // The diluent dispensing finished (AA A2 FF, or the board known to be done with it).
   virtual void OnDiluentDispensed() {}
   // The diluent dispense ended without its acknowledgement: refused by the board (DD A2: not
-  // dispensed), or given up at its longest time (`givenUp`: the board may have dispensed it, so
-  // it is booked). The cycle is ready again and shows "Ready".
+  // dispensed; the cycle is ready again and shows "Ready"), or given up at its longest time or cut
+  // off by a reset (`givenUp`: the board may have dispensed it, so it is booked). A dispense given
+  // up is followed by a reset, as a count's time-out is (when the screen resets then): the cycle
+  // shows "Restoring..." and takes nothing until the board has answered it or it is given up.
   virtual void OnDiluentNotDispensed(bool givenUp) {}
   // A reset was sent while a count ran (a fault stopped the board): the count is over and the
   // cycle waits for the reset's answer. Before the end-of-test command (`finished` false) the
@@ -149,8 +154,8 @@ class CountCycle {
   static constexpr int64_t kWatchdogMs = 2000;
   static constexpr int64_t kResendCheckMs = 1000;
   // Every wait the cycle enters is a row of count_waits.h: its deadline, what happens when its
-  // reply is lost (a request sent again, an operation asked about with 5A 01 and CC 80, never
-  // sent again) and how it is given up.
+  // reply is lost (a request sent again, an operation's acknowledgement asked for with 5A 01,
+  // never the operation sent again) and how it is given up.
   static constexpr int64_t kRequestRetryMs = kProbeRepeatMs;
   static constexpr int kRequestRetries = 3;
   // The longest an analyzer takes over one operation of a count (aspirating and counting, or
@@ -227,6 +232,8 @@ class CountCycle {
   void Handle(const analyzer::CollectedFrame& f);
   bool Checked(const analyzer::CollectedFrame& f, analyzer::CheckedFrame which);
   void OnKey(const analyzer::CollectedFrame& f);
+  // The count key taken: the screen decides, the count or the dispense starts.
+  void TakeKey();
   void OnHistogram(const analyzer::CollectedFrame& f);
   void EndOfCount();
   void EndTest();
@@ -235,6 +242,12 @@ class CountCycle {
   // `replied`: a reply came, damaged beyond the resend allowance.
   void EndTestCommon(bool replied);
   void EndTestWithoutReply(bool replied);
+  // The end of test was never acknowledged (given up, or the count's deadline or a fault came
+  // first): the test ends as finished and the board is reset before the next count.
+  void GiveUpTest();
+  // The board never said it was done with an operation given up: it is reset, "Restoring..."
+  // until the reset is answered or given up.
+  void ResetAfterGiveUp();
   // An awaited answer came: a no-answer notice shown is taken back.
   void Answered();
   void BackToReady();
@@ -245,13 +258,22 @@ class CountCycle {
   void OnResetDone(const analyzer::CollectedFrame& f);
   // A count between the key press and the end-of-test reply.
   bool CountRunning() const;
-  // The acknowledgement of the operation awaited is overdue: ask the board whether it is done.
+  // The acknowledgement of the operation awaited is overdue: ask the board for it.
   void OperationOverdue(int64_t now);
-  // The board is known to have done the operation awaited (its acknowledgement lost): the cycle
-  // goes on as if it had come.
-  void OperationDone();
-  // The diluent dispense is over: `how` 0 dispensed, 1 refused, 2 given up.
-  void EndDispense(int how);
+  // How the diluent dispense ended.
+  enum class DispenseEnd {
+    Dispensed,  // acknowledged
+    Refused,    // DD A2: nothing dispensed
+    GivenUp,    // no acknowledgement by its longest time: booked, then the board is reset
+    Reset,      // a reset sent meanwhile (a fault stop) ended it: booked, that reset awaited
+  };
+  void EndDispense(DispenseEnd how);
+  // Sends a frame and keeps it in the ledger of questions when the board answers it.
+  void Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked why, FrameSign echo = {},
+            FrameSign alsoAck = {});
+  // Whether an answer taken off the ledger goes on to the handlers (the frame it asked for, the
+  // answer to a wait still open) or changes nothing (a probe's, a closed wait's).
+  bool Acts(const Question& q, const FrameSign& s) const;
   // A reset goes out while a count runs: the count is over.
   void AbandonCount();
   // The open wait of the cycle's own passed its last deadline.
@@ -259,6 +281,19 @@ class CountCycle {
   void CloseWait();
 
   CountCycleHost& host_;
+  QuestionLedger ledger_;
+  // The board's last frame as the cycle saw it: the answer 5A 01 would bring. A key report (or
+  // nothing known yet) is never asked for again, for it would come as a key press of its own.
+  FrameSign lastFrame_;
+  bool lastMayBeKey_ = true;
+  // Counts the waits opened and closed: a question belongs to the wait that was open when it was
+  // asked, and its answer acts only while that wait is still open.
+  uint64_t waitSerial_ = 0;
+  // The reset after an operation given up is awaited: "Restoring..." until it ends.
+  bool restoring_ = false;
+  // A reset was given up and none answered since: the board's state is unknown, so the next key
+  // press resets it first (`keyAfterReset_`), and is taken when the board has answered.
+  bool boardUnknown_ = false, keyAfterReset_ = false;
   analyzer::FullCollector collector_;
   analyzer::ResendCounter resend_;
   CycleState state_ = CycleState::Idle;
@@ -293,9 +328,6 @@ class CountCycle {
   // The sample-mode change (AA 90) is a wait of its own beside the others: it never replaces a
   // count's wait, and a count's never replaces it.
   int64_t sampleModeDeadline_ = -1;
-  // Temperature queries sent to ask the board whether it is done, whose answers are still due:
-  // each answer is the probe's, never a report to act on.
-  int probesOutstanding_ = 0;
 };
 
 }  // namespace measurement

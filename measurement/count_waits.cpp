@@ -17,31 +17,34 @@ constexpr WaitAllows kNothing{false, false, false};
 constexpr WaitAllows kModeOnly{false, false, true};
 
 constexpr std::string_view kOperationLate =
-    "after the give-up the count is over: the acknowledgement is awaited by nobody and changes nothing";
+    "after the give-up the count is over: the acknowledgement, and the answers to the questions asked about it, "
+    "are still the ledger's and change nothing (no key press, no reset's answer, no end of another wait)";
 constexpr std::string_view kOperationDamaged =
     "asked for again with 5A 01, ten requests in a test; then the frame's checksum box, and the count waits for "
     "its own time-out";
 constexpr std::string_view kOperationStray =
     "a key report, a sample-mode, diluent or wake reply, another count's acknowledgement or data change nothing; "
-    "a fault code ends the count half a second later; a fault that stops the board resets it, which ends the count "
-    "(the reset's wait takes over, the sample is named)";
+    "a temperature answer is no sign that it is done; a fault code ends the count half a second later; a fault "
+    "that stops the board resets it, which ends the count (the reset's wait takes over, the sample is named)";
 
 const WaitRule kRules[] = {
     {CycleWait::None, "none", "", 0, false, OnLost::GiveUp, 0, 0, "", "", "", "", GiveUpEnd::Idle, "",
      {true, true, true}},
-    {CycleWait::CountStart, "count start", "the start acknowledgement AA code FF, its check holding", kAnswerMs, true,
+    {CycleWait::CountStart, "count start", "the start acknowledgement AA code FF, its check holding", kStartAskMs, true,
      OnLost::AskBoard, 0, kOperationLongestMs, kOperationLate,
      "DD code n: the fault's box and row, the count lost half a second later", kOperationDamaged, kOperationStray,
      GiveUpEnd::LoseCount, "\"Test time out\" beside the sample's number, in the message line and the system log; \"Ready\"",
      kNothing},
-    {CycleWait::NextCount, "next count", "AA 00 FF, its check holding", kAnswerMs, true, OnLost::AskBoard, 0,
+    {CycleWait::NextCount, "next count", "AA 00 FF, its check holding", kNextCountAskMs, true, OnLost::AskBoard, 0,
      kOperationLongestMs, kOperationLate, "DD 00 n: the fault's box and row, the count lost half a second later",
      kOperationDamaged, kOperationStray, GiveUpEnd::LoseCount,
      "\"Test time out\" beside the sample's number, in the message line and the system log; \"Ready\"", kNothing},
-    {CycleWait::EndOfTest, "end of test", "AA 11 FF with the aperture readings, its check holding", kAnswerMs, false,
+    {CycleWait::EndOfTest, "end of test", "AA 11 FF with the aperture readings, its check holding", kEndOfTestAskMs,
+     false,
      OnLost::AskBoard, 0, kEndOfTestLongestMs, kOperationLate,
      "DD 11 n: the fault's box; the test ends as finished half a second later", kOperationDamaged, kOperationStray,
-     GiveUpEnd::FinishTest, "the stored result, \"Ready\", no aperture warning", kNothing},
+     GiveUpEnd::FinishTest,
+     "the stored result, no aperture warning; \"Restoring...\" while the board is reset, then \"Ready\"", kNothing},
     {CycleWait::RunHeader, "run header", "BB 04 of the count, its check holding", kAnswerMs, false, OnLost::SendAgain,
      3, 0, "a frame asked for again comes once more: only the first is taken, in its state",
      "a refusal is a fault: as in the count", "asked for again with 5A 01 (the count's allowance)", kOperationStray,
@@ -50,17 +53,26 @@ const WaitRule kRules[] = {
      OnLost::SendAgain, 3, 0, "a frame asked for again comes once more: only the first is taken, in its state",
      "a refusal is a fault: as in the count", "asked for again with 5A 01 (the count's allowance)", kOperationStray,
      GiveUpEnd::LoseCount, "\"Test time out\" beside the sample's number; \"Ready\"", kNothing},
-    {CycleWait::Reset, "reset", "AA FF (any status), its check holding, or a temperature report after a time-out",
-     kAnswerMs, false, OnLost::SendAgain, 3, 0, "an answer after the give-up is a reset not asked for",
+    {CycleWait::Reset, "reset",
+     "AA FF (any status), its check holding, or a temperature report after a time-out that answers no question",
+     kAnswerMs, false, OnLost::SendAgain, 3, 0,
+     "an answer to a reset given up is still the reset's: it ends a reset awaited since (the board takes them in "
+     "turn) and nothing else; after a give-up the next key press resets the board first and is taken at its answer; "
+     "a reset nobody asked for ends a count",
      "no refusal: a fault report changes nothing of it", "asked for again with 5A 01",
      "the count's acknowledgements and data, key reports, sample-mode and diluent replies change nothing",
      GiveUpEnd::Idle, "\"Ready\" and that the analyzer does not answer; Exit and Service work", kNothing},
-    {CycleWait::Dispense, "diluent dispense", "AA A2 FF (its check not looked at)", kAnswerMs, false, OnLost::AskBoard,
-     0, kDispenseLongestMs, "after the give-up (booked then) a late reply books nothing again",
+    {CycleWait::Dispense, "diluent dispense", "AA A2 FF (its check not looked at)", kDispenseAskMs, false,
+     OnLost::AskBoard, 0, kDispenseLongestMs,
+     "after the give-up (booked then) a late reply books nothing again; it comes before the reset's answer",
      "DD A2 n: not dispensed, not booked; \"Ready\" and the fault's box",
      "taken without its check: a damaged one must not leave the screen waiting",
-     "a sample-mode reply does not make the cycle ready; a key report starts nothing", GiveUpEnd::BookAndReady,
-     "\"Ready\" and that the analyzer does not answer; the diluent booked", kModeOnly},
+     "a sample-mode reply does not make the cycle ready; a key report starts nothing; a temperature answer is no "
+     "sign that it is done",
+     GiveUpEnd::BookAndReset,
+     "\"Restoring...\" and that the analyzer does not answer; the diluent booked; the board reset: Exit, Service "
+     "and Mode wait for its answer (or the reset's give-up), then \"Ready\"",
+     kModeOnly},
     {CycleWait::SampleMode, "sample mode", "AA 90 FF (its check not looked at)", kAnswerMs, false, OnLost::GiveUp, 0, 0,
      "makes the cycle ready when nothing else is awaited, and takes the notice back",
      "a refusal is a fault report: its box", "taken without its check",

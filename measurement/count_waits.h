@@ -29,12 +29,14 @@ enum class OnLost {
   // Sent again (the same request, repeating nothing on the board), up to `retries` times; then
   // given up.
   SendAgain,
-  // An operation is never sent again. The board is asked whether it is done: 5A 01 (its last
-  // frame, the acknowledgement itself while nothing followed it) and CC 80 (the temperature,
-  // which carries no count's data and which the board answers only after the acknowledgement
-  // of what it was doing). Either answer ends the wait as done; asked again every
-  // kProbeRepeatMs, given up at `giveUpMs` after the command. The dispense asks CC 80 only
-  // (the frame before its acknowledgement is the key report, which must not come again).
+  // An operation is never sent again. Its acknowledgement is asked for: 5A 01 brings the board's
+  // last frame, the acknowledgement itself once it went out and nothing followed it. Only the
+  // acknowledgement ends the wait as done; the answer to another question (the temperature) may
+  // come while the board still works, and proves nothing. While the board's last frame may be a
+  // key report (before a start's or a dispense's acknowledgement, or a key pressed since), whose
+  // repetition would come as a key press of its own, CC 80 is asked instead, so that its answer
+  // becomes the board's last frame. One question at a time, looked at again every kProbeRepeatMs;
+  // given up at `giveUpMs` after the command.
   AskBoard,
   // Nothing to ask: given up at the deadline.
   GiveUp,
@@ -43,12 +45,17 @@ enum class OnLost {
 // How a wait ends when it is given up.
 enum class GiveUpEnd {
   LoseCount,     // the sample is lost: reset, the count booked, the sample named on the screen and in the log
-  FinishTest,    // the result is stored already: the test ends as finished, without the aperture readings
+  // The result is stored already: the test ends as finished, without the aperture readings; the
+  // board is reset before the next count ("Restoring..." until it answers).
+  FinishTest,
   Idle,          // the cycle takes the count key again; the screen says the analyzer does not answer
   BookAndReady,  // the board may have done it: booked, the screen says the analyzer does not answer
+  // As BookAndReady, and the board is reset before the next count (as after a count's time-out):
+  // until it answers the reset (or the reset is given up) the screen says "Restoring..." and
+  // Exit, Service and Mode wait.
+  BookAndReset,
 };
 
-// What the screen lets the operator do while the wait is open.
 // What the test screen lets the operator do while the wait is open, as its one button rule
 // (TestScreenButtonsFor) decides it for the state the wait puts the screen in; a test holds the
 // two together.
@@ -85,8 +92,16 @@ CycleWait WaitOf(uint8_t cls, uint8_t command, int bloodMode);
 int64_t WaitDeadlineMs(CycleWait wait, uint8_t wbcTenths, uint8_t rbcTenths);
 const char* WaitName(CycleWait wait);
 
-// An operation not known to be done or not is asked about again this often.
+// An operation whose acknowledgement is overdue is looked at again this often.
 inline constexpr int64_t kProbeRepeatMs = 7000;
+// An operation's acknowledgement is asked for only once the board has had the time a real
+// analyzer takes over the operation, with a margin (aspirating, diluting and counting about 25 s,
+// counting again 18 s, draining and rinsing 14 s, dispensing 9 s): a board at work within its
+// time is asked nothing. A start and a next count add the longer count time.
+inline constexpr int64_t kStartAskMs = 30000;
+inline constexpr int64_t kNextCountAskMs = 20000;
+inline constexpr int64_t kEndOfTestAskMs = 20000;
+inline constexpr int64_t kDispenseAskMs = 15000;
 // The longest an analyzer is allowed over an operation that counts (aspirating and counting, or
 // counting again): the count's own allowance. A slow board answers nothing before it is done, so
 // a silent board cannot be told from a slow one sooner, and giving up loses the sample; an

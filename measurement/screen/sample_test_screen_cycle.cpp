@@ -134,6 +134,7 @@ void CSampleTest::ShowStatus(CycleStatus status) {
     case CycleStatus::Testing: t = ScreenText::Testing; break;
     case CycleStatus::FinishTesting: t = ScreenText::FinishTesting; break;
     case CycleStatus::AddingDiluent: t = ScreenText::AddingDiluent; break;
+    case CycleStatus::Restoring: t = ScreenText::Restoring; break;
   }
   SetText(IDC_STATUS, TestScreenText(t, Language()));
 }

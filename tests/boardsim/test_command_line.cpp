@@ -108,6 +108,22 @@ TEST(BoardsimCommandLine, TheProgramsOwnOptions) {
   for (const auto& r : reports) EXPECT_TRUE(IsBoardReport(r));
 }
 
+// A board that answers status questions at once while it works, from the flag or the command.
+TEST(BoardsimCommandLine, StatusAtOnceIsSwitchedByFlagAndCommand) {
+  BoardModel m;
+  CommandLine line;
+  std::string why;
+  ASSERT_TRUE(Board({}, &m, &line, &why)) << why;
+  EXPECT_FALSE(m.statusAtOnce());
+  ASSERT_TRUE(Board({"--status-at-once"}, &m, &line, &why)) << why;
+  EXPECT_TRUE(m.statusAtOnce());
+  ASSERT_TRUE(ApplySetting(m, {"status-at-once", "off"}, &why)) << why;
+  EXPECT_FALSE(m.statusAtOnce());
+  ASSERT_TRUE(ApplySetting(m, {"status-at-once", "on"}, &why)) << why;
+  EXPECT_TRUE(m.statusAtOnce());
+  EXPECT_FALSE(ApplySetting(m, {"status-at-once", "on", "now"}, &why));
+}
+
 TEST(BoardsimCommandLine, AFlagOrValueItCannotReadIsRefused) {
   const std::vector<std::vector<std::string>> bad = {
       {"--delay", "54"},          // no time

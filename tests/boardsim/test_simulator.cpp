@@ -8,6 +8,7 @@
 #include "analyzer/frame.h"
 #include "analyzer/frame_collector.h"
 #include "platform/serial/port.h"
+#include "platform/sys/clock.h"
 #include "tools/boardsim/simulator.h"
 
 using namespace analyzer;
@@ -128,4 +129,57 @@ TEST_F(SimulatorTest, ReportsOnItsOwn) {
   Send(0xCC, 0x80);
   Got t = Next();
   EXPECT_LT((t.bytes[3] * 256 + t.bytes[4]) / 4095.0 * 300.0, 10.0);
+}
+
+// The line's order on the program clock, for a board that answers in turn and for one that
+// answers status questions at once while it works: a start acknowledged 3 s after it was asked
+// for, delivered or lost on the line, and a temperature question 100 ms after the start. Each
+// frame is seen when the clock has reached its time and every frame due has been written.
+TEST_F(SimulatorTest, LostOrDelayedAcknowledgementKeepsItsPlaceOnTheLine) {
+  sys::Clock::UseManual();
+  sim_.UseProgramClock();
+  struct Case {
+    const char* name;
+    bool atOnce, dropAck;
+    // The frames out by 2.9 s and by 3.0 s after the start ("AA 01", "CC 80").
+    std::vector<std::string> by2900, by3000;
+  } cases[] = {
+      {"in turn", false, false, {}, {"AA 01", "CC 80"}},
+      {"in turn, acknowledgement lost", false, true, {}, {"CC 80"}},
+      {"at once", true, false, {"CC 80"}, {"AA 01"}},
+      {"at once, acknowledgement lost", true, true, {"CC 80"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_.SetStatusAtOnce(c.atOnce);
+    sim_.SetAckDelay(0x01, 3000);
+    if (c.dropAck) sim_.DropNext(Target::Ack);
+    const size_t received = sim_.ReceivedCount();
+    Send(0xAA, 0x01, 50, 10);
+    ASSERT_TRUE(sim_.WaitForReceived(received + 1, 5000));
+    sys::Clock::Advance(100);
+    Send(0xCC, 0x80);
+    ASSERT_TRUE(sim_.WaitForReceived(received + 2, 5000));
+    auto framesOut = [&] {
+      EXPECT_TRUE(sim_.WaitSent(5000));
+      std::vector<std::string> names;
+      for (Got g = Next(100); g.kind != FrameKind::None; g = Next(100)) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%02X %02X", g.bytes[1], g.bytes[2]);
+        names.push_back(b);
+      }
+      return names;
+    };
+    sys::Clock::Advance(2800);
+    EXPECT_EQ(framesOut(), c.by2900);
+    sys::Clock::Advance(100);
+    EXPECT_EQ(framesOut(), c.by3000);
+    // A resend request then brings the acknowledgement, lost or not: it is the board's last frame
+    // but where the temperature answer went out after it.
+    Send(0x5A, 0x01);
+    ASSERT_TRUE(sim_.WaitForReceived(received + 3, 5000));
+    EXPECT_EQ(framesOut(), std::vector<std::string>{c.atOnce ? "AA 01" : "CC 80"});
+  }
+  sim_.SetStatusAtOnce(false);
+  sys::Clock::UseReal();
 }

@@ -107,6 +107,11 @@ class ModelHost : public CountCycleHost {
     board.SetSilent(true);
     Deliver(Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF)));
   }
+  int SentTimes(const std::string& name) const {
+    int n = 0;
+    for (const CommandFrame& f : sent) n += Name(f) == name ? 1 : 0;
+    return n;
+  }
   std::vector<std::string> SentNames(size_t from = 0) const {
     std::vector<std::string> v;
     for (size_t i = from; i < sent.size(); ++i) v.push_back(Name(sent[i]));
@@ -638,16 +643,23 @@ TEST_F(CountCycleTest, FailedWriteIsSentAgain) {
   EXPECT_EQ(Name(host.sent[from + 1]), "AA 01");
 }
 
-// The board's acknowledgement of a command of the count is cut on the line to its first byte and
-// a key report follows (so no frame is left half received for the link watchdog). The command
-// is sent again after its deadline: the count goes on within seconds, and an end of test that is
-// never answered ends as a finished test, never as a timed-out one.
+// The board's acknowledgement of a command of the count is lost on the line (or cut to its first
+// byte with a key report behind it, so that no frame is left half received for the link
+// watchdog). When it is the board's
+// last frame it is asked for with 5A 01 at the operation's first deadline, and the count goes on.
+// Where the board's last frame may be a key report (before a start's acknowledgement, or a key
+// pressed after the lost one) 5A 01 would bring the key report again, as a key press of its own:
+// the temperature is asked for instead, whose answer proves nothing of the operation (a board may
+// answer it while it works), so nothing brings the acknowledgement back and the sample is named
+// lost at the count's 120 s; after the end-of-test command the stored result ends as finished at
+// 60 s. The command itself is never sent again.
 namespace {
 
 class CuttingHost : public ModelHost {
  public:
-  uint8_t cutCommand = 0;  // AA cutCommand's replies are cut
+  uint8_t cutCommand = 0;  // AA cutCommand's replies are lost
   int cuts = 0;            // how many of them
+  bool keyAfterCut = false;  // cut to its first byte, and the operator's key report after it
   int silenceAfter = -1;   // AA silenceAfter is taken by the board, which then says nothing more
   void SendFrame(const CommandFrame& f) override {
     if (silenceAfter >= 0 && f[1] == 0xAA && f[2] == silenceAfter) {
@@ -661,72 +673,104 @@ class CuttingHost : public ModelHost {
       board.DropNext(boardsim::Target::Ack);
     }
     ModelHost::SendFrame(f);
-    if (cut) {
+    if (cut && keyAfterCut) {
+      // Cut to its first byte, the key report right behind it.
       pendingToScreen.push_back({0x7E});
-      pendingToScreen.push_back(Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF)));
+      for (auto& e : board.PressCountKey()) pendingToScreen.push_back(e.bytes);
     }
-  }
-  int SentTimes(const std::string& name) const {
-    int n = 0;
-    for (const CommandFrame& f : sent) n += Name(f) == name ? 1 : 0;
-    return n;
   }
 };
 
 }  // namespace
 
-TEST_F(CountCycleTest, LostAcknowledgementOfACountCommandIsAskedForAgain) {
-  // Deadlines by hand: 7 s for an answer, plus the longer count time (6.0 s) for a count. The
-  // command itself is never sent again: the board's last frame (the acknowledgement it sent,
-  // lost on the line) is asked for with 5A 01.
+TEST_F(CountCycleTest, LostAcknowledgementIsAskedForWhenItIsTheBoardsLastFrame) {
+  // First deadlines by hand: a real analyzer's time with a margin, a count adding the longer
+  // count time (6.0 s): a next count at 20 + 6 = 26 s, the end of test at 20 s, a start at 36 s.
   const struct {
     const char* name;
     uint8_t command;
+    bool keyAfter;
     int64_t deadlineMs;
-  } cases[] = {{"start", 0x01, 13000}, {"next count", 0x00, 13000}, {"end of test", 0x11, 7000}};
+    bool recovered;
+  } cases[] = {{"next count", 0x00, false, 26000, true},
+               {"end of test", 0x11, false, 20000, true},
+               {"start (its last frame before it the key report)", 0x01, false, 36000, false},
+               {"next count, the key pressed after it", 0x00, true, 26000, false},
+               {"end of test, the key pressed after it", 0x11, true, 20000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CuttingHost h;
     h.cutCommand = c.command;
     h.cuts = 1;
+    h.keyAfterCut = c.keyAfter;
     h.EnterSampleMode();
     h.PressKey();
     char name[8];
     std::snprintf(name, sizeof name, "AA %02X", c.command);
     ASSERT_EQ(h.SentTimes(name), 1);
+    const size_t before = h.sent.size();
     RunClock(h, c.deadlineMs - 500, false);
-    EXPECT_EQ(h.SentTimes("5A 01"), 0);
+    EXPECT_EQ(h.sent.size(), before) << "asked before its time";
     RunClock(h, 500, false);
-    EXPECT_EQ(h.SentTimes("5A 01"), 1);
+    ASSERT_EQ(h.sent.size(), before + 1);
+    EXPECT_EQ(Name(h.sent.back()), c.recovered ? "5A 01" : "CC 80");
     h.Pump();
+    if (c.recovered) {
+      EXPECT_EQ(h.timeouts, 0);
+      EXPECT_EQ(h.processed, std::vector<bool>{false});
+      ASSERT_EQ(h.ends.size(), 1u);
+      EXPECT_TRUE(h.ends[0].readings);
+      EXPECT_FLOAT_EQ(h.ends[0].apertureSeconds, 4.0f);  // the readings of the recovered reply
+      // Recovered within the operation's time: the screen never said the analyzer does not answer.
+      EXPECT_TRUE(h.noAnswers.empty());
+      // Both counts kept are counts the board sent for this sample.
+      EXPECT_EQ(h.cycle.count(2).wbc[60], h.board.lastCount().wbc[60]);
+    } else {
+      // Only questions (5A 01 once the temperature's answer is the board's last frame), no data
+      // asked for; the wait ends at its give-up (120 s after the key for a count, 60 s after the
+      // end-of-test command).
+      RunClock(h, c.command == 0x11 ? 60000 : CountCycle::kCountTimeoutMs, false);
+      h.Pump();
+      size_t asked = 0;
+      for (size_t i = before; i < h.sent.size(); ++i) {
+        const std::string n = Name(h.sent[i]);
+        if (n == "AA FF") break;  // the reset after the give-up
+        EXPECT_TRUE(n == "CC 80" || n == "5A 01") << n;
+        ++asked;
+      }
+      EXPECT_GE(asked, 1u);
+      if (c.command == 0x11) {
+        EXPECT_EQ(h.timeouts, 0);
+        EXPECT_EQ(h.processed, std::vector<bool>{false});
+        ASSERT_EQ(h.ends.size(), 1u);
+        EXPECT_FALSE(h.ends[0].readings);
+      } else {
+        EXPECT_EQ(h.timeouts, 1);
+        EXPECT_TRUE(h.ends.empty());
+      }
+    }
     EXPECT_EQ(h.SentTimes(name), 1);
     EXPECT_EQ(h.SentTimes("AA 01"), 1);
-    EXPECT_EQ(h.timeouts, 0);
-    EXPECT_EQ(h.processed, std::vector<bool>{false});
-    ASSERT_EQ(h.ends.size(), 1u);
-    EXPECT_TRUE(h.ends[0].readings);
-    EXPECT_FLOAT_EQ(h.ends[0].apertureSeconds, 4.0f);  // the readings of the recovered reply
-    // Recovered within the operation's time: the screen never said the analyzer does not answer.
-    EXPECT_TRUE(h.noAnswers.empty());
     EXPECT_EQ(h.cycle.state(), CycleState::Idle);
     EXPECT_TRUE(h.cycle.ready());
-    // Both counts kept are counts the board sent for this sample.
-    EXPECT_EQ(h.cycle.count(2).wbc[60], h.board.lastCount().wbc[60]);
   }
 }
 
 // The board takes the command and then says nothing at all: the command is never sent again;
-// the board is asked whether it is done (5A 01 and CC 80, neither answered), and once the
-// operation's longest time has passed since the command the wait is given up, far before the
-// count's 120 s: a start or a next count loses the sample (the time-out's path, the board
-// reset); after the end-of-test command the test ends as finished (its result is stored) with
-// the notice that the analyzer does not answer, never as a timed-out one.
+// its acknowledgement is asked for once (5A 01, or the temperature while the board's last frame is
+// the key report) and not again while that question is unanswered, and once the operation's
+// longest time has passed since the command the wait is given up, far before the count's 120 s:
+// a start or a next count loses the sample (the time-out's path, the board reset); after the
+// end-of-test command the test ends as finished (its result is stored) with the notice that the
+// analyzer does not answer, never as a timed-out one, and the board is reset as well.
 TEST_F(CountCycleTest, CountCommandNeverAcknowledgedIsGivenUpAtTheOperationsLongestTime) {
   const struct {
     const char* name;
     uint8_t command;
     bool finished;  // the result was processed before the command
-  } cases[] = {{"start", 0x01, false}, {"next count", 0x00, false}, {"end of test", 0x11, true}};
+    const char* question;
+  } cases[] = {{"start", 0x01, false, "CC 80"}, {"next count", 0x00, false, "5A 01"},
+               {"end of test", 0x11, true, "5A 01"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CuttingHost h;
@@ -736,37 +780,43 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedIsGivenUpAtTheOperationsLong
     char name[8];
     std::snprintf(name, sizeof name, "AA %02X", c.command);
     ASSERT_EQ(h.SentTimes(name), 1);
+    const size_t before = h.sent.size();
     const int64_t giveUpMs = c.finished ? CountCycle::kEndOfTestLongestMs : CountCycle::kOperationLongestMs;
     RunClock(h, giveUpMs - 500, false);
     EXPECT_TRUE(h.noAnswers.empty());
-    EXPECT_GE(h.SentTimes("5A 01"), 1);
-    EXPECT_EQ(h.SentTimes("5A 01"), h.SentTimes("CC 80"));
+    ASSERT_EQ(h.sent.size(), before + 1);
+    EXPECT_EQ(Name(h.sent.back()), c.question);
     EXPECT_EQ(h.timeouts, 0);
     EXPECT_TRUE(h.ends.empty());
     EXPECT_EQ(h.cycle.state(), c.finished ? CycleState::Finishing : c.command == 0x01 ? CycleState::Starting
                                                                                       : CycleState::NextCount);
     RunClock(h, 500, false);
-    // Sent once in all, whatever came of it.
+    // Sent once in all, whatever came of it; the board is reset.
     EXPECT_EQ(h.SentTimes(name), 1);
     EXPECT_EQ(h.SentTimes("AA 01"), 1);
+    EXPECT_EQ(h.SentNames().back(), "AA FF");
     if (c.finished) {
       EXPECT_EQ(h.noAnswers, std::vector<bool>{true});
       EXPECT_EQ(h.timeouts, 0);
       EXPECT_EQ(h.processed, std::vector<bool>{false});
       ASSERT_EQ(h.ends.size(), 1u);
       EXPECT_FALSE(h.ends[0].readings);
-      EXPECT_EQ(h.statuses.back(), CycleStatus::Ready);
+      EXPECT_EQ(h.statuses.back(), CycleStatus::Restoring);
       EXPECT_FALSE(h.cycle.resultPending());
       EXPECT_EQ(h.cycle.state(), CycleState::Idle);
-      // The silent board does not report its temperature: ready after the ready delay.
-      RunClock(h, CountCycle::kReadyDelayMs, false);
+      EXPECT_TRUE(h.cycle.resetAwaited());
+      EXPECT_FALSE(h.cycle.ready());
+      // The silent board does not answer the reset either: after its allowance (sent again three
+      // times, 7 s each) the cycle is ready, says so, and tells the screen.
+      RunClock(h, 4 * CountCycle::kRequestRetryMs, false);
       EXPECT_TRUE(h.cycle.ready());
+      EXPECT_EQ(h.statuses.back(), CycleStatus::Ready);
+      EXPECT_EQ(h.resetGiveUps, 1);
     } else {
       EXPECT_EQ(h.timeouts, 1);
       EXPECT_TRUE(h.processed.empty());
       EXPECT_TRUE(h.ends.empty());
       EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
-      EXPECT_EQ(h.SentNames().back(), "AA FF");
     }
     // Nothing more when the count's own time-out would come.
     const int timeouts = h.timeouts;
@@ -826,11 +876,6 @@ class TimedHost : public ModelHost {
       Deliver();
       cycle.Tick();
     }
-  }
-  int SentTimes(const std::string& name) const {
-    int n = 0;
-    for (const CommandFrame& f : sent) n += Name(f) == name ? 1 : 0;
-    return n;
   }
 
  private:
@@ -918,8 +963,10 @@ TEST_F(CountCycleTest, RealBoardTimingCountsEachSampleOnce) {
   }
   EXPECT_EQ(h.timeouts, 0);
   EXPECT_TRUE(h.noAnswers.empty());
-  // The slow acknowledgements were asked for while the board worked, which repeated nothing.
-  EXPECT_GT(h.SentTimes("5A 01"), 0);
+  // A board at work within a real analyzer's time is asked nothing about its operations: the
+  // temperature only once after each test, as its readiness.
+  EXPECT_EQ(h.SentTimes("5A 01"), 0);
+  EXPECT_EQ(h.SentTimes("CC 80"), 3);
 }
 
 // A fault report after the end-of-test command ends the test without the reply: its result is
@@ -940,8 +987,9 @@ TEST_F(CountCycleTest, FaultAfterTheEndOfTestCommandDoesNotTimeOutAStoredResult)
   EXPECT_EQ(h.cycle.state(), CycleState::Idle);
 }
 
-// After a time-out the board's reset answer, whatever its status byte, or a temperature report,
-// makes the cycle idle and ready for the count key again.
+// After a time-out (here the half second after a fault report) the board's reset answer, whatever
+// its status byte, or a temperature report that answers no question, makes the cycle idle and
+// ready for the count key again.
 TEST_F(CountCycleTest, AnyResetAnswerOrATemperatureReportEndsTheAbort) {
   struct Case {
     const char* name;
@@ -958,7 +1006,8 @@ TEST_F(CountCycleTest, AnyResetAnswerOrATemperatureReportEndsTheAbort) {
     ModelHost h;
     h.EnterSampleMode();
     h.PressKeyOnSilentBoard();  // the start is never acknowledged
-    sys::Clock::Advance(CountCycle::kCountTimeoutMs);
+    h.cycle.StartFaultTimeout(500);
+    sys::Clock::Advance(500);
     h.cycle.Tick();
     ASSERT_EQ(h.cycle.state(), CycleState::Aborted);
     ASSERT_EQ(h.SentNames().back(), "AA FF");
@@ -1061,9 +1110,10 @@ TEST_F(CountCycleTest, KeyWhileARinseRunsStartsNothingAndIsTold) {
   EXPECT_EQ(host.processed.size(), 1u);
 }
 
-// The reset given up on is forgotten: its answer coming late during the next count is a reset
-// the board was not asked for, which ends that count with the time-out's message; the
-// histogram still owed for it is never taken for the sample after.
+// The resets given up on are forgotten once the board has answered what was asked after them (the
+// next count's start, its run header): the board answers in turn, so a reset answer coming after
+// those is a reset the board was not asked for, which ends that count with the time-out's
+// message; the histogram still owed for it is never taken for the sample after.
 TEST_F(CountCycleTest, LateAnswerOfAResetGivenUpOnEndsTheNextCountWithItsMessage) {
   host.EnterSampleMode();
   host.PressKeyOnSilentBoard();
@@ -1073,8 +1123,12 @@ TEST_F(CountCycleTest, LateAnswerOfAResetGivenUpOnEndsTheNextCountWithItsMessage
   ASSERT_EQ(host.cycle.state(), CycleState::Idle);
   ASSERT_TRUE(host.cycle.ready());
   ASSERT_EQ(host.timeouts, 1);
-  // The next sample, answered by hand up to its WBC request.
+  // The next sample, answered by hand up to its WBC request: its key press resets the board first
+  // (its state unknown since the reset given up), and is taken at the reset's answer.
   host.Deliver(Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF)));
+  ASSERT_EQ(host.SentNames().back(), "AA FF");
+  host.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0xFF, 0xFF)));
+  ASSERT_EQ(host.SentNames().back(), "AA 01");
   host.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF)));
   host.Deliver(analyzer::BuildRunHeader(3000, 2000));
   ASSERT_EQ(host.cycle.state(), CycleState::Histograms);
@@ -1092,6 +1146,103 @@ TEST_F(CountCycleTest, LateAnswerOfAResetGivenUpOnEndsTheNextCountWithItsMessage
   EXPECT_EQ(host.cycle.count(1).wbc[60], host.board.lastCount().wbc[60]);
   EXPECT_NE(host.cycle.count(1).wbc[60], 7);
   EXPECT_EQ(host.timeouts, 2);
+}
+
+namespace {
+
+// A board whose answers to the temperature question are held back by the test.
+class HeldTemperatureHost : public ModelHost {
+ public:
+  void SendFrame(const CommandFrame& f) override {
+    if (f[1] == 0xCC && f[2] == 0x80) {
+      sent.push_back(f);
+      return;
+    }
+    ModelHost::SendFrame(f);
+  }
+};
+
+}  // namespace
+
+// Questions still out when their wait ends (given up, timed out, cut off by a reset) are remembered,
+// and their answers taken as theirs when they come, in the board's order: the temperature asked
+// about a start never ends the reset's wait after the time-out, the start's own late
+// acknowledgement and the answers to the resets given up never start or end the next count.
+TEST_F(CountCycleTest, AnswersToQuestionsStillOutAreNeverTakenForAnotherWait) {
+  const std::vector<uint8_t> temperature = Bytes(analyzer::BuildCommandFrame(0xCC, 0x80, 0x01, 0x55));
+  const std::vector<uint8_t> startAck = Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF));
+  const std::vector<uint8_t> resetAck = Bytes(analyzer::BuildCommandFrame(0xAA, 0xFF, 0xFF));
+  const std::vector<uint8_t> key = Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF));
+  {
+    SCOPED_TRACE("the temperature asked about a start, answered after the time-out");
+    ModelHost h;
+    h.EnterSampleMode();
+    h.PressKeyOnSilentBoard();
+    RunClock(h, WaitDeadlineMs(CycleWait::CountStart, 50, 60), false);
+    ASSERT_EQ(h.SentNames().back(), "CC 80");  // the board's last frame is the key report
+    RunClock(h, CountCycle::kCountTimeoutMs - WaitDeadlineMs(CycleWait::CountStart, 50, 60), false);
+    ASSERT_EQ(h.cycle.state(), CycleState::Aborted);
+    const size_t from = h.sent.size();
+    h.Deliver(startAck);
+    h.Deliver(temperature);
+    EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
+    EXPECT_FALSE(h.cycle.ready());
+    h.Deliver(key);  // starts nothing: the board has not answered the reset
+    EXPECT_EQ(h.SentNames(from), std::vector<std::string>{});
+    h.Deliver(resetAck);
+    EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+    EXPECT_TRUE(h.cycle.ready());
+    EXPECT_EQ(h.SentTimes("AA 01"), 1);
+  }
+  {
+    SCOPED_TRACE("the readiness asked after a test, answered once the next count was cut off");
+    HeldTemperatureHost h;
+    h.EnterSampleMode();
+    h.PressKey();
+    ASSERT_EQ(h.processed.size(), 1u);
+    ASSERT_EQ(h.SentNames().back(), "CC 80");
+    RunClock(h, CountCycle::kReadyDelayMs, false);  // ready by the delay
+    ASSERT_TRUE(h.cycle.ready());
+    h.board.SetSilent(true);
+    h.Deliver(key);
+    h.cycle.StartFaultTimeout(500);
+    RunClock(h, 500, false);
+    ASSERT_EQ(h.cycle.state(), CycleState::Aborted);
+    h.Deliver(temperature);
+    EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
+    EXPECT_FALSE(h.cycle.ready());
+  }
+  {
+    SCOPED_TRACE("the answers to a start and its resets given up, before the next count's");
+    ModelHost h;
+    h.EnterSampleMode();
+    h.PressKeyOnSilentBoard();
+    RunClock(h, CountCycle::kCountTimeoutMs, false);
+    RunClock(h, (CountCycle::kRequestRetries + 1) * CountCycle::kRequestRetryMs, false);
+    ASSERT_EQ(h.resetGiveUps, 1);
+    ASSERT_TRUE(h.cycle.ready());
+    // The board's state is unknown: the key press resets it first, and is taken at the answer.
+    h.Deliver(key);
+    ASSERT_EQ(h.SentNames().back(), "AA FF");
+    ASSERT_EQ(h.SentTimes("AA 01"), 1);
+    // The board answers again, in turn: the first start, the temperature, the four resets given
+    // up (the first of them ends the reset awaited: the key is taken), the fifth reset, then the
+    // second start.
+    h.Deliver(startAck);
+    h.Deliver(temperature);
+    EXPECT_EQ(h.SentTimes("AA 01"), 1);
+    h.Deliver(resetAck);
+    EXPECT_EQ(h.SentTimes("AA 01"), 2);
+    for (int i = 0; i < 4; ++i) h.Deliver(resetAck);
+    EXPECT_EQ(h.cycle.state(), CycleState::Starting);
+    EXPECT_EQ(h.SentTimes("BB 04"), 0);  // no data asked for before the second start is done
+    h.board.SetSilent(false);
+    h.Deliver(startAck);
+    EXPECT_EQ(h.SentTimes("AA 01"), 2);
+    EXPECT_EQ(h.timeouts, 1);
+    EXPECT_EQ(h.processed.size(), 1u);
+    EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+  }
 }
 
 // A reset asked between counts (the screen's fault stop) holds the count key until its answer:

@@ -1,8 +1,20 @@
-// Every wait the count cycle runs, walked against the board model on a line that keeps the
-// board's order, with the awaited reply lost, late, refused or damaged, with every other wait's
-// reply arriving instead, with a key press and with a stopping fault. For each: no operation is
-// sent twice, the wait ends within its time, the cycle can count again afterwards, and every
-// aspiration ends in a result or a named loss.
+// Every wait the count cycle runs, walked against the board model at a real analyzer's timing on
+// a line that keeps the board's order, for a board that answers every question in turn and for
+// one that answers status questions at once while it works. The awaited reply is lost (also with
+// the operator's key pressed after it), late, acknowledged just within its allowance, sent only
+// after the wait was given up, refused, damaged, or never sent (an operation the board jams on,
+// its questions unanswered); another wait's reply arrives instead (and the key is pressed), the
+// key is pressed, a fault stops the board. For each walk:
+//  * a count starts (AA 01) and a dispense goes out (AA A2) only on an operator's key press, once
+//    per press; a sample gets one next count (two with a third count) and one end of test, never
+//    more; no operation goes to a board still at work on one (but the reset that ends it);
+//  * 5A 01 is never asked while the board's last frame is a key report;
+//  * the wait ends within its time; an operation acknowledged within its allowance is never given
+//    up (its sample is stored); a lost acknowledgement that 5A 01 can bring is found at the first
+//    deadline;
+//  * every aspiration ends in a result or a loss the screen names; every dispense ends once, and is
+//    booked unless the board refused it;
+//  * the cycle comes back to the count key, and the next sample is counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,17 +47,31 @@ std::vector<uint8_t> Frame(uint8_t cls, uint8_t command, std::vector<uint8_t> pa
   return std::vector<uint8_t>(f.begin(), f.end());
 }
 
-enum class Trouble { Lost, LostThenKey, Late, Refused, Damaged, Stray, KeyPress, Fault };
+bool IsKeyReport(const std::vector<uint8_t>& b) {
+  if (b.size() != 14 || b[1] != 0xCC || b[2] != 0xFF) return false;
+  CommandFrame f{};
+  std::copy(b.begin(), b.end(), f.begin());
+  return analyzer::CommandFrameValid(f);
+}
+
+enum class Trouble {
+  Lost, LostThenKey, Late, Slow, AfterGiveUp, Refused, Damaged, Unanswered, Stray, KeyPress, Fault, FaultWhileAsked
+};
 const char* TroubleName(Trouble t) {
   switch (t) {
     case Trouble::Lost: return "lost";
     case Trouble::LostThenKey: return "lost, the analyzer's key pressed after it";
     case Trouble::Late: return "late";
+    case Trouble::Slow: return "acknowledged just within its allowance";
+    case Trouble::AfterGiveUp: return "sent after the give-up";
     case Trouble::Refused: return "refused";
     case Trouble::Damaged: return "damaged";
+    case Trouble::Unanswered: return "never sent, the board at work on it";
     case Trouble::Stray: return "stray";
     case Trouble::KeyPress: return "key press";
     case Trouble::Fault: return "fault";
+    case Trouble::FaultWhileAsked:
+      return "a stopping fault while it is asked for, the reset held behind it and given up, the board back";
   }
   return "";
 }
@@ -69,25 +95,65 @@ std::vector<uint8_t> ReplyOf(CycleWait w) {
 }
 
 // The cycle between the board model and a screen that does what the test screen does with the
-// board's faults: a stopping fault resets the board, any other ends the count half a second
-// later.
+// board's faults (a stopping fault resets the board, any other ends the count half a second
+// later), with an operator who presses the analyzer's key. It watches every frame the cycle sends.
 class WalkHost : public CountCycleHost {
  public:
+  explicit WalkHost(bool statusAtOnce) {
+    board.SetRealTiming();
+    board.SetStatusAtOnce(statusAtOnce);
+    board.SetTime(sys::Clock::TickMs());
+  }
   boardsim::BoardModel board{boardsim::BoardOptions{0, 0, true, 5}};
   CountCycle cycle{*this};
   std::vector<std::string> sent;
+  std::vector<std::string> faults;  // what the walk saw go wrong, as it happened
   KeyDecision decision = KeyDecision::Start;
-  int starts = 0, results = 0, timeouts = 0, lost = 0, dispenses = 0, dispenseEnds = 0;
-  // Called with every command and the board's answer to it, before the answer goes on the line.
-  std::function<void(const CommandFrame&, std::vector<boardsim::Emission>&)> disturb;
+  bool thirdCount = false;
+  int presses = 0, starts = 0, results = 0, timeouts = 0, lost = 0;
+  int dispenses = 0, dispenseEnds = 0, booked = 0;
+  struct Sample {
+    int nextCounts = 0, ends = 0;
+    bool result = false;
+  };
+  std::vector<Sample> samples;
+  // Called with a command before the board takes it (the board's trouble is armed there) and after
+  // its answer is on the line (frames put on the line beside it).
+  std::function<void(const CommandFrame&)> before, after;
 
-  WalkHost() { board.SetTime(0); }
   void SendFrame(const CommandFrame& f) override {
-    sent.push_back(Name(f));
+    const std::string name = Name(f);
+    sent.push_back(name);
     board.SetTime(sys::Clock::TickMs());
-    std::vector<boardsim::Emission> out = board.OnFrame(f, analyzer::CommandFrameValid(f));
-    if (disturb) disturb(f, out);
-    Queue(std::move(out));
+    const bool operation = name == "AA 01" || name == "AA 00" || name == "AA 11" || name == "AA A2";
+    // Once a reset was given up the board may be anywhere: the operator's key is taken again.
+    if (boardUnknown_ && !board.AtWork()) boardUnknown_ = false;
+    if (operation && board.AtWork() && !boardUnknown_) Fail(name + " sent to a board at work on another operation");
+    if (f[1] == 0xBB && board.AtWork() && !boardUnknown_) Fail(name + " asked of a board at work on an operation");
+    if (name == "5A 01" && lastWasKey_) Fail("5A 01 asked while the board's last frame was a key report");
+    // A key press taken while the board's state is unknown (a reset given up) resets the board
+    // first: the press is held until the reset is answered.
+    if (name == "AA FF" && pressTaken_) {
+      pressHeld_ = true;
+      pressTaken_ = false;
+    }
+    if (name == "AA 01" || name == "AA A2") {
+      if (!pressTaken_ && !pressHeld_) Fail(name + " sent without an operator's key press");
+      if (!pressTaken_) pressHeld_ = false;
+      pressTaken_ = false;
+      if (name == "AA 01") {
+        ++starts;
+        samples.push_back({});
+      }
+    }
+    if (name == "AA 00" || name == "AA 11") {
+      if (samples.empty()) Fail(name + " sent with no sample started");
+      else ++(name == "AA 00" ? samples.back().nextCounts : samples.back().ends);
+    }
+    if (before) before(f);
+    for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f)))
+      Put(sys::Clock::TickMs() + e.delayMs, std::move(e.bytes), false);
+    if (after) after(f);
   }
   bool ReadCountTimes(uint8_t* w, uint8_t* r) override {
     *w = 50;
@@ -95,15 +161,41 @@ class WalkHost : public CountCycleHost {
     return true;
   }
   KeyDecision OnKeyPress() override {
-    if (decision == KeyDecision::Start) ++starts;
-    if (decision == KeyDecision::DispenseDiluent) ++dispenses;
+    if (decision == KeyDecision::DispenseDiluent) {
+      ++dispenses;
+      decision = KeyDecision::Start;  // the key after the dispense counts the sample
+      return KeyDecision::DispenseDiluent;
+    }
     return decision;
   }
-  void ProcessRunResult(bool) override { ++results; }
+  CountValues ComputeQuickValues(int, const HistogramBuffers&, const CountInputs&) override {
+    return CountValues{5.0f, 4.5f, 200.0f, ZentilStatus::Computed};
+  }
+  DisagreementMarks CompareFirstCounts(const QuickValues&) override {
+    DisagreementMarks m;
+    m.channel[0] = thirdCount;
+    return m;
+  }
+  void ProcessRunResult(bool) override {
+    ++results;
+    if (!samples.empty()) samples.back().result = true;
+  }
   void OnTimeout() override { ++timeouts; }
+  void OnResetGivenUp() override {
+    boardUnknown_ = true;
+    pressHeld_ = false;
+    ++resetGiveUps;
+  }
+  int resetGiveUps = 0;
   void OnCountAbandoned(bool finished) override { lost += finished ? 0 : 1; }
-  void OnDiluentDispensed() override { ++dispenseEnds; }
-  void OnDiluentNotDispensed(bool) override { ++dispenseEnds; }
+  void OnDiluentDispensed() override {
+    ++dispenseEnds;
+    ++booked;
+  }
+  void OnDiluentNotDispensed(bool givenUp) override {
+    ++dispenseEnds;
+    booked += givenUp ? 1 : 0;
+  }
   void OnBoardReport(const analyzer::CollectedFrame& f) override {
     if (f.cls() != analyzer::FrameClassFault) return;
     const uint8_t c = f.command();
@@ -113,65 +205,94 @@ class WalkHost : public CountCycleHost {
       cycle.StartFaultTimeout(500);
   }
 
+  // The operator presses the analyzer's count key: the board reports it in its turn.
   void Key() {
+    ++presses;
     board.SetTime(sys::Clock::TickMs());
-    Queue(board.PressCountKey());
+    for (auto& e : board.PressCountKey()) Put(sys::Clock::TickMs() + e.delayMs, std::move(e.bytes), true);
   }
-  void Inject(std::vector<uint8_t> bytes) { Queue({{0, std::move(bytes)}}); }
+  // A frame that lands on the line at once, ahead of what the board has still to send; an
+  // operator's key report when `key`.
+  void Inject(std::vector<uint8_t> bytes, bool key = false) {
+    if (key) ++presses;
+    Put(sys::Clock::TickMs(), std::move(bytes), key);
+  }
   void Step(int64_t ms) {
     Deliver();
     sys::Clock::Advance(ms);
     Deliver();
     cycle.Tick();
     Deliver();
+    if (cycle.WaitsWithoutDeadline()) Fail("the cycle waits without a deadline");
   }
   bool Settled() const {
     return line_.empty() && cycle.state() == CycleState::Idle && cycle.ready() && cycle.openWait() == CycleWait::None;
   }
   int Sent(const std::string& name) const { return static_cast<int>(std::count(sent.begin(), sent.end(), name)); }
+  void Fail(const std::string& what) {
+    faults.push_back(what + " at " + std::to_string(sys::Clock::TickMs()) + " ms");
+  }
 
  private:
   struct OnLine {
     int64_t dueMs;
     std::vector<uint8_t> bytes;
+    bool operatorKey;
   };
-  void Queue(std::vector<boardsim::Emission> out) {
-    const int64_t now = sys::Clock::TickMs();
-    for (auto& e : out) {
-      const int64_t due = std::max(now + e.delayMs, line_.empty() ? now : line_.back().dueMs);
-      line_.push_back({due, std::move(e.bytes)});
-    }
+  // The board model keeps the line's order on its clock (a frame lost on the line included); a
+  // frame goes out at its time, after those due before it or at the same time.
+  void Put(int64_t due, std::vector<uint8_t> bytes, bool operatorKey) {
+    auto at = line_.end();
+    while (at != line_.begin() && std::prev(at)->dueMs > due) --at;
+    line_.insert(at, {due, std::move(bytes), operatorKey});
   }
   void Deliver() {
     while (!line_.empty() && line_.front().dueMs <= sys::Clock::TickMs()) {
-      const std::vector<uint8_t> bytes = std::move(line_.front().bytes);
+      OnLine f = std::move(line_.front());
       line_.pop_front();
-      cycle.OnBytes(bytes.data(), bytes.size());
+      if (!f.bytes.empty()) lastWasKey_ = IsKeyReport(f.bytes);
+      pressTaken_ = f.operatorKey;
+      cycle.OnBytes(f.bytes.data(), f.bytes.size());
+      pressTaken_ = false;
     }
   }
   std::deque<OnLine> line_;
+  bool lastWasKey_ = false;  // the last frame delivered was a whole key report
+  bool boardUnknown_ = false;  // a reset was given up
+  bool pressTaken_ = false;  // an operator's key report is being delivered, no operation sent for it yet
+  bool pressHeld_ = false;   // a key press waits for the reset it made the cycle send
 };
 
-// The command whose reply the walk disturbs, for each wait, and how the wait is opened.
+// The command whose reply the walk disturbs, for each wait, and the frame kind of that reply.
 struct WaitCase {
   CycleWait wait;
   const char* command;
+  boardsim::Target reply;
 };
 const WaitCase kWaits[] = {
-    {CycleWait::CountStart, "AA 01"}, {CycleWait::NextCount, "AA 00"}, {CycleWait::EndOfTest, "AA 11"},
-    {CycleWait::RunHeader, "BB 04"},  {CycleWait::Histogram, "BB 01"}, {CycleWait::Reset, "AA FF"},
-    {CycleWait::Dispense, "AA A2"},   {CycleWait::SampleMode, "AA 90"},
+    {CycleWait::CountStart, "AA 01", boardsim::Target::Ack},
+    {CycleWait::NextCount, "AA 00", boardsim::Target::Ack},
+    {CycleWait::EndOfTest, "AA 11", boardsim::Target::Ack},
+    {CycleWait::RunHeader, "BB 04", boardsim::Target::RunHeader},
+    {CycleWait::Histogram, "BB 01", boardsim::Target::Wbc},
+    {CycleWait::Reset, "AA FF", boardsim::Target::Ack},
+    {CycleWait::Dispense, "AA A2", boardsim::Target::Ack},
+    {CycleWait::SampleMode, "AA 90", boardsim::Target::Ack},
 };
 
-// The longest a wait may stay open: its give-up for an operation asked about, its allowance of
-// requests sent again, its deadline otherwise; plus one more deadline where the trouble itself
-// sends the command once more (a fault stop during the reset's wait) and a tick.
-int64_t LongestOpenMs(CycleWait w) {
+// How long after the wait's command its reply may stay away before the wait is given up: its
+// give-up for an operation asked about, its allowance of requests sent again, its deadline
+// otherwise.
+int64_t GiveUpAfterMs(CycleWait w) {
   const WaitRule& r = RuleOf(w);
   const int64_t deadline = WaitDeadlineMs(w, 50, 60);
-  int64_t ms = r.lost == OnLost::AskBoard ? r.giveUpMs : r.lost == OnLost::SendAgain ? (r.retries + 1) * deadline : deadline;
-  return ms + deadline + 200;
+  if (r.lost == OnLost::AskBoard) return r.giveUpMs;
+  return r.lost == OnLost::SendAgain ? (r.retries + 1) * deadline : deadline;
 }
+
+// The longest a wait may stay open: until its give-up, plus one more deadline where the trouble
+// itself sends the command once more (a fault stop during the reset's wait) and a tick.
+int64_t LongestOpenMs(CycleWait w) { return GiveUpAfterMs(w) + WaitDeadlineMs(w, 50, 60) + 200; }
 
 class CountWaits : public ::testing::Test {
  protected:
@@ -182,35 +303,70 @@ class CountWaits : public ::testing::Test {
 
 // One walk: the wait opened, its reply disturbed as `trouble` says (for a stray reply, `stray`
 // arrives in its place first), then the clock runs until the cycle has settled.
-void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
-  WalkHost h;
+void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnce) {
+  WalkHost h(statusAtOnce);
   h.cycle.SendCommand(0xAA, 0x90);
   for (int i = 0; i < 10 && !h.Settled(); ++i) h.Step(100);
   ASSERT_TRUE(h.Settled());
-  bool hit = false;
-  int64_t openedAt = -1, keyAt = -1;
+  const bool operation = RuleOf(wc.wait).lost == OnLost::AskBoard;
+  const bool aa = std::string(wc.command).rfind("AA", 0) == 0;
   const int64_t deadline = WaitDeadlineMs(wc.wait, 50, 60);
-  h.disturb = [&](const CommandFrame& f, std::vector<boardsim::Emission>& out) {
+  const int64_t giveUpAfter = GiveUpAfterMs(wc.wait);
+  bool hit = false, armed = false, keyAfterReply = false, pressedAfterGiveUp = false;
+  int64_t openedAt = -1, keyAt = -1, keyNowAt = -1, faultAt = -1;
+  h.before = [&](const CommandFrame& f) {
     if (hit || Name(f) != wc.command) return;
-    hit = true;
+    hit = armed = true;
     openedAt = sys::Clock::TickMs();
     switch (trouble) {
-      case Trouble::Lost: out.clear(); break;
+      case Trouble::Lost: h.board.DropNext(wc.reply); break;
       case Trouble::LostThenKey:
-        // The board's last frame is then the key report, not the reply.
-        out.clear();
-        keyAt = sys::Clock::TickMs() + 1000;
+        h.board.DropNext(wc.reply);
+        keyAfterReply = true;
         break;
-      case Trouble::Late:
-        for (auto& e : out) e.delayMs += static_cast<int>(deadline + 3000);
+      case Trouble::Late: h.board.DelayNext(wc.reply, static_cast<int>(deadline + 3000)); break;
+      case Trouble::Slow:
+        // Late enough to be looked at again and again, early enough for the sample to be done
+        // within the count's 120 s from the key press (and the operation's own allowance).
+        h.board.SetAckDelay(f[2], static_cast<int>(std::min<int64_t>(giveUpAfter - 5000, 60000)));
         break;
-      case Trouble::Refused: out = {{0, Frame(0xDD, f[2], {0x02})}}; break;
-      case Trouble::Damaged:
-        for (auto& e : out) e.bytes[e.bytes.size() - 2] ^= 0x5A;
+      case Trouble::AfterGiveUp:
+        if (operation) h.board.SetAckDelay(f[2], static_cast<int>(giveUpAfter + 5000));
+        else h.board.DelayNext(wc.reply, static_cast<int>(giveUpAfter + 5000));
         break;
-      case Trouble::Stray: out.insert(out.begin(), {0, ReplyOf(stray)}); break;
-      case Trouble::KeyPress: out.insert(out.begin(), {0, Frame(0xCC, 0xFF)}); break;
-      case Trouble::Fault: out.insert(out.begin(), {0, Frame(0xDD, 0x63)}); break;
+      case Trouble::Refused:
+        if (aa) h.board.RefuseNext(f[2], 0x02);
+        else h.board.DropNext(wc.reply);
+        break;
+      case Trouble::Damaged: h.board.CorruptNext(wc.reply); break;
+      case Trouble::Unanswered: h.board.WithholdNext(f[2]); break;
+      case Trouble::FaultWhileAsked:
+        // Acknowledged long after the fault, so that the reset, answered in turn behind it, is
+        // given up meanwhile (after its 28 s); the fault comes a second after the first question.
+        h.board.SetAckDelay(f[2], static_cast<int>(deadline + 1000 + 40000));
+        faultAt = openedAt + deadline + 1000;
+        break;
+      default: break;
+    }
+  };
+  h.after = [&](const CommandFrame& f) {
+    if (!armed) return;
+    armed = false;
+    h.board.SetRealTiming();  // a delay set for this command alone
+    switch (trouble) {
+      case Trouble::Refused:
+        if (!aa) h.Inject(Frame(0xDD, f[2], {0x02}));
+        break;
+      case Trouble::Stray:
+        // And the operator presses the key a second later, reported at once. A reset's answer
+        // nobody asked for is the board's word that it reset itself: so it did.
+        if (stray == CycleWait::Reset) h.board.OnFrame(analyzer::BuildCommandFrame(0xAA, 0xFF), true);
+        h.Inject(ReplyOf(stray));
+        keyNowAt = sys::Clock::TickMs() + 1000;
+        break;
+      case Trouble::KeyPress: h.Inject(Frame(0xCC, 0xFF), true); break;
+      case Trouble::Fault: h.Inject(Frame(0xDD, 0x63)); break;
+      default: break;
     }
   };
   switch (wc.wait) {
@@ -222,64 +378,113 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray) {
   // The wait is open until it is no longer the cycle's (a histogram wait: until the next
   // channel is asked for).
   int64_t closedAt = -1;
-  const size_t histogramsBefore = static_cast<size_t>(h.Sent("BB 02"));
-  for (int64_t t = 0; t < 300000 && !(closedAt >= 0 && h.Settled()); t += 100) {
+  const int histogramsBefore = h.Sent("BB 02");
+  for (int64_t t = 0; t < 400000 && !(closedAt >= 0 && h.Settled() && keyAt < 0 && keyNowAt < 0 && faultAt < 0);
+       t += 100) {
+    if (faultAt >= 0 && sys::Clock::TickMs() >= faultAt) {
+      faultAt = -1;
+      h.Inject(Frame(0xDD, 0x63));
+    }
+    // The screen says the analyzer does not answer and takes the key again: the operator presses
+    // it, reported at once, while the board is still to answer what it was asked before.
+    if (trouble == Trouble::FaultWhileAsked && h.resetGiveUps == 1 && !pressedAfterGiveUp) {
+      pressedAfterGiveUp = true;
+      keyNowAt = sys::Clock::TickMs() + 2000;
+    }
+    if (keyAfterReply && hit && !h.board.AtWork()) {
+      keyAfterReply = false;
+      keyAt = sys::Clock::TickMs() + 1000;
+    }
     if (keyAt >= 0 && sys::Clock::TickMs() >= keyAt) {
       keyAt = -1;
       h.Key();
     }
+    if (keyNowAt >= 0 && sys::Clock::TickMs() >= keyNowAt) {
+      keyNowAt = -1;
+      h.Inject(Frame(0xCC, 0xFF), true);
+    }
     h.Step(100);
-    if (closedAt < 0 && hit && (h.cycle.openWait() != wc.wait ||
-                                (wc.wait == CycleWait::Histogram && static_cast<size_t>(h.Sent("BB 02")) > histogramsBefore)))
+    if (closedAt < 0 && hit &&
+        (h.cycle.openWait() != wc.wait || (wc.wait == CycleWait::Histogram && h.Sent("BB 02") > histogramsBefore)))
       closedAt = sys::Clock::TickMs();
-    EXPECT_FALSE(h.cycle.WaitsWithoutDeadline()) << "at " << t << " ms";
   }
   ASSERT_TRUE(hit);
+  EXPECT_EQ(h.faults, std::vector<std::string>{});
   ASSERT_GE(closedAt, 0) << "the wait never ended";
   EXPECT_LE(closedAt - openedAt, LongestOpenMs(wc.wait));
-  // An operation done whose acknowledgement was lost (also behind a key report) is found out
-  // from the board at its first deadline: the sample goes on.
-  if (RuleOf(wc.wait).lost == OnLost::AskBoard && (trouble == Trouble::Lost || trouble == Trouble::LostThenKey)) {
-    EXPECT_LE(closedAt - openedAt, deadline + 500);
-    EXPECT_EQ(h.timeouts + h.lost, 0);
+  if (operation) {
+    // An acknowledgement that came within the operation's allowance was taken: nothing given up.
+    if (trouble == Trouble::Late || trouble == Trouble::Slow) {
+      EXPECT_EQ(h.timeouts + h.lost, 0);
+      EXPECT_EQ(h.results, h.starts);
+      EXPECT_EQ(h.booked, h.dispenses);
+    }
+    // A lost acknowledgement that is the board's last frame when the first deadline comes (the
+    // frame before it no key report) is brought by 5A 01 then: the sample goes on.
+    if (trouble == Trouble::Lost && (wc.wait == CycleWait::NextCount || wc.wait == CycleWait::EndOfTest)) {
+      EXPECT_LE(closedAt - openedAt, deadline + 500);
+      EXPECT_EQ(h.timeouts + h.lost, 0);
+    }
   }
   ASSERT_TRUE(h.Settled()) << "the cycle did not come back to the count key";
-  // No operation twice: one start per key press taken, at most two next counts and one end
-  // per start, one dispense per key press that asked for it.
-  EXPECT_EQ(h.Sent("AA 01"), h.starts);
-  EXPECT_LE(h.Sent("AA 00"), 2 * h.starts);
-  EXPECT_LE(h.Sent("AA 11"), h.starts);
-  EXPECT_EQ(h.Sent("AA A2"), h.dispenses);
-  EXPECT_EQ(h.dispenseEnds, h.dispenses);
+  if (trouble == Trouble::FaultWhileAsked) {
+    // The fault cost its own sample; the one counted after the reset was given up is stored, its
+    // operations and data the board's answers to its own questions.
+    EXPECT_TRUE(pressedAfterGiveUp);
+    EXPECT_EQ(h.timeouts, 0);
+    ASSERT_FALSE(h.samples.empty());
+    EXPECT_TRUE(h.samples.back().result);
+  }
   // Every aspiration ends in a result or a loss the screen names (the time-out's or a fault
-  // stop's).
+  // stop's); a sample's operations once each.
   EXPECT_EQ(h.results + h.timeouts + h.lost, h.starts);
+  const int nextCounts = h.thirdCount ? 2 : 1;
+  for (const WalkHost::Sample& s : h.samples) {
+    EXPECT_LE(s.nextCounts, nextCounts);
+    EXPECT_LE(s.ends, 1);
+    if (s.result) {
+      EXPECT_EQ(s.nextCounts, nextCounts);
+      EXPECT_EQ(s.ends, 1);
+    }
+  }
+  // Every dispense ends once; it is booked unless the board refused it.
+  EXPECT_EQ(h.dispenseEnds, h.dispenses);
+  const bool refusedDispense = wc.wait == CycleWait::Dispense && trouble == Trouble::Refused;
+  EXPECT_EQ(h.booked, h.dispenses - (refusedDispense ? 1 : 0));
   // And the next sample is counted.
-  h.disturb = nullptr;
+  h.before = h.after = nullptr;
   h.decision = KeyDecision::Start;
   const int results = h.results;
   h.Key();
-  for (int i = 0; i < 600 && !(h.results > results && h.Settled()); ++i) h.Step(100);
+  for (int i = 0; i < 1500 && !(h.results > results && h.Settled()); ++i) h.Step(100);
   EXPECT_EQ(h.results, results + 1);
   EXPECT_TRUE(h.Settled());
+  EXPECT_EQ(h.faults, std::vector<std::string>{});
 }
 
 }  // namespace
 
 TEST_F(CountWaits, EveryWaitEndsWhateverItsReplyDoes) {
-  const Trouble troubles[] = {Trouble::Lost,    Trouble::LostThenKey, Trouble::Late, Trouble::Refused,
-                              Trouble::Damaged, Trouble::KeyPress,    Trouble::Fault};
-  for (const WaitCase& wc : kWaits) {
-    for (Trouble t : troubles) {
-      SCOPED_TRACE(std::string(WaitName(wc.wait)) + ", reply " + TroubleName(t));
-      Walk(wc, t, CycleWait::None);
-    }
-    size_t n = 0;
-    const WaitRule* rules = WaitRules(&n);
-    for (size_t i = 0; i < n; ++i) {
-      if (rules[i].wait == wc.wait || rules[i].wait == CycleWait::None) continue;
-      SCOPED_TRACE(std::string(WaitName(wc.wait)) + ", stray reply of " + WaitName(rules[i].wait));
-      Walk(wc, Trouble::Stray, rules[i].wait);
+  const Trouble troubles[] = {Trouble::Lost,    Trouble::LostThenKey, Trouble::Late,       Trouble::Slow,
+                              Trouble::AfterGiveUp, Trouble::Refused, Trouble::Damaged,    Trouble::Unanswered,
+                              Trouble::KeyPress, Trouble::Fault, Trouble::FaultWhileAsked};
+  for (const bool atOnce : {false, true}) {
+    const std::string board = atOnce ? "a board answering status at once, " : "a board answering in turn, ";
+    for (const WaitCase& wc : kWaits) {
+      const bool operation = RuleOf(wc.wait).lost == OnLost::AskBoard;
+      for (Trouble t : troubles) {
+        // Only an operation takes the board's time, just within its allowance or for ever.
+        if (!operation && (t == Trouble::Slow || t == Trouble::Unanswered || t == Trouble::FaultWhileAsked)) continue;
+        SCOPED_TRACE(board + WaitName(wc.wait) + ", reply " + TroubleName(t));
+        Walk(wc, t, CycleWait::None, atOnce);
+      }
+      size_t n = 0;
+      const WaitRule* rules = WaitRules(&n);
+      for (size_t i = 0; i < n; ++i) {
+        if (rules[i].wait == wc.wait || rules[i].wait == CycleWait::None) continue;
+        SCOPED_TRACE(board + WaitName(wc.wait) + ", stray reply of " + WaitName(rules[i].wait));
+        Walk(wc, Trouble::Stray, rules[i].wait, atOnce);
+      }
     }
   }
 }
@@ -305,12 +510,20 @@ TEST(CountWaitTable, EveryWaitHasItsRowAndItsCommands) {
   EXPECT_EQ(WaitOf(0xCC, 0x80, 0), CycleWait::None);
   EXPECT_EQ(WaitOf(0x5A, 0x01, 0), CycleWait::None);
   EXPECT_EQ(WaitOf(0xAA, 0xAA, 0), CycleWait::None);
-  // Deadlines by hand: 7 s, a count adding the longer count time (6.0 s); the dispense is given
-  // up at 30 s, an operation that counts at 120 s (the count's allowance), the end of test at 60 s.
-  EXPECT_EQ(WaitDeadlineMs(CycleWait::NextCount, 50, 60), 13000);
-  EXPECT_EQ(WaitDeadlineMs(CycleWait::EndOfTest, 50, 60), 7000);
+  // Deadlines by hand: a data request 7 s; an operation's acknowledgement is first asked for after
+  // a real analyzer's time with a margin, a count adding the longer count time (6.0 s): a start at
+  // 36 s, a next count at 26 s, the end of test at 20 s, the dispense at 15 s. The dispense is
+  // given up at 30 s, an operation that counts at 120 s (the count's allowance), the end of test
+  // at 60 s.
+  EXPECT_EQ(WaitDeadlineMs(CycleWait::RunHeader, 50, 60), 7000);
+  EXPECT_EQ(WaitDeadlineMs(CycleWait::CountStart, 50, 60), 36000);
+  EXPECT_EQ(WaitDeadlineMs(CycleWait::NextCount, 50, 60), 26000);
+  EXPECT_EQ(WaitDeadlineMs(CycleWait::EndOfTest, 50, 60), 20000);
+  EXPECT_EQ(WaitDeadlineMs(CycleWait::Dispense, 50, 60), 15000);
   EXPECT_EQ(RuleOf(CycleWait::Dispense).giveUpMs, 30000);
   EXPECT_EQ(RuleOf(CycleWait::CountStart).giveUpMs, 120000);
   EXPECT_EQ(RuleOf(CycleWait::NextCount).giveUpMs, 120000);
   EXPECT_EQ(RuleOf(CycleWait::EndOfTest).giveUpMs, 60000);
+  // A dispense given up is booked and the board reset before the next count.
+  EXPECT_EQ(RuleOf(CycleWait::Dispense).end, GiveUpEnd::BookAndReset);
 }

@@ -625,7 +625,9 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               ASSERT_TRUE(WaitReady(s, screen));
                               // The end of test is taken and its acknowledgement held back; the test
                               // sends it itself once the screen has said that the analyzer does not answer.
+                              // The reset after the give-up is not answered the first time either.
                               sim_->WithholdNext(analyzer::cmd::EndOfCount);
+                              sim_->WithholdNext(analyzer::cmd::Reset);
                               {
                                 support::IoFaults faults;
                                 if (c.storeError != 0)
@@ -648,9 +650,9 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               sim_->SendRaw(std::vector<uint8_t>(done.begin(), done.end()));
                               s.RunUntil([&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) != silent; }, 5000);
                               answered = s.Text(qc::IDC_QC_RUN_MESSAGE);
-                              // The test was given up at that time and the board, busy, did not
-                              // answer the temperature after it: ready after the ready delay.
-                              s.Advance(measurement::CountCycle::kReadyDelayMs);
+                              // The test was given up at that time and the board reset: asked again,
+                              // it answers the reset, and the screen is ready.
+                              s.Advance(measurement::CountCycle::kRequestRetryMs + 500);
                               s.RunUntil(
                                   [&] {
                                     return screen.cycle().state() == measurement::CycleState::Idle &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 
 #include "analyzer/command_catalogue.h"
 
@@ -76,9 +77,10 @@ Target BoardModel::TargetOf(const std::vector<uint8_t>& f) {
   return Target::Any;
 }
 
-bool BoardModel::TakeInjection(std::vector<Injection>& list, Target t) {
+bool BoardModel::TakeInjection(std::vector<Injection>& list, Target t, int* ms) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->target == Target::Any || it->target == t) {
+      if (ms) *ms = it->ms;
       if (--it->times <= 0) list.erase(it);
       return true;
     }
@@ -86,29 +88,43 @@ bool BoardModel::TakeInjection(std::vector<Injection>& list, Target t) {
   return false;
 }
 
-void BoardModel::Send(std::vector<Emission>& out, int delayMs, std::vector<uint8_t> bytes, bool remember) {
+void BoardModel::Send(std::vector<Emission>& out, int delayMs, std::vector<uint8_t> bytes, bool remember,
+                      bool overtakes) {
   if (remember) last_ = bytes;
+  const Target t = TargetOf(bytes);
+  int held = 0;
+  if (TakeInjection(delayed_, t, &held)) delayMs += held;
+  int delay = delayMs;
   if (timed_) {
-    // The line keeps the board's order: a frame never goes out before one sent earlier.
-    lastDue_ = std::max(now_ + delayMs, lastDue_);
-    if (remember) scheduled_.push_back({lastDue_, bytes});
+    int64_t due = now_ + delayMs;
+    if (!overtakes) {
+      // The line keeps the board's order: a frame never goes out before one sent earlier, one
+      // lost on the line included (the frames after it wait for its time).
+      lastDue_ = std::max(due, lastDue_);
+      due = lastDue_;
+      delay = static_cast<int>(due - now_);
+    }
+    if (remember) {
+      auto at = scheduled_.end();
+      while (at != scheduled_.begin() && std::prev(at)->dueMs > due) --at;
+      scheduled_.insert(at, {due, bytes});
+    }
     ForgetOlderThanLastGoneOut();
   }
-  const Target t = TargetOf(bytes);
   if (TakeInjection(drop_, t)) return;
   if (TakeInjection(corrupt_, t) && bytes.size() >= 2) bytes[bytes.size() - 2] ^= 0x5A;  // the (last) check byte
   if (TakeInjection(doubled_, t) && bytes.size() >= 3) {
     const size_t mid = bytes.size() / 2;
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(mid), bytes[mid]);
   }
-  out.push_back({delayMs, std::move(bytes)});
+  out.push_back({delay, std::move(bytes), overtakes});
 }
 
 void BoardModel::SendCommand(std::vector<Emission>& out, int delayMs, uint8_t cls, uint8_t command, uint8_t p1,
-                             uint8_t p2, uint8_t p3, uint8_t p4) {
+                             uint8_t p2, uint8_t p3, uint8_t p4, bool overtakes) {
   const uint8_t params[4] = {p1, p2, p3, p4};
   const CommandFrame f = BuildCommandFrame(cls, command, std::span<const uint8_t>(params, 4));
-  Send(out, delayMs, std::vector<uint8_t>(f.begin(), f.end()));
+  Send(out, delayMs, std::vector<uint8_t>(f.begin(), f.end()), true, overtakes);
 }
 
 void BoardModel::RefuseNext(uint8_t command, uint8_t code, int times) {
@@ -173,8 +189,11 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
   if (silent_ || !checksumOk) return out;
   const uint8_t cls = f[1], command = f[2];
   const int quick = options_.replyDelayMs;
-  // A jammed board answers only the reset that ends its work.
-  if (jammed_ && !(cls == FrameClassCommand && command == cmd::Reset)) return out;
+  // A jammed board answers only the reset that ends its work, and a board that answers status
+  // questions at once those too.
+  const bool statusQuestion = cls == FrameClassStatus;
+  if (jammed_ && !(cls == FrameClassCommand && command == cmd::Reset) && !(statusQuestion && statusAtOnce_))
+    return out;
   switch (cls) {
     case FrameClassCommand:
       OnCommand(f, out);
@@ -198,23 +217,9 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
       }
       break;
     }
-    case FrameClassStatus: {
-      uint8_t code = 0;
-      if (TakeScripted(statusRefusals_, command, &code)) {
-        SendCommand(out, quick, FrameClassFault, command, code);
-        break;
-      }
-      if (command == status::Temperature) {
-        const long raw = std::lround(std::clamp(temperature_, 0.0, 300.0) * 4095.0 / 300.0);
-        SendCommand(out, quick, FrameClassStatus, command, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw));
-      } else if (command == status::Pressure) {
-        SendCommand(out, quick, FrameClassStatus, command, static_cast<uint8_t>(pressure_ >> 8),
-                    static_cast<uint8_t>(pressure_));
-      } else if (command == status::Version) {
-        SendCommand(out, quick, FrameClassStatus, command, 0, 0, version_);
-      }
+    case FrameClassStatus:
+      AnswerStatus(command, out);
       break;
-    }
     case FrameClassDebug: {
       uint8_t unused = 0;
       if (TakeScripted(debugRefusals_, command, &unused)) {
@@ -234,6 +239,26 @@ std::vector<Emission> BoardModel::OnFrame(const CommandFrame& f, bool checksumOk
       break;
   }
   return out;
+}
+
+void BoardModel::AnswerStatus(uint8_t command, std::vector<Emission>& out) {
+  const int quick = options_.replyDelayMs;
+  const bool atOnce = statusAtOnce_;
+  uint8_t code = 0;
+  if (TakeScripted(statusRefusals_, command, &code)) {
+    SendCommand(out, quick, FrameClassFault, command, code, 0, 0, 0, atOnce);
+    return;
+  }
+  if (command == status::Temperature) {
+    const long raw = std::lround(std::clamp(temperature_, 0.0, 300.0) * 4095.0 / 300.0);
+    SendCommand(out, quick, FrameClassStatus, command, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw), 0,
+                0, atOnce);
+  } else if (command == status::Pressure) {
+    SendCommand(out, quick, FrameClassStatus, command, static_cast<uint8_t>(pressure_ >> 8),
+                static_cast<uint8_t>(pressure_), 0, 0, atOnce);
+  } else if (command == status::Version) {
+    SendCommand(out, quick, FrameClassStatus, command, 0, 0, version_, 0, atOnce);
+  }
 }
 
 void BoardModel::ForgetOlderThanLastGoneOut() {
@@ -285,8 +310,11 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   const uint8_t command = f[2];
   const int delay = AckDelay(command);
 
-  // A reset ends the work on a withheld operation, however it is answered.
-  if (command == cmd::Reset) jammed_ = false;
+  // A reset ends the work on an operation (a withheld one too), however it is answered.
+  if (command == cmd::Reset) {
+    jammed_ = false;
+    workUntil_ = 0;
+  }
   uint8_t code = 0;
   if (TakeScripted(refusals_, command, &code)) {
     SendCommand(out, options_.replyDelayMs, FrameClassFault, command, code);
@@ -299,6 +327,7 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
   }
   if (TakeScripted(answers_, command, &code)) {
     SendCommand(out, delay, FrameClassCommand, command, code);
+    if (IsLongOperation(command)) workUntil_ = lastDue_;
     return;
   }
 
@@ -326,6 +355,7 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
       if (countRunning_) endThird_ = countNumber_ >= 3 ? aperture_ : 0;
       const uint8_t third = endThird_;
       SendCommand(out, delay, FrameClassCommand, command, kReplyDone, aperture_, aperture_, third);
+      workUntil_ = lastDue_;
       countRunning_ = false;
       countNumber_ = 0;
       return;
@@ -348,6 +378,7 @@ void BoardModel::OnCommand(const CommandFrame& f, std::vector<Emission>& out) {
       break;
   }
   SendCommand(out, delay, FrameClassCommand, command, kReplyDone);
+  if (IsLongOperation(command)) workUntil_ = lastDue_;
 }
 
 }  // namespace boardsim

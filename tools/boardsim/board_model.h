@@ -31,6 +31,10 @@ bool ReagentFromName(const std::string& name, Reagent* out);
 struct Emission {
   int delayMs = 0;               // after the frame that caused it
   std::vector<uint8_t> bytes;
+  // A status answer of a board that answers status questions at once while it works: it goes out
+  // at its own time, ahead of frames still due (an acknowledgement of the operation at work).
+  // Every other frame keeps the line's order behind the frames sent before it.
+  bool overtakes = false;
 };
 
 struct BoardOptions {
@@ -72,13 +76,23 @@ class BoardModel {
   Profile profile() const { return profile_; }
   // The next `times` frames of the kind go out with a wrong check byte.
   void CorruptNext(Target t, int times = 1) { corrupt_.push_back({t, times}); }
-  // The next `times` frames of the kind are not sent at all.
+  // The next `times` frames of the kind are lost on the line: the board sent them (a resend
+  // request brings them again), and with a line clock the frames after one keep waiting for its
+  // time, as they would behind a frame that went out.
   void DropNext(Target t, int times = 1) { drop_.push_back({t, times}); }
+  // The next `times` frames of the kind go out `ms` later than they would (held up on the line);
+  // the frames after one wait for it.
+  void DelayNext(Target t, int ms, int times = 1) { delayed_.push_back({t, times, ms}); }
   // The next `times` frames of the kind go out with one byte in their middle sent twice (a
   // byte doubled on the line): the frame arrives one byte longer than it announces.
   void DoubleByteNext(Target t, int times = 1) { doubled_.push_back({t, times}); }
   // A silent board reads and answers nothing.
   void SetSilent(bool silent) { silent_ = silent; }
+  // A board that answers status questions (CC 80, CC 81, CC 82) at once while it works on an
+  // operation, ahead of that operation's acknowledgement; without it the board answers every
+  // question in turn, once what it is doing is done (and a jammed board not at all).
+  void SetStatusAtOnce(bool atOnce) { statusAtOnce_ = atOnce; }
+  bool statusAtOnce() const { return statusAtOnce_; }
   bool silent() const { return silent_; }
   // From now on a count or another long operation is acknowledged `ms` after it was asked for
   // (a board that takes its time, as a real count does).
@@ -125,6 +139,9 @@ class BoardModel {
 
   // What the board knows about its state, for tests and the log.
   int countNumber() const { return countNumber_; }
+  // The board works on an operation: one it took is not acknowledged yet on the line's clock, or
+  // it is jammed on a withheld one. A reset ends the work.
+  bool AtWork() const { return jammed_ || (timed_ && workUntil_ > now_); }
   bool sampleMode() const { return sampleMode_; }
   bool poweredDown() const { return poweredDown_; }
   uint8_t alarmMode() const { return alarmMode_; }
@@ -135,6 +152,7 @@ class BoardModel {
   struct Injection {
     Target target;
     int times;
+    int ms = 0;  // DelayNext
   };
   struct Refusal {
     uint8_t command, code;
@@ -143,11 +161,17 @@ class BoardModel {
   static Target TargetOf(const std::vector<uint8_t>& frame);
   // Takes one use of the scripted answer to `command` in `list`; false when there is none.
   static bool TakeScripted(std::vector<Refusal>& list, uint8_t command, uint8_t* code);
-  // Applies drop, corrupt and doubled-byte injections and remembers the frame for a resend request.
-  void Send(std::vector<Emission>& out, int delayMs, std::vector<uint8_t> bytes, bool remember = true);
+  // Applies drop, corrupt and doubled-byte injections and remembers the frame for a resend
+  // request. With a line clock the frame goes out after every frame sent before it, unless it
+  // `overtakes` them (a status answer of a board that answers at once).
+  void Send(std::vector<Emission>& out, int delayMs, std::vector<uint8_t> bytes, bool remember = true,
+            bool overtakes = false);
   void SendCommand(std::vector<Emission>& out, int delayMs, uint8_t cls, uint8_t command, uint8_t p1 = 0,
-                   uint8_t p2 = 0, uint8_t p3 = 0, uint8_t p4 = 0);
-  bool TakeInjection(std::vector<Injection>& list, Target t);
+                   uint8_t p2 = 0, uint8_t p3 = 0, uint8_t p4 = 0, bool overtakes = false);
+  // A status question answered (CC 80, 81, 82, or its refusal).
+  void AnswerStatus(uint8_t command, std::vector<Emission>& out);
+  // Takes one use of an injection for the kind; the injection's `ms` in `ms` when given.
+  bool TakeInjection(std::vector<Injection>& list, Target t, int* ms = nullptr);
   void NewCount(uint8_t startCommand, uint8_t wbcTimeTenths);
   void OnCommand(const analyzer::CommandFrame& f, std::vector<Emission>& out);
   void SensorReports(std::vector<Emission>& out, int delayMs);
@@ -158,7 +182,8 @@ class BoardModel {
   BloodProfile custom_{};
   bool hasCustom_ = false;
   bool silent_ = false;
-  std::vector<Injection> corrupt_, drop_, doubled_;
+  bool statusAtOnce_ = false;
+  std::vector<Injection> corrupt_, drop_, doubled_, delayed_;
   std::vector<Refusal> refusals_;  // answered DD command code
   std::vector<Refusal> answers_;   // answered AA command status
   std::vector<Refusal> withheld_;  // never answered
@@ -184,14 +209,15 @@ class BoardModel {
   uint32_t sampleSerial_ = 0;
   CountData count_;
   std::vector<uint8_t> last_;  // the last frame sent, for 5A 01 (without a line clock)
-  // With a line clock: the frames sent, each with the time it goes out on the line (the oldest
-  // kept is the last one gone out), for 5A 01.
+  // With a line clock: the frames sent, in the order of the times they go out on the line (the
+  // oldest kept is the last one gone out), for 5A 01.
   struct Scheduled {
     int64_t dueMs;
     std::vector<uint8_t> bytes;
   };
   std::deque<Scheduled> scheduled_;
   int64_t now_ = 0, lastDue_ = 0;
+  int64_t workUntil_ = 0;  // when the acknowledgement of the operation at work goes out
   bool timed_ = false;
   std::vector<std::pair<uint8_t, int>> ackDelays_;  // SetAckDelay
   // The last frame that went out on the line (empty: none yet).

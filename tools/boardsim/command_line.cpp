@@ -21,9 +21,13 @@ const char* const kUsage =
     "  --withhold CMD[:N]    take the next N AA CMD (hex) and never acknowledge them (a jammed operation)\n"
     "  --refuse CMD:CODE[:N] refuse the next N AA CMD (hex) with DD CMD CODE (hex)\n"
     "  --answer CMD:STATUS[:N] acknowledge the next N AA CMD (hex) with AA CMD STATUS (hex) instead of FF\n"
-    "  --drop KIND[:N]       leave out the next N frames of the kind: any, ack, header, wbc, rbc, plt, status\n"
+    "  --drop KIND[:N]       lose the next N frames of the kind on the line (any, ack, header, wbc, rbc, plt,\n"
+    "                        status); the frames after one still wait for its time\n"
     "  --corrupt KIND[:N]    damage the check of the next N frames of the kind\n"
     "  --silent              answer nothing\n"
+    "  --status-at-once      answer status questions (CC 80, 81, 82) at once while an operation runs, ahead\n"
+    "                        of its acknowledgement; by default the board answers every question in turn,\n"
+    "                        once the operation is done\n"
     "  --fault CODE          refuse the next count with DD 0x code (1 to 5)\n"
     "  --key-every S         press the count key every S seconds\n"
     "  --coupler N           report an optical coupler fault DD A8 N after start\n"
@@ -34,6 +38,7 @@ const char* const kUsage =
     "  --quiet               no frame log\n"
     "commands on standard input: key, profile NAME, set VALUES, delay CMD MS, withhold CMD [N],\n"
     "  refuse CMD CODE [N], answer CMD STATUS [N], drop KIND [N], corrupt KIND [N], silent on|off,\n"
+    "  status-at-once on|off,\n"
     "  fault CODE, coupler N, empty REAGENT, full REAGENT, temperature C, aperture TENTHS, quit\n";
 
 namespace {
@@ -104,6 +109,8 @@ bool ApplySetting(BoardModel& m, const std::vector<std::string>& w, std::string*
     else m.DropNext(t, times);
   } else if (c == "silent" && w.size() <= 2) {
     m.SetSilent(w.size() < 2 || w[1] != "off");
+  } else if (c == "status-at-once" && w.size() <= 2) {
+    m.SetStatusAtOnce(w.size() < 2 || w[1] != "off");
   } else if (c == "fault" && w.size() == 2) {
     if (!Number(w[1], 10, &n) || n < 1 || n > 5) return Bad(why, w);
     m.FailNextCount(static_cast<uint8_t>(n));
@@ -129,7 +136,8 @@ bool ApplySetting(BoardModel& m, const std::vector<std::string>& w, std::string*
     m.SetApertureTenths(static_cast<uint8_t>(n));
   } else {
     static const char* const kSettings[] = {"profile", "set",   "corrupt", "drop",        "silent",  "fault",
-                                            "delay",   "withhold", "refuse", "answer", "temperature", "aperture"};
+                                            "delay",   "withhold", "refuse", "answer", "temperature", "aperture",
+                                            "status-at-once"};
     for (const char* name : kSettings)
       if (c == name) return Bad(why, w);
     *why = "unknown command " + c;
@@ -171,6 +179,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       out->quiet = true;
     } else if (a == "--silent") {
       out->commands.push_back({"silent", "on"});
+    } else if (a == "--status-at-once") {
+      out->commands.push_back({"status-at-once", "on"});
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
       // --word a:b:c becomes the command "word a b c"; it is checked when it is applied.
       if (!value()) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -69,10 +70,13 @@ std::string Simulator::DevicePath() const { return pty_.SlavePath(); }
 void Simulator::Queue(const std::vector<Emission>& out) {
   const int64_t now = NowMs();
   for (const Emission& e : out) {
-    // Keep the order of frames: one never overtakes a frame queued before it.
+    // Keep the order of frames: one never overtakes a frame queued before it, but a status answer
+    // of a board that answers at once, which goes out at its own time.
     int64_t due = now + e.delayMs;
-    if (!pending_.empty()) due = std::max(due, pending_.back().dueMs);
-    pending_.push_back({due, e.bytes});
+    if (!e.overtakes && !pending_.empty()) due = std::max(due, pending_.back().dueMs);
+    auto at = pending_.end();
+    while (at != pending_.begin() && std::prev(at)->dueMs > due) --at;
+    pending_.insert(at, {due, e.bytes});
   }
   if (!out.empty()) Wake();
 }
@@ -118,6 +122,10 @@ void Simulator::DoubleByteNext(Target t, int times) {
 void Simulator::SetSilent(bool silent) {
   std::lock_guard<std::mutex> lock(mutex_);
   model_.SetSilent(silent);
+}
+void Simulator::SetStatusAtOnce(bool atOnce) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  model_.SetStatusAtOnce(atOnce);
 }
 void Simulator::SetCountDelay(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);

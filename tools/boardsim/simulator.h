@@ -49,6 +49,8 @@ class Simulator {
   void DropNext(Target t, int times = 1);
   void DoubleByteNext(Target t, int times = 1);
   void SetSilent(bool silent);
+  // A board that answers status questions at once while it works (BoardModel::SetStatusAtOnce).
+  void SetStatusAtOnce(bool atOnce);
   void SetCountDelay(int ms);
   void SetAckDelay(uint8_t command, int ms);
   // The board takes a real analyzer's time over its operations (BoardModel::SetRealTiming).

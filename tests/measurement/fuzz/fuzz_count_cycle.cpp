@@ -9,7 +9,8 @@
 //    the count's time-out either as a result, as a reported time-out or as a count a fault
 //    stopped, every dispense ends, and the cycle is idle;
 //  * the board is never asked twice to do the same work: one start (one aspiration) per count
-//    key press taken, at most two next counts and one end of test per sample;
+//    key press taken, at most two next counts and one end of test per sample; and no key press is
+//    taken that the operator did not make (an answer to the cycle's own question never is one);
 //  * the cycle never waits without a deadline: whenever it waits for the board, something is
 //    armed that ends the wait (count_waits.h).
 #include <algorithm>
@@ -49,6 +50,7 @@ class FuzzHost : public measurement::CountCycleHost {
   boardsim::BoardModel board{boardsim::BoardOptions{0, 0, true, 7}};
   CountCycle cycle{*this};
   bool lineWell = false;  // from the end of the script on nothing is damaged
+  int presses = 0;        // the operator's key presses
   int keys = 0, results = 0, timeouts = 0, stopped = 0, dispenses = 0, dispenseEnds = 0;
 
   void SendFrame(const analyzer::CommandFrame& f) override {
@@ -74,6 +76,9 @@ class FuzzHost : public measurement::CountCycleHost {
     return measurement::CountValues{wbc, 4.5f, 200.0f, measurement::ZentilStatus::Computed};
   }
   measurement::KeyDecision OnKeyPress() override {
+    // Every key the cycle takes is one the operator pressed (a damaged report asked for again is
+    // the same press).
+    if (++taken_ > presses) std::abort();
     const uint8_t b = lineWell ? 0 : script_.next();
     if (b % 8 == 7) {
       ++dispenses;
@@ -119,6 +124,7 @@ class FuzzHost : public measurement::CountCycleHost {
     if (cycle.WaitsWithoutDeadline()) std::abort();
   }
   void PressKey() {
+    ++presses;
     for (auto& e : board.PressCountKey()) Line(std::move(e.bytes));
   }
   // A stopping fault the board reports at once, ahead of what it still has to send.
@@ -179,6 +185,7 @@ class FuzzHost : public measurement::CountCycleHost {
   std::vector<CountHistograms> countsOfSample_;
   bool disagree_ = false;
   int starts_ = 0, nextCounts_ = 0, ends_ = 0, dispensesSent_ = 0;  // operations the board was asked for
+  int taken_ = 0;  // key presses the cycle took
 };
 
 }  // namespace

@@ -228,9 +228,12 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   EXPECT_TRUE(exitEnabled);
   EXPECT_TRUE(serviceEnabled);
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));
-  // One start: the board was asked for its last frame, never for a second aspiration.
+  // One start: the board was asked about it, never for a second aspiration; and never for its
+  // last frame while that was the key report, which would have come again as a key press: the
+  // temperature was asked for instead.
   EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
-  EXPECT_GT(ReceivedTimes(before, "5A 01"), 0u);
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 0u);
+  EXPECT_GT(ReceivedTimes(before, "CC 80"), 0u);
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), "Test time out");
   bool copied = false;
   for (const auto& e : fs::directory_iterator(folder_ / "Log"))

@@ -49,9 +49,16 @@ TEST_F(ScreenRecovery, AfterATimeOutAnyResetAnswerOrATemperatureReportMakesTheSc
                                 case ResetAnswer::DamagedCheck: sim.CorruptNext(boardsim::Target::Ack); break;
                                 case ResetAnswer::LostThenTemperature: sim.DropNext(boardsim::Target::Ack); break;
                               }
-                              // Neither acknowledged nor known to be done: given up at the
-                              // operation's longest time.
-                              s.Advance(CountCycle::kOperationLongestMs + 100);
+                              if (c.answer == ResetAnswer::LostThenTemperature) {
+                                // A fault code ends the count half a second later, before the
+                                // board is asked anything: the temperature report that follows
+                                // answers no question of the screen's.
+                                sim.SendRaw(Frame(0xDD, 0x02, {0x07}));
+                                ASSERT_TRUE(RunBoard(s, 2000, [&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 100));
+                              }
+                              // Otherwise neither acknowledged nor known to be done: given up at
+                              // the operation's longest time.
+                              if (c.answer != ResetAnswer::LostThenTemperature) s.Advance(CountCycle::kOperationLongestMs + 100);
                               ASSERT_TRUE(s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 3000));
                               if (c.answer == ResetAnswer::LostThenTemperature) {
                                 s.RunUntil([] { return false; }, 300);

@@ -23,9 +23,10 @@ class ScreenReplyDeadlines : public CountedSampleTest {
   }
 };
 
-// The end-of-test reply is lost on the line: the result is stored already, so within seconds the
-// board is asked for its last frame (never for a second end of test), the reply it sends again
-// makes the screen ready with its buttons, and nothing is booked as timed out.
+// The end-of-test reply is lost on the line: the result is stored already; once a real analyzer
+// would have drained and rinsed (20 s) the board is asked for its last frame (never for a second
+// end of test), the reply it sends again makes the screen ready with its buttons, and nothing is
+// booked as timed out.
 TEST_F(ScreenReplyDeadlines, EndOfTestReplyWithheldIsAskedForAgainWithinSeconds) {
   CSampleTest screen(nullptr);
   bool dropped = false, ready = false, exitEnabled = false;
@@ -45,7 +46,7 @@ TEST_F(ScreenReplyDeadlines, EndOfTestReplyWithheldIsAskedForAgainWithinSeconds)
                             ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == CycleState::Finishing; }, 8000));
                             s.RunUntil([] { return false; }, 300);
                             EXPECT_EQ(screen.cycle().state(), CycleState::Finishing);
-                            s.Advance(CountCycle::kRequestRetryMs + 600);
+                            s.Advance(kEndOfTestAskMs + 600);
                             ready = s.RunUntil([&] { return screen.ready() && s.Enabled(IDC_EXIT); }, 3000);
                             exitEnabled = s.Enabled(IDC_EXIT) && s.Enabled(IDC_RETEST);
                             line = s.Text(IDC_MESSAGE);

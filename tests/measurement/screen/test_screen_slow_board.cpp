@@ -33,10 +33,9 @@ class SlowBoard : public CountedSampleTest {
 };
 
 // A real analyzer's timing: the start is acknowledged 25 s after it was sent, the second count
-// 18 s and the end of test 14 s after theirs, all beyond the 7 s a data request may take and the
-// 13 s after which a lost acknowledgement is asked for. One key press: one start, one second
-// count, one end of test, one stored row, and the message line never says that the analyzer
-// does not answer.
+// 18 s and the end of test 14 s after theirs, all beyond the 7 s a data request may take. One key
+// press: one start, one second count, one end of test, one stored row, and the message line never
+// says that the analyzer does not answer.
 TEST_F(SlowBoard, RealTimingCountsOnceAndStoresOneRowWithoutANotice) {
   CSampleTest screen(nullptr);
   bool counted = false, noticeSeen = false;
@@ -62,8 +61,9 @@ TEST_F(SlowBoard, RealTimingCountsOnceAndStoresOneRowWithoutANotice) {
   EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
   EXPECT_EQ(ReceivedTimes(before, "AA 00"), 1u);
   EXPECT_EQ(ReceivedTimes(before, "AA 11"), 1u);
-  // The acknowledgements were asked for while the board worked, and that repeated nothing.
-  EXPECT_GT(ReceivedTimes(before, "5A 01"), 0u);
+  // A board at work within a real analyzer's time is asked nothing about its operations.
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 0u);
+  EXPECT_EQ(ReceivedTimes(before, "CC 80"), 1u);  // its readiness after the test
   EXPECT_EQ(Scalar("select count(*) from Person"), "1");
   EXPECT_EQ(Scalar("select SampleNo from Person"), "1");
   EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Test time out'"), "0");
