@@ -19,7 +19,7 @@ using namespace measurement;
 
 namespace {
 
-// Each state as the Parts describe the screen in it, and the buttons worked out by hand from
+// Each state the screen can be in, and the buttons worked out by hand from
 // each button's refusals: Exit and Service refuse while the board is not ready ("Test in
 // progress!") or a rinse runs and wait out the first seconds and the wake-up; ReTest refuses
 // while the board is not ready; a count disables Mode, ReTest, Diluent, Print, Exit and Service;
