@@ -256,28 +256,42 @@ TEST_F(PrintTest, TheJobResultSaysWhyNoQueueTookTheDocument) {
   }
 }
 
+namespace {
+
+// The queue of the follow-up tests below: job numbers from 1, each job's state and creation time as the
+// test sets them; a job not listed is one the server does not know.
+struct FollowQueue : print::Spooler {
+  std::map<int, JobStatus> status;
+  bool reachable = true;
+  int next = 0;
+  std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+  bool SetDefault(const std::string&, std::string*) override { return true; }
+  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
+    return ++next;
+  }
+  JobStatus Status(const std::string& printer, int id) override {
+    EXPECT_EQ(printer, "Lab");
+    const auto it = status.find(id);
+    return it == status.end() ? JobStatus{} : it->second;
+  }
+  bool Reachable() override { return reachable; }
+};
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+}  // namespace
+
 // A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
 // job result says the job waits, and the PDF stays until the job is seen completed. A later print
 // removes the copies of jobs completed since and leaves every other copy and its record for the
 // look that tells the operator (below).
 TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
-  struct Queue : print::Spooler {
-    std::map<int, JobStatus> status;  // by job id; a job not listed is unknown
-    bool reachable = true;
-    int next = 0;
-    std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
-    bool SetDefault(const std::string&, std::string*) override { return true; }
-    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
-               std::string*) override {
-      return ++next;
-    }
-    JobStatus Status(const std::string& printer, int id) override {
-      EXPECT_EQ(printer, "Lab");
-      const auto it = status.find(id);
-      return it == status.end() ? JobStatus{} : it->second;
-    }
-    bool Reachable() override { return reachable; }
-  };
   const JobStatus pending{JobState::Pending, false}, stoppedQueue{JobState::Pending, true},
       held{JobState::Held, false}, stoppedJob{JobState::Stopped, false}, printing{JobState::Processing, false},
       done{JobState::Completed, false}, cancelled{JobState::Cancelled, false}, aborted{JobState::Aborted, false};
@@ -305,7 +319,7 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Queue queue;
+    FollowQueue queue;
     SetSpooler(&queue);
     queue.status[1] = c.atSubmission;
     PageDevice first;
@@ -336,35 +350,6 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
   }
 }
 
-namespace {
-
-// The queue of the looks below: job numbers from 1, each job's state and creation time as the
-// test sets them; a job not listed is one the server does not know.
-struct FollowQueue : print::Spooler {
-  std::map<int, JobStatus> status;
-  bool reachable = true;
-  int next = 0;
-  std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
-  bool SetDefault(const std::string&, std::string*) override { return true; }
-  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
-    return ++next;
-  }
-  JobStatus Status(const std::string&, int id) override {
-    const auto it = status.find(id);
-    return it == status.end() ? JobStatus{} : it->second;
-  }
-  bool Reachable() override { return reachable; }
-};
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-bool WriteText(const std::string& path, const std::string& text) {
-  std::ofstream f(path);
-  f << text;
-  return static_cast<bool>(f);
-}
-
-}  // namespace
 
 // Every job handed over is followed until it completes or its end is told. A later look reports,
 // once, each job that has come to wait, that ended unprinted, or that the server no longer knows:
