@@ -63,10 +63,12 @@ bool ReadRecord(const std::string& recordPath, FollowedJob* j) {
   return sys::ReadWholeFile(recordPath, &text) && ParseRecord(text, j);
 }
 
+// Removes a copy and then its record; a copy that cannot be removed keeps its record, so that it
+// is not left in the folder unnamed.
 bool Forget(const std::string& pdf, const std::string& record) {
-  const bool removed = sys::DeleteFile(pdf);
+  if (!sys::DeleteFile(pdf)) return false;
   sys::DeleteFile(record);
-  return removed;
+  return true;
 }
 
 // One pass over the records; with `news` null only completed jobs and expired copies go.

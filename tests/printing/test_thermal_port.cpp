@@ -212,6 +212,21 @@ TEST_F(PrinterPort, APrinterHoldingXoffCannotFreezeTheWriter) {
   EXPECT_FALSE(PrinterWriteFaulted());
 }
 
+// A printer unplugged after the job's last write: the bytes went into the line's buffer, but the
+// end of the job finds the device gone and does not take the job as printed.
+TEST_F(PrinterPort, APrinterUnpluggedAfterTheLastWriteIsNotTakenAsDrained) {
+  ASSERT_EQ(PrinterOpen(pty_.SlavePath()), 1);
+  const std::string job(200, 'A');
+  ASSERT_EQ(PrinterWrite(job.data(), static_cast<int>(job.size())), static_cast<int>(job.size()));
+  EXPECT_TRUE(PrinterDrain());
+  ASSERT_EQ(PrinterWrite(job.data(), static_cast<int>(job.size())), static_cast<int>(job.size()));
+  const uint64_t before = PrinterShortWrites();
+  pty_.Close();  // the cable goes
+  EXPECT_FALSE(PrinterDrain());
+  EXPECT_EQ(PrinterShortWrites(), before + 1);
+  EXPECT_TRUE(PrinterWriteFaulted());
+}
+
 TEST(PrinterWriteBound, AStalledPrinterIsNotWaitedForAgainUntilItTakesBytes) {
   RecordingOutput out;
   PrinterSetWriteTimeout(250);
