@@ -74,6 +74,17 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "espera en la cola de la impresora (la impresora está detenida o el trabajo retenido)",
                       "il attend dans la file d'impression (l'imprimante est arrêtée ou le travail suspendu)",
                       "він чекає в черзі принтера (принтер зупинено або завдання утримується)");
+    case JobFault::Ended:
+      return PickText(l, "该任务在打印队列中被取消或中止", "the job was cancelled or aborted in the printer queue",
+                      "el trabajo se canceló o se interrumpió en la cola de la impresora",
+                      "le travail a été annulé ou interrompu dans la file d'impression",
+                      "завдання скасовано або перервано в черзі принтера");
+    case JobFault::Forgotten:
+      return PickText(l, "打印服务器已不再记录该任务，无法确定是否已打印",
+                      "the print server no longer knows the job, so whether it printed is unknown",
+                      "el servidor de impresión ya no conoce el trabajo y no se sabe si se imprimió",
+                      "le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été imprimé",
+                      "сервер друку більше не знає завдання, тож невідомо, чи його надруковано");
   }
   return {};
 }
@@ -130,8 +141,10 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   const bool zh = l == 0;
   std::string text = Notice(sentence, NotPrintedReason(job.fault, l), l);
   if (job.pdfPath.empty()) return text;
-  // A waiting job is the report itself; what is here is a copy of it.
-  const char* kept = job.fault == print::JobFault::Waiting
+  // A waiting job is the report itself, and a forgotten one may have printed: what is here is a
+  // copy of it.
+  const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten;
+  const char* kept = copy
                          ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
                                     "Une copie a été conservée sous %s", "Копію збережено як %s")
                          : PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
@@ -156,17 +169,43 @@ void TellNotPrinted(const std::string& notice) {
 }
 
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language) {
-  if (ReachedPrinter(job)) return true;
-  TellNotPrinted(NotPrintedNotice(sentence, job, language));
-  return false;
+  // A job still followed carries these words, so that a later look names the report.
+  if (job.submitted && !job.pdfPath.empty()) print::NameKeptCopy(job.pdfPath, sentence);
+  const bool reached = ReachedPrinter(job);
+  if (!reached) TellNotPrinted(NotPrintedNotice(sentence, job, language));
+  TellFollowedJobs(language);
+  return reached;
+}
+
+std::string FollowedJobNotice(const print::FollowedJobNews& news, int language) {
+  print::JobResult job;
+  job.submitted = true;
+  job.printer = news.job.printer;
+  job.jobId = news.job.jobId;
+  job.pdfPath = news.pdfPath;
+  switch (news.news) {
+    case print::JobNews::Waiting: job.fault = print::JobFault::Waiting; break;
+    case print::JobNews::Ended: job.fault = print::JobFault::Ended; break;
+    case print::JobNews::Unknown: job.fault = print::JobFault::Forgotten; break;
+  }
+  const std::string sentence = news.job.sentence.empty()
+                                   ? ReportNotPrintedSentence(news.job.title, language)
+                                   : news.job.sentence;
+  return NotPrintedNotice(sentence, job, language);
+}
+
+void TellFollowedJobs(int language) {
+  for (const print::FollowedJobNews& news : print::LookAtKeptCopies())
+    TellNotPrinted(FollowedJobNotice(news, language));
 }
 
 bool PrintThermalJob(const std::string& sentence, const std::function<void()>& send, int language) {
   // The thermal printer tells nothing back: a job with a write that did not go out whole (paper
-  // out, unplugged, no port) is one that did not print.
+  // out, unplugged, no port), or whose bytes never left the line's buffer, is one that did not
+  // print.
   const uint64_t before = PrinterShortWrites();
   send();
-  if (PrinterShortWrites() == before) return true;
+  if (PrinterShortWrites() == before && PrinterDrain()) return true;
   TellNotPrinted(Notice(sentence, ThermalNotPrintedReason(language), language));
   return false;
 }

@@ -5,7 +5,9 @@
 // A print job ends with FinishPageJob (on its own thread): a job that reached its printer ends
 // there; any other is told by one notice text that says which report, why, and where the
 // document went (it stays a PDF file in the print folder whenever one was made; a job left
-// waiting in a stopped queue is told as well, with where its copy is). The notice is
+// waiting in a stopped queue is told as well, with where its copy is). A job handed to a queue
+// stays followed until it is seen completed: one that later comes to wait, ends unprinted or is
+// forgotten by the server is told the same way at the end of the next page job. The notice is
 // handed to the UI thread and the job goes on at once: no print failure ever waits for the
 // operator, so it never holds up a count.
 //
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/print/kept_copies.h"
 #include "platform/print/page_device.h"
 #include "platform/print/printers.h"
 
@@ -41,8 +44,16 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
 void TellNotPrinted(const std::string& notice);
 
 // The end of every page job: true when it reached its printer; otherwise tells the notice made
-// from `sentence` and returns false.
+// from `sentence` and returns false. Either way the jobs handed over earlier are looked at
+// (TellFollowedJobs), and a job still followed keeps `sentence` to be named by later notices.
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language);
+
+// The notice of what a look learnt of a job handed over earlier: its words (or its document's
+// title), the reason, and where its copy is.
+std::string FollowedJobNotice(const print::FollowedJobNews& news, int language);
+// Asks the printing system about every job handed over and not yet seen completed, and tells
+// each job that has come to wait, ended unprinted, or that the server no longer knows, once.
+void TellFollowedJobs(int language);
 
 // Every thermal job: runs `send` (the job's writes to the thermal printer) and returns true when
 // all of it went out; otherwise tells `sentence` with the thermal reason, as a page job's notice is

@@ -31,6 +31,12 @@ class ThermalOutput {
   // Sends `len` bytes, giving up after `timeoutMs`; returns how many went out.
   // `*timedOut` is set when the time ran out before everything went.
   virtual size_t Send(const uint8_t* data, size_t len, int timeoutMs, bool* timedOut) = 0;
+  // Waits until what was sent has left for the printer (the line's output buffer is empty),
+  // giving up after `timeoutMs`; false when it has not.
+  virtual bool Drain(int timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
 };
 
 // Makes every later write go to `out` instead of the port; nullptr goes back to the port.
@@ -54,6 +60,11 @@ int SetPrinterCommState();
 // first once the printer takes bytes again, and until then later writes send nothing, so the
 // printer only ever gets whole commands.
 int PrinterWrite(const void* bytes, int count);
+// The end of a job: waits, for at most the write time-out, until the bytes written have left the
+// line's output buffer. A job's writes may all fit in that buffer while the printer takes nothing
+// (stopped, or unplugged in the job's last seconds); one that does not drain in time counts as a
+// short write (PrinterShortWrites) and marks the write fault. True when drained.
+bool PrinterDrain();
 // Releases the port; 1 when one was open.
 int PrinterClose();
 bool PrinterIsOpen();

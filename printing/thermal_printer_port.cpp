@@ -41,7 +41,13 @@ class PortOutput : public ThermalOutput {
     *timedOut = r.timedOut();
     return r.count;
   }
+  bool Drain(int timeoutMs) override { return ThePort().Drain(timeoutMs).ok(); }
 };
+
+PortOutput& ThePortOutput() {
+  static PortOutput output;
+  return output;
+}
 
 void StatusMessage(const char* text) {
   if (PrinterMessageFn fn = g_statusMessage.load()) fn(text);
@@ -93,14 +99,24 @@ int PrinterWrite(const void* bytes, int count) {
 
 uint64_t PrinterShortWrites() { return g_shortWrites.load(); }
 
+bool PrinterDrain() {
+  ThermalOutput* out = g_output.load();
+  if (!out && ThePort().IsOpen()) out = &ThePortOutput();
+  // A printer already found stalled is not waited for again.
+  const int timeout = g_writeFault.load() ? 0 : g_writeTimeoutMs.load();
+  if (out && out->Drain(timeout)) return true;
+  g_writeFault.store(true);
+  g_shortWrites.fetch_add(1);
+  return false;
+}
+
 namespace {
 
 int WriteOnce(const void* bytes, int count) {
-  static PortOutput portOutput;
   ThermalOutput* out = g_output.load();
   if (!out) {
     if (!ThePort().IsOpen()) return 0;
-    out = &portOutput;
+    out = &ThePortOutput();
   }
   if (g_group == Group::Dropped) return 0;  // the command's start never went: nor does the rest
   const auto* data = static_cast<const uint8_t*>(bytes);

@@ -210,7 +210,13 @@ int PageDevice::EndDoc() {
       if (st.queueStopped) result_.fault = JobFault::Waiting;
       break;
   }
-  FollowKeptCopy(path, printer_, id);
+  FollowedJob follow;
+  follow.printer = printer_;
+  follow.jobId = id;
+  follow.created = st.created;
+  follow.title = docName_;
+  follow.waitingTold = result_.fault == JobFault::Waiting;  // the caller tells it with the result
+  FollowKeptCopy(path, follow);
   return id;
 }
 

@@ -83,7 +83,10 @@ class Cups : public Spooler {
     cups_job_t* jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < n; ++i)
-      if (jobs[i].id == jobId) st.state = StateOf(jobs[i].state);
+      if (jobs[i].id == jobId) {
+        st.state = StateOf(jobs[i].state);
+        st.created = static_cast<int64_t>(jobs[i].creation_time);
+      }
     cupsFreeJobs(n, jobs);
     if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr)) {
       const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);

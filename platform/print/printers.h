@@ -5,6 +5,7 @@
 // Besides the CUPS queues there is always the PDF printer kPdfPrinterName: what is printed
 // on it is kept as a PDF file in PrintOutDir(). It is the default printer when CUPS has
 // none (or no CUPS server runs), so a report is never lost for want of a printer.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ enum class JobFault {
   NoDefault,  // there are queues but none is the default
   Failed,     // no document was made or kept (the reason is in the job's error)
   Waiting,    // handed to its queue, which does not print it now: the queue is stopped or holds the job
+  Ended,      // handed to its queue and later cancelled or aborted there without printing
+  Forgotten,  // handed to its queue, which no longer knows it: whether it printed is unknown
 };
 
 // Where a job handed to a queue stands.
@@ -38,6 +41,7 @@ enum class JobState { Unknown, Pending, Held, Processing, Stopped, Cancelled, Ab
 struct JobStatus {
   JobState state = JobState::Unknown;  // Unknown: the printing system does not know the job (or does not answer)
   bool queueStopped = false;           // the job's queue is stopped (paused, or disabled after a printer fault)
+  int64_t created = 0;                 // when the server made the job (seconds; 0 when it does not say)
 };
 
 struct SubmitOptions {
@@ -58,8 +62,9 @@ class Spooler {
                      const SubmitOptions& options, std::string* error) = 0;
   // Whether the printing system answers at all; asked only to tell why no queue took a job.
   virtual bool Reachable() { return true; }
-  // Where job `jobId` of `printer` stands, and whether that queue is stopped. A spooler that does
-  // not follow its jobs says every job it took has completed.
+  // Where job `jobId` of `printer` stands, whether that queue is stopped, and when the job was
+  // made (job numbers start again when the server's spool is cleared, so the number alone does
+  // not name a job). A spooler that does not follow its jobs says every job it took has completed.
   virtual JobStatus Status(const std::string& printer, int jobId) {
     (void)printer, (void)jobId;
     return {JobState::Completed, false};

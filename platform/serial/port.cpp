@@ -405,7 +405,15 @@ Status Port::Drain(int timeoutMs) {
   Status result;
   for (;;) {
     int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+      // A device that went (unplugged, the other end of a pseudo-terminal closed) has not passed
+      // its bytes on: that is no drained line.
+      const int e = errno;
+      if (e == EIO || e == ENXIO || e == ENODEV) result = {Error::Closed, "the other end of " + path_ + " hung up"};
+      else result = {Error::Io, SysText("cannot read the output queue of " + path_, e)};
+      break;
+    }
+    if (queued <= 0) break;
     if (stop_.load() || closing_) {
       result = {Error::Stopped, "stopped"};
       break;

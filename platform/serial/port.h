@@ -119,7 +119,9 @@ class Port {
   IoResult Write(const void* buf, size_t len, int timeoutMs);
   IoResult Write(const std::string& bytes, int timeoutMs) { return Write(bytes.data(), bytes.size(), timeoutMs); }
 
-  // Waits until everything written has left the device, or the time-out passes.
+  // Waits until everything written has left the device, or the time-out passes (TimedOut).
+  // A device that is gone meanwhile ends it with Closed. A pseudo-terminal keeps no count of what
+  // its other end has not read yet: for one, drained means handed to the other end.
   Status Drain(int timeoutMs);
 
   // Makes Read and Write calls in progress and to come return Stopped, until ClearStop or the

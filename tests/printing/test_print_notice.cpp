@@ -70,6 +70,31 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
       {4, JobFault::Waiting, "/out/L.pdf",
        "Лог не надруковано: він чекає в черзі принтера (принтер зупинено або завдання утримується). Копію "
        "збережено як /out/L.pdf"},
+      {0, JobFault::Ended, "/out/L.pdf", "日志 未打印：该任务在打印队列中被取消或中止。已保存为 /out/L.pdf"},
+      {1, JobFault::Ended, "/out/L.pdf",
+       "Log was not printed: the job was cancelled or aborted in the printer queue. It was kept as /out/L.pdf"},
+      {2, JobFault::Ended, "/out/L.pdf",
+       "Registro no se imprimió: el trabajo se canceló o se interrumpió en la cola de la impresora. Se guardó "
+       "como /out/L.pdf"},
+      {3, JobFault::Ended, "/out/L.pdf",
+       "Log n'a pas été imprimé: le travail a été annulé ou interrompu dans la file d'impression. Il a été "
+       "conservé sous /out/L.pdf"},
+      {4, JobFault::Ended, "/out/L.pdf",
+       "Лог не надруковано: завдання скасовано або перервано в черзі принтера. Його збережено як /out/L.pdf"},
+      {0, JobFault::Forgotten, "/out/L.pdf",
+       "日志 未打印：打印服务器已不再记录该任务，无法确定是否已打印。副本已保存为 /out/L.pdf"},
+      {1, JobFault::Forgotten, "/out/L.pdf",
+       "Log was not printed: the print server no longer knows the job, so whether it printed is unknown. A copy "
+       "is kept as /out/L.pdf"},
+      {2, JobFault::Forgotten, "/out/L.pdf",
+       "Registro no se imprimió: el servidor de impresión ya no conoce el trabajo y no se sabe si se imprimió. "
+       "Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::Forgotten, "/out/L.pdf",
+       "Log n'a pas été imprimé: le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été "
+       "imprimé. Une copie a été conservée sous /out/L.pdf"},
+      {4, JobFault::Forgotten, "/out/L.pdf",
+       "Лог не надруковано: сервер друку більше не знає завдання, тож невідомо, чи його надруковано. Копію "
+       "збережено як /out/L.pdf"},
   };
   const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
   for (const auto& c : cases) {

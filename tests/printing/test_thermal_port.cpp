@@ -212,6 +212,21 @@ TEST_F(PrinterPort, APrinterHoldingXoffCannotFreezeTheWriter) {
   EXPECT_FALSE(PrinterWriteFaulted());
 }
 
+// A printer unplugged after the job's last write: the bytes went into the line's buffer, but the
+// end of the job finds the device gone and does not take the job as printed.
+TEST_F(PrinterPort, APrinterUnpluggedAfterTheLastWriteIsNotTakenAsDrained) {
+  ASSERT_EQ(PrinterOpen(pty_.SlavePath()), 1);
+  const std::string job(200, 'A');
+  ASSERT_EQ(PrinterWrite(job.data(), static_cast<int>(job.size())), static_cast<int>(job.size()));
+  EXPECT_TRUE(PrinterDrain());
+  ASSERT_EQ(PrinterWrite(job.data(), static_cast<int>(job.size())), static_cast<int>(job.size()));
+  const uint64_t before = PrinterShortWrites();
+  pty_.Close();  // the cable goes
+  EXPECT_FALSE(PrinterDrain());
+  EXPECT_EQ(PrinterShortWrites(), before + 1);
+  EXPECT_TRUE(PrinterWriteFaulted());
+}
+
 TEST(PrinterWriteBound, AStalledPrinterIsNotWaitedForAgainUntilItTakesBytes) {
   RecordingOutput out;
   PrinterSetWriteTimeout(250);
@@ -236,6 +251,64 @@ TEST(PrinterWriteBound, AStalledPrinterIsNotWaitedForAgainUntilItTakesBytes) {
   out.timeouts.clear();
   PrinterCarriageReturn();
   EXPECT_EQ(out.timeouts, std::vector<int>{250});
+}
+
+// The end of a job waits for the line to pass its bytes on, for at most the write time-out (or
+// only looks, once a write has found the printer stalled); a line that does not drain counts as
+// a short write and marks the fault, as a write the printer did not take does.
+TEST(PrinterWriteBound, AJobEndsWaitingForTheLineToDrain) {
+  struct Line : ThermalOutput {
+    bool drains = true;
+    std::vector<int> asked;  // the time-out of each drain
+    size_t Send(const uint8_t*, size_t len, int, bool* timedOut) override {
+      *timedOut = false;
+      return len;
+    }
+    bool Drain(int timeoutMs) override {
+      asked.push_back(timeoutMs);
+      return drains;
+    }
+  };
+  const struct {
+    const char* name;
+    bool output;          // an output installed (else no port either)
+    bool drains;
+    bool stalledBefore;   // a write already found the printer stalled
+    bool drained;
+    std::vector<int> asked;
+  } cases[] = {
+      {"drains", true, true, false, true, {300}},
+      {"never drains", true, false, false, false, {300}},
+      {"stalled before", true, false, true, false, {0}},
+      {"no port", false, true, false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterResetState();
+    Line line;
+    line.drains = c.drains;
+    PrinterSetOutput(c.output ? &line : nullptr);
+    PrinterSetWriteTimeout(300);
+    if (c.stalledBefore) {
+      const uint8_t cr = 0x0D;
+      struct Stalled : ThermalOutput {
+        size_t Send(const uint8_t*, size_t, int, bool* timedOut) override {
+          *timedOut = true;
+          return 0;
+        }
+      } stalled;
+      PrinterSetOutput(&stalled);
+      PrinterWrite(&cr, 1);
+      PrinterSetOutput(&line);
+    }
+    const uint64_t before = PrinterShortWrites();
+    EXPECT_EQ(PrinterDrain(), c.drained);
+    EXPECT_EQ(PrinterShortWrites() - before, c.drained ? 0u : 1u);
+    EXPECT_EQ(PrinterWriteFaulted(), !c.drained);
+    EXPECT_EQ(line.asked, c.asked);
+    PrinterSetOutput(nullptr);
+  }
+  PrinterResetState();
 }
 
 TEST(PrinterWriteBound, PartialWritesReportTheirCount) {

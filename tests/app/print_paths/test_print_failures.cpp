@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -248,6 +249,87 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
   }
 }
 
+// A report taken by its queue is followed: when the job later stops, is held, ends unprinted, or
+// the server no longer knows it (purged, or its number now names a job made after the numbers
+// started again), the next print tells it once, naming the report and where its copy is.
+TEST_F(PrintFailures, AJobThatFailsAfterHandOverIsToldAtTheNextPrint) {
+  struct Queue : print::Spooler {
+    std::mutex mu;
+    std::map<int, print::JobStatus> status;  // a job not listed is unknown to the server
+    int next = 0;
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string*) override {
+      std::lock_guard<std::mutex> g(mu);
+      ++next;
+      status[next] = {print::JobState::Pending, false, 1796000000 + next};
+      return next;
+    }
+    print::JobStatus Status(const std::string&, int id) override {
+      std::lock_guard<std::mutex> g(mu);
+      const auto it = status.find(id);
+      return it == status.end() ? print::JobStatus{} : it->second;
+    }
+  };
+  const char* waits = "it waits in the printer queue (the printer is stopped or the job is held). A copy is kept as ";
+  const char* ended = "the job was cancelled or aborted in the printer queue. It was kept as ";
+  const char* forgotten =
+      "the print server no longer knows the job, so whether it printed is unknown. A copy is kept as ";
+  const int64_t made = 1796000001;  // job 1's creation time
+  const struct {
+    const char* name;
+    bool known;  // the server still lists job 1
+    print::JobStatus later;
+    const char* told;  // after the sentence
+  } cases[] = {
+      {"job stopped", true, {print::JobState::Stopped, false, made}, waits},
+      {"job held", true, {print::JobState::Held, false, made}, waits},
+      {"queue stopped", true, {print::JobState::Pending, true, made}, waits},
+      {"aborted", true, {print::JobState::Aborted, false, made}, ended},
+      {"cancelled", true, {print::JobState::Cancelled, false, made}, ended},
+      {"purged", false, {}, forgotten},
+      {"numbers started again", true, {print::JobState::Completed, false, made + 86400}, forgotten},
+  };
+  const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder_->folder() + "later" + std::to_string(++run) + "/";
+    ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+    Queue queue;
+    print::SetSpooler(&queue);
+    std::mutex mu;
+    std::vector<std::string> told;
+    SetNotPrintedSink([&](const std::string& n) {
+      std::lock_guard<std::mutex> g(mu);
+      told.push_back(n);
+    });
+    ReportSettings st;
+    st.language = 1;
+    EXPECT_TRUE(measurement::PrintSampleReportJob(Sample(), st, now, 1));
+    const std::vector<std::string> kept = [&] {
+      std::vector<std::string> pdfs;
+      for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".pdf") pdfs.push_back(f.path().string());
+      return pdfs;
+    }();
+    ASSERT_EQ(kept.size(), 1u);  // the first report's copy, followed
+    {
+      std::lock_guard<std::mutex> g(queue.mu);
+      if (c.known) queue.status[1] = c.later;
+      else queue.status.erase(1);
+    }
+    EXPECT_TRUE(qc::PrintLjChartPage(ChartData(), 1, now, false));  // the next print reaches its queue
+    EXPECT_TRUE(qc::PrintLjChartPage(ChartData(), 1, now, false));  // and the one after tells nothing again
+    SetNotPrintedSink({});
+    print::SetSpooler(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::string("The report of sample 7 was not printed: ") + c.told + kept[0]);
+    EXPECT_TRUE(std::filesystem::exists(kept[0]));
+  }
+}
+
 // A report that reaches its queue, and one on the PDF printer the operator chose, tell nothing.
 TEST_F(PrintFailures, APrintedReportIsNotTold) {
   struct Takes : print::Spooler {
@@ -277,16 +359,19 @@ TEST_F(PrintFailures, APrintedReportIsNotTold) {
   }
 }
 
-// Every thermal print-out, with the thermal printer taking nothing (unplugged, out of paper) and
-// with one taking everything: the first is told once, naming the print-out and why; the second
-// tells nothing.
+// Every thermal print-out, with the thermal printer taking nothing (unplugged, out of paper), with
+// a line that takes every byte into its buffer but never passes them on (the printer stopped, or
+// unplugged after the last write), and with one taking everything: the first two are told once,
+// naming the print-out and why; the last tells nothing.
 TEST_F(PrintFailures, EveryThermalPrintTellsWhenItDidNotGoOut) {
+  enum class Line { TakesNothing, NeverDrains, Prints };
   struct Printer : ThermalOutput {
-    bool takes = false;
+    Line line = Line::Prints;
     size_t Send(const uint8_t*, size_t len, int, bool* timedOut) override {
-      *timedOut = !takes;
-      return takes ? len : 0;
+      *timedOut = line == Line::TakesNothing;
+      return line == Line::TakesNothing ? 0 : len;
     }
+    bool Drain(int) override { return line == Line::Prints; }
   } printer;
   const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
   history::PrintOrder order;
@@ -330,15 +415,16 @@ TEST_F(PrintFailures, EveryThermalPrintTellsWhenItDidNotGoOut) {
   PrinterSetOutput(&printer);
   for (const auto& e : entries) {
     SCOPED_TRACE(e.sentence);
-    for (const bool takes : {false, true}) {
+    for (const Line line : {Line::TakesNothing, Line::NeverDrains, Line::Prints}) {
+      SCOPED_TRACE(static_cast<int>(line));
       PrinterResetState();
       PrinterSetWriteTimeout(0);
-      printer.takes = takes;
+      printer.line = line;
       std::vector<std::string> told;
       SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
       e.print();
       SetNotPrintedSink({});
-      if (takes) EXPECT_TRUE(told.empty()) << told.front();
+      if (line == Line::Prints) EXPECT_TRUE(told.empty()) << told.front();
       else
         EXPECT_EQ(told, std::vector<std::string>{std::string(e.sentence) +
                                                  ": the thermal printer did not take all of it (out of paper or not "

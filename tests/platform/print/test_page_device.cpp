@@ -9,6 +9,7 @@
 
 #include "platform/print/kept_copies.h"
 #include "platform/print/page_device.h"
+#include "platform/sys/clock.h"
 #include "print_fixture.h"
 
 using namespace print;
@@ -255,28 +256,42 @@ TEST_F(PrintTest, TheJobResultSaysWhyNoQueueTookTheDocument) {
   }
 }
 
+namespace {
+
+// The queue of the follow-up tests below: job numbers from 1, each job's state and creation time as the
+// test sets them; a job not listed is one the server does not know.
+struct FollowQueue : print::Spooler {
+  std::map<int, JobStatus> status;
+  bool reachable = true;
+  int next = 0;
+  std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+  bool SetDefault(const std::string&, std::string*) override { return true; }
+  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
+    return ++next;
+  }
+  JobStatus Status(const std::string& printer, int id) override {
+    EXPECT_EQ(printer, "Lab");
+    const auto it = status.find(id);
+    return it == status.end() ? JobStatus{} : it->second;
+  }
+  bool Reachable() override { return reachable; }
+};
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+}  // namespace
+
 // A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
 // job result says the job waits, and the PDF stays until the job is seen completed. A later print
-// removes the copies of jobs completed since, keeps (and stops following) those of jobs that ended
-// unprinted or that the queue no longer knows, and goes on following the rest.
+// removes the copies of jobs completed since and leaves every other copy and its record for the
+// look that tells the operator (below).
 TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
-  struct Queue : print::Spooler {
-    std::map<int, JobStatus> status;  // by job id; a job not listed is unknown
-    bool reachable = true;
-    int next = 0;
-    std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
-    bool SetDefault(const std::string&, std::string*) override { return true; }
-    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
-               std::string*) override {
-      return ++next;
-    }
-    JobStatus Status(const std::string& printer, int id) override {
-      EXPECT_EQ(printer, "Lab");
-      const auto it = status.find(id);
-      return it == status.end() ? JobStatus{} : it->second;
-    }
-    bool Reachable() override { return reachable; }
-  };
   const JobStatus pending{JobState::Pending, false}, stoppedQueue{JobState::Pending, true},
       held{JobState::Held, false}, stoppedJob{JobState::Stopped, false}, printing{JobState::Processing, false},
       done{JobState::Completed, false}, cancelled{JobState::Cancelled, false}, aborted{JobState::Aborted, false};
@@ -296,15 +311,15 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
       {"printing, still printing", printing, true, JobFault::None, true, printing, true, true, true},
       {"queue stopped, still stopped", stoppedQueue, true, JobFault::Waiting, true, stoppedQueue, true, true, true},
       {"queue stopped, then printed", stoppedQueue, true, JobFault::Waiting, true, done, true, false, false},
-      {"queue stopped, then purged", stoppedQueue, true, JobFault::Waiting, true, JobStatus{}, true, true, false},
+      {"queue stopped, then purged", stoppedQueue, true, JobFault::Waiting, true, JobStatus{}, true, true, true},
       {"queue stopped, no server to ask", stoppedQueue, true, JobFault::Waiting, true, JobStatus{}, false, true, true},
-      {"held, then cancelled", held, true, JobFault::Waiting, true, cancelled, true, true, false},
-      {"job stopped, then aborted", stoppedJob, true, JobFault::Waiting, true, aborted, true, true, false},
+      {"held, then cancelled", held, true, JobFault::Waiting, true, cancelled, true, true, true},
+      {"job stopped, then aborted", stoppedJob, true, JobFault::Waiting, true, aborted, true, true, true},
       {"aborted at once", aborted, false, JobFault::Refused, true, aborted, true, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Queue queue;
+    FollowQueue queue;
     SetSpooler(&queue);
     queue.status[1] = c.atSubmission;
     PageDevice first;
@@ -333,6 +348,132 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
     SetSpooler(&spooler_);
     Run("rm -rf '" + dir_ + "'");
   }
+}
+
+
+// Every job handed over is followed until it completes or its end is told. A later look reports,
+// once, each job that has come to wait, that ended unprinted, or that the server no longer knows:
+// purged, or its number now names another job (the numbers started again); the copy stays for the
+// operator. A job on its way, one no server answers for, and one already told to wait give no
+// news; a completed job's copy goes.
+TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
+  const int64_t t = 1796000000;  // job 1's creation time
+  const auto at = [](JobState s, int64_t created, bool queueStopped = false) {
+    JobStatus st;
+    st.state = s;
+    st.created = created;
+    st.queueStopped = queueStopped;
+    return st;
+  };
+  const JobStatus none{};
+  enum { NoNews = -1 };
+  const struct {
+    const char* name;
+    JobStatus atHandOver, later;
+    bool reachable;
+    int news;         // a JobNews, or NoNews
+    bool copyKept;    // after the look
+    bool followed;    // asked again at the next look
+  } cases[] = {
+      {"held later", at(JobState::Pending, t), at(JobState::Held, t), true, int(JobNews::Waiting), true, true},
+      {"queue stopped later", at(JobState::Processing, t), at(JobState::Processing, t, true), true,
+       int(JobNews::Waiting), true, true},
+      {"job stopped later", at(JobState::Pending, t), at(JobState::Stopped, t), true, int(JobNews::Waiting), true, true},
+      {"waiting at hand-over and still", at(JobState::Held, t), at(JobState::Held, t), true, NoNews, true, true},
+      {"waiting at hand-over, then aborted", at(JobState::Pending, t, true), at(JobState::Aborted, t), true,
+       int(JobNews::Ended), true, false},
+      {"cancelled later", at(JobState::Pending, t), at(JobState::Cancelled, t), true, int(JobNews::Ended), true, false},
+      {"purged", at(JobState::Pending, t), none, true, int(JobNews::Unknown), true, false},
+      {"purged, no server to ask", at(JobState::Pending, t), none, false, NoNews, true, true},
+      {"numbers restarted, another job 1 completed", at(JobState::Pending, t), at(JobState::Completed, t + 600), true,
+       int(JobNews::Unknown), true, false},
+      {"numbers restarted, another job 1 pending", at(JobState::Pending, t), at(JobState::Pending, t + 600), true,
+       int(JobNews::Unknown), true, false},
+      {"on its way", at(JobState::Pending, t), at(JobState::Processing, t), true, NoNews, true, true},
+      {"completed", at(JobState::Pending, t), at(JobState::Completed, t), true, NoNews, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FollowQueue queue;
+    SetSpooler(&queue);
+    queue.status[1] = c.atHandOver;
+    PageDevice dev;
+    PrintPages(dev, "Specimen", 1);
+    const std::string pdf = dev.Result().pdfPath;
+    ASSERT_FALSE(pdf.empty());
+    queue.status.erase(1);
+    if (c.later.state != JobState::Unknown) queue.status[1] = c.later;
+    queue.reachable = c.reachable;
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    if (c.news == NoNews) {
+      EXPECT_TRUE(news.empty());
+    } else {
+      ASSERT_EQ(news.size(), 1u);
+      EXPECT_EQ(int(news[0].news), c.news);
+      EXPECT_EQ(news[0].pdfPath, pdf);
+      EXPECT_EQ(news[0].job.printer, "Lab");
+      EXPECT_EQ(news[0].job.jobId, 1);
+      EXPECT_EQ(news[0].job.title, "Specimen");
+    }
+    EXPECT_EQ(Exists(pdf), c.copyKept);
+    FollowedJob record;
+    EXPECT_EQ(ReadKeptCopy(pdf, &record) && record.toldAt == 0, c.followed);
+    // Nothing is told twice, and a told copy stays.
+    EXPECT_TRUE(LookAtKeptCopies().empty());
+    EXPECT_EQ(Exists(pdf), c.copyKept);
+    SetSpooler(&spooler_);
+    Run("rm -rf '" + dir_ + "'");
+  }
+}
+
+// A copy whose end was told stays kToldCopyDays for the operator, then goes with its record, so the
+// print folder does not grow for good; a job still waiting is never dropped for its age. A record
+// written before creation times were kept names no job for sure: its copy is told unknown, not
+// removed because some job of its number completed.
+TEST_F(PrintTest, ToldCopiesGoAfterTheirTimeAndOldRecordsAreNotTrusted) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  FollowQueue queue;
+  SetSpooler(&queue);
+  JobStatus pending;
+  pending.state = JobState::Pending;
+  pending.created = 1796000000;
+  queue.status[1] = pending;
+  queue.status[2] = pending;
+  PageDevice first, second;
+  PrintPages(first, "Specimen", 1);
+  PrintPages(second, "Specimen", 1);
+  const std::string ended = first.Result().pdfPath, waiting = second.Result().pdfPath;
+  ASSERT_NE(ended, waiting);
+  queue.status[1].state = JobState::Aborted;
+  queue.status[2].state = JobState::Held;
+  ASSERT_EQ(LookAtKeptCopies().size(), 2u);
+  sys::Clock::Advance((int64_t{kToldCopyDays} * 86400 - 60) * 1000);
+  EXPECT_EQ(RemovePrintedCopies(), 0);
+  EXPECT_TRUE(LookAtKeptCopies().empty());
+  EXPECT_TRUE(Exists(ended));
+  sys::Clock::Advance(60 * 1000);
+  EXPECT_EQ(RemovePrintedCopies(), 1);
+  EXPECT_FALSE(Exists(ended));
+  EXPECT_FALSE(Exists(KeptCopyRecordPath(ended)));
+  EXPECT_TRUE(Exists(waiting));
+  EXPECT_TRUE(Exists(KeptCopyRecordPath(waiting)));
+
+  // The older record: the queue and the job number only.
+  const std::string old = dir_ + "Log_20261101_080000.pdf";
+  ASSERT_TRUE(WriteText(old, "%PDF-1.4\n"));
+  ASSERT_TRUE(WriteText(KeptCopyRecordPath(old), "Lab\n7\n"));
+  JobStatus done;
+  done.state = JobState::Completed;
+  done.created = 1796000000;
+  queue.status[7] = done;
+  const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].news, JobNews::Unknown);
+  EXPECT_EQ(news[0].pdfPath, old);
+  EXPECT_EQ(news[0].job.jobId, 7);
+  EXPECT_TRUE(Exists(old));
+  SetSpooler(&spooler_);
+  sys::Clock::UseReal();
 }
 
 TEST_F(PrintTest, DocumentAndPageOrderIsChecked) {
