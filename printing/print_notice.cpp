@@ -119,8 +119,9 @@ std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampl
 namespace {
 
 std::string Notice(const std::string& sentence, const std::string& reason, int l) {
-  const bool zh = l == 0;
-  return sentence + (zh ? "：" : ": ") + reason + (zh ? "。" : ".");
+  // French sets a colon off by a space that does not break the line before it.
+  const char* colon = l == 0 ? "：" : l == 3 ? "\u00A0: " : ": ";
+  return sentence + colon + reason + (l == 0 ? "。" : ".");
 }
 
 }  // namespace
