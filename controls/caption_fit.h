@@ -1,7 +1,7 @@
 #pragma once
 // Fitting a caption into its button: a caption is laid out centred and word-wrapped, breaks
-// only at its blanks and line breaks (never inside a word or a run of Chinese characters), and
-// stays clear of the button's rim. A caption that does not fit at its font is drawn in a
+// only where a line may break (at its blanks and line breaks, between Chinese characters, after
+// the '/' of a path; never inside a word), and stays clear of the button's rim. A caption that does not fit at its font is drawn in a
 // smaller size of the same face until it fits; it is never clipped.
 #include <functional>
 #include <string>
@@ -19,9 +19,14 @@ class Window;
 // clear): the rectangle moved in by 3 + h/16 at the sides and 1 + h/24 at top and bottom.
 ui::Rect CaptionRoom(const ui::Rect& button);
 
-// Whether `text` drawn centred and word-wrapped in `font` fits `room`: every word (the text
-// between blanks and line breaks) fits the room's width on one line, and the wrapped block is
-// no wider and no taller than the room. '&' marks a mnemonic as when the caption is drawn.
+// The runs of `text` a line never breaks inside, in order: the text between blanks and line
+// breaks, cut again after each '/' and beside each Chinese character (never before a closing
+// mark such as "，" "：" "）" nor after an opening one such as "（").
+std::vector<std::string> UnbrokenRuns(const std::string& text);
+
+// Whether `text` drawn centred and word-wrapped in `font` fits `room`: every unbroken run
+// (UnbrokenRuns) fits the room's width on one line, and the wrapped block is no wider and no
+// taller than the room. '&' marks a mnemonic as when the caption is drawn.
 bool CaptionFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room);
 
 // `nominal` when the caption fits at it; else the same face one pixel smaller at a time down to

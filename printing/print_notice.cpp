@@ -140,6 +140,10 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   return text + (zh ? "" : " ") + FillText(kept, {job.pdfPath});
 }
 
+std::string ThermalNotPrintedNotice(const std::string& sentence, int language) {
+  return Notice(sentence, ThermalNotPrintedReason(language), language);
+}
+
 void TellNotPrinted(const std::string& notice) {
   if (notice.empty()) return;
   WriteLog(notice);
@@ -168,7 +172,7 @@ bool PrintThermalJob(const std::string& sentence, const std::function<void()>& s
   const uint64_t before = PrinterShortWrites();
   send();
   if (PrinterShortWrites() == before) return true;
-  TellNotPrinted(Notice(sentence, ThermalNotPrintedReason(language), language));
+  TellNotPrinted(ThermalNotPrintedNotice(sentence, language));
   return false;
 }
 

@@ -192,3 +192,25 @@ TEST_F(LimitsTest, ScreenshotsInFiveLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of group radios given what each name needs and the row's room: the rest of the room
+// shared out evenly, the first ones taking the pixels left over; none when the names do not fit.
+TEST(LimitsGroupRow, EachRadioGetsWhatItsNameNeedsAndAShareOfTheRest) {
+  using W = std::vector<int>;
+  const struct {
+    W needs;
+    int room;
+    W want;
+  } cases[] = {
+      {{40, 60, 80}, 180, {40, 60, 80}},
+      {{40, 60, 80}, 190, {44, 63, 83}},  // 10 over three: 4, 3, 3
+      {{50, 130, 70, 70, 100}, 420, {50, 130, 70, 70, 100}},
+      {{50, 130, 70, 70, 100}, 419, {}},
+      {{}, 100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShareRowWidths(c.needs, c.room), c.want) << c.room;
+}
+
+}  // namespace
