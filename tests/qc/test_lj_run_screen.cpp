@@ -21,6 +21,9 @@
 #include "tests/support/io_faults.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
+#include "controls/caption_fit.h"
+#include "core/layout.h"
+#include "measurement/screen/message_line.h"
 #include "qc_screen_fixture.h"
 #include "tools/boardsim/control_profiles.h"
 
@@ -669,6 +672,61 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
     EXPECT_EQ(finished, c.notice);
     EXPECT_EQ(Scalar("select count(*) from LJQCRunResult"), "0");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The lot line as the program draws it (its labels fitted to their text) on the smallest
+// display: a count whose sample gets no result puts its notice on the line beside them, and
+// "Lot:" and "Validity:" are drawn once, as before the count.
+TEST_F(LjRunScreen, TheLotLineReadsAsBeforeAfterACountWithANotice) {
+  SetUpFile();
+  measurement::SetZentilLibraryPath("/nonexistent/libZentil.so");
+  ui::TestDriver::Stop();
+  AppSettings.LayoutScale = 1.0f;
+  AppSettings.LargeScreen = 0;
+  InitSharedDialogFont();
+  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
+  InstallLabelTextFitting();
+  for (const int lang : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(lang);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+    CLJQCRun screen(nullptr);
+    screen.QcFileNo = 1;
+    draw::Bitmap before, after;
+    ui::Rect lot;
+    std::string notice;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(WaitReady(s, screen));
+      s.RunUntil([&] {
+        const ui::Rect a = s.Find(1633)->GetWindowRect(), b = s.Find(1634)->GetWindowRect();
+        lot = ui::Rect(a.left, std::min(a.top, b.top), b.right, std::max(a.bottom, b.bottom));
+        return true;
+      });
+      before = s.Screen();
+      const std::ptrdiff_t sent = static_cast<std::ptrdiff_t>(Received().size());
+      sim_->PressCountKey();
+      s.RunUntil(
+          [&] {
+            const std::vector<std::string> rx = Received();
+            return std::find(rx.begin() + sent, rx.end(), "AA 11") != rx.end() &&
+                   screen.cycle().state() == measurement::CycleState::Idle && screen.cycle().ready();
+          },
+          20000);
+      notice = s.Text(qc::IDC_QC_RUN_MESSAGE);
+      after = s.Screen();
+      if (std::getenv("QUORVEX_NOTICE_PNG")) Shot("lj_lot_line_" + std::to_string(lang));
+      Leave(s, screen);
+    }));
+    EXPECT_EQ(notice, measurement::NotComputedNotice(lang).text);
+    int changed = 0;
+    for (int y = lot.top; y < lot.bottom; ++y)
+      for (int x = lot.left; x < lot.right; ++x) changed += before.GetPixel(x, y) != after.GetPixel(x, y);
+    EXPECT_EQ(changed, 0);
+  }
+  ui::SetStaticTextFitter({});
 }
 
 }  // namespace
