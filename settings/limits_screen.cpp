@@ -1,5 +1,6 @@
 #include "settings/limits_screen.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/screen_common.h"
@@ -39,9 +40,8 @@ ui::DialogTemplate LimitsScreenTemplate(settings::LimitTable table) {
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 42, V | ui::BS_GROUPBOX);
   // Two rows of five radios, one line high each. The widths here suit the English names; the
-  // screen sets them again to the names of its language (LayOutGroupRows), so that every name
-  // stands on one line at the dialog's font. Only the rows' first radios, the short names,
-  // stand one above the other.
+  // screen lays them out again to the names of its language (LayOutGroupRows), in three rows
+  // when two do not hold them, so that every name stands on one line at the dialog's font.
   const int rowW[2][5] = {{44, 76, 72, 58, 56}, {41, 67, 64, 71, 63}};
   for (int k = 0; k < 10; ++k) {
     const int row = k / 5;
@@ -137,30 +137,63 @@ std::vector<int> ShareRowWidths(const std::vector<int>& needs, int room) {
   return widths;
 }
 
+std::vector<std::vector<int>> GroupRadioRows(const std::vector<int>& needs, int room, size_t perRow) {
+  const int n = static_cast<int>(needs.size());
+  std::vector<std::vector<int>> rows;
+  bool fits = perRow > 0;
+  for (int i = 0; fits && i < n; i += static_cast<int>(perRow)) {
+    std::vector<int> row;
+    int total = 0;
+    for (int k = i; k < std::min(n, i + static_cast<int>(perRow)); ++k) row.push_back(k), total += needs[k];
+    fits = total <= room;
+    rows.push_back(row);
+  }
+  if (fits) return rows;
+  // As many to a row as it holds, in order; a name wider than the row stands alone.
+  rows.clear();
+  int used = 0;
+  for (int k = 0; k < n; ++k) {
+    if (rows.empty() || (!rows.back().empty() && used + needs[k] > room)) rows.emplace_back(), used = 0;
+    rows.back().push_back(k);
+    used += needs[k];
+  }
+  return rows;
+}
+
 void CLimitsScreen::LayOutGroupRows() {
   std::unique_ptr<draw::DC> dc = GetDC();
   if (!dc || !groupFrame_.IsWindow()) return;
   const ui::Rect frame = groupFrame_.GetRectInParent();
-  for (int row = 0; row < 2; ++row) {
-    CXPRadioButton* radios = &groupButtons_[row * 5];
-    const ui::Rect first = radios[0].GetRectInParent();
-    // As far from the frame's right line as the first radio stands from its left one.
-    const int room = frame.right - (first.left - frame.left) - first.left;
-    std::vector<int> needs;
-    for (int i = 0; i < 5; ++i) {
-      const ui::Rect r = radios[i].GetRectInParent();
-      dc->SelectFont(*radios[i].GetFont());
-      ui::Rect text(0, 0, 10000, 0);
-      dc->DrawText(radios[i].GetWindowText(), &text, draw::kDtSingleLine | draw::kDtCalcRect);
-      // The mark, its gap to the name, the name and a blank before the next mark.
-      needs.push_back(MarkSide(r.Height(), CurrentLook().scale) + 3 + text.Width() + dc->GetTextExtent(" ").cx);
-    }
-    const std::vector<int> widths = ShareRowWidths(needs, room);
-    if (widths.empty()) continue;  // the template's widths: the names wrap rather than overlap
+  const ui::Rect first = groupButtons_[0].GetRectInParent();
+  // As far from the frame's right line as the first radio stands from its left one.
+  const int room = frame.right - (first.left - frame.left) - first.left;
+  std::vector<int> needs;
+  for (CXPRadioButton& radio : groupButtons_) {
+    dc->SelectFont(*radio.GetFont());
+    ui::Rect text(0, 0, 10000, 0);
+    dc->DrawText(radio.GetWindowText(), &text, draw::kDtSingleLine | draw::kDtCalcRect);
+    // The mark, its gap to the name, the name and a blank before the next mark.
+    needs.push_back(MarkSide(first.Height(), CurrentLook().scale) + 3 + text.Width() + dc->GetTextExtent(" ").cx);
+  }
+  const std::vector<std::vector<int>> rows = GroupRadioRows(needs, room, 5);
+  // Two rows stand where the template puts them; more share the frame's height below the first.
+  std::vector<int> tops;
+  int height = first.Height();
+  if (rows.size() <= 2) {
+    tops = {first.top, groupButtons_[5].GetRectInParent().top};
+  } else {
+    const int lowest = frame.bottom - (first.top - frame.top) / 2;
+    height = std::min(height, (lowest - first.top) / static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) tops.push_back(first.top + static_cast<int>(r) * height);
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<int> rowNeeds;
+    for (int k : rows[r]) rowNeeds.push_back(needs[k]);
+    std::vector<int> widths = ShareRowWidths(rowNeeds, room);
+    if (widths.empty()) widths.assign(rows[r].size(), room / static_cast<int>(rows[r].size()));
     int x = first.left;
-    for (int i = 0; i < 5; ++i) {
-      const ui::Rect r = radios[i].GetRectInParent();
-      radios[i].MoveWindow(ui::Rect(x, r.top, x + widths[i], r.bottom));
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      groupButtons_[rows[r][i]].MoveWindow(ui::Rect(x, tops[r], x + widths[i], tops[r] + height));
       x += widths[i];
     }
   }

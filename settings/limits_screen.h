@@ -29,6 +29,11 @@ int LimitLowEditId(int displayIndex);
 // the needs pass the room.
 std::vector<int> ShareRowWidths(const std::vector<int>& needs, int room);
 
+// The rows of a set of radios (their indexes) given what each needs on one line and a row's
+// room: `perRow` to a row when every such row holds them, else as many to a row as it holds, in
+// order (a radio wider than the row on a row of its own).
+std::vector<std::vector<int>> GroupRadioRows(const std::vector<int>& needs, int room, size_t perRow);
+
 class CLimitsScreen : public ui::Dialog {
  public:
   CLimitsScreen(settings::LimitTable table, int dialogId, ui::Window* parent);
@@ -45,7 +50,8 @@ class CLimitsScreen : public ui::Dialog {
   void OnDestroy() override;
 
  private:
-  // Sets the widths of the group radios of each row to their names in the screen's language.
+  // Lays the group radios out in rows to their names in the screen's language, each name on one
+  // line at the dialog's font.
   void LayOutGroupRows();
   void LoadGroup(int kind);
   void ShowLimits();

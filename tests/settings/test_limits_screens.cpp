@@ -214,3 +214,31 @@ TEST(LimitsGroupRow, EachRadioGetsWhatItsNameNeedsAndAShareOfTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The group radios in rows: five and five while both rows hold their names, else as many to a
+// row as it holds, in order.
+TEST(LimitsGroupRow, RadiosGoFiveToARowUnlessTheNamesNeedMoreRows) {
+  using Rows = std::vector<std::vector<int>>;
+  const struct {
+    const char* name;
+    std::vector<int> needs;
+    int room;
+    Rows want;
+  } cases[] = {
+      {"both rows hold five", {60, 60, 60, 60, 60, 60, 60, 60, 60, 60}, 300, {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}}},
+      {"the second row is too long",
+       {60, 60, 60, 60, 60, 40, 70, 70, 70, 120},
+       300,
+       {{0, 1, 2, 3, 4}, {5, 6, 7, 8}, {9}}},
+      {"a first row too long flows on",
+       {100, 100, 100, 10, 10, 10, 10, 10, 10, 10},
+       250,
+       {{0, 1}, {2, 3, 4, 5, 6, 7, 8, 9}}},
+      {"a name wider than the row", {50, 400, 50}, 300, {{0}, {1}, {2}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupRadioRows(c.needs, c.room, 5), c.want) << c.name;
+}
+
+}  // namespace
