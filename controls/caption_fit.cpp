@@ -44,10 +44,11 @@ bool OpeningMark(char32_t c) {
 }
 
 // Whether a line may break between the adjacent characters `a` and `b` (no blank between):
-// after a '/' (a path's folders), and beside a Chinese character unless a mark holds them together.
-bool BreakBetween(char32_t a, char32_t b) {
+// after a '/' (a path's folders), and beside a Chinese character unless a mark holds them together
+// or the text keeps its runs of Chinese characters whole.
+bool BreakBetween(char32_t a, char32_t b, bool chineseRunsWhole) {
   if (a == '/') return true;
-  return (Ideographic(a) || Ideographic(b)) && !ClosingMark(b) && !OpeningMark(a);
+  return !chineseRunsWhole && (Ideographic(a) || Ideographic(b)) && !ClosingMark(b) && !OpeningMark(a);
 }
 
 // The extent of `text` in the font selected into `dc`, laid out by `format` in a box `width` wide.
@@ -64,7 +65,7 @@ ui::Rect CaptionRoom(const ui::Rect& button) {
   return button.Inflate(-(3 + h / 16), -(1 + h / 24));
 }
 
-std::vector<std::string> UnbrokenRuns(const std::string& text) {
+std::vector<std::string> UnbrokenRuns(const std::string& text, bool chineseRunsWhole) {
   std::vector<std::string> runs;
   std::string run;
   char32_t last = 0;
@@ -75,7 +76,7 @@ std::vector<std::string> UnbrokenRuns(const std::string& text) {
       if (!run.empty()) runs.push_back(run);
       run.clear();
     } else {
-      if (!run.empty() && BreakBetween(last, c)) {
+      if (!run.empty() && BreakBetween(last, c, chineseRunsWhole)) {
         runs.push_back(run);
         run.clear();
       }
@@ -88,7 +89,10 @@ std::vector<std::string> UnbrokenRuns(const std::string& text) {
   return runs;
 }
 
-bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+namespace {
+
+bool Fits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format,
+          bool chineseRunsWhole) {
   if (text.empty()) return true;
   if (room.Width() <= 0 || room.Height() <= 0) return false;
   const unsigned layout = format & (draw::kDtWordBreak | draw::kDtSingleLine | draw::kDtNoPrefix | draw::kDtExpandTabs);
@@ -96,7 +100,7 @@ bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, con
   dc.SelectFont(font);
   bool fits = true;
   if (layout & draw::kDtWordBreak) {
-    const std::vector<std::string> words = UnbrokenRuns(text);
+    const std::vector<std::string> words = UnbrokenRuns(text, chineseRunsWhole);
     const unsigned one = draw::kDtSingleLine | (layout & draw::kDtNoPrefix);
     for (size_t i = 0; fits && i < words.size(); ++i)
       if (Measure(dc, words[i], room.Width(), one).Width() > room.Width()) fits = false;
@@ -113,20 +117,32 @@ bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, con
   return fits;
 }
 
+draw::Font FitFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room,
+                   unsigned format, bool chineseRunsWhole) {
+  draw::Font font = nominal;
+  const int sign = nominal.height < 0 ? -1 : 1;
+  while (!Fits(dc, text, font, room, format, chineseRunsWhole) && std::abs(font.height) > kSmallestHeight)
+    font.height -= sign;
+  return font;
+}
+
+}  // namespace
+
+bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+  return Fits(dc, text, font, room, format, false);
+}
+
 bool CaptionFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room) {
-  return TextFits(dc, text, font, room, draw::kDtCenter | draw::kDtWordBreak);
+  return Fits(dc, text, font, room, draw::kDtCenter | draw::kDtWordBreak, true);
 }
 
 draw::Font FitTextFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room,
                        unsigned format) {
-  draw::Font font = nominal;
-  const int sign = nominal.height < 0 ? -1 : 1;
-  while (!TextFits(dc, text, font, room, format) && std::abs(font.height) > kSmallestHeight) font.height -= sign;
-  return font;
+  return FitFont(dc, text, nominal, room, format, false);
 }
 
 draw::Font FitCaptionFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room) {
-  return FitTextFont(dc, text, nominal, room, draw::kDtCenter | draw::kDtWordBreak);
+  return FitFont(dc, text, nominal, room, draw::kDtCenter | draw::kDtWordBreak, true);
 }
 
 std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin,

@@ -150,7 +150,7 @@ TEST(PrintNotice, AThermalJobIsToldWhenNotAllOfItWentOut) {
   } languages[] = {
       {0, "X：热敏打印机未接收完整报告（缺纸或未连接）。"},
       {2, "X: la impresora térmica no lo recibió entero (sin papel o no conectada)."},
-      {3, "X: l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)."},
+      {3, "X\u00A0: l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)."},
       {4, "X: термопринтер не прийняв його повністю (немає паперу або не під'єднано)."},
   };
   printer.room = 0;

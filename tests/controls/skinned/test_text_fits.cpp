@@ -19,19 +19,22 @@ TEST(TextFitsRuns, ALineBreaksAtBlanksBetweenChineseCharactersAndAfterAPathsSlas
   using Runs = std::vector<std::string>;
   const struct {
     const char* text;
+    bool chineseRunsWhole;  // as a button's caption is fitted
     Runs want;
   } cases[] = {
-      {"It was kept as", {"It", "was", "kept", "as"}},
-      {"  Pre-diluted\nblood\r\n", {"Pre-diluted", "blood"}},
-      {"样本 1 的报告", {"样", "本", "1", "的", "报", "告"}},
+      {"It was kept as", false, {"It", "was", "kept", "as"}},
+      {"  Pre-diluted\nblood\r\n", false, {"Pre-diluted", "blood"}},
+      {"样本 1 的报告", false, {"样", "本", "1", "的", "报", "告"}},
       // A closing mark stays with the character before it, an opening mark with the one after it.
-      {"未打印：热敏（缺纸）。", {"未", "打", "印：", "热", "敏", "（缺", "纸）。"}},
-      {"无结果 | Нет", {"无", "结", "果", "|", "Нет"}},
-      {"/tmp/q_12/PrintOut/x.pdf", {"/", "tmp/", "q_12/", "PrintOut/", "x.pdf"}},
-      {"Визначається користувачем", {"Визначається", "користувачем"}},
-      {"", {}},
+      {"未打印：热敏（缺纸）。", false, {"未", "打", "印：", "热", "敏", "（缺", "纸）。"}},
+      {"无结果 | Нет", false, {"无", "结", "果", "|", "Нет"}},
+      {"/tmp/q_12/PrintOut/x.pdf", false, {"/", "tmp/", "q_12/", "PrintOut/", "x.pdf"}},
+      {"Визначається користувачем", false, {"Визначається", "користувачем"}},
+      {"", false, {}},
+      {"稀释液(&L) 样本", true, {"稀释液(&L)", "样本"}},
+      {"打印/out/x", true, {"打印/", "out/", "x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(UnbrokenRuns(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(UnbrokenRuns(c.text, c.chineseRunsWhole), c.want) << c.text;
 }
 
 // The width of `text` on one line in `font`, measured on a scratch bitmap.
@@ -71,6 +74,10 @@ TEST(TextFitsRuns, ATextFitsWhenEachOfItsRunsAndItsWrappedBlockFit) {
       {"a word wider than the room", "An Antidisestablishmentarianism", ui::Rect(0, 0, word - 4, 6 * line), false},
   };
   for (const auto& c : cases) EXPECT_EQ(TextFits(dc, c.text, kArial13, c.room, kWrapped), c.fits) << c.name;
+  // A button's caption keeps a run of Chinese characters on one line, where a label breaks it.
+  const ui::Rect twoThirds(0, 0, OneLineWidth(dc, "稀释液", kArial13) * 2 / 3, 4 * line);
+  EXPECT_TRUE(TextFits(dc, "稀释液", kArial13, twoThirds, kWrapped));
+  EXPECT_FALSE(CaptionFits(dc, "稀释液", kArial13, twoThirds));
 }
 
 }  // namespace
