@@ -131,10 +131,14 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
       ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
         ASSERT_TRUE(WaitReady(s, screen));
         int statusBefore = 0;
+        ui::Rect header;
         s.RunUntil([&] {
           statusBefore = std::abs(static_cast<ui::Static*>(s.Find(IDC_STATUS))->TextFont().height);
+          const ui::Rect row = s.Find(IDC_BLOOD_MODE)->GetWindowRect(), frame = s.Find(IDC_RESULT_FRAME)->GetWindowRect();
+          header = ui::Rect(row.left, row.top, s.Find(IDC_MESSAGE)->GetWindowRect().right, frame.top);
           return true;
         });
+        const draw::Bitmap bare = s.Screen();
         int shots = 0;
         for (const Notice& n : AllNotices(lang, pdf)) {
           SCOPED_TRACE(n.name + ": " + n.text);
@@ -201,6 +205,17 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
             s.SaveScreenshot("notice_" + std::to_string(display.width) + "_" + std::to_string(lang) + "_" +
                              std::to_string(++shots) + ".png");
         }
+        // With the line empty again the top of the screen is as it was before the first notice:
+        // the header and the row's labels drawn again where the line reached over them.
+        s.RunUntil([&] {
+          screen.ShowWarning("");
+          return true;
+        });
+        const draw::Bitmap cleared = s.Screen();
+        int changed = 0;
+        for (int y = header.top; y < header.bottom; ++y)
+          for (int x = header.left; x < header.right; ++x) changed += bare.GetPixel(x, y) != cleared.GetPixel(x, y);
+        EXPECT_EQ(changed, 0);
         Leave(s, screen);
       }));
     }
