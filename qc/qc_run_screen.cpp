@@ -227,8 +227,9 @@ void QcRunScreen::ShowMessage(const std::string& text) {
   const ui::Rect was = message_.GetRectInParent();
   InvalidateRect(&was, true);
   message_.SetWindowText(line);
-  // It keeps to its place in the lot line, and reaches down over the top of the run table only
-  // for a notice that does not fit there: the lot line's labels keep their size.
+  // It keeps to its place in the lot line, reaching down at most to the run table's top (the
+  // table stays in view), in a smaller size for a notice that needs it; the lot line's labels
+  // keep their size.
   measurement::PlaceMessageLine(&message_, GetDlgItem(IDC_QC_RUN_EXPIRY), &message_, GetDlgItem(layout_.gridId));
   const ui::Rect now = message_.GetRectInParent();
   InvalidateRect(&now, true);

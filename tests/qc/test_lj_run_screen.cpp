@@ -696,7 +696,8 @@ TEST_F(LjRunScreen, TheLotLineReadsAsBeforeAfterACountWithANotice) {
     CLJQCRun screen(nullptr);
     screen.QcFileNo = 1;
     draw::Bitmap before, after;
-    ui::Rect lot;
+    ui::Rect lot, box;
+    draw::Font font;
     std::string notice;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
       ASSERT_TRUE(WaitReady(s, screen));
@@ -716,11 +717,28 @@ TEST_F(LjRunScreen, TheLotLineReadsAsBeforeAfterACountWithANotice) {
           },
           20000);
       notice = s.Text(qc::IDC_QC_RUN_MESSAGE);
+      s.RunUntil([&] {
+        auto* line = dynamic_cast<measurement::CMessageLine*>(s.Find(qc::IDC_QC_RUN_MESSAGE));
+        if (!line) return true;
+        box = line->GetRectInParent();
+        font = line->DrawnFont();
+        return true;
+      });
       after = s.Screen();
       if (std::getenv("QUORVEX_NOTICE_PNG")) Shot("lj_lot_line_" + std::to_string(lang));
       Leave(s, screen);
     }));
     EXPECT_EQ(notice, measurement::NotComputedNotice(lang).text);
+    // The notice in the lot line at a readable size: laid out by the platform in that size, it
+    // fits the line's box less a margin.
+    EXPECT_GE(std::abs(font.height), 10);
+    draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+    draw::DC dc(scratch);
+    dc.SelectFont(font);
+    ui::Rect laid(0, 0, box.Width() - 4, 0);
+    dc.DrawText(notice, &laid, draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix | draw::kDtCalcRect);
+    EXPECT_LE(laid.Width(), box.Width() - 4);
+    EXPECT_LE(laid.Height(), box.Height() - 2);
     int changed = 0;
     for (int y = lot.top; y < lot.bottom; ++y)
       for (int x = lot.left; x < lot.right; ++x) changed += before.GetPixel(x, y) != after.GetPixel(x, y);
