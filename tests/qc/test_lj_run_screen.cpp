@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -21,10 +22,9 @@
 #include "tests/support/io_faults.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
-#include "controls/caption_fit.h"
-#include "core/layout.h"
 #include "measurement/screen/message_line.h"
 #include "qc_screen_fixture.h"
+#include "tests/support/program_display.h"
 #include "tools/boardsim/control_profiles.h"
 
 namespace {
@@ -684,12 +684,7 @@ namespace {
 TEST_F(LjRunScreen, TheLotLineReadsAsBeforeAfterACountWithANotice) {
   SetUpFile();
   measurement::SetZentilLibraryPath("/nonexistent/libZentil.so");
-  ui::TestDriver::Stop();
-  AppSettings.LayoutScale = 1.0f;
-  AppSettings.LargeScreen = 0;
-  InitSharedDialogFont();
-  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
-  InstallLabelTextFitting();
+  ASSERT_TRUE(support::StartProgramDisplay(640, 480, 1.0f, false));
   for (const int lang : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(lang);
     AppSettings.LanguageIndex = static_cast<uint8_t>(lang);

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "analyzer/reagent.h"
-#include "controls/caption_fit.h"
-#include "core/layout.h"
-#include "core/look.h"
 #include "counted_sample.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/message_line.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/print/page_device.h"
 #include "printing/print_notice.h"
+#include "tests/support/program_display.h"
 
 using namespace measurement;
 
@@ -118,12 +116,7 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
   const std::string pdf = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
   const Display& display = GetParam();
   {
-    ui::TestDriver::Stop();
-    AppSettings.LayoutScale = display.scale;
-    AppSettings.LargeScreen = static_cast<uint8_t>(display.large);
-    InitSharedDialogFont();
-    ASSERT_TRUE(ui::TestDriver::Start(display.width, display.height));
-    InstallLabelTextFitting();
+    ASSERT_TRUE(support::StartProgramDisplay(display.width, display.height, display.scale, display.large != 0));
     for (int lang = 0; lang < 5; ++lang) {
       SCOPED_TRACE(std::to_string(display.width) + " language " + std::to_string(lang));
       AppSettings.LanguageIndex = static_cast<uint8_t>(lang);

@@ -17,6 +17,7 @@
 #include "printing/print_hint_dlg.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+#include "tests/support/program_display.h"
 #include "tools/printersim/server.h"
 
 using namespace measurement;
@@ -395,12 +396,7 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
 // line reaches down until all of it is read (the path broken only where its folders end), the
 // labels of its row keep their size, and the next count gives the row its line back.
 TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
-  ui::TestDriver::Stop();
-  AppSettings.LayoutScale = 1.0f;
-  AppSettings.LargeScreen = 0;
-  InitSharedDialogFont();
-  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
-  InstallLabelTextFitting();
+  ASSERT_TRUE(support::StartProgramDisplay(640, 480, 1.0f, false));
   const std::string path = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
   for (const int lang : {1, 3}) {
     SCOPED_TRACE(lang);
