@@ -2,8 +2,8 @@
 // Fitting a caption into its button: a caption is laid out centred and word-wrapped, breaks
 // only at its blanks and line breaks (never inside a word or a run of Chinese characters), and
 // stays clear of the button's rim. The text of a label or a notice may also break between
-// Chinese characters and after the '/' of a path. A caption that does not fit at its font is drawn in a
-// smaller size of the same face until it fits; it is never clipped.
+// Chinese characters and after the '/' of a path. A caption that does not fit at its font is
+// drawn in a smaller size of the same face until it fits; it is never clipped.
 #include <functional>
 #include <string>
 #include <vector>
