@@ -9,6 +9,48 @@ namespace {
 
 constexpr int kSmallestHeight = 8;
 
+// The code point at `s[i]` and the bytes it takes (a stray byte stands for itself).
+char32_t CodePointAt(const std::string& s, size_t i, size_t* bytes) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  if (i + n > s.size()) n = 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) n = 1;
+  *bytes = n;
+  if (n == 1) return c;
+  char32_t cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
+  return cp;
+}
+
+// Chinese (and the other ideographic scripts, with their full-width forms): a line may break
+// between any two such characters, as it may at a blank.
+bool Ideographic(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Punctuation that never starts a line (closing marks, a colon) or never ends one (opening marks).
+bool ClosingMark(char32_t c) {
+  static constexpr char32_t kMarks[] = {',', '.', ':', ';', '!', '?', ')', ']', '}', '%', 0x3001, 0x3002, 0x3009,
+                                        0x300B, 0x300D, 0x300F, 0x3011, 0xFF01, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A,
+                                        0xFF1B, 0xFF1F};
+  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+bool OpeningMark(char32_t c) {
+  static constexpr char32_t kMarks[] = {'(', '[', '{', 0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0xFF08};
+  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+// Whether a line may break between the adjacent characters `a` and `b` (no blank between):
+// after a '/' (a path's folders), and beside a Chinese character unless a mark holds them together
+// or the text keeps its runs of Chinese characters whole.
+bool BreakBetween(char32_t a, char32_t b, bool chineseRunsWhole) {
+  if (a == '/') return true;
+  return !chineseRunsWhole && (Ideographic(a) || Ideographic(b)) && !ClosingMark(b) && !OpeningMark(a);
+}
+
 // The extent of `text` in the font selected into `dc`, laid out by `format` in a box `width` wide.
 ui::Rect Measure(draw::DC& dc, const std::string& text, int width, unsigned format) {
   ui::Rect r(0, 0, width, 0);
@@ -23,21 +65,45 @@ ui::Rect CaptionRoom(const ui::Rect& button) {
   return button.Inflate(-(3 + h / 16), -(1 + h / 24));
 }
 
-bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+std::vector<std::string> UnbrokenRuns(const std::string& text, bool chineseRunsWhole) {
+  std::vector<std::string> runs;
+  std::string run;
+  char32_t last = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t bytes = 1;
+    const char32_t c = CodePointAt(text, i, &bytes);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!run.empty()) runs.push_back(run);
+      run.clear();
+    } else {
+      if (!run.empty() && BreakBetween(last, c, chineseRunsWhole)) {
+        runs.push_back(run);
+        run.clear();
+      }
+      run.append(text, i, bytes);
+    }
+    last = c;
+    i += bytes;
+  }
+  if (!run.empty()) runs.push_back(run);
+  return runs;
+}
+
+namespace {
+
+bool Fits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format,
+          bool chineseRunsWhole) {
   if (text.empty()) return true;
   if (room.Width() <= 0 || room.Height() <= 0) return false;
   const unsigned layout = format & (draw::kDtWordBreak | draw::kDtSingleLine | draw::kDtNoPrefix | draw::kDtExpandTabs);
   const int saved = dc.SaveDC();
   dc.SelectFont(font);
   bool fits = true;
-  size_t pos = 0;
-  while (fits && (layout & draw::kDtWordBreak) && pos <= text.size()) {
-    const size_t end = text.find_first_of(" \r\n", pos);
-    const std::string word = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+  if (layout & draw::kDtWordBreak) {
+    const std::vector<std::string> words = UnbrokenRuns(text, chineseRunsWhole);
     const unsigned one = draw::kDtSingleLine | (layout & draw::kDtNoPrefix);
-    if (!word.empty() && Measure(dc, word, room.Width(), one).Width() > room.Width()) fits = false;
-    if (end == std::string::npos) break;
-    pos = end + 1;
+    for (size_t i = 0; fits && i < words.size(); ++i)
+      if (Measure(dc, words[i], room.Width(), one).Width() > room.Width()) fits = false;
   }
   if (fits) {
     const ui::Rect block = Measure(dc, text, room.Width(), layout);
@@ -51,20 +117,32 @@ bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, con
   return fits;
 }
 
+draw::Font FitFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room,
+                   unsigned format, bool chineseRunsWhole) {
+  draw::Font font = nominal;
+  const int sign = nominal.height < 0 ? -1 : 1;
+  while (!Fits(dc, text, font, room, format, chineseRunsWhole) && std::abs(font.height) > kSmallestHeight)
+    font.height -= sign;
+  return font;
+}
+
+}  // namespace
+
+bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+  return Fits(dc, text, font, room, format, false);
+}
+
 bool CaptionFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room) {
-  return TextFits(dc, text, font, room, draw::kDtCenter | draw::kDtWordBreak);
+  return Fits(dc, text, font, room, draw::kDtCenter | draw::kDtWordBreak, true);
 }
 
 draw::Font FitTextFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room,
                        unsigned format) {
-  draw::Font font = nominal;
-  const int sign = nominal.height < 0 ? -1 : 1;
-  while (!TextFits(dc, text, font, room, format) && std::abs(font.height) > kSmallestHeight) font.height -= sign;
-  return font;
+  return FitFont(dc, text, nominal, room, format, false);
 }
 
 draw::Font FitCaptionFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room) {
-  return FitTextFont(dc, text, nominal, room, draw::kDtCenter | draw::kDtWordBreak);
+  return FitFont(dc, text, nominal, room, draw::kDtCenter | draw::kDtWordBreak, true);
 }
 
 std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool(ui::Window*)>& kin,
@@ -114,10 +192,17 @@ draw::Font GroupTextFont(draw::DC& dc, ui::Static& label) {
     const draw::Font own = static_cast<ui::Static*>(w)->OwnTextFont(dc);
     if (std::abs(own.height) < std::abs(font.height)) font.height = own.height;
   }
-  // A label drawn at another size than its group's now (a text of the group changed) draws again.
+  // A label drawn at another size than its group's now (a text of the group changed) draws again,
+  // over its parent's background drawn again under it: a label without a background of its own
+  // would show its text in both sizes.
   for (ui::Window* w : group)
-    if (w != &label && std::abs(static_cast<ui::Static*>(w)->TextFont().height) != std::abs(font.height))
-      w->Invalidate(false);
+    if (w != &label && std::abs(static_cast<ui::Static*>(w)->TextFont().height) != std::abs(font.height)) {
+      if (ui::Window* parent = w->GetParent()) {
+        const ui::Rect under = w->GetRectInParent();
+        parent->InvalidateRect(&under, true);
+      }
+      w->Invalidate(true);
+    }
   return font;
 }
 

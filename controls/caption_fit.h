@@ -1,8 +1,9 @@
 #pragma once
 // Fitting a caption into its button: a caption is laid out centred and word-wrapped, breaks
 // only at its blanks and line breaks (never inside a word or a run of Chinese characters), and
-// stays clear of the button's rim. A caption that does not fit at its font is drawn in a
-// smaller size of the same face until it fits; it is never clipped.
+// stays clear of the button's rim. The text of a label or a notice may also break between
+// Chinese characters and after the '/' of a path. A caption that does not fit at its font is
+// drawn in a smaller size of the same face until it fits; it is never clipped.
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,18 +20,25 @@ class Window;
 // clear): the rectangle moved in by 3 + h/16 at the sides and 1 + h/24 at top and bottom.
 ui::Rect CaptionRoom(const ui::Rect& button);
 
-// Whether `text` drawn centred and word-wrapped in `font` fits `room`: every word (the text
-// between blanks and line breaks) fits the room's width on one line, and the wrapped block is
-// no wider and no taller than the room. '&' marks a mnemonic as when the caption is drawn.
+// The runs of `text` a line never breaks inside, in order: the text between blanks and line
+// breaks, cut again after each '/' and, unless `chineseRunsWhole`, beside each Chinese character
+// (never before a closing mark such as "，" "：" "）" nor after an opening one such as "（").
+std::vector<std::string> UnbrokenRuns(const std::string& text, bool chineseRunsWhole = false);
+
+// Whether `text` drawn centred and word-wrapped in `font` fits `room`: every word and run of
+// Chinese characters (UnbrokenRuns, the runs whole) fits the room's width on one line, and the
+// wrapped block is no wider and no taller than the room. '&' marks a mnemonic as when the
+// caption is drawn.
 bool CaptionFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room);
 
 // `nominal` when the caption fits at it; else the same face one pixel smaller at a time down to
 // the smallest readable height (8 px), the first that fits; the smallest when none does.
 draw::Font FitCaptionFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room);
 
-// The same for the text of a label, check box or radio button laid out by `format` (the text
-// format flags: word-wrapped or one line, '&' as a mnemonic unless kDtNoPrefix): it fits when no
-// word is broken and the laid-out text is no wider and no taller than `room`.
+// The same for the text of a label, check box, radio button or notice laid out by `format` (the
+// text format flags: word-wrapped or one line, '&' as a mnemonic unless kDtNoPrefix): it fits
+// when no unbroken run (UnbrokenRuns, breaking between Chinese characters) is broken and the
+// laid-out text is no wider and no taller than `room`.
 bool TextFits(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format);
 draw::Font FitTextFont(draw::DC& dc, const std::string& text, const draw::Font& nominal, const ui::Rect& room,
                        unsigned format);

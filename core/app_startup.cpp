@@ -73,7 +73,7 @@ std::string StoreInUseText(int language, const std::string& folder) {
       "Otra copia del programa (iniciada por otro usuario o sesión) ya usa la base de datos de esta carpeta:\n%s\n"
       "Esta copia se cierra.",
       "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
-      "données de ce dossier :\n%s\nCette copie se ferme.",
+      "données de ce dossier\u00A0:\n%s\nCette copie se ferme.",
       "Інша копія програми (запущена іншим користувачем або сеансом) вже працює з базою даних цієї папки:\n%s\n"
       "Ця копія завершує роботу.",
       folder);
@@ -106,7 +106,7 @@ std::string StoreUnprotectedText(int language, const std::string& lockFile) {
       "La base de datos de esta carpeta no está protegida frente a una segunda copia del programa: su archivo de "
       "bloqueo no se puede crear ni bloquear (puede que el sistema de archivos no admita bloqueos).\n%s\n"
       "Asegúrese de que solo una copia del programa use esta carpeta.",
-      "La base de données de ce dossier n'est pas protégée contre une deuxième copie du programme : son fichier de "
+      "La base de données de ce dossier n'est pas protégée contre une deuxième copie du programme\u00A0: son fichier de "
       "verrou ne peut être ni créé ni verrouillé (le système de fichiers ne gère peut-être pas les verrous).\n%s\n"
       "Veillez à ce qu'une seule copie du programme utilise ce dossier.",
       "База даних цієї папки не захищена від другої копії програми: її файл блокування неможливо створити або "
@@ -248,7 +248,7 @@ std::string IncompleteStoreText(const std::vector<std::string>& missing, int lan
   return PickText(language, "数据库 Vantorium.mdb 不完整，缺少以下表：",
                   "The data store Vantorium.mdb is incomplete. It lacks the tables: ",
                   "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: ",
-                  "La base de données Vantorium.mdb est incomplète. Il lui manque les tables : ",
+                  "La base de données Vantorium.mdb est incomplète. Il lui manque les tables\u00A0: ",
                   "База даних Vantorium.mdb неповна. У ній бракує таблиць: ") +
          tables + "\n" +
          PickText(language, "请用“数据恢复”恢复一个备份。在此之前，用到这些表的功能会报错。",

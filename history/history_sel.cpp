@@ -53,8 +53,8 @@ std::string RangeErrorText(RangeError e, int l, int pageColumns) {
     case RangeError::BeyondPage:
       return StrPrintf(PickText(l, "本页只有第1至%d列结果，请在此范围内选择起点！",
                                 "This page shows results 1 to %d only: choose a start column in that range!",
-                                "Esta pagina solo muestra los resultados 1 a %d: elija una columna de inicio en ese rango!",
-                                "Cette page n'affiche que les resultats 1 a %d: choisissez une colonne de debut dans cette plage!",
+                                "¡Esta página solo muestra los resultados 1 a %d: elija una columna de inicio en ese rango!",
+                                "Cette page n'affiche que les résultats 1 à %d\u00A0: choisissez une colonne de début dans cette plage\u00A0!",
                                 "На цій сторінці лише результати 1-%d: оберіть початкову колонку в цьому діапазоні!"),
                        pageColumns);
     default: return "";

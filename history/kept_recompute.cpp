@@ -172,7 +172,7 @@ std::string KeptNotHandedOnText(CADOConn& conn, int language) {
   return PickText(language, "结果已计算，但未自动打印或发送：可在此打印，或从结果列表发送",
                   "The result is computed now; it was not printed or sent: print it here or send it from the results list",
                   "El resultado se ha calculado ahora; no se imprimió ni se envió: imprímalo aquí o envíelo desde la lista de resultados",
-                  "Le résultat est calculé maintenant ; il n'a été ni imprimé ni envoyé : imprimez-le ici ou envoyez-le depuis la liste des résultats",
+                  "Le résultat est calculé maintenant ; il n'a été ni imprimé ni envoyé\u00A0: imprimez-le ici ou envoyez-le depuis la liste des résultats",
                   "Результат обчислено зараз; його не надруковано й не надіслано: надрукуйте тут або надішліть зі списку результатів");
 }
 
@@ -181,7 +181,7 @@ std::string KeptRecomputeFailureText(KeptRecompute outcome, int language) {
     case KeptRecompute::NoRawRecord:
       return PickText(language, "缺少该样本的原始数据，无法计算结果", "The sample's raw data are missing: its result cannot be computed",
                       "Faltan los datos brutos de la muestra: no se puede calcular su resultado",
-                      "Les données brutes de l'échantillon manquent : son résultat ne peut pas être calculé",
+                      "Les données brutes de l'échantillon manquent\u00A0: son résultat ne peut pas être calculé",
                       "Немає вихідних даних зразка: його результат не можна обчислити");
     case KeptRecompute::SaveFailed:
       return PickText(language, "计算出的结果无法保存，样本仍未计算", "The computed result could not be saved; the sample stays uncomputed",

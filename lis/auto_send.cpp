@@ -116,7 +116,7 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language) {
   const std::string event = LisText(SendText::LogEvent, language);
   const std::string what = PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
-                                    "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé : ",
+                                    "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
                                     "Проба %s (%s) не надіслана: ");
   std::string result = what;
   for (const std::string& part : {s.sampleNo, s.testDate}) {

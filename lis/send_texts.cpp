@@ -46,14 +46,14 @@ std::string LisText(SendText w, int l) {
     case SendText::NotTakenFrom:
       return PickText(l, "LIS不再接收数据，从此项起未发送：", "The LIS took no more data; not sent from: ",
                       "El LIS no aceptó más datos; no enviado desde: ",
-                      "Le LIS n'a plus accepté de données ; non envoyé à partir de : ",
+                      "Le LIS n'a plus accepté de données ; non envoyé à partir de\u00A0: ",
                       "LIS більше не приймає дані; не надіслано, починаючи з: ");
     case SendText::LoadZentilFailed: return "Load Zentil.dll failed!";
     case SendText::LogEvent:
       return PickText(l, "LIS传送", "LIS sending", "Envío al LIS", "Envoi au LIS", "Надсилання до LIS");
     case SendText::NotComputedLeftOut:
       return PickText(l, "结果尚未计算，未发送：", "Result not computed yet, not sent: ",
-                      "Resultado aún no calculado, no enviado: ", "Résultat pas encore calculé, non envoyé : ",
+                      "Resultado aún no calculado, no enviado: ", "Résultat pas encore calculé, non envoyé\u00A0: ",
                       "Результат ще не обчислено, не надіслано: ");
     case SendText::SelectedData:
       return PickText(l, "选定数据", "Selected Data", "Datos seleccionados", "Donnees selectionnees", "Обрані дані");

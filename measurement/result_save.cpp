@@ -192,7 +192,7 @@ std::string NotSavedText(int language) {
 std::string NotComputedText(int language) {
   return PickText(language, "算法库不可用，没有结果", "No result: the algorithm library could not be used",
                   "Sin resultado: no se pudo usar la biblioteca de algoritmos",
-                  "Pas de résultat : la bibliothèque d'algorithmes n'a pas pu être utilisée",
+                  "Pas de résultat\u00A0: la bibliothèque d'algorithmes n'a pas pu être utilisée",
                   "Немає результату: бібліотеку алгоритмів не вдалося використати");
 }
 

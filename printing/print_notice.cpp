@@ -130,8 +130,9 @@ std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampl
 namespace {
 
 std::string Notice(const std::string& sentence, const std::string& reason, int l) {
-  const bool zh = l == 0;
-  return sentence + (zh ? "：" : ": ") + reason + (zh ? "。" : ".");
+  // French sets a colon off by a space that does not break the line before it.
+  const char* colon = l == 0 ? "：" : l == 3 ? "\u00A0: " : ": ";
+  return sentence + colon + reason + (l == 0 ? "。" : ".");
 }
 
 }  // namespace
@@ -150,6 +151,10 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
                          : PickText(l, "已保存为 %s", "It was kept as %s", "Se guardó como %s",
                                     "Il a été conservé sous %s", "Його збережено як %s");
   return text + (zh ? "" : " ") + FillText(kept, {job.pdfPath});
+}
+
+std::string ThermalNotPrintedNotice(const std::string& sentence, int language) {
+  return Notice(sentence, ThermalNotPrintedReason(language), language);
 }
 
 void TellNotPrinted(const std::string& notice) {
@@ -206,7 +211,7 @@ bool PrintThermalJob(const std::string& sentence, const std::function<void()>& s
   const uint64_t before = PrinterShortWrites();
   send();
   if (PrinterShortWrites() == before && PrinterDrain()) return true;
-  TellNotPrinted(Notice(sentence, ThermalNotPrintedReason(language), language));
+  TellNotPrinted(ThermalNotPrintedNotice(sentence, language));
   return false;
 }
 

@@ -39,6 +39,8 @@ std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampl
 // The whole notice: `sentence` (ReportNotPrintedSentence, or a screen's own), the reason, and
 // where the document was kept. "" when the job reached its printer or was cancelled.
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int language);
+// The notice of a thermal report the printer did not take whole: `sentence` and why.
+std::string ThermalNotPrintedNotice(const std::string& sentence, int language);
 
 // Tells `notice` (see above) without waiting; nothing for "".
 void TellNotPrinted(const std::string& notice);

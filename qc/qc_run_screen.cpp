@@ -85,6 +85,7 @@ QcRunScreen::~QcRunScreen() {
 
 void QcRunScreen::DoDataExchange(ui::DataExchange& dx) {
   ui::ExchangeControl(dx, layout_.frameId, frame_);
+  ui::ExchangeControl(dx, IDC_QC_RUN_MESSAGE, message_);
   ui::ExchangeControl(dx, ui::IDCANCEL, exit_);
   ui::ExchangeControl(dx, IDC_QC_RUN_HELP, help_);
   ui::ExchangeControl(dx, IDC_QC_RUN_DELETE, delete_);
@@ -220,13 +221,18 @@ void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
 void QcRunScreen::ShowMessage(const std::string& text) {
   warning_ = text;
   const std::string line = measurement::MessageLineText(heldNotice_, warning_);
-  ui::Window* label = GetDlgItem(IDC_QC_RUN_MESSAGE);
-  if (label == nullptr || label->GetWindowText() == line) return;
-  label->SetWindowText(line);
-  // The label is transparent: the screen's background is drawn again under it, so the new text
-  // never lies over the old one.
-  const ui::Rect r = label->GetRectInParent();
-  InvalidateRect(&r, true);
+  if (!message_.IsWindow() || message_.GetWindowText() == line) return;
+  // The line is transparent: the screen's background is drawn again under it, where it stood and
+  // where it stands now, so the new text never lies over the old one.
+  const ui::Rect was = message_.GetRectInParent();
+  InvalidateRect(&was, true);
+  message_.SetWindowText(line);
+  // It keeps to its place in the lot line, reaching down at most to the run table's top (the
+  // table stays in view), in a smaller size for a notice that needs it; the lot line's labels
+  // keep their size.
+  measurement::PlaceMessageLine(&message_, GetDlgItem(IDC_QC_RUN_EXPIRY), &message_, GetDlgItem(layout_.gridId));
+  const ui::Rect now = message_.GetRectInParent();
+  InvalidateRect(&now, true);
 }
 
 void QcRunScreen::HoldNotice(const measurement::HeldNotice& notice) {

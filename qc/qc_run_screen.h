@@ -144,6 +144,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void UpdateButtons();
 
   CXPGroupBox frame_;
+  measurement::CMessageLine message_;
   CXPButton exit_, help_, delete_;
   CGridCtrl grid_;
   draw::Font gridFont_;

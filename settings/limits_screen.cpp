@@ -1,6 +1,10 @@
 #include "settings/limits_screen.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "controls/screen_common.h"
+#include "core/look.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
 #include "core/layout.h"
@@ -35,18 +39,16 @@ ui::DialogTemplate LimitsScreenTemplate(settings::LimitTable table) {
   const uint32_t E = B | ui::WS_BORDER | ui::ES_AUTOHSCROLL;
   ui::DialogTemplate t = ScreenTemplate(320, 240);
   t.Add("Button", IDC_LIM_GROUP_FRAME, "", 4, 2, 312, 42, V | ui::BS_GROUPBOX);
-  // Each radio is as wide as its group's longest name in any language needs to stand on one line
-  // at the dialog's font, with a blank before the next radio's mark: so every name is drawn at
-  // that one size and none is broken. The two rows are laid out each to its own names (only
-  // their first radios, the short names, stand one above the other). The second row stands two
-  // lines high for the user-defined group's Ukrainian name, which is written on two lines.
+  // Two rows of five radios, one line high each. The widths here suit the English names; the
+  // screen lays them out again to the names of its language (LayOutGroupRows), in three rows
+  // when two do not hold them, so that every name stands on one line at the dialog's font.
   const int rowW[2][5] = {{44, 76, 72, 58, 56}, {41, 67, 64, 71, 63}};
   for (int k = 0; k < 10; ++k) {
     const int row = k / 5;
     int x = 7;
     for (int c = 0; c < k % 5; ++c) x += rowW[row][c];
-    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), x, row == 0 ? 8 : 22, rowW[row][k % 5],
-          row == 0 ? 12 : 19, B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
+    t.Add("Button", IDC_LIM_GROUP_FIRST + k, measurement::GroupName(k, 1), x, row == 0 ? 8 : 26, rowW[row][k % 5], 12,
+          B | ui::BS_AUTORADIOBUTTON | (k == 0 ? ui::WS_GROUP : 0u));
   }
   const int frameX[2] = {4, 162};
   const int headerIds[2][3] = {{1662, 1679, 1680}, {1663, 1681, 1682}};
@@ -105,14 +107,7 @@ bool CLimitsScreen::OnInitDialog() {
     SetDlgItemText(c == 0 ? 1679 : 1681, PickText(l, "下限", "Low", "Bajo", "Bas", "Нижня"));
     SetDlgItemText(c == 0 ? 1680 : 1682, PickText(l, "上限", "High", "Alto", "Haut", "Верхня"));
   }
-  for (int k = 0; k < 10; ++k) {
-    std::string name = measurement::GroupName(k, l);
-    if (k == 9 && l == 4) {
-      const size_t blank = name.find(' ');
-      if (blank != std::string::npos) name[blank] = '\n';  // written on two lines
-    }
-    groupButtons_[k].SetWindowText(name);
-  }
+  for (int k = 0; k < 10; ++k) groupButtons_[k].SetWindowText(measurement::GroupName(k, l));
   send_.SetWindowText(PickText(l, "发送(&E)", "Send(&E)", "Enviar(&E)", "Envoyer(&E)", "Надіслати(&E)"));
   save_.SetWindowText(PickText(l, "保存(&S)", "Save(&S)", "Guardar(&S)", "Enregistrer(&S)", "Зберегти(&S)"));
   help_.SetWindowText(PickText(l, "帮助(&H)", "Help(&H)", "Ayuda(&H)", "Aide(&H)", "Довідка(&H)"));
@@ -124,11 +119,84 @@ bool CLimitsScreen::OnInitDialog() {
   leftFrame_.SetSectionCount(11);
   rightFrame_.SetSectionCount(11);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
+  LayOutGroupRows();
   groupButtons_[0].checked = true;
   groupButtons_[0].SetCheck(1);
   groupButtons_[0].Invalidate();
   keyboard_.UseKeyboardPicture();
   return true;
+}
+
+std::vector<int> ShareRowWidths(const std::vector<int>& needs, int room) {
+  int total = 0;
+  for (int n : needs) total += n;
+  if (needs.empty() || total > room) return {};
+  std::vector<int> widths = needs;
+  const int n = static_cast<int>(needs.size()), extra = room - total;
+  for (int i = 0; i < n; ++i) widths[i] += extra / n + (i < extra % n ? 1 : 0);
+  return widths;
+}
+
+std::vector<std::vector<int>> GroupRadioRows(const std::vector<int>& needs, int room, size_t perRow) {
+  const int n = static_cast<int>(needs.size());
+  std::vector<std::vector<int>> rows;
+  bool fits = perRow > 0;
+  for (int i = 0; fits && i < n; i += static_cast<int>(perRow)) {
+    std::vector<int> row;
+    int total = 0;
+    for (int k = i; k < std::min(n, i + static_cast<int>(perRow)); ++k) row.push_back(k), total += needs[k];
+    fits = total <= room;
+    rows.push_back(row);
+  }
+  if (fits) return rows;
+  // As many to a row as it holds, in order; a name wider than the row stands alone.
+  rows.clear();
+  int used = 0;
+  for (int k = 0; k < n; ++k) {
+    if (rows.empty() || (!rows.back().empty() && used + needs[k] > room)) rows.emplace_back(), used = 0;
+    rows.back().push_back(k);
+    used += needs[k];
+  }
+  return rows;
+}
+
+void CLimitsScreen::LayOutGroupRows() {
+  std::unique_ptr<draw::DC> dc = GetDC();
+  if (!dc || !groupFrame_.IsWindow()) return;
+  const ui::Rect frame = groupFrame_.GetRectInParent();
+  const ui::Rect first = groupButtons_[0].GetRectInParent();
+  // As far from the frame's right line as the first radio stands from its left one.
+  const int room = frame.right - (first.left - frame.left) - first.left;
+  std::vector<int> needs;
+  for (CXPRadioButton& radio : groupButtons_) {
+    dc->SelectFont(*radio.GetFont());
+    ui::Rect text(0, 0, 10000, 0);
+    dc->DrawText(radio.GetWindowText(), &text, draw::kDtSingleLine | draw::kDtCalcRect);
+    // The mark, its gap to the name, the name and a blank before the next mark.
+    needs.push_back(MarkSide(first.Height(), CurrentLook().scale) + 3 + text.Width() + dc->GetTextExtent(" ").cx);
+  }
+  const std::vector<std::vector<int>> rows = GroupRadioRows(needs, room, 5);
+  // Two rows stand where the template puts them; more share the frame's height below the first.
+  std::vector<int> tops;
+  int height = first.Height();
+  if (rows.size() <= 2) {
+    tops = {first.top, groupButtons_[5].GetRectInParent().top};
+  } else {
+    const int lowest = frame.bottom - (first.top - frame.top) / 2;
+    height = std::min(height, (lowest - first.top) / static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) tops.push_back(first.top + static_cast<int>(r) * height);
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    std::vector<int> rowNeeds;
+    for (int k : rows[r]) rowNeeds.push_back(needs[k]);
+    std::vector<int> widths = ShareRowWidths(rowNeeds, room);
+    if (widths.empty()) widths.assign(rows[r].size(), room / static_cast<int>(rows[r].size()));
+    int x = first.left;
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      groupButtons_[rows[r][i]].MoveWindow(ui::Rect(x, tops[r], x + widths[i], tops[r] + height));
+      x += widths[i];
+    }
+  }
 }
 
 void CLimitsScreen::LoadGroup(int kind) {

@@ -3,6 +3,7 @@
 // time: ten group buttons, the low and high limit and the unit of each of the 20 parameters,
 // Send, Save, Help and Exit. CNormalLimits and CPathologyLimits are this screen on their table.
 #include <string>
+#include <vector>
 
 #include "controls/small_widgets.h"
 #include "controls/xp_button.h"
@@ -23,6 +24,16 @@ enum : int {
 // The low limit's edit of a parameter in screen order (the high one is the next id).
 int LimitLowEditId(int displayIndex);
 
+// The widths of a row of controls, each given what it `needs` and the rest of the row's `room`
+// shared out evenly (the first ones taking a pixel more when it does not divide); none when
+// the needs pass the room.
+std::vector<int> ShareRowWidths(const std::vector<int>& needs, int room);
+
+// The rows of a set of radios (their indexes) given what each needs on one line and a row's
+// room: `perRow` to a row when every such row holds them, else as many to a row as it holds, in
+// order (a radio wider than the row on a row of its own).
+std::vector<std::vector<int>> GroupRadioRows(const std::vector<int>& needs, int room, size_t perRow);
+
 class CLimitsScreen : public ui::Dialog {
  public:
   CLimitsScreen(settings::LimitTable table, int dialogId, ui::Window* parent);
@@ -39,6 +50,9 @@ class CLimitsScreen : public ui::Dialog {
   void OnDestroy() override;
 
  private:
+  // Lays the group radios out in rows to their names in the screen's language, each name on one
+  // line at the dialog's font.
+  void LayOutGroupRows();
   void LoadGroup(int kind);
   void ShowLimits();
   void ReadEdits(std::string texts[40]) const;

@@ -29,7 +29,7 @@ std::string NoLisConnectionText(int l) {
 
 std::string NoAcknowledgementText(int l) {
   return PickText(l, "LIS没有应答，数据未发送！", "The LIS did not acknowledge the data: it was not sent!",
-                  "El LIS no confirmo los datos: no se enviaron!", "Le LIS n'a pas confirme les donnees: non envoyees!",
+                  "¡El LIS no confirmó los datos: no se enviaron!", "Le LIS n'a pas confirmé les données\u00A0: non envoyées\u00A0!",
                   "LIS не підтвердила дані: їх не надіслано!");
 }
 

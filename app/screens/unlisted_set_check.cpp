@@ -412,7 +412,7 @@ std::string UncheckedRestoreQuestion(const UnlistedSetCheck& check, int language
       reason = PickText(language, "算法库无法加载，无法核对原始数据。",
                         "The algorithm library cannot be loaded, so the raw data cannot be compared with the results.",
                         "No se puede cargar la biblioteca de algoritmos, así que los datos brutos no se pueden comparar con los resultados.",
-                        "La bibliothèque d'algorithmes ne peut pas être chargée : les données brutes ne peuvent pas être comparées aux résultats.",
+                        "La bibliothèque d'algorithmes ne peut pas être chargée\u00A0: les données brutes ne peuvent pas être comparées aux résultats.",
                         "Бібліотеку алгоритмів не вдається завантажити, тож вихідні дані не можна порівняти з результатами.");
       break;
     case UncheckedReason::NoLinesStored:
@@ -435,7 +435,7 @@ std::string UncheckedRestoreQuestion(const UnlistedSetCheck& check, int language
   std::string text = PickText(language, "该备份没有清单，无法确认其中的直方图属于各自的结果。",
                               "This backup has no manifest: it cannot be checked that its histograms belong to its results.",
                               "Esta copia de seguridad no tiene manifiesto: no se puede comprobar que sus histogramas pertenezcan a sus resultados.",
-                              "Cette sauvegarde n'a pas de manifeste : on ne peut pas vérifier que ses histogrammes appartiennent à ses résultats.",
+                              "Cette sauvegarde n'a pas de manifeste\u00A0: on ne peut pas vérifier que ses histogrammes appartiennent à ses résultats.",
                               "Ця резервна копія не має маніфесту: не можна перевірити, що її гістограми належать її результатам.");
   if (!reason.empty()) text += "\n" + reason;
   // Counts kept for later by an earlier program: named, as each of them is computed from its
@@ -445,7 +445,7 @@ std::string UncheckedRestoreQuestion(const UnlistedSetCheck& check, int language
             std::string(PickText(language, "以下样本的结果尚未计算，且未保存其计数，无法核对其原始数据：",
                                  "These results are not computed yet and were kept without their counts, so their raw data cannot be checked: ",
                                  "Estos resultados aún no están calculados y se guardaron sin sus recuentos, así que sus datos brutos no se pueden comprobar: ",
-                                 "Ces résultats ne sont pas encore calculés et ont été gardés sans leurs comptages : leurs données brutes ne peuvent pas être vérifiées : ",
+                                 "Ces résultats ne sont pas encore calculés et ont été gardés sans leurs comptages\u00A0: leurs données brutes ne peuvent pas être vérifiées\u00A0: ",
                                  "Ці результати ще не обчислено, їх збережено без підрахунків, тож їхні вихідні дані не можна перевірити: ")) +
             ShortSampleList(check.keptUnchecked);
   return text + "\n" +

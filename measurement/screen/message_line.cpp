@@ -1,6 +1,7 @@
 #include "measurement/screen/message_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "controls/caption_fit.h"
@@ -56,37 +57,104 @@ std::string BreakNoticePath(const std::string& notice, size_t lineChars) {
   return out + "\n" + path.substr(nameAt);
 }
 
-ui::Rect MessageLinePlace(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& rowPlace,
-                          int bottom) {
-  const ui::Rect room(0, 0, rowPlace.Width(), rowPlace.Height());
-  if (bottom <= rowPlace.bottom || TextFits(dc, text, font, room, draw::kDtCenter | draw::kDtWordBreak))
-    return rowPlace;
-  ui::Rect grown = rowPlace;
-  grown.bottom = bottom;
-  return grown;
+namespace {
+
+constexpr unsigned kNoticeFormat = draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix;
+
+int Px(const draw::Font& font) { return std::abs(font.height); }
+
+draw::Font OfSize(const draw::Font& font, int px) {
+  draw::Font f = font;
+  f.height = font.height < 0 ? -px : px;
+  return f;
 }
 
-size_t MessageLineChars(ui::Window* line) {
+}  // namespace
+
+ui::Rect MessageTextRoom(const ui::Rect& box, const draw::Font& font) {
+  return box.Inflate(-std::max(3, Px(font) / 3), -std::max(1, Px(font) / 8));
+}
+
+draw::Font SmallestNoticeFont(const draw::Font& nominal) {
+  return OfSize(nominal, std::min(Px(nominal), std::max(10, (Px(nominal) * 3 + 3) / 4)));
+}
+
+MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
+                              const ui::Rect& rowPlace, int left, int bottom) {
+  const auto fits = [&](const ui::Rect& box, const draw::Font& font) {
+    const ui::Rect room = MessageTextRoom(box, font);
+    return TextFits(dc, text, font, ui::Rect(0, 0, room.Width(), room.Height()), kNoticeFormat);
+  };
+  if (text.empty() || fits(rowPlace, nominal)) return {rowPlace, nominal};
+  const int smallest = Px(SmallestNoticeFont(nominal));
+  ui::Rect down = rowPlace;
+  down.bottom = std::max(rowPlace.bottom, bottom);
+  ui::Rect wide = down;
+  wide.left = std::min(rowPlace.left, left);
+  for (const ui::Rect& box : {down, wide})
+    for (int px = Px(nominal); px >= smallest; --px)
+      if (fits(box, OfSize(nominal, px))) return {box, OfSize(nominal, px)};
+  return {wide, OfSize(nominal, smallest)};
+}
+
+void CMessageLine::Place(const MessageLineFit& fit) {
+  const bool moved = !(fit.place == GetRectInParent());
+  const bool resized = !placed_ || !(fit.font == font_);
+  if (!placed_) home_ = GetRectInParent();
+  font_ = fit.font;
+  placed_ = true;
+  if (moved) {
+    MoveWindow(fit.place);
+    BringWindowToTop();  // over the header and the labels it reaches into
+  }
+  if (moved || resized) Invalidate(true);
+}
+
+int CMessageLine::OnCreate() {
+  ModifyStyle(ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
+  return ui::Static::OnCreate();
+}
+
+void CMessageLine::PreSubclassWindow() {
+  ui::Static::PreSubclassWindow();
+  ModifyStyle(ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
+}
+
+void CMessageLine::OnPaint(draw::DC& dc) {
+  const ui::Rect rc = GetClientRect();
+  if (const draw::Brush* brush = QueryCtlColor(dc, ui::CTLCOLOR_STATIC)) dc.FillRect(rc, *brush);
+  const std::string text = GetWindowText();
+  if (text.empty()) return;
+  const draw::Font font = DrawnFont();
+  const draw::Font old = dc.SelectFont(font);
+  // The block of lines stands in the middle of the room, as a one-line text does in the row.
+  ui::Rect room = MessageTextRoom(rc, font);
+  ui::Rect block(0, 0, room.Width(), 0);
+  dc.DrawText(text, &block, kNoticeFormat | draw::kDtCalcRect);
+  room.top += std::max(0, (room.Height() - block.Height()) / 2);
+  dc.DrawText(text, &room, kNoticeFormat);
+  dc.SelectFont(old);
+}
+
+size_t MessageLineChars(CMessageLine* line) {
   std::unique_ptr<draw::DC> dc = line ? line->GetDC() : nullptr;
   if (!dc) return 32;
-  dc->SelectFont(*line->GetFont());
+  const draw::Font font = *line->GetFont();
+  dc->SelectFont(font);
   const int alphabet = dc->GetTextExtent("abcdefghijklmnopqrstuvwxyz").cx;
   if (alphabet <= 0) return 32;
-  return static_cast<size_t>(std::max(16, line->GetClientRect().Width() * 26 / alphabet));
+  return static_cast<size_t>(std::max(16, MessageTextRoom(line->HomePlace(), font).Width() * 26 / alphabet));
 }
 
-void PlaceMessageLine(ui::Window* line, ui::Window* rowNeighbour, ui::Window* below) {
-  if (!line || !rowNeighbour || !below) return;
+void PlaceMessageLine(CMessageLine* line, ui::Window* rowNeighbour, ui::Window* rowStart, ui::Window* below) {
+  if (!line || !rowNeighbour || !rowStart || !below || !line->IsWindow()) return;
   std::unique_ptr<draw::DC> dc = line->GetDC();
   if (!dc) return;
-  ui::Rect own = line->GetRectInParent();
-  own.top = rowNeighbour->GetRectInParent().top;
-  own.bottom = rowNeighbour->GetRectInParent().bottom;
-  const ui::Rect place =
-      MessageLinePlace(*dc, line->GetWindowText(), *line->GetFont(), own, below->GetRectInParent().top - 1);
-  if (place == line->GetRectInParent()) return;
-  line->MoveWindow(place);
-  line->BringWindowToTop();  // over the header it reaches into
+  ui::Rect row = line->HomePlace();
+  row.top = rowNeighbour->GetRectInParent().top;
+  row.bottom = rowNeighbour->GetRectInParent().bottom;
+  line->Place(FitMessageLine(*dc, line->GetWindowText(), *line->GetFont(), row, rowStart->GetRectInParent().left,
+                             below->GetRectInParent().top - 1));
 }
 
 }  // namespace measurement

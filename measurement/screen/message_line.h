@@ -6,6 +6,7 @@
 // warning shows the notice again. The screen lets go of the notice when the next count starts.
 #include <string>
 
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/types.h"
 
@@ -38,16 +39,57 @@ HeldNotice NotComputedNotice(int language);
 // where a word ends and the whole path is read. Any other text is returned as it is.
 std::string BreakNoticePath(const std::string& notice, size_t lineChars);
 
-// Where the message line stands for `text`: its place in the top row (`rowPlace`), or, when the
-// text does not fit there in `font` (centred, word-wrapped), the same width reaching down to
-// `bottom`, over what lies below, until the text is short again.
-ui::Rect MessageLinePlace(draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& rowPlace,
-                          int bottom);
+// Where the message line stands for a text and the size it draws it in, chosen by one
+// measurement so that the box and the text agree.
+struct MessageLineFit {
+  ui::Rect place;    // in the screen
+  draw::Font font;
+};
 
-// About how many characters a line of `line` holds in its font (32 without a line to measure).
-size_t MessageLineChars(ui::Window* line);
-// Puts the message line `line` where its text is read whole (MessageLinePlace): its row is the
-// row of `rowNeighbour`, and it may reach down to just above `below`.
-void PlaceMessageLine(ui::Window* line, ui::Window* rowNeighbour, ui::Window* below);
+// The part of a message line box `box` that its text, in `font`, is laid out in: clear of the
+// box's edge by about a third of the font's height at the sides and an eighth above and below.
+ui::Rect MessageTextRoom(const ui::Rect& box, const draw::Font& font);
+// The smallest size a notice is drawn in: three quarters of the screen's label size, and never
+// below 10 px.
+draw::Font SmallestNoticeFont(const draw::Font& nominal);
+
+// Where the message line stands for `text` (centred, word-wrapped, clear of the box's edge) and
+// its font: its place in the top row (`rowPlace`) in `nominal` when the text fits there; else
+// the same width reaching down to `bottom` (over what lies below, until the text is short
+// again), in the largest size from `nominal` down to SmallestNoticeFont that fits; else also
+// reaching left to `left` (over the row's other labels) likewise; else that widest box in the
+// smallest size.
+MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
+                              const ui::Rect& rowPlace, int left, int bottom);
+
+// The message line: a label that stands and draws its text as FitMessageLine chose (PlaceMessageLine),
+// centred in its box, clear of the box's edge; its colours are the screen's, as any label's. It
+// draws itself (an owner-drawn kind of static), so the labels beside it never take its size
+// into theirs, nor it theirs.
+class CMessageLine : public ui::Static {
+ public:
+  // The font the text is drawn in (the window's font until it was placed).
+  draw::Font DrawnFont() const { return placed_ ? font_ : *GetFont(); }
+  // Its place in the top row, as the screen laid it out.
+  ui::Rect HomePlace() const { return placed_ ? home_ : GetRectInParent(); }
+  void Place(const MessageLineFit& fit);
+
+ protected:
+  int OnCreate() override;
+  void PreSubclassWindow() override;
+  void OnPaint(draw::DC& dc) override;
+
+ private:
+  draw::Font font_;
+  ui::Rect home_;
+  bool placed_ = false;
+};
+
+// About how many characters a line of `line` holds in its top-row place and font (32 without a
+// line to measure).
+size_t MessageLineChars(CMessageLine* line);
+// Puts the message line `line` where its text is read whole (FitMessageLine): its row is the
+// row of `rowNeighbour`, it may reach left to `rowStart`'s left and down to just above `below`.
+void PlaceMessageLine(CMessageLine* line, ui::Window* rowNeighbour, ui::Window* rowStart, ui::Window* below);
 
 }  // namespace measurement

@@ -139,6 +139,7 @@ CSampleTest::~CSampleTest() {
 }
 
 void CSampleTest::DoDataExchange(ui::DataExchange& dx) {
+  ui::ExchangeControl(dx, IDC_MESSAGE, messageLine_);
   ui::ExchangeControl(dx, IDC_MODE, mode_);
   ui::ExchangeControl(dx, IDC_RETEST, retest_);
   ui::ExchangeControl(dx, IDC_DILUENT, diluent_);
@@ -443,8 +444,8 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   const std::string line = MessageLineText(heldNotice_, text);
   alarmShown_ = !line.empty();
   SetText(IDC_MESSAGE, line);
-  PlaceMessageLine(GetDlgItem(IDC_MESSAGE), GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_RESULT_FRAME));
-  if (ui::Window* w = GetDlgItem(IDC_MESSAGE)) w->Invalidate(true);
+  PlaceMessageLine(&messageLine_, GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_BLOOD_MODE), GetDlgItem(IDC_RESULT_FRAME));
+  if (messageLine_.IsWindow()) messageLine_.Invalidate(true);
 }
 
 void CSampleTest::HoldNotice(const HeldNotice& notice) {

@@ -286,6 +286,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   CXPButton mode_, retest_, diluent_, profile_, print_, service_, exit_, left_, right_;
   CXPGroupBox resultFrame_, headerFrame_;
   std::array<CStaticTrans, 75> labels_;
+  CMessageLine messageLine_;
   CGraphView graphs_[3];
   CMFECToolTip nameTip_;
   draw::Brush blueBrush_, greenBrush_, redBrush_;

@@ -98,7 +98,7 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
 void CSampleTest::OnReportNotPrinted(const std::string& notice) {
   // Said and logged; counting goes on, and the report can be printed again from the results. The
   // line breaks the kept file's path where its folders end.
-  ShowWarning(BreakNoticePath(notice, MessageLineChars(GetDlgItem(IDC_MESSAGE))));
+  ShowWarning(BreakNoticePath(notice, MessageLineChars(&messageLine_)));
   WriteSampleTestLog(notice);
 }
 

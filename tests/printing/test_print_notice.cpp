@@ -54,7 +54,7 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
       {2, JobFault::NoServer, "/out/L.pdf",
        "Registro no se imprimió: el servidor de impresión no responde. Se guardó como /out/L.pdf"},
       {3, JobFault::NoDefault, "/out/L.pdf",
-       "Log n'a pas été imprimé: aucune imprimante par défaut n'est définie. Il a été conservé sous /out/L.pdf"},
+       "Log n'a pas été imprimé\u00A0: aucune imprimante par défaut n'est définie. Il a été conservé sous /out/L.pdf"},
       {4, JobFault::Failed, "", "Лог не надруковано: не вдалося створити документ."},
       {1, JobFault::Failed, "", "Log was not printed: the document could not be made."},
       {0, JobFault::Waiting, "/out/L.pdf", "日志 未打印：它在打印队列中等待（打印机已停止或任务被挂起）。副本已保存为 /out/L.pdf"},
@@ -65,7 +65,7 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "Registro no se imprimió: espera en la cola de la impresora (la impresora está detenida o el trabajo "
        "retenido). Se guardó una copia como /out/L.pdf"},
       {3, JobFault::Waiting, "/out/L.pdf",
-       "Log n'a pas été imprimé: il attend dans la file d'impression (l'imprimante est arrêtée ou le travail "
+       "Log n'a pas été imprimé\u00A0: il attend dans la file d'impression (l'imprimante est arrêtée ou le travail "
        "suspendu). Une copie a été conservée sous /out/L.pdf"},
       {4, JobFault::Waiting, "/out/L.pdf",
        "Лог не надруковано: він чекає в черзі принтера (принтер зупинено або завдання утримується). Копію "
@@ -175,7 +175,7 @@ TEST(PrintNotice, AThermalJobIsToldWhenNotAllOfItWentOut) {
   } languages[] = {
       {0, "X：热敏打印机未接收完整报告（缺纸或未连接）。"},
       {2, "X: la impresora térmica no lo recibió entero (sin papel o no conectada)."},
-      {3, "X: l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)."},
+      {3, "X\u00A0: l'imprimante thermique ne l'a pas reçu en entier (plus de papier ou non connectée)."},
       {4, "X: термопринтер не прийняв його повністю (немає паперу або не під'єднано)."},
   };
   printer.room = 0;

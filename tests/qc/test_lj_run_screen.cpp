@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -21,7 +22,9 @@
 #include "tests/support/io_faults.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
+#include "measurement/screen/message_line.h"
 #include "qc_screen_fixture.h"
+#include "tests/support/program_display.h"
 #include "tools/boardsim/control_profiles.h"
 
 namespace {
@@ -669,6 +672,74 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
     EXPECT_EQ(finished, c.notice);
     EXPECT_EQ(Scalar("select count(*) from LJQCRunResult"), "0");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The lot line as the program draws it (its labels fitted to their text) on the smallest
+// display: a count whose sample gets no result puts its notice on the line beside them, and
+// "Lot:" and "Validity:" are drawn once, as before the count.
+TEST_F(LjRunScreen, TheLotLineReadsAsBeforeAfterACountWithANotice) {
+  SetUpFile();
+  measurement::SetZentilLibraryPath("/nonexistent/libZentil.so");
+  ASSERT_TRUE(support::StartProgramDisplay(640, 480, 1.0f, false));
+  for (const int lang : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(lang);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+    CLJQCRun screen(nullptr);
+    screen.QcFileNo = 1;
+    draw::Bitmap before, after;
+    ui::Rect lot, box;
+    draw::Font font;
+    std::string notice;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(WaitReady(s, screen));
+      s.RunUntil([&] {
+        const ui::Rect a = s.Find(1633)->GetWindowRect(), b = s.Find(1634)->GetWindowRect();
+        lot = ui::Rect(a.left, std::min(a.top, b.top), b.right, std::max(a.bottom, b.bottom));
+        return true;
+      });
+      before = s.Screen();
+      const std::ptrdiff_t sent = static_cast<std::ptrdiff_t>(Received().size());
+      sim_->PressCountKey();
+      s.RunUntil(
+          [&] {
+            const std::vector<std::string> rx = Received();
+            return std::find(rx.begin() + sent, rx.end(), "AA 11") != rx.end() &&
+                   screen.cycle().state() == measurement::CycleState::Idle && screen.cycle().ready();
+          },
+          20000);
+      notice = s.Text(qc::IDC_QC_RUN_MESSAGE);
+      s.RunUntil([&] {
+        auto* line = dynamic_cast<measurement::CMessageLine*>(s.Find(qc::IDC_QC_RUN_MESSAGE));
+        if (!line) return true;
+        box = line->GetRectInParent();
+        font = line->DrawnFont();
+        return true;
+      });
+      after = s.Screen();
+      if (std::getenv("QUORVEX_NOTICE_PNG")) Shot("lj_lot_line_" + std::to_string(lang));
+      Leave(s, screen);
+    }));
+    EXPECT_EQ(notice, measurement::NotComputedNotice(lang).text);
+    // The notice in the lot line at a readable size: laid out by the platform in that size, it
+    // fits the line's box less a margin.
+    EXPECT_GE(std::abs(font.height), 10);
+    draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+    draw::DC dc(scratch);
+    dc.SelectFont(font);
+    ui::Rect laid(0, 0, box.Width() - 4, 0);
+    dc.DrawText(notice, &laid, draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix | draw::kDtCalcRect);
+    EXPECT_LE(laid.Width(), box.Width() - 4);
+    EXPECT_LE(laid.Height(), box.Height() - 2);
+    int changed = 0;
+    for (int y = lot.top; y < lot.bottom; ++y)
+      for (int x = lot.left; x < lot.right; ++x) changed += before.GetPixel(x, y) != after.GetPixel(x, y);
+    EXPECT_EQ(changed, 0);
+  }
+  ui::SetStaticTextFitter({});
 }
 
 }  // namespace

@@ -192,3 +192,53 @@ TEST_F(LimitsTest, ScreenshotsInFiveLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of group radios given what each name needs and the row's room: the rest of the room
+// shared out evenly, the first ones taking the pixels left over; none when the names do not fit.
+TEST(LimitsGroupRow, EachRadioGetsWhatItsNameNeedsAndAShareOfTheRest) {
+  using W = std::vector<int>;
+  const struct {
+    W needs;
+    int room;
+    W want;
+  } cases[] = {
+      {{40, 60, 80}, 180, {40, 60, 80}},
+      {{40, 60, 80}, 190, {44, 63, 83}},  // 10 over three: 4, 3, 3
+      {{50, 130, 70, 70, 100}, 420, {50, 130, 70, 70, 100}},
+      {{50, 130, 70, 70, 100}, 419, {}},
+      {{}, 100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShareRowWidths(c.needs, c.room), c.want) << c.room;
+}
+
+}  // namespace
+
+namespace {
+
+// The group radios in rows: five and five while both rows hold their names, else as many to a
+// row as it holds, in order.
+TEST(LimitsGroupRow, RadiosGoFiveToARowUnlessTheNamesNeedMoreRows) {
+  using Rows = std::vector<std::vector<int>>;
+  const struct {
+    const char* name;
+    std::vector<int> needs;
+    int room;
+    Rows want;
+  } cases[] = {
+      {"both rows hold five", {60, 60, 60, 60, 60, 60, 60, 60, 60, 60}, 300, {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}}},
+      {"the second row is too long",
+       {60, 60, 60, 60, 60, 40, 70, 70, 70, 120},
+       300,
+       {{0, 1, 2, 3, 4}, {5, 6, 7, 8}, {9}}},
+      {"a first row too long flows on",
+       {100, 100, 100, 10, 10, 10, 10, 10, 10, 10},
+       250,
+       {{0, 1}, {2, 3, 4, 5, 6, 7, 8, 9}}},
+      {"a name wider than the row", {50, 400, 50}, 300, {{0}, {1}, {2}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GroupRadioRows(c.needs, c.room, 5), c.want) << c.name;
+}
+
+}  // namespace

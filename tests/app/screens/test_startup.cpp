@@ -336,7 +336,7 @@ TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
   std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
   const std::string inUse =
       "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base de "
-      "données de ce dossier :\n" + AppSettings.ProgramFolder + "\nCette copie se ferme.";
+      "données de ce dossier\u00A0:\n" + AppSettings.ProgramFolder + "\nCette copie se ferme.";
   struct Case {
     const char* name;
     bool writerRuns;

@@ -46,12 +46,17 @@ std::vector<std::string> CheckMarkCaptions(ui::Window* screen) {
   }
   std::vector<std::string> out;
   for (const Mark& a : marks) {
-    if (a.lines <= a.written) continue;  // not broken by the layout
+    const bool broken = a.lines > a.written;
+    if (!broken && a.lines <= 1) continue;
     for (const Mark& b : marks) {
       const char* line = &a == &b ? nullptr : Line(a, b);
       if (!line || b.lines != 1) continue;
-      out.push_back("the caption of " + DescribeControl(a.control) + " is broken onto " + std::to_string(a.lines) +
-                    " lines while that of " + DescribeControl(b.control) + " of its " + line + " stands on one");
+      // A caption written on two lines may stand in a column of one-line ones, not in their row:
+      // beside them it reads apart however its lines came about.
+      if (!broken && std::string(line) != "row") continue;
+      out.push_back("the caption of " + DescribeControl(a.control) + (broken ? " is broken onto " : " is written on ") +
+                    std::to_string(a.lines) + " lines while that of " + DescribeControl(b.control) + " of its " + line +
+                    " stands on one");
       break;
     }
   }

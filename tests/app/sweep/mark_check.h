@@ -10,7 +10,9 @@ namespace ui {
 class Window;
 }
 
-// One line per caption broken onto more lines than it is written on (a caption written on two
-// lines, with a line break, is not broken) while a sibling of its row or column stands on one (named once, with the first such sibling), and per pair of siblings of one row
-// or column, of any height, whose captions are drawn at different sizes.
+// One line per caption broken onto more lines than it is written on while a sibling of its row
+// or column stands on one, or standing on more than one line as written (with a line break)
+// while a sibling of its row stands on one (named once, with the first such sibling); and per
+// pair of siblings of one row or column, of any height, whose captions are drawn at different
+// sizes.
 std::vector<std::string> CheckMarkCaptions(ui::Window* screen);

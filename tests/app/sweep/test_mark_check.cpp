@@ -1,6 +1,6 @@
 // The check of check boxes' and radio buttons' captions on a dialog of its own: captions placed
 // in a row or a column, on one line, broken onto two by a box too narrow for them, written on
-// two, and drawn smaller to fit a box one line high, with the findings worked out by hand.
+// two (apart beside a one-line row, not in a column), and drawn smaller to fit a box one line high, with the findings worked out by hand.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,7 +63,11 @@ TEST_F(MarkCheck, FindsCaptionsBrokenOrSizedApartFromTheirRowOrColumn) {
        {{false, "QC 10", 10, 10, N, two}, {false, "QC 20", 300, 10, N, two}}, {}},
       {"a broken caption with no sibling in its row or column",
        {{false, "QC 10", 10, 10, N, two}, {false, "QC 1", 300, 100, W, two}}, {}},
-      {"a caption written on two lines", {{false, "QC 1", 10, 10, W, two}, {false, "QC\n10", 300, 10, W, two}}, {}},
+      {"a row, one caption written on two lines",
+       {{false, "QC 1", 10, 10, W, two}, {false, "QC\n10", 300, 10, W, two}},
+       {{"caption of control 1002", "written on 2 lines", "control 1001", "of its row"}}},
+      {"a column, one caption written on two lines",
+       {{false, "QC 1", 10, 10, W, two}, {false, "QC\n10", 10, 100, W, two}}, {}},
       {"a column of two heights, the one-line box's caption drawn smaller",
        {{false, "QC 10", 10, 10, S, one}, {false, "QC 1", 10, 100, W, two}},
        {{"captions of control 1001", "and control 1002", "of one column are drawn at"}}},

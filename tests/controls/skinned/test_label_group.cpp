@@ -1,4 +1,9 @@
 // Transparent labels over a striped dialog, and the group box's sections, bands and captions.
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "controls/caption_fit.h"
 #include "controls/static_trans.h"
 #include "controls/xp_group_box.h"
 #include "fixture.h"
@@ -138,4 +143,33 @@ TEST_F(SkinnedTest, TransparentLabelTextChangesNeedTheParentsBackground) {
   EXPECT_GT(inkAfterChange(false, false), 50);  // drawn over the old text
   EXPECT_EQ(inkAfterChange(true, false), 0);
   EXPECT_EQ(inkAfterChange(false, true), 0);
+}
+
+// A label drawn smaller because a label of its group took a long text: what is left is what a
+// screen opened with the long text shows, not the label's text in both sizes.
+TEST_F(SkinnedTest, ALabelRedrawnSmallerForItsGroupShowsNoTextOfItsOldSize) {
+  InstallLabelTextFitting();
+  const std::string longText = "A patient's name far too long to stand in this label at its size";
+  int nominal = 0;
+  const auto firstLabel = [&](bool changedAfterwards) {
+    Striped dlg(StripedTemplate());
+    EXPECT_TRUE(dlg.CreateModeless());
+    if (!changedAfterwards) dlg.coloured.SetWindowText(longText);
+    d.Screen();
+    if (changedAfterwards) dlg.coloured.SetWindowText(longText);
+    const draw::Bitmap screen = d.Screen();
+    std::vector<draw::Color> pixels;
+    const ui::Rect r = dlg.plain.GetClientRect();
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) pixels.push_back(At(screen, &dlg.plain, x, y));
+    const int height = std::abs(dlg.plain.TextFont().height);
+    nominal = std::abs(dlg.plain.GetFont()->height);
+    dlg.DestroyWindow();
+    return std::make_pair(height, pixels);
+  };
+  const auto opened = firstLabel(false), changed = firstLabel(true);
+  ASSERT_LT(opened.first, nominal) << "the long text must make the group smaller";
+  EXPECT_EQ(changed.first, opened.first);
+  EXPECT_TRUE(changed.second == opened.second);
+  ui::SetStaticTextFitter({});
 }

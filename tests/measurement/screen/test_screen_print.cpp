@@ -17,6 +17,7 @@
 #include "printing/print_hint_dlg.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+#include "tests/support/program_display.h"
 #include "tools/printersim/server.h"
 
 using namespace measurement;
@@ -395,12 +396,7 @@ TEST_F(ScreenPrint, AReportThatDidNotPrintIsToldAndTheCountGoesOn) {
 // line reaches down until all of it is read (the path broken only where its folders end), the
 // labels of its row keep their size, and the next count gives the row its line back.
 TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
-  ui::TestDriver::Stop();
-  AppSettings.LayoutScale = 1.0f;
-  AppSettings.LargeScreen = 0;
-  InitSharedDialogFont();
-  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
-  InstallLabelTextFitting();
+  ASSERT_TRUE(support::StartProgramDisplay(640, 480, 1.0f, false));
   const std::string path = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
   for (const int lang : {1, 3}) {
     SCOPED_TRACE(lang);
@@ -443,12 +439,14 @@ TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
                               frame = place(IDC_RESULT_FRAME);
                               statusWith = statusFont();
                               s.RunUntil([&] {
-                                auto* label = static_cast<ui::Static*>(s.Find(IDC_MESSAGE));
+                                auto* label = dynamic_cast<measurement::CMessageLine*>(s.Find(IDC_MESSAGE));
+                                if (!label) return true;
                                 std::unique_ptr<draw::DC> dc = label->GetDC();
-                                const draw::Font font = label->TextFont();
+                                const draw::Font font = label->DrawnFont();
                                 height = std::abs(font.height);
-                                fits = TextFits(*dc, shown, font, label->GetClientRect(),
-                                                draw::kDtCenter | draw::kDtWordBreak);
+                                const ui::Rect room = MessageTextRoom(label->GetClientRect(), font);
+                                fits = TextFits(*dc, shown, font, ui::Rect(0, 0, room.Width(), room.Height()),
+                                                draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix);
                                 return true;
                               });
                               ASSERT_TRUE(CountOne(s, screen));
@@ -464,7 +462,7 @@ TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
     EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), "Test_Report_20261211_100000.pdf");
     // Drawn whole at a readable size, below its row and above the results.
     EXPECT_TRUE(fits) << shown;
-    EXPECT_GE(height, 8);
+    EXPECT_GE(height, 10);
     EXPECT_EQ(line.top, row.top);
     EXPECT_GT(line.bottom, row.bottom);
     EXPECT_LE(line.bottom, frame.top);
