@@ -28,6 +28,14 @@ std::recursive_mutex& DbLock();
 // Full path of the data store: the program folder + "Vantorium.mdb".
 std::string DatabasePath();
 
+// A store that the start-up found unfit to be written (core/store_check.h) is left as it is:
+// while a refusal text is set, every CADOConn opens the store only to look into it, changing
+// nothing on the disk (no write, no log, no index), and a statement it is asked to run is not
+// run but reported with that text. An empty text makes the store writable again (a restored
+// store that passed the check).
+void LeaveStoreAsItIs(const std::string& refusal);
+bool StoreLeftAsItIs();
+
 class CADOConn {
  public:
   CADOConn();
