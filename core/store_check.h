@@ -27,8 +27,9 @@ struct StoreCheck {
 };
 
 // Checks the store file at `path` before anything writes into it: the file alone (its size, its
-// header, a log beside an empty file), then its contents on a connection that reads only and
-// makes nothing beside the file. The one change it lets happen is the engine's own: a rollback
+// header, a log beside an empty file), then its contents on a connection that reads only (the
+// file alone, or through its log where the log holds changes: then the log's index, a scratch
+// file, may be rebuilt; no log is made). The one change it lets happen is the engine's own: a rollback
 // journal of an unfinished change beside a store that holds pages is undone (read without it
 // the file may look damaged), and the contents are checked after that, the file's journal mode
 // kept. A missing file, or something that is not a plain file, is kNone here (it is made, or its

@@ -162,6 +162,55 @@ TEST_F(StoreCheckTest, ChangesOnlyInTheLogOfAKilledProgramAreReadAndKept) {
   EXPECT_EQ(support::FileBytes(killed + "-wal"), log);
 }
 
+// A store kept with a rollback journal (one of an older program) killed in the middle of a change
+// that already reached the file: read without its journal the file is half changed. The check lets
+// the engine undo the change first and then finds the store sound, holding what it held before.
+TEST_F(StoreCheckTest, AnUnfinishedChangeInARollbackJournalIsUndoneBeforeTheCheck) {
+  const std::string path = CopyOfTheStore("rollback");
+  Exec(path, "with recursive n(i) as (select 1 union all select i+1 from n where i < 3000) "
+             "insert into Person(SampleNo, TestDate, WBC) select cast(i + 100 as text), '2026-12-02', '4.0' from n");
+  {
+    db::Connection c;
+    db::OpenOptions o;
+    o.keepJournalMode = true;
+    ASSERT_TRUE(c.Open(path, o)) << c.LastError();
+    ASSERT_TRUE(c.Execute("pragma journal_mode=DELETE"));
+  }
+  const fs::path copy = folder_.path() / "rollback_killed";
+  fs::create_directories(copy);
+  {
+    db::Connection c;
+    db::OpenOptions o;
+    o.keepJournalMode = true;
+    ASSERT_TRUE(c.Open(path, o)) << c.LastError();
+    // A cache of a few pages: the change spills into the file before its commit.
+    ASSERT_TRUE(c.Execute("pragma cache_size=5"));
+    ASSERT_TRUE(c.Begin());
+    ASSERT_TRUE(c.Execute("update Person set WBC='9.9', Name='a name long enough to grow every row of the table'"));
+    for (const char* suffix : {"", "-journal"})
+      fs::copy_file(path + suffix, copy / (std::string("Vantorium.mdb") + suffix));
+    c.Rollback();
+  }
+  const std::string killed = (copy / "Vantorium.mdb").string();
+  ASSERT_GT(fs::file_size(killed + "-journal"), 0u);
+  {
+    // The premise: the file alone holds part of the change.
+    db::Connection alone;
+    ASSERT_TRUE(alone.Open(killed, {.lookOnly = true})) << alone.LastError();
+    auto rs = alone.OpenRecordset("select count(*) from Person where WBC='9.9'");
+    ASSERT_TRUE(rs->IsOpen()) << alone.LastError();
+    ASSERT_GT(rs->Field(0).AsInt(0), 0);
+  }
+  const StoreCheck check = CheckStoreFile(killed);
+  EXPECT_EQ(check.fault, StoreFault::kNone) << check.detail;
+  EXPECT_EQ(check.language, 3);
+  db::Connection after;
+  ASSERT_TRUE(after.Open(killed, {.readOnly = true}));
+  auto rs = after.OpenRecordset("select count(*) from Person where WBC='9.9'");
+  ASSERT_TRUE(rs->IsOpen()) << after.LastError();
+  EXPECT_EQ(rs->Field(0).AsInt(-1), 0);
+}
+
 // While the store is left as it is, the program's connections read it but change nothing on the
 // disk: a statement is refused with the text it was left with, and nothing is made beside it.
 TEST_F(StoreCheckTest, AStoreLeftAsItIsIsReadAndNeverWritten) {
