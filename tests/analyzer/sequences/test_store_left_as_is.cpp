@@ -22,14 +22,10 @@ using namespace analyzer;
 
 namespace {
 
-class StoreLeftAsItIsScreens : public ::testing::Test {
+class StoreLeftAsItIsScreens : public BoardScreenTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui::TestDriver::Start());
-    ResetProcessValues();
-    std::filesystem::copy_file(std::string(QUORVEX_PROGRAM_DIR) + "/libZentil.so", folder.file("libZentil.so"));
-    ASSERT_TRUE(sim.Start().ok());
-    ::setenv("QUORVEX_COM4", sim.DevicePath().c_str(), 1);
+    BoardScreenTest::SetUp();
     // What the start-up would change on a store it writes into: its settings row without the
     // columns it adds, no Statistic row, the old account, a raw record of no row (removed at the
     // start-up's end), the blank test and the clean left out (the board is quick).
@@ -46,9 +42,7 @@ class StoreLeftAsItIsScreens : public ::testing::Test {
   }
   void TearDown() override {
     LeaveStoreAsItIs("");
-    sim.Stop();
-    ::unsetenv("QUORVEX_COM4");
-    ui::TestDriver::Stop();
+    BoardScreenTest::TearDown();
   }
   // The store's files and the raw files, with their fingerprints.
   std::map<std::string, std::string> Files() const {
@@ -56,9 +50,6 @@ class StoreLeftAsItIsScreens : public ::testing::Test {
     for (const char* raw : {"TDI.dat", "TD.dat"}) files[raw] = support::FileFingerprint(folder.file(raw));
     return files;
   }
-  SequenceFolder folder;
-  boardsim::Simulator sim;
-  ui::TestDriver d;
 };
 
 TEST_F(StoreLeftAsItIsScreens, TheStartUpScreenRunsTheBoardAndWritesNothing) {

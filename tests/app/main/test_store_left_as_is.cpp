@@ -15,18 +15,9 @@
 using program_run::ProgramCopy;
 using program_run::Sqlite;
 using program_run::WaitEnd;
+using program_run::WaitFor;
 
 namespace {
-
-// Waits (up to a generous limit, which only a fault reaches) until `done` holds.
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
 
 TEST(StoreLeftAsItIs, ARealProgramsStoreWithADamagedPageIsToldAndLeftAsItIs) {
   for (const bool bySignal : {false, true}) {
