@@ -29,6 +29,13 @@ void LeaveStoreAsItIs(const std::string& refusal) {
 
 bool StoreLeftAsItIs() { return !Refusal().empty(); }
 
+std::string InTermsOfAStoreLeftAsItIs(const std::string& text) {
+  const std::string refusal = Refusal();
+  // The engine's words for a write on a connection that may only read.
+  if (!refusal.empty() && text.find("readonly database") != std::string::npos) return refusal;
+  return text;
+}
+
 CADOConn::CADOConn() : recordset_(std::make_shared<db::Recordset>()) {}
 
 CADOConn::~CADOConn() {

@@ -35,6 +35,9 @@ std::string DatabasePath();
 // store that passed the check).
 void LeaveStoreAsItIs(const std::string& refusal);
 bool StoreLeftAsItIs();
+// The refusal text in place of the engine's own when the store is left as it is and the engine
+// refused a write on its look-only connection (a transaction begun on it, say); else `text`.
+std::string InTermsOfAStoreLeftAsItIs(const std::string& text);
 
 class CADOConn {
  public:

@@ -229,6 +229,20 @@ TEST_F(StoreCheckTest, AStoreLeftAsItIsIsReadAndNeverWritten) {
       EXPECT_EQ(conn.Execute(sql), 0);
       EXPECT_EQ(RecentDbErrors(), std::vector<std::string>{"Not saved"});
     }
+    // A change made on the connection itself (in a transaction of its own): refused by the
+    // engine on the look-only connection, and told with the same text.
+    {
+      db::Transaction t(conn.Connection());
+      EXPECT_FALSE(t.Begun() && conn.Connection().Execute("delete from Person") && t.Commit());
+      ClearRecentDbErrors();
+      ReportDbError(conn.Connection().LastError());
+      EXPECT_EQ(RecentDbErrors(), std::vector<std::string>{"Not saved"}) << conn.Connection().LastError();
+    }
+    // A failed read is told in the engine's words: it is no refused write.
+    ClearRecentDbErrors();
+    conn.OpenRecordset("select * from NoSuchTable");
+    ASSERT_EQ(RecentDbErrors().size(), 1u);
+    EXPECT_NE(RecentDbErrors()[0].find("NoSuchTable"), std::string::npos) << RecentDbErrors()[0];
     conn.Disconnect();
   }
   EXPECT_EQ(FolderFiles(folder_.path()), before);
