@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/app_settings.h"
@@ -47,17 +48,6 @@ StoreCheck FromEngine(const db::Connection& c) {
   return Failed(MeansDamage(c.LastErrorCode()) ? StoreFault::kDamaged : StoreFault::kUnreadable, c.LastError());
 }
 
-}  // namespace
-
-std::vector<std::string> TablesMissingFrom(const std::vector<std::string>& present) {
-  std::vector<std::string> missing;
-  for (const char* table : kDataStoreTables)
-    if (!HasColumnNamed(present, table)) missing.push_back(table);
-  return missing;
-}
-
-namespace {
-
 StoreCheck ContentsChecked(db::Connection& c) {
   // The quick check reads every page and tells damaged ones; it leaves out only the comparison
   // of each index with its table, which would read the whole store again.
@@ -91,6 +81,13 @@ StoreCheck ContentsChecked(db::Connection& c) {
 
 }  // namespace
 
+std::vector<std::string> TablesMissingFrom(const std::vector<std::string>& present) {
+  std::vector<std::string> missing;
+  for (const char* table : kDataStoreTables)
+    if (!HasColumnNamed(present, table)) missing.push_back(table);
+  return missing;
+}
+
 int StoredLanguageOn(db::Connection& c) {
   const std::shared_ptr<db::Recordset> rs = c.OpenRecordset("select SLanguage from SysSetting");
   if (!rs->IsOpen() || rs->IsEOF()) return -1;
@@ -112,7 +109,8 @@ StoreCheck CheckStoreFile(const std::string& path) {
     // An empty file alone is made anew; beside a log that holds bytes it is left to the
     // operator: the engine would delete the log (or fold it in) on its first open.
     for (const char* log : {"-journal", "-wal"})
-      if (HoldsBytes(path + log)) return Failed(StoreFault::kEmptyWithLog, "Vantorium.mdb" + std::string(log));
+      if (HoldsBytes(path + log))
+        return Failed(StoreFault::kEmptyWithLog, std::filesystem::path(path + log).filename().string());
     return {};
   }
   {
