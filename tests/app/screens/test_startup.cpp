@@ -327,7 +327,6 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
-
 // An empty store file beside a log or journal that holds bytes (what a cut copy or a lost write
 // leaves): neither made anew nor opened, so the engine neither deletes nor folds in the bytes that
 // may bring the results back. The same for a file that is no database at all. The store's
