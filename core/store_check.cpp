@@ -102,6 +102,17 @@ StoreCheck CheckStoreContents(db::Connection& c) {
   return check;
 }
 
+namespace {
+
+// The check reads every page once: through the engine's cache, a few pages at a time, rather than
+// with the whole file mapped into the program's memory for its length.
+StoreCheck ContentsReadInPieces(db::Connection& c) {
+  c.Execute("pragma mmap_size=0");
+  return CheckStoreContents(c);
+}
+
+}  // namespace
+
 StoreCheck CheckStoreFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -128,7 +139,7 @@ StoreCheck CheckStoreFile(const std::string& path) {
   if (HoldsBytes(path + "-journal")) {
     options.keepJournalMode = true;
     if (!c.Open(path, options)) return FromEngine(c);
-    return CheckStoreContents(c);
+    return ContentsReadInPieces(c);
   }
   // Committed changes in the log are read through it (a read-only connection makes no log; its
   // index, a scratch file, may be rebuilt); without them the file alone is read, and nothing at
@@ -138,7 +149,7 @@ StoreCheck CheckStoreFile(const std::string& path) {
   else
     options.lookOnly = true;
   if (!c.Open(path, options)) return FromEngine(c);
-  return CheckStoreContents(c);
+  return ContentsReadInPieces(c);
 }
 
 std::string StoreFaultText(const StoreCheck& check, int language) {
