@@ -140,7 +140,8 @@ void CSysStart::KillScreenTimers() { KillTimer(kReopenTimer); }
 ui::LResult CSysStart::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   const DbErrorDiversion quiet([this](const std::string& text) {
     WriteLog("Start-up: " + text);
-    if (IsWindow()) ShowStatus(text);
+    // On a store left as it is, what cannot be read of it was told in the start-up's box.
+    if (IsWindow() && !StoreLeftAsItIs()) ShowStatus(text);
   });
   // An end asked for before the loop came to the purge (the board sequence may end at once)
   // takes the purge first.
