@@ -7,6 +7,8 @@
 //    runs it, and its end is printed beside.
 // 1b. The same on a store far over its capacity: 200,000 results over 2,000 days, so that the
 //    1,500 oldest days go. Goal: at most 5 s.
+// 1c. The check of the store before the start-up writes into it (header, the engine's quick check
+//    of every page, the tables) on the full store: its share of 2, printed beside.
 // 2. A fresh process from its start to a ready test screen on the full store (50,000 realistic
 //    results with their raw files, bench/large_store.h), and the same on an empty store: the
 //    program as it starts (its screens set up by InstallProgramScreens, the application's whole
@@ -47,6 +49,7 @@
 #include "core/ado_conn.h"
 #include "controls/message_box_dlg.h"
 #include "core/screen_registry.h"
+#include "core/store_check.h"
 #include "fed_test_screen.h"
 #include "history/history_list.h"
 #include "large_store.h"
@@ -162,6 +165,33 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
   fs::remove_all(folder, ec);
 }
 BENCHMARK(BM_StartupFarOverCapacity)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The check of the store before the start-up writes into it, on the full store: part of the
+// start-up's own work to the ready test screen (below), timed here on its own.
+double gCheckMs = -1, gCheckCpuMs = -1;
+void BM_StoreCheckAtCapacity(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_check_" + std::to_string(getpid()));
+  bench_store::CopyFullStore(folder);
+  const std::string store = (folder / "Vantorium.mdb").string();
+  std::vector<double> times, cpu;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuMs();
+    const StoreCheck check = CheckStoreFile(store);
+    cpu.push_back(ThreadCpuMs() - c0);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (check.fault != StoreFault::kNone) {
+      state.SkipWithError("the full store failed its check");
+      break;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (times.empty()) return;
+  gCheckMs = Median(times);
+  gCheckCpuMs = Median(cpu);
+}
+BENCHMARK(BM_StoreCheckAtCapacity)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // A figure of this process's /proc status ("VmRSS", "VmHWM") in kB; -1 when not found.
 long StatusKb(const char* key) {
@@ -426,6 +456,10 @@ int main(int argc, char** argv) {
   if (gFarOverMs >= 0)
     std::printf("Start-up store work and purge of a store of 200,000 results to 50,000: %.0f ms (goal <= %.0f ms): %s\n",
                 gFarOverMs, kGoalFarOverMs, gFarOverMs <= kGoalFarOverMs ? "reached" : "NOT reached");
+  if (gCheckMs >= 0)
+    std::printf("Check of the store before the start-up writes into it, 50,000 results: median %.0f ms (%.0f ms of "
+                "processor time), part of the start-up's own work below\n",
+                gCheckMs, gCheckCpuMs);
   const StartupFigures& empty = gStartup[0];
   const StartupFigures& full = gStartup[1];
   const char* where = std::getenv("DISPLAY") ? "window" : "offscreen";

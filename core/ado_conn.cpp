@@ -10,6 +10,32 @@ std::recursive_mutex& DbLock() {
 
 std::string DatabasePath() { return sys::ProgramFile("Vantorium.mdb"); }
 
+namespace {
+
+std::mutex g_refusalLock;
+std::string g_refusal;  // guarded by g_refusalLock; set on the UI thread, read by every thread
+
+std::string Refusal() {
+  std::lock_guard<std::mutex> g(g_refusalLock);
+  return g_refusal;
+}
+
+}  // namespace
+
+void LeaveStoreAsItIs(const std::string& refusal) {
+  std::lock_guard<std::mutex> g(g_refusalLock);
+  g_refusal = refusal;
+}
+
+bool StoreLeftAsItIs() { return !Refusal().empty(); }
+
+std::string InTermsOfAStoreLeftAsItIs(const std::string& text) {
+  const std::string refusal = Refusal();
+  // The engine's words for a write on a connection that may only read.
+  if (!refusal.empty() && text.find("readonly database") != std::string::npos) return refusal;
+  return text;
+}
+
 CADOConn::CADOConn() : recordset_(std::make_shared<db::Recordset>()) {}
 
 CADOConn::~CADOConn() {
@@ -21,7 +47,9 @@ CADOConn::~CADOConn() {
 
 bool CADOConn::ConnectLocked(std::string* error) {
   connection_.Close();
-  if (connection_.Open(DatabasePath())) return true;
+  db::OpenOptions options;
+  options.lookOnly = StoreLeftAsItIs();
+  if (connection_.Open(DatabasePath(), options)) return true;
   *error = connection_.LastError();
   if (error->empty()) *error = "Cannot open the database " + DatabasePath();
   connection_.Close();  // nothing half-open is kept: the next operation connects anew
@@ -58,8 +86,8 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
 }
 
 int CADOConn::Execute(const std::string& sql) {
-  std::string error;
-  {
+  std::string error = Refusal();
+  if (error.empty()) {
     std::lock_guard<std::recursive_mutex> g(DbLock());
     if (connection_.IsOpen() || ConnectLocked(&error)) {
       if (!connection_.Execute(sql)) {

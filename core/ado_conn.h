@@ -28,6 +28,17 @@ std::recursive_mutex& DbLock();
 // Full path of the data store: the program folder + "Vantorium.mdb".
 std::string DatabasePath();
 
+// A store that the start-up found unfit to be written (core/store_check.h) is left as it is:
+// while a refusal text is set, every CADOConn opens the store only to look into it, changing
+// nothing on the disk (no write, no log, no index), and a statement it is asked to run is not
+// run but reported with that text. An empty text makes the store writable again (a restored
+// store that passed the check).
+void LeaveStoreAsItIs(const std::string& refusal);
+bool StoreLeftAsItIs();
+// The refusal text in place of the engine's own when the store is left as it is and the engine
+// refused a write on its look-only connection (a transaction begun on it, say); else `text`.
+std::string InTermsOfAStoreLeftAsItIs(const std::string& text);
+
 class CADOConn {
  public:
   CADOConn();

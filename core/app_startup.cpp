@@ -11,6 +11,7 @@
 #include "core/layout.h"
 #include "core/lis_link_state.h"
 #include "core/lis_settings_file.h"
+#include "core/store_check.h"
 #include "core/write_log.h"
 #include "core/field_read.h"
 #include "platform/sys/file_io.h"
@@ -118,10 +119,7 @@ std::string StoreUnprotectedText(int language, const std::string& lockFile) {
 int StoredLanguage(const std::string& storePath) {
   db::Connection look;
   if (!look.Open(storePath, {.lookOnly = true})) return -1;
-  const std::shared_ptr<db::Recordset> rs = look.OpenRecordset("select SLanguage from SysSetting");
-  if (!rs->IsOpen() || rs->IsEOF()) return -1;
-  const int64_t language = rs->Field(0).AsInt(-1);
-  return language >= 0 && language <= 4 ? static_cast<int>(language) : -1;
+  return StoredLanguageOn(look);
 }
 
 double ParseLeadingNumber(const std::string& text) {
@@ -241,42 +239,34 @@ void ReadStartupSettings() {
 
 namespace {
 
-// What the operator reads of a store that lacks tables, in `language`.
-std::string IncompleteStoreText(const std::vector<std::string>& missing, int language) {
-  std::string tables;
-  for (const std::string& t : missing) tables += (tables.empty() ? "" : ", ") + t;
-  return PickText(language, "数据库 Vantorium.mdb 不完整，缺少以下表：",
-                  "The data store Vantorium.mdb is incomplete. It lacks the tables: ",
-                  "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: ",
-                  "La base de données Vantorium.mdb est incomplète. Il lui manque les tables\u00A0: ",
-                  "База даних Vantorium.mdb неповна. У ній бракує таблиць: ") +
-         tables + "\n" +
-         PickText(language, "请用“数据恢复”恢复一个备份。在此之前，用到这些表的功能会报错。",
-                  "Restore a backup with \"Data Recovery\". Until then, what uses these tables reports errors.",
-                  "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa estas tablas informa de errores.",
-                  "Restaurez une sauvegarde avec « Restauration des données ». D'ici là, ce qui utilise ces tables signale des erreurs.",
-                  "Відновіть резервну копію через «Відновлення даних». Доти те, що використовує ці таблиці, повідомлятиме про помилки.");
+// A store that failed its check is left as it is for the rest of the run, and the operator is
+// told why in the store's language where it could be read without a write, else the edition's.
+void LeaveAsItIs(const StoreCheck& check) {
+  if (check.language >= 0) AppSettings.LanguageIndex = check.language;
+  // The international edition has no Chinese: a Chinese index read from the store is English.
+  FitLanguageToEdition();
+  LeaveStoreAsItIs(StoreNotWrittenText(AppSettings.LanguageIndex));
+  WriteLog(StoreFaultText(check, 1), "");
+  ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_OK | ui::MB_ICONERROR);
 }
 
 }  // namespace
 
 bool OpenAndUpgradeDataStore(CADOConn& conn) {
+  LeaveStoreAsItIs("");
   std::string error;
   if (!CreateDataStoreIfMissing(nullptr, &error)) ReportDbError(error);
+  // Checked before anything can write into it: a store that may hold results, or the bytes that
+  // would bring them back, is neither upgraded nor written into.
+  const StoreCheck check = CheckStoreFile(DatabasePath());
+  if (check.fault != StoreFault::kNone) {
+    LeaveAsItIs(check);
+    return true;
+  }
   conn.Connect();
   if (!conn.IsConnected()) return false;
-  // A store that lacks tables may still hold results: it is neither replaced nor added to, and
-  // the operator is told what it lacks and what to do, in the store's language when its
-  // settings table is there, else the edition's.
-  const std::vector<std::string> missing = MissingStoreTables(conn);
   UpgradeSystemTables(conn);
-  if (!HasColumnNamed(missing, "SysSetting")) LoadFirstSettings(conn);
-  if (!missing.empty()) {
-    // The international edition has no Chinese: a Chinese index read from the store is English.
-    const int language = !AppSettings.ChineseEdition && AppSettings.LanguageIndex == 0 ? 1 : AppSettings.LanguageIndex;
-    WriteLog(IncompleteStoreText(missing, 1), "");
-    ui::MessageBox(nullptr, IncompleteStoreText(missing, language), "", ui::MB_OK | ui::MB_ICONERROR);
-  }
+  LoadFirstSettings(conn);
   return true;
 }
 

@@ -82,8 +82,10 @@ void FitLanguageToEdition();
 void ReadStartupSettings();
 
 // Opens the data store on `conn` (creating it first when the file is missing), adds the columns
-// an older file lacks and reads the first settings. False when no data store could be reached
-// (already reported to the operator).
+// an older file lacks and reads the first settings. A store that fails its check
+// (core/store_check.h) is left as it is instead (LeaveStoreAsItIs), `conn` not connected, the
+// operator told why. False when no data store could be reached (already reported to the
+// operator).
 bool OpenAndUpgradeDataStore(CADOConn& conn);
 
 // The steps above in the start-up's order, from the program folder to the first settings, with

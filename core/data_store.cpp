@@ -11,6 +11,7 @@
 #include "core/app_settings.h"
 #include "core/app_startup.h"
 #include "core/field_read.h"
+#include "core/store_check.h"
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
 #include "core/sys_setting.h"
@@ -102,10 +103,7 @@ std::vector<std::string> MissingStoreTables(CADOConn& conn) {
     }
   }
   conn.CloseRecordset();
-  std::vector<std::string> missing;
-  for (const char* table : kDataStoreTables)
-    if (!HasColumnNamed(present, table)) missing.push_back(table);  // names match without regard to case
-  return missing;
+  return TablesMissingFrom(present);
 }
 
 std::vector<std::string> TableColumns(CADOConn& conn, const std::string& table) {

@@ -1,5 +1,7 @@
 #include "core/db_errors.h"
 
+#include "core/ado_conn.h"
+
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -44,7 +46,9 @@ void SetDbErrorWake(std::function<void()> wake) {
   s.wake = std::move(wake);
 }
 
-void ReportDbError(const std::string& text) {
+void ReportDbError(const std::string& engineText) {
+  // A write refused on a store left as it is is told as such, in the operator's language.
+  const std::string text = InTermsOfAStoreLeftAsItIs(engineText);
   State& s = S();
   DbErrorSink sink;
   std::function<void()> wake;

@@ -1,5 +1,6 @@
 #include "analyzer/screens/sys_close.h"
 
+#include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
 #include "platform/ui/messages.h"
@@ -19,7 +20,8 @@ bool CSysClose::OnInitDialog() {
   LoadBackground(AppSettings.LanguageIndex == 0 ? (large ? "Picture/bg_ONOFF2.bmp" : "Picture/bg_ONOFF.bmp")
                                                 : (large ? "Picture/bg_ONOFF_EN2.bmp" : "Picture/bg_ONOFF_EN.bmp"));
   SetProgressRange(23);
-  seq_ = std::make_unique<ShutdownSequence>(*this, &conn_);
+  // A store left as it is gets no shut-down row, counters or volumes.
+  seq_ = std::make_unique<ShutdownSequence>(*this, StoreLeftAsItIs() ? nullptr : &conn_);
   seq_->Begin();
   Drive(seq_.get());
   return true;

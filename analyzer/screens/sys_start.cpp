@@ -5,6 +5,7 @@
 #include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/results_purge.h"
 #include "analyzer/serial_port.h"
+#include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/db_errors.h"
 #include "core/dialog_layout.h"
@@ -71,6 +72,8 @@ bool CSysStart::OnInitDialog() {
 void CSysStart::PurgeUnderTheScreen() {
   if (!purgeDue_) return;
   purgeDue_ = false;
+  // A store left as it is loses nothing: no day is purged, no raw record removed.
+  if (StoreLeftAsItIs()) return;
   if (IsWindow() && IsWindowVisible()) UpdateWindow();
   PurgeResults(conn_, values_.personCount, AppSettings.ProgramFolder, true);
   // Raw records no row names any more (a delete or a purge killed before its rewrite, a count
@@ -137,7 +140,8 @@ void CSysStart::KillScreenTimers() { KillTimer(kReopenTimer); }
 ui::LResult CSysStart::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   const DbErrorDiversion quiet([this](const std::string& text) {
     WriteLog("Start-up: " + text);
-    if (IsWindow()) ShowStatus(text);
+    // On a store left as it is, what cannot be read of it was told in the start-up's box.
+    if (IsWindow() && !StoreLeftAsItIs()) ShowStatus(text);
   });
   // An end asked for before the loop came to the purge (the board sequence may end at once)
   // takes the purge first.

@@ -635,7 +635,8 @@ void StartupSequence::WriteStartupLog() {
   const sys::LocalTime now = sys::Clock::Now();
   std::string result = resultText_;
   if (values_.IsKJKB == 0 && result.empty()) result = SysLogText(SysLogWord::Normal, lang);
-  if (conn_ != nullptr) {
+  // A store left as it is gets no start-up row (nor the previous run's missing shut-down row).
+  if (conn_ != nullptr && !StoreLeftAsItIs()) {
     TrimSysLogAtStartup(*conn_);
     // The previous run ended without its shutdown row when its start-up row is later than
     // the last shutdown row (or there is no shutdown row at all).

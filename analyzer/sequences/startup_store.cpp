@@ -54,12 +54,15 @@ int LoadUnitDecimals(CADOConn& conn) {
       for (int k = 0; k < 14; ++k) table[k] = byDisplay[kDisplayOfColumn[k]];
     }
     conn.CloseRecordset();
-    // One column at a time: the engine adds a single column per statement.
-    for (const char* col : kPointColumns)
-      conn.Execute(std::string("alter table ParasUnit add column ") + col + " integer");
-    std::string update = "update ParasUnit set ";
-    for (int k = 0; k < 14; ++k) update += StrPrintf("%s%s=%d", k ? "," : "", kPointColumns[k], table[k]);
-    conn.Execute(update);
+    // A store left as it is keeps its old table: the decimals come from its units all the same.
+    if (!StoreLeftAsItIs()) {
+      // One column at a time: the engine adds a single column per statement.
+      for (const char* col : kPointColumns)
+        conn.Execute(std::string("alter table ParasUnit add column ") + col + " integer");
+      std::string update = "update ParasUnit set ";
+      for (int k = 0; k < 14; ++k) update += StrPrintf("%s%s=%d", k ? "," : "", kPointColumns[k], table[k]);
+      conn.Execute(update);
+    }
   }
   for (int k = 0; k < 14; ++k) UnitDecimals[kDisplayOfColumn[k]] = table[k];
   return 1;
@@ -223,10 +226,11 @@ void LoadSystemSettingsRow(CADOConn& conn, StartupStoreValues& values) {
     TakeSetting(row.SetSoakTimes, Soak.SetSoakTimes);
     TakeSetting(row.SetSoakDays, Soak.SetSoakDays);
     TakeSetting(row.SoakDaysStartDate, Soak.SoakDaysStartDate);
-  } else {
-    // Names its columns, so it holds on a table that has gained columns since.
-    conn.Execute(DefaultSettingsRowSql());
   }
+  // A store left as it is gets no row and no column: the settings in memory stay as they are.
+  if (StoreLeftAsItIs()) return;
+  // Names its columns, so it holds on a table that has gained columns since.
+  if (!read.hasRow) conn.Execute(DefaultSettingsRowSql());
   if (!hasRevise) {
     AddSysSettingColumn(conn, "ReviseVol", "real default 0");
     AddSysSettingColumn(conn, "LyseReviseVol", "real default 0");
@@ -268,14 +272,20 @@ void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values) {
   LoadEngineeringSettings(conn, values.eng);
   const std::string today = TodayText();
   const std::vector<std::string> personColumns = CountPersons(conn, today, &values.todayCount, &values.personCount);
-  UpgradePersonColumns(conn, personColumns);
-  PrepareStatistic(conn, today, values.todayCount, values.personCount);
-  UpgradeCalibrationCoef(conn);
-  EnsureBuiltInUsers(conn);
+  // A store the start-up found unfit is only read: its upgrades, counters and accounts wait for
+  // a store that passes the check.
+  const bool leftAsItIs = StoreLeftAsItIs();
+  if (!leftAsItIs) {
+    UpgradePersonColumns(conn, personColumns);
+    PrepareStatistic(conn, today, values.todayCount, values.personCount);
+    UpgradeCalibrationCoef(conn);
+    EnsureBuiltInUsers(conn);
+  }
   LoadSystemSettingsRow(conn, values);
   // From here on every booking and every reserve change goes straight to the settings row:
-  // a program that is killed or loses power keeps what it has used.
-  Reagents().SetStore(&DataStoreReagentStore());
+  // a program that is killed or loses power keeps what it has used (on a store left as it is,
+  // they are kept in memory only).
+  if (!leftAsItIs) Reagents().SetStore(&DataStoreReagentStore());
   // The account's own section of Setting.ini, read once here.
   Reagents().coefficients() = ReadReagentCoefficients(sys::ProgramFile("Setting.ini"));
   StartupStoreRead = 1;

@@ -52,13 +52,15 @@ void UpgradeCalibrationCoef(CADOConn& conn);
 // old 'Aduser' account is removed at every start.
 void EnsureBuiltInUsers(CADOConn& conn);
 // Reads the settings row (switches, language, reagent volumes and reserves, alarm type, print
-// header) or inserts the default row into an empty table, then adds the missing columns.
+// header) or inserts the default row into an empty table, then adds the missing columns (neither
+// on a store left as it is, core/ado_conn.h).
 void LoadSystemSettingsRow(CADOConn& conn, StartupStoreValues& values);
 // The start-up background for the edition and layout scale; in the international edition a
 // Chinese language index becomes English (in memory only).
 std::string StartupBackgroundPicture();
 
-// All the steps above in the start-up's order.
+// All the steps above in the start-up's order; on a store left as it is (core/ado_conn.h) only
+// what they read, nothing written.
 void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values);
 
 }  // namespace analyzer

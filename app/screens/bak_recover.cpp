@@ -1,5 +1,6 @@
 #include "app/screens/bak_recover.h"
 
+#include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/data_store.h"
 #include "core/dialog_layout.h"
@@ -9,6 +10,7 @@
 #include "analyzer/raw_rewrite_wait.h"
 #include "controls/busy_work.h"
 #include "controls/screen_common.h"
+#include "core/store_check.h"
 #include "core/sys_log.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/path_map.h"
@@ -219,6 +221,16 @@ void CBakRecover::Restore() {
                    "", ui::MB_ICONERROR);
     return;
   }
+  // The restored store is checked as the start-up checks one: only a sound store is written
+  // into again (a store the start-up left as it is becomes writable here); one that fails is
+  // left as it is, and said so.
+  const StoreCheck check = CheckStoreFile(DatabasePath());
+  if (check.fault != StoreFault::kNone) {
+    LeaveStoreAsItIs(StoreNotWrittenText(AppSettings.LanguageIndex));
+    ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_ICONERROR);
+    return;
+  }
+  LeaveStoreAsItIs("");
   conn_.Connect();
   UpgradeSystemTables(conn_);  // a store from an older program gets the columns this one uses
   WriteSysLog(conn_, SysLogText(SysLogWord::Recovery, AppSettings.LanguageIndex),

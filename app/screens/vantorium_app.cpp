@@ -82,6 +82,7 @@ bool CVantoriumApp::InitInstance() {
   CADOConn conn;
   RunCoreStartup(conn);
   steps.push_back("core");
+  if (StoreLeftAsItIs()) steps.push_back("store-left-as-is");
   // Told once the store has given the operator's language.
   if (lock == StoreLock::kUnprotected) {
     DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, lockFile), ui::MB_ICONEXCLAMATION, 0);
@@ -112,7 +113,8 @@ bool CVantoriumApp::InitInstance() {
   // A result shown and then lost when the program last ended (killed, the power failed before
   // its row was stored, or the program ended while it counted) is named in the system log now,
   // in the language the start-up settled, and on the test screen when it opens.
-  if (conn.IsConnected())
+  // (Not on a store left as it is: the note stays for a start on a sound store.)
+  if (conn.IsConnected() && !StoreLeftAsItIs())
     measurement::LostCountNotice =
         measurement::NameLostCount(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);
 
@@ -169,7 +171,8 @@ int CVantoriumApp::ExitInstance() {
   }
   if (endedBySignal_) {
     CADOConn conn;
-    analyzer::SaveOnTermination(conn);
+    // A store left as it is gets nothing of the run, however it ends.
+    if (!StoreLeftAsItIs()) analyzer::SaveOnTermination(conn);
     AppSettings.PowerOffFlag = 0;
     return 0;
   }

@@ -71,7 +71,7 @@ int RunSimple(sqlite3* h, const char* sql) {
 
 // Opens the engine's handle and runs the first statement, which also tells a file that is not
 // a database. SQLITE_OK with the handle in *out; else the engine's code and text.
-int OpenHandle(const std::string& name, int flags, const char* layer, int busyMs, bool readOnly, sqlite3** out,
+int OpenHandle(const std::string& name, int flags, const char* layer, int busyMs, bool keepMode, sqlite3** out,
                std::string* text) {
   sqlite3* h = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &h, flags, layer);
@@ -79,7 +79,7 @@ int OpenHandle(const std::string& name, int flags, const char* layer, int busyMs
     sqlite3_extended_result_codes(h, 1);
     sqlite3_busy_timeout(h, busyMs > 0 ? busyMs : 0);
     // WAL lets readers go on while another connection writes.
-    rc = readOnly ? SQLITE_OK : RunSimple(h, "PRAGMA journal_mode=WAL");
+    rc = keepMode ? SQLITE_OK : RunSimple(h, "PRAGMA journal_mode=WAL");
     if (rc == SQLITE_OK) rc = RunSimple(h, "SELECT count(*) FROM sqlite_schema");
     if (rc == SQLITE_OK) {
       *out = h;
@@ -122,7 +122,8 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
       rc = OpenHandle(FileUri(path, "mode=ro&immutable=1"), flags, LookOnlyVfs(), options.busyTimeoutMs, true, &h,
                       &text);
   } else {
-    rc = OpenHandle(path, flags, FaultSeamVfs(), options.busyTimeoutMs, readOnly, &h, &text);
+    rc = OpenHandle(path, flags, FaultSeamVfs(), options.busyTimeoutMs, readOnly || options.keepJournalMode, &h,
+                    &text);
   }
   if (rc != SQLITE_OK) return Fail(text, rc);
   // A commit is on the disk when it returns (the log is flushed at every commit), whatever

@@ -35,6 +35,9 @@ struct OpenOptions {
   // committed in the log is read while its holder keeps the log and the index in place; with
   // no log beside it, the file alone is read. Implies readOnly.
   bool lookOnly = false;
+  // Leave the file in the journal mode it has (not switched to WAL): for a connection that only
+  // lets the engine finish what the file's own journal holds, and reads.
+  bool keepJournalMode = false;
   // How long a write waits for another connection's write. The engine waits in real time
   // (this is a lock wait, not program time); tests that provoke a lock pass 0.
   int busyTimeoutMs = 5000;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
@@ -17,6 +18,20 @@ SequenceFolder::SequenceFolder() : ScratchProgramFolder("quorvex_seq_", /*withDa
   std::string error;
   if (!CreateDataStoreIfMissing(nullptr, &error)) ADD_FAILURE() << error;
   ResetProcessValues();
+}
+
+void BoardScreenTest::SetUp() {
+  ASSERT_TRUE(ui::TestDriver::Start());
+  ResetProcessValues();
+  std::filesystem::copy_file(std::string(QUORVEX_PROGRAM_DIR) + "/libZentil.so", folder.file("libZentil.so"));
+  ASSERT_TRUE(sim.Start().ok());
+  ::setenv("QUORVEX_COM4", sim.DevicePath().c_str(), 1);
+}
+
+void BoardScreenTest::TearDown() {
+  sim.Stop();
+  ::unsetenv("QUORVEX_COM4");
+  ui::TestDriver::Stop();
 }
 
 int RawCount(const std::string& sql) { return std::atoi(RawScalar(sql).c_str()); }

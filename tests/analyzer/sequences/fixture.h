@@ -5,14 +5,29 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "analyzer/frame.h"
 #include "analyzer/sequences/startup_sequence.h"
+#include "platform/ui/test_driver.h"
 #include "tests/support/program_folder.h"
+#include "tools/boardsim/simulator.h"
 
 // Also sets the manual clock (Thursday 2026-03-05 09:30) and resets the process values.
 class SequenceFolder : public support::ScratchProgramFolder {
  public:
   SequenceFolder();
+};
+
+// A screen of the sequences on the offscreen framework, its folder with the built algorithm
+// library, and the board simulator on the pseudo-terminal the screens open (QUORVEX_COM4).
+class BoardScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  SequenceFolder folder;
+  boardsim::Simulator sim;
+  ui::TestDriver d;
 };
 
 // SQL straight on the data store of the current program folder.

@@ -43,24 +43,7 @@ using namespace analyzer;
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(ui::TestDriver::Start());
-    ResetProcessValues();
-    std::filesystem::copy_file(std::string(QUORVEX_PROGRAM_DIR) + "/libZentil.so", folder.file("libZentil.so"));
-    ASSERT_TRUE(sim.Start().ok());
-    ::setenv("QUORVEX_COM4", sim.DevicePath().c_str(), 1);
-  }
-  void TearDown() override {
-    sim.Stop();
-    ::unsetenv("QUORVEX_COM4");
-    ui::TestDriver::Stop();
-  }
-  SequenceFolder folder;
-  boardsim::Simulator sim;
-  ui::TestDriver d;
-};
+using ScreenTest = BoardScreenTest;
 
 TEST_F(ScreenTest, StartupScreenRunsTheBlankTestWithTheSimulatorAndEnds) {
   RawExec("update SysSetting set IsKJKB=1, IsKJQX=0");

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ struct StartedAs {
 // `printer` (empty: /dev/null); `display` empty runs it offscreen. Returns its pid.
 pid_t Start(const ProgramCopy& program, const std::vector<std::string>& args, const std::string& display = "",
             const std::string& board = "", const std::string& printer = "", const StartedAs& as = {});
+
+// Waits (up to a generous limit, which only a fault reaches) until `done` holds; false when the
+// limit passed first.
+bool WaitFor(const std::function<bool()>& done, int seconds);
 
 // Waits for the process to end and returns its exit code (128 + signal when killed); -1 when it
 // has not ended within `seconds` (it is then killed).

@@ -25,20 +25,11 @@ namespace fs = std::filesystem;
 using program_run::ProgramCopy;
 using program_run::Sqlite;
 using program_run::WaitEnd;
+using program_run::WaitFor;
 
 namespace {
 
 constexpr int kNobody = 65534;
-
-// Waits (up to a generous limit, which only a fault reaches) until `done` holds.
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // A runtime folder of a session of its own, owned by the user that runs in it.
 struct Session {

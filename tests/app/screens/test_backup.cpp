@@ -13,6 +13,7 @@
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "core/ado_conn.h"
+#include "core/store_check.h"
 #include "app/screens/backup_files.h"
 #include "app/screens/bak_recover.h"
 #include "app/screens/folder_pick.h"
@@ -26,6 +27,7 @@
 #include "tests/support/busy_popup.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/screen_pixels.h"
+#include "tests/support/store_damage.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,38 @@ TEST_F(BackupTest, RoundTripWithALiveConnectionWriting) {
   live.CloseRecordset();
   EXPECT_EQ(Scalar("select Event from SysLog"), "Before");
   EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
+}
+
+// A start left the store as it is (a page of it damaged): "Data Recovery" stays the way out. The
+// restored store passes the check, is written into again (its upgrade, the recovery's row) and
+// holds the backup's rows.
+TEST_F(BackupTest, ARestoreOntoAStoreLeftAsItIsMakesItWritableAgain) {
+  Sql("insert into SysLog values('2026-12-09','08:00:00','Before','backup')");
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  Sql("insert into SysLog values('2026-12-10','08:00:00','After','backup')");
+  ASSERT_TRUE(support::DamageTablePage(File("Vantorium.mdb"), "Person"));
+  ASSERT_EQ(CheckStoreFile(File("Vantorium.mdb")).fault, StoreFault::kDamaged);
+  LeaveStoreAsItIs(StoreNotWrittenText(1));  // as the start-up leaves it
+  CBakRecover screen;
+  screen.mode = 0;
+  std::string finished;
+  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+    s.Press(ui::IDOK);
+    EXPECT_EQ(s.MessageBoxText(), "Are you sure to recover the system data?");
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+    finished = s.MessageBoxText();
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+    s.Press(ui::IDCANCEL);
+  }));
+  const bool leftAsItIs = StoreLeftAsItIs();
+  LeaveStoreAsItIs("");
+  EXPECT_EQ(finished, "Recovery finished!");
+  EXPECT_FALSE(leftAsItIs);
+  EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
+  EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+  EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
 }
 
 TEST_F(BackupTest, FailuresAreReportedNotHidden) {

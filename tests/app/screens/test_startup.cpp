@@ -32,6 +32,7 @@
 #include "core/ado_conn.h"
 #include "screen_fixture.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/store_damage.h"
 #include "tools/boardsim/simulator.h"
 #include "tools/printersim/server.h"
 
@@ -261,21 +262,56 @@ TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
 }
 
+// What the operator reads under every odd store, by language: that nothing is written into it
+// and that "Data Recovery" restores a backup.
+const char* const kLeftAsItIs[5] = {
+    "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份。",
+    "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data Recovery\".",
+    "El programa la deja tal como está y no escribe nada en ella. Restaure una copia de seguridad con "
+    "\"Recuperación de datos\".",
+    "Le programme la laisse telle quelle et n'y écrit rien. Restaurez une sauvegarde avec « Restauration des "
+    "données ».",
+    "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через «Відновлення даних».",
+};
+
 // A store that lacks a table may hold results: it is told in the store's language with what to
-// do, and left as it is (the table is not made, nothing of the rest is lost).
+// do, and left as it is (the table is not made, no row is written, nothing of the rest is lost).
 TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
-  Sql("update SysSetting set SLanguage=2");
+  const char* const kLacks[5] = {
+      "数据库 Vantorium.mdb 不完整，缺少以下表：",
+      "The data store Vantorium.mdb is incomplete. It lacks the tables: ",
+      "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: ",
+      "La base de données Vantorium.mdb est incomplète. Il lui manque les tables\u00A0: ",
+      "База даних Vantorium.mdb неповна. У ній бракує таблиць: ",
+  };
+  // The Chinese edition speaks all five languages.
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=1\n";
   Sql("insert into Person (SampleNo, TestDate, WBC) values ('5', '2026-12-09', '6.1')");
   Sql("drop table Doctor");
   Sql("drop table XBQCRunResult");
-  const std::vector<std::string> boxes = BoxesOfTheStart();
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: Doctor, XBQCRunResult\n"
-                       "Restaure una copia de seguridad con \"Recuperación de datos\". Hasta entonces, lo que usa "
-                       "estas tablas informa de errores."});
+  Sql("delete from SysLog");
+  // A count the previous run cut off: not named into this store (the note waits for a sound one).
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
+  for (int language = 0; language < 5; ++language) {
+    SCOPED_TRACE(kLanguageNames[language]);
+    Sql("update SysSetting set SLanguage=" + std::to_string(language));
+    const auto before = support::StoreFiles(File("Vantorium.mdb"));
+    AppSettings.LanguageIndex = 1;
+    const std::vector<std::string> boxes = BoxesOfTheStart();
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string(kLacks[language]) + "Doctor, XBQCRunResult\n" +
+                                              kLeftAsItIs[language]});
+    EXPECT_EQ(support::StoreFiles(File("Vantorium.mdb")), before);
+    EXPECT_TRUE(Has("store-left-as-is"));
+    EXPECT_TRUE(Has("main-menu-ended"));
+    AppSettings.PowerOffFlag = 0;
+  }
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('Doctor', 'XBQCRunResult')"), "0");
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "20");
   EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+  EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);
 }
 
 // Without its settings table the store's language cannot be read: the edition's is taken, and
@@ -286,9 +322,126 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
   Sql("drop table SysSetting");
   EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{
                                    "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n"
-                                   "Restore a backup with \"Data Recovery\". Until then, what uses these tables "
-                                   "reports errors."});
+                                   "The program leaves it as it is and writes nothing into it. Restore a backup "
+                                   "with \"Data Recovery\"."});
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
+}
+
+// An empty store file beside a log or journal that holds bytes (what a cut copy or a lost write
+// leaves): neither made anew nor opened, so the engine neither deletes nor folds in the bytes that
+// may bring the results back. The same for a file that is no database at all. The store's
+// language cannot be read from either, so the edition's is spoken. The previous run's count in
+// progress is not named into it, and neither the menu's shutdown nor a termination signal writes
+// its end into it.
+TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsItIs) {
+  const std::string store = File("Vantorium.mdb");
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  // An empty store beside `log` holding `n` bytes that are not all zero.
+  const auto emptyBeside = [&](const char* log, size_t n) {
+    std::filesystem::resize_file(store, 0);
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251 + 1);
+    std::ofstream(store + log, std::ios::binary) << bytes;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int edition;  // SOFTWAREVERSION: 1 the Chinese edition, 0 the international one
+    bool bySignal;
+    std::string box;
+  } cases[] = {
+      {"empty beside a journal", [&] { emptyBeside("-journal", 23552); }, 0, false,
+       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last "
+       "changes: Vantorium.mdb-journal\n" + std::string(kLeftAsItIs[1])},
+      {"empty beside a log", [&] { emptyBeside("-wal", 4152); }, 1, true,
+       "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：Vantorium.mdb-wal\n" +
+           std::string(kLeftAsItIs[0])},
+      {"no database", [&] { std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, 'q'); }, 0,
+       true,
+       "The file Vantorium.mdb is not a data store (it does not begin as a database does).\n" +
+           std::string(kLeftAsItIs[1])},
+      {"no database, Chinese edition",
+       [&] { std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, 'q'); }, 1, false,
+       "文件 Vantorium.mdb 不是数据库（其文件头不是数据库的文件头）。\n" + std::string(kLeftAsItIs[0])},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=" << c.edition << "\n";
+    std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
+    AppSettings.LanguageIndex = 0;  // as the program starts
+    const auto before = support::StoreFiles(store);
+    CVantoriumApp run;
+    run.lockFolder = Folder().string();
+    run.boardCheckWaitMs = 0;
+    std::vector<std::string> boxes;
+    EXPECT_TRUE(d.RunScript([&] { run.InitInstance(); run.ExitInstance(); }, [&](ui::TestDriver& s) {
+      for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      }
+      ASSERT_NE(s.Find(IDC_MENU_SHUTDOWN), nullptr) << "the main menu is not on screen";
+      if (c.bySignal) {
+        // As the program's handler ends it: on the UI thread.
+        ui::PostToUiThread([&] { run.EndOnSignal(); });
+        s.RunUntil([&] { return s.Find(IDC_MENU_SHUTDOWN) == nullptr; }, 2000);
+      } else {
+        s.Press(IDC_MENU_SHUTDOWN);
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      }
+    }));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], c.box);
+    EXPECT_EQ(support::StoreFiles(store), before);
+    EXPECT_TRUE(std::find(run.steps.begin(), run.steps.end(), "store-left-as-is") != run.steps.end());
+    EXPECT_TRUE(std::find(run.steps.begin(), run.steps.end(), "main-menu-ended") != run.steps.end());
+    EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);
+    EXPECT_EQ(measurement::LostCountNotice, "");
+    for (const char* log : {"-journal", "-wal"}) std::filesystem::remove(store + log);
+    AppSettings.PowerOffFlag = 0;
+  }
+}
+
+// A store with a damaged page is told in the language kept in its settings row (still readable)
+// before anything is written into it, and left as it is through the start and the exit.
+TEST_F(StartupTest, AStoreWithADamagedPageIsToldInItsLanguageAndLeftAsItIs) {
+  const char* const kDamaged[5] = {
+      "数据库 Vantorium.mdb 已损坏：检查其数据页时发现错误。",
+      "The data store Vantorium.mdb is damaged: the check of its pages found errors.",
+      "La base de datos Vantorium.mdb está dañada: la comprobación de sus páginas encontró errores.",
+      "La base de données Vantorium.mdb est endommagée\u00A0: la vérification de ses pages a trouvé des erreurs.",
+      "База даних Vantorium.mdb пошкоджена: перевірка її сторінок виявила помилки.",
+  };
+  Sql("insert into Person (SampleNo, TestDate, WBC) values ('5', '2026-12-09', '6.1')");
+  Sql("delete from SysLog");
+  ASSERT_TRUE(support::DamageTablePage(File("Vantorium.mdb"), "Person"));
+  // The Chinese edition speaks all five languages.
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=1\n";
+  // A count the previous run cut off: not named into this store (the note waits for a sound one).
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
+  for (int language = 0; language < 5; ++language) {
+    SCOPED_TRACE(kLanguageNames[language]);
+    // The language is set without touching the damaged page: the settings row is on a page of its own.
+    Sql("update SysSetting set SLanguage=" + std::to_string(language));
+    const auto before = support::StoreFiles(File("Vantorium.mdb"));
+    AppSettings.LanguageIndex = 1;
+    const std::vector<std::string> boxes = BoxesOfTheStart();
+    ASSERT_FALSE(boxes.empty());
+    const std::string head = std::string(kDamaged[language]) + "\n" + kLeftAsItIs[language] + "\n(";
+    EXPECT_EQ(boxes[0].substr(0, head.size()), head);
+    EXPECT_EQ(boxes[0].back(), ')');
+    EXPECT_EQ(support::StoreFiles(File("Vantorium.mdb")), before);
+    EXPECT_TRUE(Has("store-left-as-is"));
+    EXPECT_TRUE(Has("main-menu-ended"));
+    EXPECT_EQ(AppSettings.LanguageIndex, language);
+    EXPECT_EQ(measurement::LostCountNotice, "");
+    AppSettings.PowerOffFlag = 0;
+  }
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+  EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);
 }
 
 // A folder of its own beside the program folder, removed afterwards.

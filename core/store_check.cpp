@@ -1,0 +1,234 @@
+#include "core/store_check.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/app_settings.h"
+#include "core/app_startup.h"
+#include "core/field_read.h"
+#include "platform/db/connection.h"
+
+namespace {
+
+// What every database file begins with.
+constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
+constexpr size_t kHeaderSize = 100;
+// A finding of the engine is cut to what a message box shows.
+constexpr size_t kDetailMax = 200;
+
+std::string Cut(std::string text) {
+  if (text.size() > kDetailMax) text = text.substr(0, kDetailMax) + "...";
+  return text;
+}
+
+// A code by which the engine says that what it read is not a sound database.
+bool MeansDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+StoreCheck Failed(StoreFault fault, const std::string& detail) {
+  StoreCheck check;
+  check.fault = fault;
+  check.detail = Cut(detail);
+  return check;
+}
+
+bool HoldsBytes(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && st.st_size != 0;
+}
+
+StoreCheck FromEngine(const db::Connection& c) {
+  return Failed(MeansDamage(c.LastErrorCode()) ? StoreFault::kDamaged : StoreFault::kUnreadable, c.LastError());
+}
+
+StoreCheck ContentsChecked(db::Connection& c) {
+  // The quick check reads every page and tells damaged ones; it leaves out only the comparison
+  // of each index with its table, which would read the whole store again.
+  std::vector<std::string> findings;
+  {
+    const std::shared_ptr<db::Recordset> rs = c.OpenRecordset("pragma quick_check");
+    if (!rs->IsOpen()) return FromEngine(c);
+    for (; !rs->IsEOF(); rs->MoveNext()) findings.push_back(rs->Field(0).AsText());
+    if (!rs->LastError().empty()) return FromEngine(c);
+  }
+  if (findings.size() != 1 || findings[0] != "ok") {
+    std::string text;
+    for (const std::string& f : findings) {
+      if (f == "ok") continue;
+      text += (text.empty() ? "" : "; ") + f;
+      if (text.size() > kDetailMax) break;
+    }
+    return Failed(StoreFault::kDamaged, text.empty() ? "quick_check" : text);
+  }
+  std::vector<std::string> present;
+  {
+    const std::shared_ptr<db::Recordset> rs = c.OpenRecordset("select name from sqlite_master where type='table'");
+    if (!rs->IsOpen()) return FromEngine(c);
+    for (; !rs->IsEOF(); rs->MoveNext()) present.push_back(rs->Field(0).AsText());
+  }
+  StoreCheck check;
+  check.missing = TablesMissingFrom(present);
+  if (!check.missing.empty()) check.fault = StoreFault::kMissingTables;
+  return check;
+}
+
+}  // namespace
+
+std::vector<std::string> TablesMissingFrom(const std::vector<std::string>& present) {
+  std::vector<std::string> missing;
+  for (const char* table : kDataStoreTables)
+    if (!HasColumnNamed(present, table)) missing.push_back(table);
+  return missing;
+}
+
+int StoredLanguageOn(db::Connection& c) {
+  const std::shared_ptr<db::Recordset> rs = c.OpenRecordset("select SLanguage from SysSetting");
+  if (!rs->IsOpen() || rs->IsEOF()) return -1;
+  const int64_t language = rs->Field(0).AsInt(-1);
+  return language >= 0 && language <= 4 ? static_cast<int>(language) : -1;
+}
+
+StoreCheck CheckStoreContents(db::Connection& c) {
+  const int language = StoredLanguageOn(c);
+  StoreCheck check = ContentsChecked(c);
+  check.language = language;
+  return check;
+}
+
+namespace {
+
+// The check reads every page once: through the engine's cache, a few pages at a time, rather than
+// with the whole file mapped into the program's memory for its length.
+StoreCheck ContentsReadInPieces(db::Connection& c) {
+  c.Execute("pragma mmap_size=0");
+  return CheckStoreContents(c);
+}
+
+}  // namespace
+
+StoreCheck CheckStoreFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (st.st_size == 0) {
+    // An empty file alone is made anew; beside a log that holds bytes it is left to the
+    // operator: the engine would delete the log (or fold it in) on its first open.
+    for (const char* log : {"-journal", "-wal"})
+      if (HoldsBytes(path + log))
+        return Failed(StoreFault::kEmptyWithLog, std::filesystem::path(path + log).filename().string());
+    return {};
+  }
+  {
+    char header[kHeaderSize] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Failed(StoreFault::kUnreadable, std::strerror(errno));
+    in.read(header, kHeaderSize);
+    if (static_cast<size_t>(in.gcount()) != kHeaderSize || std::memcmp(header, kHeader, sizeof kHeader) != 0)
+      return Failed(StoreFault::kNotAStore, "");
+  }
+  db::Connection c;
+  db::OpenOptions options;
+  // A rollback journal beside a store that holds pages is an unfinished change, which the engine
+  // undoes only on a connection that may write: read without it, the file may look damaged.
+  if (HoldsBytes(path + "-journal")) {
+    options.keepJournalMode = true;
+    if (!c.Open(path, options)) return FromEngine(c);
+    return ContentsReadInPieces(c);
+  }
+  // Committed changes in the log are read through it (a read-only connection makes no log; its
+  // index, a scratch file, may be rebuilt); without them the file alone is read, and nothing at
+  // all is made beside it.
+  if (HoldsBytes(path + "-wal"))
+    options.readOnly = true;
+  else
+    options.lookOnly = true;
+  if (!c.Open(path, options)) return FromEngine(c);
+  return ContentsReadInPieces(c);
+}
+
+std::string StoreFaultText(const StoreCheck& check, int language) {
+  if (language < 0 || language > 4) language = 1;
+  std::string what;
+  switch (check.fault) {
+    case StoreFault::kNone:
+      return {};
+    case StoreFault::kEmptyWithLog:
+      what = std::string(PickText(language, "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：",
+                                  "The data store Vantorium.mdb is empty, but the log beside it holds data that may "
+                                  "be the store's last changes: ",
+                                  "La base de datos Vantorium.mdb está vacía, pero el registro que tiene al lado "
+                                  "contiene datos que pueden ser sus últimos cambios: ",
+                                  "La base de données Vantorium.mdb est vide, mais le journal à côté d'elle contient "
+                                  "des données qui peuvent être ses dernières modifications\u00A0: ",
+                                  "База даних Vantorium.mdb порожня, але журнал поруч із нею містить дані, які можуть "
+                                  "бути її останніми змінами: ")) +
+             check.detail;
+      break;
+    case StoreFault::kNotAStore:
+      what = PickText(language, "文件 Vantorium.mdb 不是数据库（其文件头不是数据库的文件头）。",
+                      "The file Vantorium.mdb is not a data store (it does not begin as a database does).",
+                      "El archivo Vantorium.mdb no es una base de datos (no empieza como una base de datos).",
+                      "Le fichier Vantorium.mdb n'est pas une base de données (il ne commence pas comme une base de "
+                      "données).",
+                      "Файл Vantorium.mdb не є базою даних (він не починається так, як база даних).");
+      break;
+    case StoreFault::kDamaged:
+      what = PickText(language, "数据库 Vantorium.mdb 已损坏：检查其数据页时发现错误。",
+                      "The data store Vantorium.mdb is damaged: the check of its pages found errors.",
+                      "La base de datos Vantorium.mdb está dañada: la comprobación de sus páginas encontró errores.",
+                      "La base de données Vantorium.mdb est endommagée\u00A0: la vérification de ses pages a trouvé des "
+                      "erreurs.",
+                      "База даних Vantorium.mdb пошкоджена: перевірка її сторінок виявила помилки.");
+      break;
+    case StoreFault::kUnreadable:
+      what = PickText(language, "无法检查数据库 Vantorium.mdb：无法读取它。",
+                      "The data store Vantorium.mdb cannot be checked: it cannot be read.",
+                      "No se puede comprobar la base de datos Vantorium.mdb: no se puede leer.",
+                      "La base de données Vantorium.mdb ne peut pas être vérifiée\u00A0: elle ne peut pas être lue.",
+                      "Неможливо перевірити базу даних Vantorium.mdb: її неможливо прочитати.");
+      break;
+    case StoreFault::kMissingTables: {
+      std::string tables;
+      for (const std::string& t : check.missing) tables += (tables.empty() ? "" : ", ") + t;
+      what = PickText(language, "数据库 Vantorium.mdb 不完整，缺少以下表：",
+                      "The data store Vantorium.mdb is incomplete. It lacks the tables: ",
+                      "La base de datos Vantorium.mdb está incompleta. Le faltan las tablas: ",
+                      "La base de données Vantorium.mdb est incomplète. Il lui manque les tables\u00A0: ",
+                      "База даних Vantorium.mdb неповна. У ній бракує таблиць: ") +
+             tables;
+      break;
+    }
+  }
+  what += "\n";
+  what += PickText(language, "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份。",
+                   "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data "
+                   "Recovery\".",
+                   "El programa la deja tal como está y no escribe nada en ella. Restaure una copia de seguridad "
+                   "con \"Recuperación de datos\".",
+                   "Le programme la laisse telle quelle et n'y écrit rien. Restaurez une sauvegarde avec "
+                   "« Restauration des données ».",
+                   "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через "
+                   "«Відновлення даних».");
+  // The engine's finding, for the service engineer; the log's name is in the first line already.
+  if (check.fault != StoreFault::kEmptyWithLog && !check.detail.empty()) what += "\n(" + check.detail + ")";
+  return what;
+}
+
+std::string StoreNotWrittenText(int language) {
+  if (language < 0 || language > 4) language = 1;
+  return PickText(language, "未保存：启动时发现数据库 Vantorium.mdb 不可用，程序不会向其中写入任何内容。请用“数据恢复”恢复一个备份。",
+                  "Not saved: the program writes nothing into the data store Vantorium.mdb, which the start-up "
+                  "found unfit. Restore a backup with \"Data Recovery\".",
+                  "No se guardó: el programa no escribe nada en la base de datos Vantorium.mdb, que el inicio "
+                  "encontró inservible. Restaure una copia de seguridad con \"Recuperación de datos\".",
+                  "Non enregistré\u00A0: le programme n'écrit rien dans la base de données Vantorium.mdb, que le "
+                  "démarrage a trouvée inutilisable. Restaurez une sauvegarde avec « Restauration des données ».",
+                  "Не збережено: програма нічого не записує в базу даних Vantorium.mdb, яку під час запуску "
+                  "визнано непридатною. Відновіть резервну копію через «Відновлення даних».");
+}
