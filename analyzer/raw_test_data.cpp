@@ -159,6 +159,7 @@ IndexPositions& WrittenIndex() {
 }  // namespace
 
 void NoteRawPairReplaced() { g_pairReplacements.fetch_add(1); }
+uint64_t RawPairReplacements() { return g_pairReplacements.load(); }
 
 namespace {
 
