@@ -57,6 +57,7 @@
 #include "large_store.h"
 #include "core/onscreen_keyboard.h"
 #include "measurement/screen/sample_globals.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/memory_release.h"
 #include "platform/ui/test_driver.h"
 #include "spawn_reading.h"
@@ -139,6 +140,8 @@ BENCHMARK(BM_StartupAtCapacityWithPurge)->Unit(benchmark::kMillisecond)->Iterati
 // What one far-over-capacity case measured.
 struct SweepFigures {
   double longestStepMs = -1;  // the longest the thread was busy without a frame
+  double longestStepFlushMs = -1;  // of it, waiting for the disk's flushes (the store's commits)
+  double longestOwnMs = -1;   // the longest step without its waits for the disk's flushes
   double storeMs = -1;        // the store work before the screen is shown
   double sweepMs = -1;        // the sweep, from its first step to its last
   double rewriteMs = -1;      // the rewrite on the worker, from the last step to its end
@@ -182,12 +185,19 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     // The sweep as the start-up screen runs it: a step, then a frame.
     analyzer::StartupSweep sweep(conn, values.personCount, AppSettings.ProgramFolder);
-    double longest = 0;
+    double longest = 0, longestFlush = 0, longestOwn = 0;
     int steps = 0;
     for (bool more = true; more; ++steps) {
+      const uint64_t w0 = sys::FlushWaitNs();
       const auto s0 = std::chrono::steady_clock::now();
       more = sweep.Step();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+      const double flushMs = static_cast<double>(sys::FlushWaitNs() - w0) / 1e6;
+      if (ms > longest) {
+        longest = ms;
+        longestFlush = flushMs;
+      }
+      longestOwn = std::max(longestOwn, ms - flushMs);
     }
     const auto t2 = std::chrono::steady_clock::now();
     conn.Disconnect();
@@ -196,6 +206,8 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
     sys::GiveBackFreedMemory();
     const auto t3 = std::chrono::steady_clock::now();
     f.longestStepMs = longest;
+    f.longestStepFlushMs = longestFlush;
+    f.longestOwnMs = longestOwn;
     f.storeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     f.sweepMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
     f.rewriteMs = std::chrono::duration<double, std::milli>(t3 - t2).count();
@@ -485,11 +497,13 @@ int main(int argc, char** argv) {
       const SweepFigures& f = gSweep[over][orphans];
       if (!f.ran) continue;
       std::printf("Start-up sweep of %s results, %s: longest time on the screen's thread without a frame %.1f ms "
-                  "(goal <= %.0f ms): %s; resident memory after it %.1f MB (goal <= %.0f MB): %s; %d steps over "
+                  "(goal <= %.0f ms): %s, %.1f ms of it waiting for the disk's flushes (the longest step without "
+                  "them %.1f ms); resident memory after it %.1f MB (goal <= %.0f MB): %s; %d steps over "
                   "%.0f ms, %d days purged, the store work before the screen %.0f ms, the raw files' rewrite on the "
                   "worker %.0f ms after the last step\n",
                   over ? "200,000" : "50,000", orphans ? (over ? "100,000 raw records of no row" : "150,000 raw records of no row") : "no raw record of no row",
-                  f.longestStepMs, kGoalFrameMs, f.longestStepMs <= kGoalFrameMs ? "reached" : "NOT reached", f.rssMb,
+                  f.longestStepMs, kGoalFrameMs, f.longestStepMs <= kGoalFrameMs ? "reached" : "NOT reached",
+                  f.longestStepFlushMs, f.longestOwnMs, f.rssMb,
                   kGoalMb, f.rssMb <= kGoalMb ? "reached" : "NOT reached", f.steps, f.sweepMs, f.daysPurged, f.storeMs,
                   f.rewriteMs);
     }

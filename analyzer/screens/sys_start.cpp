@@ -72,13 +72,10 @@ bool CSysStart::OnInitDialog() {
 
 bool CSysStart::SweepStep() {
   if (!sweep_) return false;
-  if (!sweepBegun_) {
-    sweepBegun_ = true;
-    if (IsWindow() && IsWindowVisible()) UpdateWindow();
-  }
-  const bool more = sweep_->Step();
-  // What the step and the messages before it changed is drawn now, not once the queue is empty.
+  // What the messages handled since the last step changed (the board's replies, the status and
+  // the progress) is drawn before the next step, not once the queue is empty.
   if (IsWindow() && IsWindowVisible()) UpdateWindow();
+  const bool more = sweep_->Step();
   if (!more) {
     sweep_.reset();
     sys::GiveBackFreedMemory();

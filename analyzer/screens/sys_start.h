@@ -51,13 +51,12 @@ class CSysStart : public ProgressScreen, public StartupHost {
   void OpenPort();
   // The purge of the oldest results and the raw records of no row, a step per kPurgeMessage
   // (the sweep takes seconds on a store far over its limit, and the screen draws and reads the
-  // board's replies between the steps); the first step presents the screen first. True while
-  // steps are left.
+  // board's replies between the steps); the screen is drawn before each step, so the first
+  // comes once it is on the display. True while steps are left.
   bool SweepStep();
   // The steps left, one after the other, drawn between them.
   void FinishSweep();
   std::unique_ptr<StartupSweep> sweep_;
-  bool sweepBegun_ = false;
   CADOConn conn_;
   StartupStoreValues values_;
   std::unique_ptr<StartupSequence> seq_;

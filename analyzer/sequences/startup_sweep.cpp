@@ -7,12 +7,18 @@
 #include "platform/sys/memory_release.h"
 
 namespace analyzer {
+namespace {
+std::function<void()> g_stepWatch;
+}  // namespace
+
+void StartupSweep::SetStepWatch(std::function<void()> watch) { g_stepWatch = std::move(watch); }
 
 StartupSweep::StartupSweep(CADOConn& conn, int& personCount, std::string folder)
     : folder_(std::move(folder)), purge_(conn, personCount), orphans_(conn, folder_) {}
 
 bool StartupSweep::Step() {
   if (done_) return false;
+  if (g_stepWatch) g_stepWatch();
   if (purging_) {
     purging_ = purge_.Step();
     return true;

@@ -8,6 +8,7 @@
 //
 // In steps of bounded work (a page of rows or of the index, a few thousand rows deleted), so
 // the screen draws and reads the board's replies between them.
+#include <functional>
 #include <string>
 
 #include "analyzer/sequences/raw_orphans.h"
@@ -26,6 +27,9 @@ class StartupSweep {
   // Steps until done (a caller with nothing to draw).
   void Finish();
   int daysPurged() const { return purge_.days(); }
+  // Called on the sweeping thread as each step begins: what tests watch the screen through.
+  // Empty removes it.
+  static void SetStepWatch(std::function<void()> watch);
 
  private:
   void QueueRemoval();
