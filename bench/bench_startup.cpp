@@ -142,6 +142,8 @@ struct SweepFigures {
   double longestStepMs = -1;  // the longest the thread was busy without a frame
   double longestStepFlushMs = -1;  // of it, waiting for the disk's flushes (the store's commits)
   double longestOwnMs = -1;   // the longest step without its waits for the disk's flushes
+  double longestStepCpuMs = -1;  // the processor time of the longest step
+  int longestStep = 0;            // which step it was, from 1
   double storeMs = -1;        // the store work before the screen is shown
   double sweepMs = -1;        // the sweep, from its first step to its last
   double rewriteMs = -1;      // the rewrite on the worker, from the last step to its end
@@ -185,10 +187,11 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     // The sweep as the start-up screen runs it: a step, then a frame.
     analyzer::StartupSweep sweep(conn, values.personCount, AppSettings.ProgramFolder);
-    double longest = 0, longestFlush = 0, longestOwn = 0;
+    double longest = 0, longestFlush = 0, longestOwn = 0, longestCpu = 0;
     int steps = 0;
     for (bool more = true; more; ++steps) {
       const uint64_t w0 = sys::FlushWaitNs();
+      const double c0 = ThreadCpuMs();
       const auto s0 = std::chrono::steady_clock::now();
       more = sweep.Step();
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
@@ -196,6 +199,8 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
       if (ms > longest) {
         longest = ms;
         longestFlush = flushMs;
+        longestCpu = ThreadCpuMs() - c0;
+        f.longestStep = steps + 1;
       }
       longestOwn = std::max(longestOwn, ms - flushMs);
     }
@@ -207,6 +212,7 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
     const auto t3 = std::chrono::steady_clock::now();
     f.longestStepMs = longest;
     f.longestStepFlushMs = longestFlush;
+    f.longestStepCpuMs = longestCpu;
     f.longestOwnMs = longestOwn;
     f.storeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     f.sweepMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
@@ -497,13 +503,13 @@ int main(int argc, char** argv) {
       const SweepFigures& f = gSweep[over][orphans];
       if (!f.ran) continue;
       std::printf("Start-up sweep of %s results, %s: longest time on the screen's thread without a frame %.1f ms "
-                  "(goal <= %.0f ms): %s, %.1f ms of it waiting for the disk's flushes (the longest step without "
-                  "them %.1f ms); resident memory after it %.1f MB (goal <= %.0f MB): %s; %d steps over "
+                  "(goal <= %.0f ms): %s, %.1f ms of it on the processor and %.1f ms waiting for the disk's flushes "
+                  "(step %d; the longest step without them %.1f ms); resident memory after it %.1f MB (goal <= %.0f MB): %s; %d steps over "
                   "%.0f ms, %d days purged, the store work before the screen %.0f ms, the raw files' rewrite on the "
                   "worker %.0f ms after the last step\n",
                   over ? "200,000" : "50,000", orphans ? (over ? "100,000 raw records of no row" : "150,000 raw records of no row") : "no raw record of no row",
                   f.longestStepMs, kGoalFrameMs, f.longestStepMs <= kGoalFrameMs ? "reached" : "NOT reached",
-                  f.longestStepFlushMs, f.longestOwnMs, f.rssMb,
+                  f.longestStepCpuMs, f.longestStepFlushMs, f.longestStep, f.longestOwnMs, f.rssMb,
                   kGoalMb, f.rssMb <= kGoalMb ? "reached" : "NOT reached", f.steps, f.sweepMs, f.daysPurged, f.storeMs,
                   f.rewriteMs);
     }

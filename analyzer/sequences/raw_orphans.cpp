@@ -125,8 +125,13 @@ void LogOrphanRemoval(const RawOrphanPass& pass, const std::vector<std::string>&
     return;
   }
   if (orphans.empty()) return;
-  WriteLog(std::to_string(removed) + " raw records of no result removed (" + orphans.front() +
-           (orphans.size() > 1 ? " ... " + orphans.back() : std::string()) + ")");
+  WriteLog("Removed " + OrphansText(static_cast<size_t>(removed), orphans));
+}
+
+std::string OrphansText(size_t count, const std::vector<std::string>& keys) {
+  std::string text = std::to_string(count) + " raw records of no result";
+  if (!keys.empty()) text += " (" + keys.front() + (keys.size() > 1 ? " ... " + keys.back() : std::string()) + ")";
+  return text;
 }
 
 int RemoveOrphanRawRecords(CADOConn& conn, const std::string& folder) {

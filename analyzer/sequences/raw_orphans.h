@@ -31,16 +31,15 @@ class RawOrphanPass {
 
   RawOrphanPass(CADOConn& conn, std::string folder);
 
-  // Does the next piece; false once the pass has concluded (then proven() and orphans() hold).
+  // Does the next piece; false once the pass has concluded (then proven() and TakeOrphans() hold).
   bool Step();
-  // The table was read whole without an index and the index file whole: orphans() are all the
-  // records no row names.
+  // The table was read whole without an index and the index file whole: TakeOrphans() gives
+  // all the records no row names.
   bool proven() const { return state_ == State::Proven; }
   // Why nothing can be taken (for the log); empty while proven or still running.
   const std::string& why() const { return why_; }
   // The keys of the records no row names, in the index file's order, once proven.
   std::vector<std::string> TakeOrphans();
-  size_t orphanCount() const { return orphans_.size(); }
 
  private:
   using Key = std::array<unsigned char, kRawIndexRecordSize>;
@@ -71,5 +70,7 @@ int RemoveOrphanRawRecords(CADOConn& conn, const std::string& folder);
 
 // Writes what a concluded pass found to the log: the records removed, or why none is looked for.
 void LogOrphanRemoval(const RawOrphanPass& pass, const std::vector<std::string>& orphans, int removed);
+// "N raw records of no result (<first key> ... <last key>)" for the log.
+std::string OrphansText(size_t count, const std::vector<std::string>& keys);
 
 }  // namespace analyzer

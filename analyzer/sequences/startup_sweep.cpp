@@ -41,9 +41,7 @@ void StartupSweep::QueueRemoval() {
   std::string what;
   if (orphans_.proven()) {
     // The purged rows' records are among them: no row names them any more.
-    if (!orphans.empty())
-      what = std::to_string(orphans.size()) + " raw records of no result (" + orphans.front() +
-             (orphans.size() > 1 ? " ... " + orphans.back() : std::string()) + ")";
+    if (!orphans.empty()) what = OrphansText(orphans.size(), orphans);
     keys = std::move(orphans);
   } else {
     LogOrphanRemoval(orphans_, {}, 0);

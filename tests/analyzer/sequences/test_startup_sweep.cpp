@@ -148,7 +148,7 @@ TEST_F(SweepTest, AnIndexThatMissesRowsTakesNoRecordOfAStoredResult) {
   EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 300);
   conn.Disconnect();
   ExpectOnly(raw, rowKeys, "after the pass");
-  EXPECT_TRUE(log.Has("300 raw records of no result removed (202402012001 ... 202402012300)"));
+  EXPECT_TRUE(log.Has("Removed 300 raw records of no result (202402012001 ... 202402012300)"));
 }
 
 // A table that cannot be read whole proves nothing: every record stays and the log says why.
