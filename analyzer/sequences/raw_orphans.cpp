@@ -92,7 +92,8 @@ void RawOrphanPass::ReadIndex() {
   if (!index.Open(pair.index, O_RDONLY) || !index.Size(&size))
     return Fail("the raw index could not be read: " + index.ErrorText());
   // Complete records only: a torn tail names nothing.
-  const size_t records = static_cast<size_t>(size) / kRawIndexRecordSize;
+  if (indexAt_ == 0) indexEnd_ = static_cast<size_t>(size) / kRawIndexRecordSize;
+  const size_t records = std::min(indexEnd_, static_cast<size_t>(size) / kRawIndexRecordSize);
   const size_t n = indexAt_ < records ? std::min(kIndexRecordsPerStep, records - indexAt_) : 0;
   std::vector<unsigned char> page(n * kRawIndexRecordSize);
   if (n > 0 && !index.ReadAt(page.data(), page.size(), static_cast<off_t>(indexAt_ * kRawIndexRecordSize)))

@@ -21,8 +21,10 @@ class CADOConn;
 namespace analyzer {
 
 // The pass in pieces of bounded work, so that a screen running it draws between them: the
-// table's rows a page at a time, then its row count, then the index file a page at a time.
-// Memory: one 32-byte entry per row and one per orphan, and one page of the index.
+// table's rows a page at a time, then its row count, then the index file a page at a time, as
+// far as it reached when its first page was read. Memory: one 32-byte entry per row and one per
+// orphan, and one page of the index. Only before any count can start: a count writes its record
+// before its row, and a record written during the pass would be taken for one of no row.
 class RawOrphanPass {
  public:
   // Rows and index records read per step.
@@ -58,6 +60,7 @@ class RawOrphanPass {
   std::vector<Key> named_;  // every row's key, sorted once the rows are read
   uint64_t replacements_ = 0;  // the pair's replacements when the index was begun
   size_t indexAt_ = 0;         // the next index record to read
+  size_t indexEnd_ = 0;        // the complete records when the first page was read
   std::vector<Key> orphans_;
 };
 
