@@ -33,11 +33,13 @@ int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bo
 
 // The removal of PurgeResults in steps, so that a screen running it draws between them: the
 // first step finds the days, each further one removes the rows of the next whole days, about
-// kRowsPerStep rows (a day with more alone), in one delete. The raw records are left to the
-// caller: TakeKeys gives the keys of every row removed.
+// kRowsPerStep rows (a day with more alone), in one delete. The steps are small because each
+// delete's commit is flushed to the disk on the calling thread, and the flush takes the longer
+// the more it has to write. The raw records are left to the caller: TakeKeys gives the keys of
+// every row removed.
 class ResultsPurge {
  public:
-  static constexpr int kRowsPerStep = 4096;
+  static constexpr int kRowsPerStep = 1024;
   ResultsPurge(CADOConn& conn, int& personCount);
   // Does the next step; false once nothing is left to do (or a query or delete failed).
   bool Step();
