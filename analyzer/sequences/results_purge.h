@@ -21,7 +21,7 @@ inline constexpr int kMaxStoredResults = 50000;
 // raw files is written to the log; the old pair then stays.
 int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder);
 // While personCount is above the limit: removes the oldest whole days that bring it to the limit
-// (the days pass after pass of PurgeOldestDay would remove), a few thousand rows of whole days
+// (the days pass after pass of PurgeOldestDay would remove), about a thousand rows of whole days
 // per delete (ResultsPurge), and one rewrite of the raw files. Returns the days removed; 0 when
 // nothing was over the limit or could be removed.
 // `onWorker` queues the rewrite on the raw files' worker (analyzer/raw_rewrite_queue.h) and the

@@ -6,7 +6,7 @@
 // that rewrite. When the table cannot prove which records are of no row, the rewrite takes only
 // the records of the rows the purge removed.
 //
-// In steps of bounded work (a page of rows or of the index, a few thousand rows deleted), so
+// In steps of bounded work (a page of rows or of the index, about a thousand rows deleted), so
 // the screen draws and reads the board's replies between them.
 #include <functional>
 #include <string>

@@ -253,6 +253,27 @@ TEST_F(SweepTest, ThePurgeAndThePassRewriteTheRawFilesOnce) {
   ExpectOnly(s.raw, s.staying, "after the sweep");
 }
 
+// A table that cannot be read whole (its newest rows on a damaged page) proves no record of no
+// row: the rewrite takes only the records of the rows the purge removed, and the log says why.
+TEST_F(SweepTest, ATableThatCannotBeReadWholeLeavesOnlyThePurgedRecordsToTheRewrite) {
+  const OverTheLimit s = StoreOverTheLimit(dir);
+  DamageLastTablePage();
+  LogCapture log;
+  {
+    const DbErrorDiversion quiet([](const std::string&) {});
+    CADOConn conn;
+    int count = 50030;
+    StartupSweep(conn, count, dir).Finish();
+    conn.Disconnect();
+    EXPECT_EQ(count, 50000);
+  }
+  FinishRawRewrites();
+  EXPECT_TRUE(log.Has("Raw records of no result are not looked for: the results could not be read"));
+  // The purged rows' records (samples 1, 2 and 30 of 2024-01-01) go; those of no row stay.
+  EXPECT_EQ(Keys(ReadRaw(dir)),
+            (std::vector<std::string>{"2024020431", "20240115 9", "2024021340", "20240204 7", "2024022350030"}));
+}
+
 // A kill at any step of the pass, or in its rewrite: the next start's sweep ends with every
 // staying row's record and nothing else.
 TEST_F(SweepTest, AKillDuringTheSweepLeavesEveryStayingRowItsRecord) {
