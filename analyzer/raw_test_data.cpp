@@ -159,6 +159,7 @@ IndexPositions& WrittenIndex() {
 }  // namespace
 
 void NoteRawPairReplaced() { g_pairReplacements.fetch_add(1); }
+uint64_t RawPairReplacements() { return g_pairReplacements.load(); }
 
 namespace {
 
@@ -214,9 +215,16 @@ long FindRawIndex(const std::string& indexPath, const std::string& key) {
 
 namespace {
 
+// The keys a queued removal is to take, per folder, as they were added (a purge adds hundreds of
+// thousands at once: a set of them would take tens of megabytes and a tenth of a second to
+// build), and the keys written again since then, which it must leave.
+struct FolderKeys {
+  std::vector<std::string> added;
+  std::set<std::string> writtenAgain;
+};
 struct PendingKeys {
   std::mutex lock;
-  std::map<std::string, std::set<std::string>> byFolder;
+  std::map<std::string, FolderKeys> byFolder;
 };
 PendingKeys& KeysToRemove() {
   static PendingKeys keys;
@@ -293,23 +301,34 @@ RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const
   // has not begun must not take it.
   if (r == RawWrite::Written) {
     std::lock_guard<std::mutex> g(KeysToRemove().lock);
-    KeysToRemove().byFolder[folder].erase(key);
+    const auto pending = KeysToRemove().byFolder.find(folder);
+    if (pending != KeysToRemove().byFolder.end()) pending->second.writtenAgain.insert(key);
   }
   return r;
 }
 
 void AddKeysToRemove(const std::string& folder, const std::vector<std::string>& keys) {
   std::lock_guard<std::mutex> g(KeysToRemove().lock);
-  std::set<std::string>& set = KeysToRemove().byFolder[folder];
-  for (const std::string& k : keys)
-    if (!k.empty()) set.insert(k);
+  FolderKeys& pending = KeysToRemove().byFolder[folder];
+  pending.added.reserve(pending.added.size() + keys.size());
+  for (const std::string& k : keys) {
+    if (k.empty()) continue;
+    // A key deleted again after it was written again is to be removed after all.
+    if (!pending.writtenAgain.empty()) pending.writtenAgain.erase(k);
+    pending.added.push_back(k);
+  }
 }
 
 std::vector<std::string> TakeKeysToRemove(const std::string& folder) {
   std::lock_guard<std::mutex> g(KeysToRemove().lock);
   const auto found = KeysToRemove().byFolder.find(folder);
   if (found == KeysToRemove().byFolder.end()) return {};
-  std::vector<std::string> keys(found->second.begin(), found->second.end());
+  std::vector<std::string> keys = std::move(found->second.added);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  const std::set<std::string>& again = found->second.writtenAgain;
+  if (!again.empty())
+    std::erase_if(keys, [&again](const std::string& k) { return again.count(k) != 0; });
   KeysToRemove().byFolder.erase(found);
   return keys;
 }

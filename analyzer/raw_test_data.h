@@ -43,6 +43,9 @@ std::recursive_mutex& RawFilesLock();
 // since its last write. Whatever replaces or rewrites the pair (a delete's rewrite, emptying it,
 // a restore) calls this first, so the writer reads the index whole again.
 void NoteRawPairReplaced();
+// How many times the pair was replaced so far: a reader that reads the pair in pieces, letting
+// go of RawFilesLock between them, sees by it whether the pair it began with is still the pair.
+uint64_t RawPairReplacements();
 
 // The two files that hold the pair now. Normally TDI.dat and TD.dat; while a rewrite's commit
 // marker stands, each is its temporary file until that has been renamed (the index goes

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <set>
+#include <cstring>
+#include <vector>
 
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
@@ -129,48 +130,55 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
   if (!outIndex.Open(tdiTemp)) return fail(outIndex.ErrorText());
   if (!outData.Open(tdTemp)) return fail(outData.ErrorText());
 
-  std::set<std::string> wanted;
+  // The keys sorted in one vector: a set of a purge's 150,000 keys would take ten megabytes.
+  std::vector<std::string> wanted;
+  wanted.reserve(keys.size());
   for (const std::string& k : keys)
-    if (!k.empty()) wanted.insert(k);
-  // The whole index first (a full store's is 1.6 MB); its complete records pair with the data
-  // records, a partial tail is dropped.
-  std::vector<unsigned char> index;
-  for (;;) {
-    const size_t have = index.size();
-    index.resize(have + (1u << 20));
-    const long got = ReadUpTo(inIndex, index.data() + have, 1u << 20);
-    if (got < 0) return fail(inIndex.ErrorText());
-    index.resize(have + static_cast<size_t>(got));
-    if (got == 0) break;
-  }
-  const size_t records = index.size() / kRawIndexRecordSize;
-  // The kept records in runs: their index records from memory, their data copied file to file.
+    if (!k.empty() && k.size() < kRawIndexRecordSize) wanted.push_back(k);
+  std::sort(wanted.begin(), wanted.end());
+  // The index is read a page at a time; its complete records pair with the data records, a
+  // partial tail is dropped. The kept index records go out through the buffer, their data is
+  // copied file to file in runs.
   const std::vector<unsigned char> zeros(kRawDataRecordSize, 0);
-  int dropped = 0;
-  size_t runStart = 0;
-  for (size_t i = 0; i <= records; ++i) {
-    bool drop = false;
-    if (i < records) {
-      const std::string key = IndexRecordKey(index.data() + i * kRawIndexRecordSize);
-      drop = key.size() < kRawIndexRecordSize && wanted.count(key) != 0;
+  auto copyData = [&](size_t from, size_t to) {
+    if (to <= from) return true;
+    const size_t bytes = (to - from) * kRawDataRecordSize;
+    const long copied = outData.CopyFrom(inData, static_cast<off_t>(from * kRawDataRecordSize), bytes);
+    if (copied < 0) return false;
+    // A short data file: the missing records are zero records, so the pairing holds.
+    for (size_t rest = bytes - static_cast<size_t>(copied); rest > 0;) {
+      const size_t piece = std::min(rest, zeros.size());
+      if (!outData.Put(zeros.data(), piece)) return false;
+      rest -= piece;
     }
-    if (i < records && !drop) continue;
-    if (i > runStart) {
-      if (!outIndex.Put(index.data() + runStart * kRawIndexRecordSize, (i - runStart) * kRawIndexRecordSize))
+    return true;
+  };
+  constexpr size_t kPage = 8192 * kRawIndexRecordSize;
+  std::vector<unsigned char> page(kPage);
+  size_t carried = 0;  // bytes of an incomplete record at the front of the page
+  size_t record = 0, runStart = 0;
+  int dropped = 0;
+  for (;;) {
+    const long got = ReadUpTo(inIndex, page.data() + carried, kPage - carried);
+    if (got < 0) return fail(inIndex.ErrorText());
+    const size_t have = carried + static_cast<size_t>(got);
+    const size_t whole = have / kRawIndexRecordSize;
+    for (size_t i = 0; i < whole; ++i, ++record) {
+      const unsigned char* rec = page.data() + i * kRawIndexRecordSize;
+      const std::string key = IndexRecordKey(rec);
+      if (key.size() < kRawIndexRecordSize && std::binary_search(wanted.begin(), wanted.end(), key)) {
+        if (!copyData(runStart, record)) return fail(outData.ErrorText());
+        runStart = record + 1;
+        ++dropped;
+      } else if (!outIndex.Put(rec, kRawIndexRecordSize)) {
         return fail(outIndex.ErrorText());
-      const size_t bytes = (i - runStart) * kRawDataRecordSize;
-      const long copied = outData.CopyFrom(inData, static_cast<off_t>(runStart * kRawDataRecordSize), bytes);
-      if (copied < 0) return fail(outData.ErrorText());
-      // A short data file: the missing records are zero records, so the pairing holds.
-      for (size_t rest = bytes - static_cast<size_t>(copied); rest > 0;) {
-        const size_t piece = std::min(rest, zeros.size());
-        if (!outData.Put(zeros.data(), piece)) return fail(outData.ErrorText());
-        rest -= piece;
       }
     }
-    runStart = i + 1;
-    if (drop) ++dropped;
+    carried = have - whole * kRawIndexRecordSize;
+    if (got == 0) break;
+    std::memmove(page.data(), page.data() + whole * kRawIndexRecordSize, carried);
   }
+  if (!copyData(runStart, record)) return fail(outData.ErrorText());
   if (!outIndex.Finish()) return fail(outIndex.ErrorText());
   if (!outData.Finish()) return fail(outData.ErrorText());
   if (!Checkpoint("temp-written")) return false;

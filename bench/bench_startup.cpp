@@ -5,8 +5,12 @@
 //    day of 100, so that the oldest day goes. Goal: at most 200 ms (the median of the runs) on
 //    the start-up screen's thread; the rewrite of the raw files runs on a worker, as the screen
 //    runs it, and its end is printed beside.
-// 1b. The same on a store far over its capacity: 200,000 results over 2,000 days, so that the
-//    1,500 oldest days go. Goal: at most 5 s.
+// 1b. What the start-up screen runs once it is shown, the purge and then the raw records of no
+//    row (the sweep), step by step on one thread as the screen runs it between its frames, over
+//    {50,000, 200,000 results (1,500 days to purge)} x {no, many raw records of no row}: the
+//    longest step (the longest the screen's thread is busy without a frame; goal at most
+//    100 ms) and the resident memory once the raw files' rewrite on the worker has ended (goal
+//    at most 50 MB), with the store work before the screen and the rewrite's time beside.
 // 1c. The check of the store before the start-up writes into it (header, the engine's quick check
 //    of every page, the tables) on the full store: its share of 2, printed beside.
 // 2. A fresh process from its start to a ready test screen on the full store (50,000 realistic
@@ -43,6 +47,7 @@
 #include "analyzer/screens/sys_start.h"
 #include "analyzer/sequences/results_purge.h"
 #include "analyzer/sequences/startup_store.h"
+#include "analyzer/sequences/startup_sweep.h"
 #include "app/screens/main_menu_texts.h"
 #include "app/screens/vantorium_app.h"
 #include "app/setup/program_setup.h"
@@ -55,6 +60,8 @@
 #include "large_store.h"
 #include "core/onscreen_keyboard.h"
 #include "measurement/screen/sample_globals.h"
+#include "platform/sys/file_io.h"
+#include "platform/sys/memory_release.h"
 #include "platform/ui/test_driver.h"
 #include "spawn_reading.h"
 
@@ -66,8 +73,8 @@ namespace fs = std::filesystem;
 constexpr double kGoalMs = 200.0;
 constexpr double kGoalMb = 50.0;
 constexpr double kGoalStartupMs = 1000.0;
-constexpr double kGoalFarOverMs = 5000.0;
-double gStartupMs = -1, gStartupMeanMs = -1, gStartupCpuMs = -1, gRawDoneMs = -1, gFarOverMs = -1;
+constexpr double kGoalFrameMs = 100.0;
+double gStartupMs = -1, gStartupMeanMs = -1, gStartupCpuMs = -1, gRawDoneMs = -1;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -133,28 +140,92 @@ void BM_StartupAtCapacityWithPurge(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupAtCapacityWithPurge)->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// What one far-over-capacity case measured.
+struct SweepFigures {
+  double longestStepMs = -1;  // the longest the thread was busy without a frame
+  double longestStepFlushMs = -1;  // of it, waiting for the disk's flushes (the store's commits)
+  double longestOwnMs = -1;   // the longest step without its waits for the disk's flushes
+  double longestStepCpuMs = -1;  // the processor time of the longest step
+  int longestStep = 0;            // which step it was, from 1
+  double storeMs = -1;        // the store work before the screen is shown
+  double sweepMs = -1;        // the sweep, from its first step to its last
+  double rewriteMs = -1;      // the rewrite on the worker, from the last step to its end
+  double rssMb = -1;          // resident memory once the rewrite has ended
+  int steps = 0, daysPurged = 0;
+  bool ran = false;
+};
+SweepFigures gSweep[2][2];  // [200,000 results][many orphans]
+
+long StatusKb(const char* key);
+
 void BM_StartupFarOverCapacity(benchmark::State& state) {
+  const bool overCapacity = state.range(0) != 0, orphans = state.range(1) != 0;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_startup_far_" + std::to_string(getpid()));
   sys::Clock::UseManual();
   constexpr int kOlderDays = 1500;
+  SweepFigures& f = gSweep[overCapacity][orphans];
   for (auto _ : state) {
     state.PauseTiming();
     bench_store::CopyFullStore(folder);
     sys::SetProgramDir(folder.string());
     AppSettings.ProgramFolder = folder.string() + "/";
-    // 150,000 older results: the days before the full store's 500.
-    bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
-                            bench_store::kPerDay, bench_store::kResults + 1);
+    // 150,000 older results, the days before the full store's 500.
+    if (overCapacity)
+      bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
+                              bench_store::kPerDay, bench_store::kResults + 1);
+    // Raw records of no row, as deletes or purges killed before their rewrites leave them:
+    // 100,000 beside 200,000 results, 150,000 beside 50,000.
+    if (orphans) {
+      const int days = overCapacity ? 1000 : kOlderDays;
+      bench_store::AddResults(folder, 5000 + days, days, bench_store::kPerDay, 400001);
+      db::Connection c;
+      c.Open(DatabasePath());
+      c.Execute("delete from Person where TestDate < '" + bench_store::DateBefore(5000) + "'");
+    }
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     CADOConn conn;
     analyzer::StartupStoreValues values;
     analyzer::PrepareStartupStore(conn, values);
-    const int days = analyzer::PurgeResults(conn, values.personCount, AppSettings.ProgramFolder, true);
+    const auto t1 = std::chrono::steady_clock::now();
+    // The sweep as the start-up screen runs it: a step, then a frame.
+    analyzer::StartupSweep sweep(conn, values.personCount, AppSettings.ProgramFolder);
+    double longest = 0, longestFlush = 0, longestOwn = 0, longestCpu = 0;
+    int steps = 0;
+    for (bool more = true; more; ++steps) {
+      const uint64_t w0 = sys::FlushWaitNs();
+      const double c0 = ThreadCpuMs();
+      const auto s0 = std::chrono::steady_clock::now();
+      more = sweep.Step();
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+      const double flushMs = static_cast<double>(sys::FlushWaitNs() - w0) / 1e6;
+      if (ms > longest) {
+        longest = ms;
+        longestFlush = flushMs;
+        longestCpu = ThreadCpuMs() - c0;
+        f.longestStep = steps + 1;
+      }
+      longestOwn = std::max(longestOwn, ms - flushMs);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
     conn.Disconnect();
+    // The screen's end waits for the rewrite under the busy pop-up, which keeps drawing.
     analyzer::FinishRawRewrites();
-    gFarOverMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["days_purged"] = days;
+    sys::GiveBackFreedMemory();
+    const auto t3 = std::chrono::steady_clock::now();
+    f.longestStepMs = longest;
+    f.longestStepFlushMs = longestFlush;
+    f.longestStepCpuMs = longestCpu;
+    f.longestOwnMs = longestOwn;
+    f.storeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    f.sweepMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    f.rewriteMs = std::chrono::duration<double, std::milli>(t3 - t2).count();
+    f.rssMb = StatusKb("VmRSS") / 1024.0;
+    f.steps = steps;
+    f.daysPurged = sweep.daysPurged();
+    f.ran = true;
+    state.counters["longest_step_ms"] = f.longestStepMs;
+    state.counters["rss_mb"] = f.rssMb;
     if (values.personCount != bench_store::kResults) {
       state.SkipWithError("the store was not brought to its capacity");
       break;
@@ -164,7 +235,11 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
-BENCHMARK(BM_StartupFarOverCapacity)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartupFarOverCapacity)
+    ->ArgNames({"over_capacity", "orphans"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The check of the store before the start-up writes into it, on the full store: part of the
 // start-up's own work to the ready test screen (below), timed here on its own.
@@ -453,9 +528,21 @@ int main(int argc, char** argv) {
                 "median %.0f ms\n",
                 gStartupMs, gStartupCpuMs, gStartupMeanMs, kGoalMs, gStartupMs <= kGoalMs ? "reached" : "NOT reached",
                 gRawDoneMs);
-  if (gFarOverMs >= 0)
-    std::printf("Start-up store work and purge of a store of 200,000 results to 50,000: %.0f ms (goal <= %.0f ms): %s\n",
-                gFarOverMs, kGoalFarOverMs, gFarOverMs <= kGoalFarOverMs ? "reached" : "NOT reached");
+  for (int over = 0; over < 2; ++over)
+    for (int orphans = 0; orphans < 2; ++orphans) {
+      const SweepFigures& f = gSweep[over][orphans];
+      if (!f.ran) continue;
+      std::printf("Start-up sweep of %s results, %s: longest time on the screen's thread without a frame %.1f ms "
+                  "(goal <= %.0f ms): %s, %.1f ms of it on the processor and %.1f ms waiting for the disk's flushes "
+                  "(step %d; the longest step without them %.1f ms); resident memory after it %.1f MB (goal <= %.0f MB): %s; %d steps over "
+                  "%.0f ms, %d days purged, the store work before the screen %.0f ms, the raw files' rewrite on the "
+                  "worker %.0f ms after the last step\n",
+                  over ? "200,000" : "50,000", orphans ? (over ? "100,000 raw records of no row" : "150,000 raw records of no row") : "no raw record of no row",
+                  f.longestStepMs, kGoalFrameMs, f.longestStepMs <= kGoalFrameMs ? "reached" : "NOT reached",
+                  f.longestStepCpuMs, f.longestStepFlushMs, f.longestStep, f.longestOwnMs, f.rssMb,
+                  kGoalMb, f.rssMb <= kGoalMb ? "reached" : "NOT reached", f.steps, f.sweepMs, f.daysPurged, f.storeMs,
+                  f.rewriteMs);
+    }
   if (gCheckMs >= 0)
     std::printf("Check of the store before the start-up writes into it, 50,000 results: median %.0f ms (%.0f ms of "
                 "processor time), part of the start-up's own work below\n",

@@ -2,8 +2,8 @@
 
 #include "analyzer/screens/screen_common.h"
 #include "analyzer/sequences/process_values.h"
-#include "analyzer/sequences/raw_orphans.h"
-#include "analyzer/sequences/results_purge.h"
+#include "analyzer/raw_rewrite_wait.h"
+#include "analyzer/sequences/startup_sweep.h"
 #include "analyzer/serial_port.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -14,6 +14,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/host.h"
+#include "platform/sys/memory_release.h"
 #include "platform/sys/path_map.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
@@ -35,14 +36,15 @@ CSysStart::CSysStart(ui::Window* parent) : ProgressScreen(parent) {
 }
 
 CSysStart::~CSysStart() {
-  // A screen ended before its loop came to the purge still leaves the results at their limit
+  // A screen ended before its loop came to the sweep still leaves the results at their limit
   // (its store errors logged, as the screen's own are).
   {
     const DbErrorDiversion quiet([](const std::string& text) { WriteLog("Start-up: " + text); });
-    PurgeUnderTheScreen();
+    FinishSweep();
   }
   // The raw files are whole again before the next screen may read or write them.
   FinishRawRewrites();
+  sys::GiveBackFreedMemory();
   conn_.Disconnect();
 }
 
@@ -62,24 +64,31 @@ bool CSysStart::OnInitDialog() {
   seq_->SetSystemLanguageChinese(g_systemChinese);
   Drive(seq_.get());
   seq_->Begin();
-  // The screen is shown when this returns: the purge waits for its loop.
-  purgeDue_ = true;
+  // The screen is shown when this returns: the sweep waits for its loop.
+  // A store left as it is loses nothing: no day is purged, no raw record removed.
+  if (!StoreLeftAsItIs())
+    sweep_ = std::make_unique<StartupSweep>(conn_, values_.personCount, AppSettings.ProgramFolder);
   PostMessage(kPurgeMessage);
   ScaleDialogLayout(this);
   return true;
 }
 
-void CSysStart::PurgeUnderTheScreen() {
-  if (!purgeDue_) return;
-  purgeDue_ = false;
-  // A store left as it is loses nothing: no day is purged, no raw record removed.
-  if (StoreLeftAsItIs()) return;
+bool CSysStart::SweepStep() {
+  if (!sweep_) return false;
+  // What the messages handled since the last step changed (the board's replies, the status and
+  // the progress) is drawn before the next step, not once the queue is empty.
   if (IsWindow() && IsWindowVisible()) UpdateWindow();
-  PurgeResults(conn_, values_.personCount, AppSettings.ProgramFolder, true);
-  // Raw records no row names any more (a delete or a purge killed before its rewrite, a count
-  // cut off before its row) are removed here too, before any count can start: a tenth of a
-  // second on a full store, on this thread, whose memory is given back when it is done.
-  RemoveOrphanRawRecords(conn_, AppSettings.ProgramFolder);
+  const bool more = sweep_->Step();
+  if (!more) {
+    sweep_.reset();
+    sys::GiveBackFreedMemory();
+  }
+  return more;
+}
+
+void CSysStart::FinishSweep() {
+  while (SweepStep()) {
+  }
 }
 
 void CSysStart::Send(const CommandFrame& frame) {
@@ -143,10 +152,17 @@ ui::LResult CSysStart::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
     // On a store left as it is, what cannot be read of it was told in the start-up's box.
     if (IsWindow() && !StoreLeftAsItIs()) ShowStatus(text);
   });
-  // An end asked for before the loop came to the purge (the board sequence may end at once)
-  // takes the purge first.
-  if (msg == kPurgeMessage || msg == kEndScreenMessage) PurgeUnderTheScreen();
-  if (msg == kPurgeMessage) return 0;
+  if (msg == kPurgeMessage) {
+    // The next step comes back through the queue, behind the board's replies.
+    if (SweepStep()) PostMessage(kPurgeMessage);
+    return 0;
+  }
+  if (msg == kEndScreenMessage) {
+    // An end asked for before the sweep is done (the board sequence may end at once) finishes
+    // it first, drawn step by step, and lets the raw files' rewrite end under the busy pop-up.
+    FinishSweep();
+    if (IsWindow()) FinishRawRewritesShown(this);
+  }
   return ProgressScreen::WindowProc(msg, w, l);
 }
 

@@ -8,6 +8,7 @@
 
 #include "analyzer/screens/board_screen.h"
 #include "analyzer/sequences/startup_sequence.h"
+#include "analyzer/sequences/startup_sweep.h"
 #include "core/ado_conn.h"
 #include "platform/sys/thread.h"
 
@@ -17,7 +18,8 @@ class CSysStart : public ProgressScreen, public StartupHost {
  public:
   static constexpr int kTemplateId = 189;
   static constexpr uintptr_t kReopenTimer = 4;  // the pause before a port is opened again
-  // Posted by the initialisation: the purge of the oldest results runs once the screen is up.
+  // Posted by the initialisation and by each step of the start-up's sweep of the stored results
+  // (the purge, the raw records of no row) while steps are left: it runs once the screen is up.
   static constexpr uint32_t kPurgeMessage = 0x0400 + 101;
 
   explicit CSysStart(ui::Window* parent = nullptr);
@@ -47,10 +49,14 @@ class CSysStart : public ProgressScreen, public StartupHost {
 
  private:
   void OpenPort();
-  // Presents the screen, then keeps the results at their limit (the purge takes seconds on a
-  // full store, and the operator sees the start-up meanwhile). Runs once.
-  void PurgeUnderTheScreen();
-  bool purgeDue_ = false;
+  // The purge of the oldest results and the raw records of no row, a step per kPurgeMessage
+  // (the sweep takes seconds on a store far over its limit, and the screen draws and reads the
+  // board's replies between the steps); the screen is drawn before each step, so the first
+  // comes once it is on the display. True while steps are left.
+  bool SweepStep();
+  // The steps left, one after the other, drawn between them.
+  void FinishSweep();
+  std::unique_ptr<StartupSweep> sweep_;
   CADOConn conn_;
   StartupStoreValues values_;
   std::unique_ptr<StartupSequence> seq_;

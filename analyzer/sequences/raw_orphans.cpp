@@ -1,100 +1,156 @@
 #include "analyzer/sequences/raw_orphans.h"
 
-#include <mutex>
-#include <algorithm>
-#include <vector>
+#include <fcntl.h>
 
-#include "analyzer/raw_test_data.h"
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
 #include "analyzer/raw_test_data_rewrite.h"
 #include "core/ado_conn.h"
 #include "core/field_read.h"
 #include "core/write_log.h"
-#include "platform/db/sql_text.h"
-#include "platform/sys/atomic_file.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
 
 namespace analyzer {
 
-namespace {
+RawOrphanPass::RawOrphanPass(CADOConn& conn, std::string folder) : conn_(conn), folder_(std::move(folder)) {}
 
-// Rows' keys are read this many at a time, in the order of the index on (SampleNo, TestDate), so
-// that only the index is read and at most this many keys are held (a full store's keys at once
-// would take megabytes, at start-up, when the program's memory is at its peak).
-constexpr int kKeysPerRead = 4096;
-
-// Marks, in `keys` (sorted), the key of each row the query gives. False when the rows could not
-// all be read. `last` is set to the last row's (SampleNo, TestDate); `got` to the rows read.
-bool MarkNamed(CADOConn& conn, const std::string& sql, const std::vector<std::string>& keys,
-               std::vector<bool>& named, std::string* lastSample, std::string* lastDate, int* got) {
-  RecordsetPtr& rs = conn.OpenRecordset(sql);
-  if (!conn.RecordsetOpen()) return false;
-  const long expected = rs->RecordCount();
-  long read = 0;
-  if (HasRows(*rs)) {
-    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
-      ReadField(*rs, 0, *lastSample);
-      ReadField(*rs, 1, *lastDate);
-      const std::string key = RawDataKey(*lastDate, *lastSample);
-      const auto at = std::lower_bound(keys.begin(), keys.end(), key);
-      if (at != keys.end() && *at == key) named[static_cast<size_t>(at - keys.begin())] = true;
-      ++read;
-    }
-  }
-  conn.CloseRecordset();
-  *got = static_cast<int>(read);
-  return read == expected;
+void RawOrphanPass::Fail(std::string why) {
+  state_ = State::Failed;
+  why_ = std::move(why);
+  named_ = {};
+  orphans_ = {};
 }
 
-}  // namespace
+bool RawOrphanPass::Step() {
+  switch (state_) {
+    case State::Rows: ReadRows(); break;
+    case State::Count: CountRows(); break;
+    case State::Index: ReadIndex(); break;
+    case State::Proven:
+    case State::Failed: break;
+  }
+  return state_ != State::Proven && state_ != State::Failed;
+}
 
-int RemoveOrphanRawRecords(CADOConn& conn, const std::string& folder) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
-  const RawPairPaths pair = CurrentRawPair(folder);
-  std::vector<std::string> keys;
-  {
-    std::string index;
-    if (!sys::FileExists(pair.index) || !sys::ReadWholeFile(pair.index, &index)) return 0;
-    keys.reserve(index.size() / kRawIndexRecordSize);
-    for (size_t at = 0; at + kRawIndexRecordSize <= index.size(); at += kRawIndexRecordSize) {
-      std::string key = IndexRecordKey(reinterpret_cast<const unsigned char*>(index.data()) + at);
-      if (!key.empty() && key.size() < kRawIndexRecordSize) keys.push_back(std::move(key));
+void RawOrphanPass::ReadRows() {
+  // In the table's own order, without any index: an index that misses rows would hide them.
+  RecordsetPtr& rs = conn_.OpenRecordset(
+      "select rowid, SampleNo, TestDate from Person not indexed where rowid > " + std::to_string(lastRowid_) +
+      " order by rowid limit " + std::to_string(kRowsPerStep));
+  if (!conn_.RecordsetOpen()) return Fail("the results could not be read");
+  int got = 0;
+  if (HasRows(*rs)) {
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+      std::string sample, date;
+      ReadField(*rs, 0, lastRowid_);
+      ReadField(*rs, 1, sample);
+      ReadField(*rs, 2, date);
+      ++got;
+      // A row with no key names no record.
+      const std::string key = RawDataKey(date, sample);
+      if (key.empty()) continue;
+      Key k{};
+      std::memcpy(k.data(), key.data(), key.size());
+      named_.push_back(k);
     }
   }
-  if (keys.empty()) return 0;
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<bool> named(keys.size(), false);
-  // Every row's key, whatever the row holds: a record is kept while any row can name it. Rows
-  // read only in part would take records from rows not read: then nothing is removed. Rows
-  // with a missing key part first (no order of the index goes on past them), then the others
-  // in the index's order, each read going on after the last key of the one before.
-  std::string lastSample, lastDate;
-  int got = 0;
-  if (!MarkNamed(conn,
-                 "select distinct SampleNo, TestDate from Person where SampleNo is null or TestDate is null",
-                 keys, named, &lastSample, &lastDate, &got))
+  conn_.CloseRecordset();
+  rowsRead_ += got;
+  if (got == kRowsPerStep) return;
+  std::sort(named_.begin(), named_.end());
+  named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+  named_.shrink_to_fit();
+  state_ = State::Count;
+}
+
+void RawOrphanPass::CountRows() {
+  RecordsetPtr& rs = conn_.OpenRecordset("select count(*) from Person not indexed");
+  int64_t count = -1;
+  if (conn_.RecordsetOpen() && HasRows(*rs)) ReadField(*rs, 0, count);
+  conn_.CloseRecordset();
+  if (count < 0) return Fail("the results could not be counted");
+  if (count != rowsRead_)
+    return Fail(std::to_string(rowsRead_) + " of the " + std::to_string(count) + " results could be read");
+  replacements_ = RawPairReplacements();
+  state_ = State::Index;
+}
+
+void RawOrphanPass::ReadIndex() {
+  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  // The pair replaced between two pages (a rewrite): its records are not the ones compared.
+  if (RawPairReplacements() != replacements_) return Fail("the raw files were replaced while they were read");
+  const RawPairPaths pair = CurrentRawPair(folder_);
+  if (!sys::FileExists(pair.index)) {
+    state_ = State::Proven;
+    return;
+  }
+  sys::File index;
+  off_t size = 0;
+  if (!index.Open(pair.index, O_RDONLY) || !index.Size(&size))
+    return Fail("the raw index could not be read: " + index.ErrorText());
+  // Complete records only: a torn tail names nothing.
+  if (indexAt_ == 0) indexEnd_ = static_cast<size_t>(size) / kRawIndexRecordSize;
+  const size_t records = std::min(indexEnd_, static_cast<size_t>(size) / kRawIndexRecordSize);
+  const size_t n = indexAt_ < records ? std::min(kIndexRecordsPerStep, records - indexAt_) : 0;
+  std::vector<unsigned char> page(n * kRawIndexRecordSize);
+  if (n > 0 && !index.ReadAt(page.data(), page.size(), static_cast<off_t>(indexAt_ * kRawIndexRecordSize)))
+    return Fail("the raw index could not be read: " + index.ErrorText());
+  for (size_t i = 0; i < n; ++i) {
+    // The record's key as the rewrite reads it: its text up to the first zero byte.
+    const std::string key = IndexRecordKey(page.data() + i * kRawIndexRecordSize);
+    if (key.empty() || key.size() >= kRawIndexRecordSize) continue;
+    Key k{};
+    std::memcpy(k.data(), key.data(), key.size());
+    if (!std::binary_search(named_.begin(), named_.end(), k)) orphans_.push_back(k);
+  }
+  indexAt_ += n;
+  if (indexAt_ < records) return;
+  state_ = State::Proven;
+  named_ = {};
+}
+
+std::vector<std::string> RawOrphanPass::TakeOrphans() {
+  std::vector<std::string> keys;
+  keys.reserve(orphans_.size());
+  for (const Key& k : orphans_) keys.emplace_back(reinterpret_cast<const char*>(k.data()));
+  orphans_ = {};
+  return keys;
+}
+
+void LogOrphanRemoval(const RawOrphanPass& pass, const std::vector<std::string>& orphans, int removed) {
+  if (!pass.proven()) {
+    WriteLog("Raw records of no result are not looked for: " + pass.why());
+    return;
+  }
+  if (orphans.empty()) return;
+  WriteLog("Removed " + OrphansText(static_cast<size_t>(removed), orphans));
+}
+
+std::string OrphansText(size_t count, const std::vector<std::string>& keys) {
+  std::string text = std::to_string(count) + " raw records of no result";
+  if (!keys.empty()) text += " (" + keys.front() + (keys.size() > 1 ? " ... " + keys.back() : std::string()) + ")";
+  return text;
+}
+
+int RemoveOrphanRawRecords(CADOConn& conn, const std::string& folder) {
+  RawOrphanPass pass(conn, folder);
+  while (pass.Step()) {
+  }
+  std::vector<std::string> orphans = pass.TakeOrphans();
+  if (!pass.proven() || orphans.empty()) {
+    LogOrphanRemoval(pass, orphans, 0);
     return 0;
-  bool first = true;
-  do {
-    std::string sql = "select distinct SampleNo, TestDate from Person where SampleNo is not null and "
-                      "TestDate is not null";
-    if (!first) sql += " and (SampleNo, TestDate) > (" + db::QuoteText(lastSample) + ", " + db::QuoteText(lastDate) + ")";
-    sql += " order by SampleNo, TestDate limit " + std::to_string(kKeysPerRead);
-    if (!MarkNamed(conn, sql, keys, named, &lastSample, &lastDate, &got)) return 0;
-    first = false;
-  } while (got == kKeysPerRead);
-  std::vector<std::string> orphans;
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (!named[i]) orphans.push_back(std::move(keys[i]));
-  if (orphans.empty()) return 0;
+  }
   std::string error;
   int removed = 0;
   if (!RemoveRawRecords(folder, orphans, &error, &removed)) {
     WriteLog("Removing " + std::to_string(orphans.size()) + " raw records of no result failed: " + error);
     return 0;
   }
-  WriteLog(std::to_string(removed) + " raw records of no result removed (" + orphans.front() +
-           (orphans.size() > 1 ? " ... " + orphans.back() : std::string()) + ")");
+  LogOrphanRemoval(pass, orphans, removed);
   return removed;
 }
 

@@ -43,52 +43,89 @@ int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder) 
   return n;
 }
 
-int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bool onWorker) {
-  if (personCount <= kMaxStoredResults) return 0;
+ResultsPurge::ResultsPurge(CADOConn& conn, int& personCount) : conn_(conn), personCount_(personCount) {}
+
+bool ResultsPurge::Step() {
+  if (done_) return false;
+  const bool more = planned_ ? RemoveNextDays() : Plan();
+  if (!more) done_ = true;
+  return more;
+}
+
+bool ResultsPurge::Plan() {
+  planned_ = true;
+  if (personCount_ <= kMaxStoredResults) return false;
   if (g_watch) g_watch();
   // The oldest whole days that bring the count to the limit, as pass after pass of
-  // PurgeOldestDay would take them; their rows go in one delete and their raw records in one
-  // rewrite of the raw files (a store far over the limit would otherwise rewrite them once a day).
-  std::vector<std::string> dates;
-  {
-    RecordsetPtr& rs = conn.OpenRecordset(
-        "select TestDate, count(*) as N from Person where TestDate is not null group by TestDate order by TestDate");
-    if (!conn.RecordsetOpen()) return 0;
-    int remaining = personCount;
-    if (HasRows(*rs)) {
-      for (rs->MoveFirst(); !rs->IsEOF() && remaining > kMaxStoredResults; rs->MoveNext()) {
-        std::string date;
-        int n = 0;
-        if (!ReadField(*rs, "TestDate", date) || !ReadField(*rs, "N", n)) break;
-        dates.push_back(date);
-        remaining -= n;
-      }
+  // PurgeOldestDay would take them.
+  RecordsetPtr& rs = conn_.OpenRecordset(
+      "select TestDate, count(*) as N from Person where TestDate is not null group by TestDate order by TestDate");
+  if (!conn_.RecordsetOpen()) return false;
+  int remaining = personCount_;
+  if (HasRows(*rs)) {
+    for (rs->MoveFirst(); !rs->IsEOF() && remaining > kMaxStoredResults; rs->MoveNext()) {
+      std::string date;
+      int n = 0;
+      if (!ReadField(*rs, "TestDate", date) || !ReadField(*rs, "N", n)) break;
+      days_.emplace_back(date, n);
+      remaining -= n;
     }
-    conn.CloseRecordset();
   }
-  if (dates.empty()) return 0;
-  const std::string where = " where TestDate <= '" + SqlSafeText(dates.back()) + "'";
-  std::vector<std::string> keys;
+  conn_.CloseRecordset();
+  return !days_.empty();
+}
+
+bool ResultsPurge::RemoveNextDays() {
+  if (next_ >= days_.size()) return false;
+  // Whole days only, so that a kill between two steps leaves no day in part.
+  size_t last = next_;
+  int planned = days_[next_].second;
+  while (last + 1 < days_.size() && planned + days_[last + 1].second <= kRowsPerStep)
+    planned += days_[++last].second;
+  std::string where = " where TestDate <= '" + SqlSafeText(days_[last].first) + "'";
+  if (next_ > 0) where += " and TestDate > '" + SqlSafeText(days_[next_ - 1].first) + "'";
   int rows = 0;
   {
-    RecordsetPtr& rs = conn.OpenRecordset("select SampleNo, TestDate from Person" + where);
-    if (!conn.RecordsetOpen()) return 0;
+    RecordsetPtr& rs = conn_.OpenRecordset("select SampleNo, TestDate from Person" + where);
+    if (!conn_.RecordsetOpen()) return false;
     if (HasRows(*rs)) {
       for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
         std::string sample, date;
         ReadField(*rs, "SampleNo", sample);
         ReadField(*rs, "TestDate", date);
-        keys.push_back(RawDataKey(date, sample));
+        keys_.push_back(RawDataKey(date, sample));
         ++rows;
       }
     }
-    conn.CloseRecordset();
+    conn_.CloseRecordset();
   }
-  if (rows == 0 || !conn.Execute("delete from Person" + where)) return 0;
-  personCount -= rows;
-  // Raw records only of rows that are really gone.
-  const std::string days = dates.front() + " to " + dates.back();
-  auto logFailure = [days](bool ok, const std::string& error) {
+  if (rows > 0 && !conn_.Execute("delete from Person" + where)) {
+    // The rows stay: their records too.
+    keys_.resize(keys_.size() - static_cast<size_t>(rows));
+    return false;
+  }
+  personCount_ -= rows;
+  daysRemoved_ += static_cast<int>(last + 1 - next_);
+  next_ = last + 1;
+  return next_ < days_.size();
+}
+
+std::string ResultsPurge::DayRange() const {
+  if (daysRemoved_ == 0) return {};
+  return days_.front().first + " to " + days_[static_cast<size_t>(daysRemoved_) - 1].first;
+}
+
+std::vector<std::string> ResultsPurge::TakeKeys() { return std::move(keys_); }
+
+int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bool onWorker) {
+  ResultsPurge purge(conn, personCount);
+  while (purge.Step()) {
+  }
+  if (purge.days() == 0) return 0;
+  // Raw records only of rows that are really gone, in one rewrite of the raw files (a store far
+  // over the limit would otherwise rewrite them once a day).
+  std::vector<std::string> keys = purge.TakeKeys();
+  auto logFailure = [days = purge.DayRange()](bool ok, const std::string& error) {
     if (!ok) WriteLog("Removing the raw records of " + days + " failed: " + error);
   };
   if (onWorker) {
@@ -97,7 +134,7 @@ int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bo
     std::string error;
     logFailure(RemoveRawRecords(folder, keys, &error), error);
   }
-  return static_cast<int>(dates.size());
+  return purge.days();
 }
 
 }  // namespace analyzer

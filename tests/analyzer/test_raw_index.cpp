@@ -157,3 +157,34 @@ TEST_F(RawIndexWriter, ASampleIsFoundWhereverTheIndexNowHoldsIt) {
     EXPECT_EQ(analyzer::FindRawIndex(dir + analyzer::kRawIndexFile, k.key), k.at) << k.what;
   }
 }
+
+// The keys a queued removal takes: each key once, none written again after its last adding, and
+// those added again after they were written.
+TEST(RawIndex, AQueuedRemovalTakesTheKeysNotWrittenAgainSinceTheyWereAdded) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quorvex_raw_pending_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string folder = dir.string() + "/";
+  uint8_t record[analyzer::kRawDataRecordSize] = {};
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "+K": K added to the removal; "wK": K's record written
+    std::vector<std::string> taken;
+  } cases[] = {
+      {"added twice", {"+20260101 2", "+20260101 1", "+20260101 2"}, {"20260101 1", "20260101 2"}},
+      {"written after its adding", {"+20260101 1", "+20260101 2", "w20260101 1"}, {"20260101 2"}},
+      {"written before its adding", {"w20260101 1", "+20260101 1"}, {"20260101 1"}},
+      {"added, written, added again", {"+20260101 1", "w20260101 1", "+20260101 1"}, {"20260101 1"}},
+      {"nothing added", {"w20260101 1"}, {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& step : c.steps) {
+      if (step[0] == '+') analyzer::AddKeysToRemove(folder, {step.substr(1)});
+      else ASSERT_EQ(analyzer::WriteRawRecord(folder, step.substr(1), record), analyzer::RawWrite::Written) << c.name;
+    }
+    EXPECT_EQ(analyzer::TakeKeysToRemove(folder), c.taken) << c.name;
+    // Taken once.
+    EXPECT_TRUE(analyzer::TakeKeysToRemove(folder).empty()) << c.name;
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 
@@ -35,6 +38,39 @@ void BoardScreenTest::TearDown() {
 }
 
 int RawCount(const std::string& sql) { return std::atoi(RawScalar(sql).c_str()); }
+
+void WriteRaw(const std::string& folder, const std::vector<RawRecord>& records, size_t extraIndexBytes) {
+  std::ofstream tdi(folder + "TDI.dat", std::ios::binary), td(folder + "TD.dat", std::ios::binary);
+  for (const RawRecord& r : records) {
+    char index[32] = {};
+    std::memcpy(index, r.key.data(), std::min<size_t>(r.key.size(), 32));
+    tdi.write(index, 32);
+    std::string data(2560, static_cast<char>(r.fill));
+    td.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  tdi.write("junkjunkjunkjunkjunkjunkjunkjun", static_cast<std::streamsize>(extraIndexBytes));
+}
+
+std::vector<RawRecord> ReadRaw(const std::string& folder) {
+  std::ifstream tdi(folder + "TDI.dat", std::ios::binary), td(folder + "TD.dat", std::ios::binary);
+  std::vector<RawRecord> out;
+  char index[32];
+  std::string data(2560, '\0');
+  while (tdi.read(index, 32)) {
+    td.read(data.data(), 2560);
+    EXPECT_EQ(td.gcount(), 2560);
+    RawRecord r{std::string(index, strnlen(index, 32)), static_cast<uint8_t>(data[0])};
+    EXPECT_EQ(data, std::string(2560, data[0])) << "data record of " << r.key << " is not whole";
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<std::string> Keys(const std::vector<RawRecord>& records) {
+  std::vector<std::string> k;
+  for (const auto& r : records) k.push_back(r.key);
+  return k;
+}
 
 void ResetProcessValues() {
   using namespace analyzer;

@@ -35,6 +35,19 @@ inline void RawExec(const std::string& sql) { support::ExecSql(sql); }
 inline std::string RawScalar(const std::string& sql) { return support::QueryText(sql); }
 int RawCount(const std::string& sql);
 
+// A record of the raw-data pair as tests write and read it: its key and the one byte its whole
+// data record is made of.
+struct RawRecord {
+  std::string key;
+  uint8_t fill;
+};
+// Writes TDI.dat and TD.dat of `folder` holding `records`, and `extraIndexBytes` of junk after the
+// index's last record (a torn tail).
+void WriteRaw(const std::string& folder, const std::vector<RawRecord>& records, size_t extraIndexBytes = 0);
+// The records of the pair, each data record checked to be made of one byte.
+std::vector<RawRecord> ReadRaw(const std::string& folder);
+std::vector<std::string> Keys(const std::vector<RawRecord>& records);
+
 // Resets the process-wide values the sequences touch.
 void ResetProcessValues();
 

@@ -25,44 +25,6 @@ using namespace analyzer;
 
 namespace {
 
-struct RawRecord {
-  std::string key;
-  uint8_t fill;
-};
-
-void WriteRaw(const std::string& folder, const std::vector<RawRecord>& records, size_t extraIndexBytes = 0) {
-  std::ofstream tdi(folder + "TDI.dat", std::ios::binary), td(folder + "TD.dat", std::ios::binary);
-  for (const RawRecord& r : records) {
-    char index[32] = {};
-    std::memcpy(index, r.key.data(), r.key.size());
-    tdi.write(index, 32);
-    std::string data(2560, static_cast<char>(r.fill));
-    td.write(data.data(), static_cast<std::streamsize>(data.size()));
-  }
-  tdi.write("junkjunkjunk", static_cast<std::streamsize>(extraIndexBytes));
-}
-
-std::vector<RawRecord> ReadRaw(const std::string& folder) {
-  std::ifstream tdi(folder + "TDI.dat", std::ios::binary), td(folder + "TD.dat", std::ios::binary);
-  std::vector<RawRecord> out;
-  char index[32];
-  std::string data(2560, '\0');
-  while (tdi.read(index, 32)) {
-    td.read(data.data(), 2560);
-    EXPECT_EQ(td.gcount(), 2560);
-    RawRecord r{std::string(index, strnlen(index, 32)), static_cast<uint8_t>(data[0])};
-    EXPECT_EQ(data, std::string(2560, data[0])) << "data record of " << r.key << " is not whole";
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::vector<std::string> Keys(const std::vector<RawRecord>& rs) {
-  std::vector<std::string> k;
-  for (const auto& r : rs) k.push_back(r.key);
-  return k;
-}
-
 class PurgeTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -118,6 +118,35 @@ TEST_F(ScreenTest, StartupScreenIsOnTheDisplayBeforeThePurgeBegins) {
   EXPECT_EQ(data, std::string(2560, '1'));
 }
 
+// The sweep of a store over its limit (the purge, then the raw records of no row) runs in steps,
+// and the screen is drawn after each: whatever a step or the messages before it changed is on
+// the display before the next step begins.
+TEST_F(ScreenTest, StartupScreenIsDrawnBetweenTheStepsOfItsSweep) {
+  RawExec("update SysSetting set IsKJKB=1, IsKJQX=0");
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
+          "insert into Person(SampleNo, TestDate) select cast(i as text), "
+          "case when i <= 30 then '2024-01-01' else '2024-02-' || printf('%02d', 1 + i % 28) end from n");
+  CSysStart screen(nullptr);
+  int steps = 0, undrawn = 0;
+  StartupSweep::SetStepWatch([&] {
+    ui::Rect r;
+    if (steps > 0 && screen.GetUpdateRect(&r)) ++undrawn;
+    ++steps;
+    // Something for the screen to draw before the next step.
+    screen.ShowStatus("step " + std::to_string(steps));
+  });
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            s.RunUntil([&] { return screen.IsEnded() || s.MessageBox() != nullptr; }, 15000);
+                            if (s.MessageBox()) s.AnswerMessageBox(ui::IDOK);
+                          }));
+  StartupSweep::SetStepWatch({});
+  // The plan, the day's delete, 13 pages of rows, their count, the index.
+  EXPECT_EQ(steps, 17);
+  EXPECT_EQ(undrawn, 0);
+  EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
+}
+
 // The board over the pseudo-terminal answers the start-up clean twice: the clean is booked once,
 // the blank test runs its two passes once, and what the store holds after the screen (a power
 // cut now) is the consumption of one clean and one blank count.

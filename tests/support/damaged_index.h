@@ -1,0 +1,13 @@
+#pragma once
+// An index damaged on the disk, made with the engine itself: the index is built anew without
+// some of its table's rows and its definition put back as it was, so the engine trusts it for
+// every row while `PRAGMA integrity_check` names the rows it misses.
+#include <string>
+
+namespace support {
+
+// Makes `index` of the store at `storePath` miss the rows of its table that the SQL condition
+// `missing` selects. No connection of the program may hold the store meanwhile.
+void MakeIndexMissRows(const std::string& storePath, const std::string& index, const std::string& missing);
+
+}  // namespace support
