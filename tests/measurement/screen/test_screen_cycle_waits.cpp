@@ -1,7 +1,8 @@
-// The count cycle's waits on the test screen against the board simulator on the program clock:
-// each wait ends within its time whatever the board does with its reply (withheld, refused,
-// lost on the line with a key report after it, late behind another reply), the board is never
-// asked for an operation twice, and the operator can count again or leave afterwards.
+// The count cycle's waits on the test screen (and, for the dispense, on the calibration screen
+// too) against the board simulator on the program clock: each wait ends within its time whatever
+// the board does with its reply (withheld, refused, lost on the line with a key report after it,
+// late behind another reply, or a board silent for a while), the board is never asked for an
+// operation twice, and the operator can count again or leave afterwards.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -77,7 +78,8 @@ struct DispenseSeen {
   std::string told;               // what the operator was told (the message line, or a box)
   std::string restoringStatus;    // the status line while the board is reset (the test screen)
   bool leaveWhileRestoring = true;
-  bool modeWhileRestoring = true;  // the blood mode (the test screen's Mode, calibration's Setting)
+  bool modeWhileRestoring = true;  // the blood mode: the test screen's Mode, calibration's Setting (a
+                                   // batch of another blood type)
   bool ended = false;             // the screen is ready again
   std::string status;             // the status line then (the test screen)
   std::string lineAfter;          // the message line then (the test screen)
