@@ -19,7 +19,6 @@
 #include "core/db_errors.h"
 #include "calibration/auto_save.h"
 #include "measurement/count_settings.h"
-#include "measurement/count_waits.h"
 #include "core/dialog_layout.h"
 #include "core/field_read.h"
 #include "core/layout.h"
@@ -31,6 +30,7 @@
 #include "measurement/result_save.h"
 #include "measurement/run_result.h"
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/sample_test_screen_texts.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
@@ -49,13 +49,11 @@ namespace {
 
 constexpr uintptr_t kCycleTimer = 1;
 constexpr uintptr_t kExitTimer = 3;
-// The board acknowledges a dispense and a rinse when they are done; one that never comes must
-// not keep the screen busy for good. The rinse's longest time is every counting screen's
-// (measurement::kRinseDeadlineMs).
-constexpr uintptr_t kAckTimer = 4;
+// The board acknowledges a rinse when it is done; one that never comes must not keep the screen
+// busy for good. The rinse's longest time is every counting screen's (measurement::kRinseDeadlineMs);
+// the dispense's is the count cycle's own wait.
 constexpr uintptr_t kRinseDelayTimer = 5;
 constexpr uintptr_t kRinseDeadlineTimer = 6;
-constexpr int kDispenseAckMs = static_cast<int>(measurement::kDispenseLongestMs);
 constexpr int kCycleTimerMs = 100;
 // The board confirmed leaving test mode. Posted, so the port is closed from the message loop
 // and never from inside the reader's own delivery of a byte.
@@ -340,11 +338,6 @@ void CCalibAuto::OnTimer(uintptr_t id) {
     EndRinseWait(measurement::RinseEnd::GivenUp);
     return;
   }
-  if (id == kAckTimer) {
-    KillTimer(kAckTimer);
-    if (cycle_.state() == CycleState::Idle) cycle_.SetReady(true);
-    return;
-  }
   ui::Dialog::OnTimer(id);
 }
 
@@ -362,10 +355,7 @@ KeyDecision CCalibAuto::OnKeyPress() {
       if (ui::MessageBox(this, text, "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return KeyDecision::Ignore;
     }
   }
-  if (bloodType_ == 2 && dispenseMode_) {
-    SetTimer(kAckTimer, kDispenseAckMs);
-    return KeyDecision::DispenseDiluent;
-  }
+  if (bloodType_ == 2 && dispenseMode_) return KeyDecision::DispenseDiluent;
   if (batchNo_.empty()) {
     ShowBox(TextOf(CaliText::SetMaterialFirst, lang), ui::MB_ICONEXCLAMATION);
     return KeyDecision::Ignore;
@@ -539,8 +529,16 @@ void CCalibAuto::OnTimeout() {
 }
 
 void CCalibAuto::OnDiluentDispensed() {
-  KillTimer(kAckTimer);
   analyzer::Reagents().Book(analyzer::ReagentOperation::DispenseDiluent, Language());
+}
+
+void CCalibAuto::OnDiluentNotDispensed(bool givenUp) {
+  // Refused, nothing was dispensed: the fault's box says why. Given up, the board may have
+  // dispensed all the same: booked, so the estimate does not run short, and the operator is told
+  // (the board is being reset meanwhile; Exit waits for its answer).
+  if (!givenUp) return;
+  OnDiluentDispensed();
+  ShowBox(measurement::TestScreenText(measurement::ScreenText::NoAnswer, Language()), ui::MB_ICONWARNING);
 }
 
 void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
@@ -549,7 +547,8 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
   const uint8_t cls = f.cls(), c = f.command(), p1 = f.status();
   if (cls == analyzer::FrameClassStatus) {
     if (c == analyzer::status::Temperature) {
-      cycle_.SetReady(true);
+      // The cycle has made the screen ready where the report ends a wait (after a test); during a
+      // dispense or a reset it proves nothing.
       if (analyzer::Reagents().volumes().ReagentAlarmType == 1)
         cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery);
     } else if (c == analyzer::status::LyseSensor || c == analyzer::status::CleanserSensor) {

@@ -88,6 +88,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool ResetBoardOnTimeout() override { return false; }
   std::string TimeoutTraceName() override { return "CATOserialdata.txt"; }
   void OnDiluentDispensed() override;
+  void OnDiluentNotDispensed(bool givenUp) override;
   void OnBoardReport(const analyzer::CollectedFrame& frame) override;
   void OnKeyWhileRinsing() override;
 

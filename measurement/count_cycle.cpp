@@ -74,6 +74,9 @@ void CountCycle::Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked w
   // for the board may have dispensed). The reset's wait is the one open from here on.
   if (w == CycleWait::Reset && CountRunning()) AbandonCount();
   if (w == CycleWait::Reset && wait_ == CycleWait::Dispense) EndDispense(DispenseEnd::Reset);
+  // Sample mode asked for or left: a sample-mode change given up before is no longer the question.
+  if (cls == analyzer::FrameClassCommand && (command == cmd::EnterSampleMode || command == cmd::LeaveSampleMode))
+    sampleModeLost_ = false;
   if (w == CycleWait::SampleMode) {
     if (sampleModeDeadline_ < 0) sampleModeDeadline_ = now + WaitDeadlineMs(w, 0, 0);
   } else if (CycleRuns(w)) {
@@ -95,9 +98,14 @@ void CountCycle::Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked w
   }
   if (w == CycleWait::Reset) {
     // Until its answer (or the give-up) the board is not ready: a key report that arrives
-    // meanwhile starts nothing, so the reset's answer never ends a count begun after it.
+    // meanwhile starts nothing, so the reset's answer never ends a count begun after it. The
+    // screen says "Restoring..." meanwhile, not "Ready" with every button off.
     resetAsked_ = true;
     ready_ = false;
+    if (!restoring_) {
+      restoring_ = true;
+      host_.ShowStatus(CycleStatus::Restoring);
+    }
   }
   // Every frame the board answers is a question in flight until its answer comes.
   const bool question = cls == analyzer::FrameClassResend ||
@@ -214,9 +222,19 @@ void CountCycle::OnByte(uint8_t byte) {
     // The answer of a wait given up changes nothing, but the analyzer answers again: a notice that
     // it does not is taken back (a wait still open says so again at its next deadline).
     if (q->why == Asked::Wait && f.checksumOk) Answered();
-    return;
+  } else {
+    Handle(f);
   }
-  Handle(f);
+  if (f.checksumOk) AskSampleModeAgain();
+}
+
+void CountCycle::AskSampleModeAgain() {
+  // The board never said it entered sample mode (it was silent when the screen opened): it
+  // answers again now, so it is asked again, or the count key would be ignored for good. Not while
+  // anything else is awaited: the answer to that comes first.
+  if (!sampleModeLost_ || sampleMode_ || state_ != CycleState::Idle || resetAsked_ || wait_ != CycleWait::None)
+    return;
+  SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
 }
 
 bool CountCycle::Checked(const CollectedFrame& f, CheckedFrame which) {
@@ -336,15 +354,16 @@ void CountCycle::EndDispense(DispenseEnd how) {
   CloseWait();
   const bool givenUp = how == DispenseEnd::GivenUp || how == DispenseEnd::Reset;
   if (!givenUp) Answered();
-  if (how == DispenseEnd::GivenUp && host_.ResetBoardOnTimeout()) {
-    // The board never said it was done, and may dispense still: it is reset before the next
-    // count, as after a count's time-out, and until it answers the screen waits for it.
-    host_.OnDiluentNotDispensed(true);
+  if (how == DispenseEnd::GivenUp) {
+    // The board never said it was done, and may dispense still: on every screen that dispenses
+    // it is reset before the next count, and until it answers the screen waits for it. The reset
+    // goes out before the screen is told, so a box the screen opens then does not hold it back.
     ResetAfterGiveUp();
-    return;
+  } else if (how != DispenseEnd::Reset) {
+    ready_ = true;
+    host_.ShowStatus(CycleStatus::Ready);
   }
-  ready_ = true;
-  host_.ShowStatus(CycleStatus::Ready);
+  // Cut off by a reset (a fault stopped the board), the cycle waits for that reset's answer.
   if (how == DispenseEnd::Dispensed)
     host_.OnDiluentDispensed();
   else
@@ -390,7 +409,7 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
 
 void CountCycle::BackToIdle() {
   library_.Release();
-  // The reset after an operation given up is over (answered or given up): the board is ready.
+  // The reset the cycle sent is over (answered or given up): the board is ready.
   if (restoring_) {
     restoring_ = false;
     host_.ShowStatus(CycleStatus::Ready);
@@ -592,8 +611,6 @@ void CountCycle::GiveUpTest() {
 }
 
 void CountCycle::ResetAfterGiveUp() {
-  restoring_ = true;
-  host_.ShowStatus(CycleStatus::Restoring);
   // The wait before the reset's was given up, not answered: the notice that the analyzer does not
   // answer stays until the board answers the reset.
   const bool notice = noAnswer_;
@@ -689,6 +706,7 @@ void CountCycle::Tick() {
     // The board did not say it entered sample mode: the screen says it does not answer (and
     // can be left); a late reply makes the cycle ready and takes the notice back.
     sampleModeDeadline_ = -1;
+    sampleModeLost_ = true;
     if (!noAnswer_) {
       noAnswer_ = true;
       host_.OnNoAnswer(true);

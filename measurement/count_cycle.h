@@ -34,8 +34,8 @@ enum class CycleState {
   Aborted,     // time-out: AA FF sent
 };
 
-// Restoring: an operation was given up (a dispense, an end of test) and the board is reset;
-// nothing is taken until it answers.
+// Restoring: the board is reset (after a time-out, a fault, an operation given up: a dispense,
+// an end of test); nothing is taken until it answers.
 enum class CycleStatus { Ready, Testing, FinishTesting, AddingDiluent, Restoring };
 
 // The screen's decision at a count key press (after its own checks: rinse window, stand-by,
@@ -132,8 +132,9 @@ class CountCycleHost {
   // The diluent dispense ended without its acknowledgement: refused by the board (DD A2: not
   // dispensed; the cycle is ready again and shows "Ready"), or given up at its longest time or cut
   // off by a reset (`givenUp`: the board may have dispensed it, so it is booked). A dispense given
-  // up is followed by a reset, as a count's time-out is (when the screen resets then): the cycle
-  // shows "Restoring..." and takes nothing until the board has answered it or it is given up.
+  // up is followed by a reset on every screen (the board may be at work still): the cycle shows
+  // "Restoring..." and takes nothing until the board has answered it or it is given up; the
+  // reset is on its way when this is called.
   virtual void OnDiluentNotDispensed(bool givenUp) {}
   // A reset was sent while a count ran (a fault stopped the board): the count is over and the
   // cycle waits for the reset's answer. Before the end-of-test command (`finished` false) the
@@ -258,6 +259,8 @@ class CountCycle {
   void OnResetDone(const analyzer::CollectedFrame& f);
   // A count between the key press and the end-of-test reply.
   bool CountRunning() const;
+  // A frame came from the board after its sample-mode change was given up: it is asked again.
+  void AskSampleModeAgain();
   // The acknowledgement of the operation awaited is overdue: ask the board for it.
   void OperationOverdue(int64_t now);
   // How the diluent dispense ended.
@@ -289,7 +292,8 @@ class CountCycle {
   // Counts the waits opened and closed: a question belongs to the wait that was open when it was
   // asked, and its answer acts only while that wait is still open.
   uint64_t waitSerial_ = 0;
-  // The reset after an operation given up is awaited: "Restoring..." until it ends.
+  // A reset the cycle sent (after a time-out, a fault, an operation given up) is awaited:
+  // "Restoring..." until it ends.
   bool restoring_ = false;
   // A reset was given up and none answered since: the board's state is unknown, so the next key
   // press resets it first (`keyAfterReset_`), and is taken when the board has answered.
@@ -328,6 +332,9 @@ class CountCycle {
   // The sample-mode change (AA 90) is a wait of its own beside the others: it never replaces a
   // count's wait, and a count's never replaces it.
   int64_t sampleModeDeadline_ = -1;
+  // The last sample-mode change passed its deadline unanswered: the board's next frame has it
+  // asked again.
+  bool sampleModeLost_ = false;
 };
 
 }  // namespace measurement

@@ -132,6 +132,14 @@ std::string AlarmModeFailureText() {
            "Échec du réglage du mode d'alarme des réactifs! Redémarrez l'instrument!",
            "Не вдалося встановити режим тривоги реагентів! Перезапустіть прилад!");
 }
+// The start-up's last box when the board fell silent and said nothing since: it names the
+// silence, not the last step that went unanswered.
+std::string SilentBoardText() {
+  return T("前端无应答！请重启仪器！", "No reply from the analyzer! please restart instrument!",
+           "¡El analizador no responde! ¡Reinicie el instrumento!",
+           "L'analyseur ne répond pas! Redémarrez l'instrument!",
+           "Аналізатор не відповідає! Перезапустіть прилад!");
+}
 std::string CouplerText(uint8_t unit) {
   switch (unit) {
     case 2:
@@ -299,6 +307,7 @@ void StartupSequence::Fail(const std::string& result) {
 
 void StartupSequence::OnFrame(const CollectedFrame& f) {
   if (state_ == State::Ended) return;
+  silent_ = false;  // the board speaks again
   if (f.kind == FrameKind::Command) {
     OnCommandFrame(f);
     return;
@@ -693,7 +702,9 @@ void StartupSequence::Poll(int64_t nowMs) {
   if (alarmDue_ != 0 && nowMs >= alarmDue_) {
     alarmDue_ = 0;
     state_ = State::Ended;
-    host_.Message(AlarmModeFailureText(), BoxIcon::Question);
+    // The mode unanswered by a board that has said nothing since a step went unanswered: the
+    // box names the board's silence, which is the cause.
+    host_.Message(silent_ ? SilentBoardText() : AlarmModeFailureText(), BoxIcon::Question);
     host_.End();
     return;
   }
@@ -711,7 +722,10 @@ void StartupSequence::Poll(int64_t nowMs) {
     Send(FrameClassCommand, cmd::Reset, 0, 0, resetDue_ == 0 ? kResetPeriodMs : 0);
     return;
   }
-  if (state_ != State::AlarmMode && awaited_.Expired(nowMs)) Fail(NoReplyText());
+  if (state_ != State::AlarmMode && awaited_.Expired(nowMs)) {
+    silent_ = true;
+    Fail(NoReplyText());
+  }
 }
 
 }  // namespace analyzer

@@ -139,6 +139,8 @@ class StartupSequence : public BoardDriven {
   // Timers, as program clock deadlines; 0 = not running.
   int64_t resetDue_ = 0;
   int64_t alarmDue_ = 0;
+  // A step went unanswered and no frame came from the board since.
+  bool silent_ = false;
   // The command just sent, whose answer alone moves the sequence on, with its time-out.
   AwaitedReply awaited_;
 };

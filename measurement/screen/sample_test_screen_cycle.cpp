@@ -281,8 +281,8 @@ void CSampleTest::OnTimeout() {
   const int lang = Language();
   countNote_.EndedWithoutResult();
   SendToProfileWindow(WM_PROFILE_IDLE, 1, reinterpret_cast<ui::LParam>(this));
+  // The status line is the cycle's: "Restoring..." while the board is reset, then "Ready".
   ShowWarning(TestScreenText(ScreenText::TestTimeOut, lang));
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, lang));
   if (lang == 0) WriteLog("测试超时,检查压力值和查看计数池");
   WriteSampleTestLog(TestScreenText(ScreenText::TestTimeOut, lang));
   NameLostSample();
@@ -302,7 +302,6 @@ void CSampleTest::OnCountAbandoned(bool finished) {
   // board used the count's reagents either way.
   BookReagents(static_cast<int>(bloodMode_ == 2 ? analyzer::ReagentOperation::SamplePrediluted
                                                 : analyzer::ReagentOperation::SampleWholeOrPeripheral));
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
   if (finished) return;  // the result is stored
   countNote_.EndedWithoutResult();
   SendToProfileWindow(WM_PROFILE_IDLE, 1, reinterpret_cast<ui::LParam>(this));
@@ -453,10 +452,9 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
     if (a.logLines) WriteLog(a.warning);
     ShowWarning(a.warning);
   }
-  if (a.alarm) {
-    alarmShown_ = true;
-    reagentAlarmShown_ = false;
-  }
+  // A fault code turns the message line red: it says which fault, so that it is read once the
+  // box is closed, and the line is never red and empty.
+  if (a.alarm) ShowWarning(a.box);
   // A fault that stops the screen holds the count key from now on, its box open included.
   if (!a.resetWithLog.empty()) exitPending_ = true;
   if (!a.box.empty()) {

@@ -404,13 +404,18 @@ TEST_F(AutoCalibration, RinseAfterDeclinesAndAnUnconfirmedDispenseEnds) {
     EXPECT_FALSE(screen.DispenseMode()) << "Escape leaves the screen dispensing";
     s.RunUntil([&] { return false; }, 200);
     busyWhileDispensing = screen.Busy();
+    // Given up at its longest time: the operator is told, and the board is reset.
     s.Advance(30000);
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+    boxes.push_back(s.MessageBoxText());
+    s.AnswerMessageBox(ui::IDOK);
     ASSERT_TRUE(s.RunUntil([&] { return !screen.Busy(); }, 5000));
     Leave(s, screen);
   }));
   const std::vector<std::string> expect = {
       "System will rinse automatically, please wait after confirmation",
-      "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit"};
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit",
+      "The analyzer does not answer!"};
   EXPECT_EQ(boxes, expect);
   EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
   EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 0);
@@ -419,6 +424,7 @@ TEST_F(AutoCalibration, RinseAfterDeclinesAndAnUnconfirmedDispenseEnds) {
   const std::vector<std::string> rx = Received();
   EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA 40"), 1);
   EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA 02"), 2);  // two tests, then only the dispense
+  EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA FF"), 1);  // the reset after the dispense given up
 }
 
 }  // namespace

@@ -1371,3 +1371,44 @@ TEST(Aperture, MeanInTenthsThenSeconds) {
   EXPECT_EQ(JudgeAperture(3.0f, 3.0f, 1.0f), ApertureWarning::None);
   EXPECT_EQ(JudgeAperture(0.9f, 3.0f, 1.0f), ApertureWarning::AirBubble);
 }
+
+// The board left the sample-mode change unanswered (it was silent): the screen says that the
+// analyzer does not answer. The board's next frame whose check holds has the change asked again,
+// once, and its answer makes the cycle ready; a damaged frame does not, nor a frame after the
+// screen left sample mode itself, and the late answer to the change is the change's own.
+TEST_F(CountCycleTest, SampleModeGivenUpIsAskedAgainWhenTheBoardSpeaksAgain) {
+  std::vector<uint8_t> key = Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF));
+  std::vector<uint8_t> damagedKey = key;
+  damagedKey[12] ^= 0x5A;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> frame;
+    bool leftSampleMode;  // the screen sent AA 91 after the give-up
+    int asksAgain;
+    bool ready;
+  } cases[] = {{"key report", key, false, 1, true},
+               {"temperature report", Bytes(analyzer::BuildCommandFrame(0xCC, 0x80, 0x01, 0x00)), false, 1, true},
+               {"damaged key report", damagedKey, false, 0, false},
+               {"late answer", Bytes(analyzer::BuildCommandFrame(0xAA, 0x90, 0xFF)), false, 0, true},
+               {"after leaving sample mode", key, true, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHost h;
+    h.board.SetSilent(true);
+    h.EnterSampleMode();
+    sys::Clock::Advance(RuleOf(CycleWait::SampleMode).deadlineMs + 1);
+    h.cycle.Tick();
+    ASSERT_EQ(h.noAnswers, std::vector<bool>{true});
+    h.board.SetSilent(false);
+    if (c.leftSampleMode) {
+      h.cycle.SendCommand(0xAA, 0x91);
+      h.pendingToScreen.clear();  // its answer is not what this case is about
+    }
+    const int before = h.SentTimes("AA 90");
+    h.Deliver(c.frame);
+    EXPECT_EQ(h.SentTimes("AA 90") - before, c.asksAgain);
+    EXPECT_EQ(h.cycle.ready() && h.cycle.sampleMode(), c.ready);
+    EXPECT_EQ(h.SentTimes("AA 01"), 0);
+    if (c.ready) EXPECT_EQ(h.noAnswers, (std::vector<bool>{true, false}));
+  }
+}

@@ -302,10 +302,11 @@ TEST_F(ScreenTest, StartupScreenWithoutABoardPortStillEnds) {
                             }
                           }));
   EXPECT_TRUE(screen.IsEnded());
-  // The first open and each of the eight retries report the port, then the alarm mode fails.
+  // The first open and each of the eight retries report the port, then the last box names the
+  // board's silence.
   ASSERT_EQ(boxes.size(), 10u);
   EXPECT_EQ(boxes.front(), "Failed to initialize communications COM4 port!");
-  EXPECT_EQ(boxes.back(), "Reagent volume alarm mode setting failure! please restart instrument!");
+  EXPECT_EQ(boxes.back(), "No reply from the analyzer! please restart instrument!");
   EXPECT_EQ(RawScalar("select Result from SysLog where Event='Startup'"), "No reply from the analyzer");
 }
 

@@ -205,7 +205,48 @@ TEST_F(StartupSequenceTest, ResetIsRetriedEightTimesThenTheStartupGivesUp) {
   sys::Clock::Advance(StartupSequence::kAlarmModeTimeoutMs);
   b.seq.Poll(sys::Clock::TickMs());
   EXPECT_EQ(b.host.ends, 1);
-  EXPECT_EQ(b.host.messages.back(), "Reagent volume alarm mode setting failure! please restart instrument!");
+  // The board never said a word: the box names its silence, not the alarm mode it did not take.
+  EXPECT_EQ(b.host.messages, std::vector<std::string>{"No reply from the analyzer! please restart instrument!"});
+}
+
+// The start-up's last box, when the alarm mode is not answered in its 3 s, names the cause: the
+// board's silence when a step before went unanswered and the board has said nothing since; the
+// alarm mode itself when the board answered everything before it, or spoke again after the step
+// it left unanswered.
+TEST_F(StartupSequenceTest, TheLastBoxNamesTheBoardsSilenceWhenItIsTheCause) {
+  const std::string silence = "No reply from the analyzer! please restart instrument!";
+  const std::string alarmMode = "Reagent volume alarm mode setting failure! please restart instrument!";
+  const struct {
+    const char* name;
+    uint8_t unanswered;  // the step left unanswered before the alarm mode (0: none)
+    bool speaksAgain;    // a key report comes after that step was given up
+    std::string box;
+  } cases[] = {{"silent from a step on", cmd::CheckCarriage, false, silence},
+               {"speaks again after the step", cmd::CheckCarriage, true, alarmMode},
+               {"only the alarm mode unanswered", 0, false, alarmMode}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProcessValues();
+    RawExec("delete from SysLog");
+    Bench b;
+    b.shape = [&](size_t index, std::vector<std::vector<uint8_t>>& replies) {
+      const uint8_t command = b.host.sent[index][2];
+      if (command == cmd::SetReagentAlarmMode || (c.unanswered != 0 && command == c.unanswered)) replies.clear();
+    };
+    b.Start();
+    if (c.unanswered != 0) {
+      sys::Clock::Advance(StartupSequence::kReplyTimeoutMs + 1);
+      b.seq.Poll(sys::Clock::TickMs());
+      ASSERT_EQ(b.host.Last(), "AA A9");
+      EXPECT_EQ(LastStartupResult(), "No reply from the analyzer");
+    }
+    if (c.speaksAgain) b.Feed(Frame(FrameClassStatus, status::CountKey));
+    ASSERT_EQ(b.host.ends, 0);
+    sys::Clock::Advance(StartupSequence::kAlarmModeTimeoutMs);
+    b.seq.Poll(sys::Clock::TickMs());
+    EXPECT_EQ(b.host.ends, 1);
+    EXPECT_EQ(b.host.messages, std::vector<std::string>{c.box});
+  }
 }
 
 TEST_F(StartupSequenceTest, EveryWaitingStepEndsWhenTheBoardFallsSilent) {

@@ -1,7 +1,8 @@
-// The count cycle's waits on the test screen against the board simulator on the program clock:
-// each wait ends within its time whatever the board does with its reply (withheld, refused,
-// lost on the line with a key report after it, late behind another reply), the board is never
-// asked for an operation twice, and the operator can count again or leave afterwards.
+// The count cycle's waits on the test screen (and, for the dispense, on the calibration screen
+// too) against the board simulator on the program clock: each wait ends within its time whatever
+// the board does with its reply (withheld, refused, lost on the line with a key report after it,
+// late behind another reply, or a board silent for a while), the board is never asked for an
+// operation twice, and the operator can count again or leave afterwards.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "analyzer/reagent.h"
+#include "calibration/calib_auto.h"
 #include "core/screen_registry.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/sample_test_screen.h"
@@ -65,98 +67,188 @@ class CycleWaits : public CountedSampleTest {
   }
 };
 
-// The dispense's acknowledgement withheld (the board jams), late (35 s, after the dispense's 30 s)
-// or refused (DD A2 02): the screen never stays on "Adding diluent..." for good. Withheld or late,
-// it is given up at its longest time (30 s): the diluent booked (the board may have dispensed it),
-// the analyzer does not answer, and the board is reset before anything else: until it answers
-// the reset the screen says "Restoring..." and Exit, Service and Mode wait (the board may still be
-// dispensing); then "Ready", the notice taken back, and a late acknowledgement books nothing
-// again. Refused, nothing was dispensed and nothing is booked. Either way AA A2 went out once, and
-// the next key press counts the sample, without anyone resetting the board but the screen.
-TEST_F(CycleWaits, DispenseWithheldLateOrRefusedEndsAndTheScreenCountsAgain) {
-  enum class How { Withheld, Late, Refused };
-  const struct {
-    const char* name;
-    How how;
-    float bookedMl;
-  } cases[] = {{"withheld", How::Withheld, 0.7f}, {"late", How::Late, 0.7f}, {"refused", How::Refused, 0.0f}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+// How the board treats the dispense: its acknowledgement withheld (the board jams), late (35 s,
+// after the dispense's 30 s) or refused (DD A2 02).
+enum class DispenseFate { Withheld, Late, Refused };
+
+// What a screen that dispenses showed and did around one dispense.
+struct DispenseSeen {
+  bool busy = false;              // while the board dispenses: the screen waits for it
+  bool waitingAtGiveUp = false;   // a second before the dispense's longest time, still waiting
+  std::string told;               // what the operator was told (the message line, or a box)
+  std::string restoringStatus;    // the status line while the board is reset (the test screen)
+  bool leaveWhileRestoring = true;
+  bool modeWhileRestoring = true;  // the blood mode: the test screen's Mode, calibration's Setting (a
+                                   // batch of another blood type)
+  bool ended = false;             // the screen is ready again
+  std::string status;             // the status line then (the test screen)
+  std::string lineAfter;          // the message line then (the test screen)
+  bool leaveAfter = false;
+  float bookedMl = 0.0f;
+  size_t dispenses = 0, resets = 0;
+  bool counted = false;           // the next key press counts the sample
+};
+
+// The dispense's acknowledgement withheld, late or refused, on each screen that dispenses (the
+// test screen, automatic calibration; the control runs do not dispense): the screen never waits
+// for good. Withheld or late, the dispense is given up at its longest time (30 s): the diluent
+// booked (the board may have dispensed it), the operator told that the analyzer does not answer,
+// and the board reset before anything else: until it answers the reset the screen says
+// "Restoring..." and it can be neither left nor switched to another mode (the board may still be
+// dispensing); then "Ready", and a late acknowledgement books nothing again. Refused, nothing was
+// dispensed and nothing is booked; the fault is told (the test screen's message line says it, in
+// red, behind its box). Either way AA A2 went out once, and the next key press counts the sample,
+// without anyone resetting the board but the screen.
+TEST_F(CycleWaits, DispenseWithheldLateOrRefusedEndsOnEveryScreenThatDispenses) {
+  const auto ArmBoard = [this](DispenseFate fate) {
+    if (fate == DispenseFate::Withheld) sim.WithholdNext(0xA2);
+    else if (fate == DispenseFate::Late) sim.SetAckDelay(0xA2, 35000);
+    else sim.RefuseNext(0xA2, 0x02);
+    sim.SetAckDelay(0xFF, 3000);  // the reset takes its time
+  };
+  const auto TestScreen = [&](DispenseFate fate) {
+    DispenseSeen seen;
     Sql("delete from Person");
     DispenseFromTheInstructionScreen();
     CSampleTest screen(nullptr);
-    std::string during, restoringStatus, restoringLine, status, line, box;
-    bool ended = false, counted = false, readyBefore = true;
-    bool exitRestoring = true, serviceRestoring = true, modeRestoring = true;
-    bool exitAfter = false, serviceAfter = false, modeAfter = false;
-    float before = 0.0f, after = 0.0f;
+    float before = 0.0f;
     size_t from = 0;
-    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
                               ToPrediluted(s);
-                              if (c.how == How::Withheld) sim.WithholdNext(0xA2);
-                              else if (c.how == How::Late) sim.SetAckDelay(0xA2, 35000);
-                              else sim.RefuseNext(0xA2, 0x02);
-                              sim.SetAckDelay(0xFF, 3000);  // the reset takes its time
+                              ArmBoard(fate);
                               from = sim.ReceivedCount();
                               before = DiluentLeft(s);
                               s.Press(IDC_DILUENT);
                               ASSERT_TRUE(ReceivedSince(from, "AA A2"));
-                              during = s.Text(IDC_STATUS);
-                              if (c.how == How::Refused) {
+                              seen.busy = s.Text(IDC_STATUS) == "Adding diluent..." && !s.Enabled(IDC_EXIT);
+                              if (fate == DispenseFate::Refused) {
                                 ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
-                                box = s.MessageBoxText();
+                                seen.told = s.MessageBoxText() + " / " + s.Text(IDC_MESSAGE);
                                 s.AnswerMessageBox(ui::IDOK);
                               } else {
                                 s.Advance(kDispenseLongestMs - 1000);
-                                readyBefore = screen.ready();
+                                seen.waitingAtGiveUp = !screen.ready();
                                 ASSERT_TRUE(RunBoard(s, 2000, [&] { return ReceivedSince(from, "AA FF"); }, 100));
                                 s.Advance(1000);
-                                restoringStatus = s.Text(IDC_STATUS);
-                                restoringLine = s.Text(IDC_MESSAGE);
-                                exitRestoring = s.Enabled(IDC_EXIT);
-                                serviceRestoring = s.Enabled(IDC_SERVICE);
-                                modeRestoring = s.Enabled(IDC_MODE);
+                                seen.told = s.Text(IDC_MESSAGE);
+                                seen.restoringStatus = s.Text(IDC_STATUS);
+                                seen.leaveWhileRestoring = s.Enabled(IDC_EXIT) || s.Enabled(IDC_SERVICE);
+                                seen.modeWhileRestoring = s.Enabled(IDC_MODE);
                               }
-                              ended = RunBoard(s, 10000, [&] { return screen.ready(); }, 100);
+                              seen.ended = RunBoard(s, 10000, [&] { return screen.ready(); }, 100);
                               s.RunUntil([] { return false; }, 100);
-                              status = s.Text(IDC_STATUS);
-                              line = s.Text(IDC_MESSAGE);
-                              exitAfter = s.Enabled(IDC_EXIT);
-                              serviceAfter = s.Enabled(IDC_SERVICE);
-                              modeAfter = s.Enabled(IDC_MODE);
+                              seen.status = s.Text(IDC_STATUS);
+                              seen.lineAfter = s.Text(IDC_MESSAGE);
+                              seen.leaveAfter = s.Enabled(IDC_EXIT) && s.Enabled(IDC_SERVICE) && s.Enabled(IDC_MODE);
                               RunBoard(s, 6000, [] { return false; });  // a late acknowledgement, if any
-                              after = DiluentLeft(s);
+                              seen.bookedMl = before - DiluentLeft(s);
                               sim.SetAckDelay(0xFF, -1);
                               s.Press(IDC_MODE);  // whole blood
                               s.Advance(100);
-                              counted = CountOne(s, screen);
+                              seen.counted = CountOne(s, screen);
                               Leave(s, screen);
                             }));
-    EXPECT_TRUE(ended);
-    if (c.how != How::Refused) {
-      EXPECT_EQ(during, "Adding diluent...");
-      EXPECT_FALSE(readyBefore);
-      EXPECT_EQ(restoringStatus, "Restoring...");
-      EXPECT_EQ(restoringLine, "The analyzer does not answer!");
-      EXPECT_FALSE(exitRestoring);
-      EXPECT_FALSE(serviceRestoring);
-      EXPECT_FALSE(modeRestoring);
-      EXPECT_EQ(ReceivedTimes(from, "AA FF"), 1u);
-    } else {
-      EXPECT_EQ(box, "Liquid syringe abnormal!");
-      EXPECT_FALSE(ReceivedSince(from, "AA FF"));
-    }
-    EXPECT_EQ(status, "Ready");
-    EXPECT_EQ(line, "");
-    EXPECT_TRUE(exitAfter);
-    EXPECT_TRUE(serviceAfter);
-    EXPECT_TRUE(modeAfter);
-    EXPECT_NEAR(before - after, c.bookedMl, 0.001f);
-    EXPECT_EQ(ReceivedTimes(from, "AA A2"), 1u);
-    EXPECT_TRUE(counted);
     EXPECT_TRUE(screen.IsEnded());
+    seen.dispenses = ReceivedTimes(from, "AA A2");
+    seen.resets = ReceivedTimes(from, "AA FF");
+    return seen;
+  };
+  const auto Calibration = [&](DispenseFate fate) {
+    DispenseSeen seen;
+    Sql("delete from AutoCalibration");
+    Sql("insert into AutoCalibration(BatchNo,ExpDate,BloodType,WBC,RBC,HGB,MCV,PLT,C1,C2,C3,C4,C5) "
+        "values('CALD','2099-12-31',2,7.2,4.5,135,88,220,1,1,1,1,1)");
+    DispenseFromTheInstructionScreen();
+    calibration::CCalibAuto screen;
+    float before = 0.0f;
+    size_t from = 0;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }));
+                              s.RunUntil([&] {
+                                screen.LoadBatch("CALD");
+                                return true;
+                              });
+                              ArmBoard(fate);
+                              from = sim.ReceivedCount();
+                              before = DiluentLeft(s);
+                              s.Press(calibration::IDC_CA_DILUENT);
+                              ASSERT_TRUE(ReceivedSince(from, "AA A2"));
+                              seen.busy = screen.Busy() && !s.Enabled(ui::IDCANCEL);
+                              if (fate != DispenseFate::Refused) {
+                                s.Advance(kDispenseLongestMs - 1000);
+                                seen.waitingAtGiveUp = screen.Busy();
+                                ASSERT_TRUE(RunBoard(s, 2000, [&] { return ReceivedSince(from, "AA FF"); }, 100));
+                              }
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                              seen.told = s.MessageBoxText();
+                              s.AnswerMessageBox(ui::IDOK);
+                              if (fate != DispenseFate::Refused) {
+                                s.Advance(1000);
+                                seen.leaveWhileRestoring = s.Enabled(ui::IDCANCEL);
+                                seen.modeWhileRestoring = s.Enabled(calibration::IDC_CA_SETTING);
+                              }
+                              seen.ended = RunBoard(s, 10000, [&] { return !screen.Busy(); }, 100);
+                              s.RunUntil([] { return false; }, 100);
+                              seen.leaveAfter = s.Enabled(ui::IDCANCEL) && s.Enabled(calibration::IDC_CA_SETTING);
+                              RunBoard(s, 6000, [] { return false; });  // a late acknowledgement, if any
+                              seen.bookedMl = before - DiluentLeft(s);
+                              sim.SetAckDelay(0xFF, -1);
+                              sim.PressCountKey();
+                              seen.counted =
+                                  RunBoard(s, 30000, [&] { return screen.RunCount() == 1 && !screen.Busy(); }, 100);
+                              s.Press(ui::IDCANCEL);
+                              s.Advance(600);
+                              s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                            }));
+    EXPECT_TRUE(screen.IsEnded());
+    seen.dispenses = ReceivedTimes(from, "AA A2");
+    seen.resets = ReceivedTimes(from, "AA FF");
+    return seen;
+  };
+  const struct {
+    const char* name;
+    std::function<DispenseSeen(DispenseFate)> run;
+    bool statusLine;
+    const char* refusedTold;
+  } screens[] = {{"test screen", TestScreen, true, "Liquid syringe abnormal! / Liquid syringe abnormal!"},
+                 {"calibration", Calibration, false, "Liquid syringe abnormal!"}};
+  const struct {
+    const char* name;
+    DispenseFate fate;
+    float bookedMl;
+  } fates[] = {{"withheld", DispenseFate::Withheld, 0.7f},
+               {"late", DispenseFate::Late, 0.7f},
+               {"refused", DispenseFate::Refused, 0.0f}};
+  for (const auto& sc : screens) {
+    for (const auto& c : fates) {
+      SCOPED_TRACE(std::string(sc.name) + ", " + c.name);
+      const DispenseSeen seen = sc.run(c.fate);
+      EXPECT_TRUE(seen.ended);
+      if (c.fate != DispenseFate::Refused) {  // a refusal comes at once
+        EXPECT_TRUE(seen.busy);
+        EXPECT_TRUE(seen.waitingAtGiveUp);
+        EXPECT_EQ(seen.told, "The analyzer does not answer!");
+        if (sc.statusLine) EXPECT_EQ(seen.restoringStatus, "Restoring...");
+        EXPECT_FALSE(seen.leaveWhileRestoring);
+        EXPECT_FALSE(seen.modeWhileRestoring);
+        EXPECT_EQ(seen.resets, 1u);
+      } else {
+        EXPECT_EQ(seen.told, sc.refusedTold);
+        EXPECT_EQ(seen.resets, 0u);
+      }
+      if (sc.statusLine) {
+        EXPECT_EQ(seen.status, "Ready");
+        // The notice is taken back once the board answers; the refusal's fault stays said.
+        EXPECT_EQ(seen.lineAfter, c.fate == DispenseFate::Refused ? "Liquid syringe abnormal!" : "");
+      }
+      EXPECT_TRUE(seen.leaveAfter);
+      EXPECT_NEAR(seen.bookedMl, c.bookedMl, 0.001f);
+      EXPECT_EQ(seen.dispenses, 1u);
+      EXPECT_TRUE(seen.counted);
+    }
   }
 }
 
@@ -342,6 +434,119 @@ TEST_F(CycleWaits, LostAcknowledgementBehindAKeyReportIsGivenUpNotGuessed) {
     EXPECT_EQ(ReceivedTimes(from, c.frame), 1u);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
     EXPECT_FALSE(ReceivedSince(afterOperation, "BB 04"));
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The board is silent when the screen opens, so it never says that it entered sample mode, and
+// the screen says that the analyzer does not answer. When the board speaks again (the operator
+// presses its key, or it reports its temperature) the screen asks for sample mode again, without
+// being left and opened again: the notice goes, "Ready", and the next key press counts the
+// sample. The frame that showed the board back starts no count itself.
+TEST_F(CycleWaits, ASilentBoardThatAnswersAgainIsAskedForSampleModeAgain) {
+  const struct {
+    const char* name;
+    bool key;
+  } cases[] = {{"key report", true}, {"temperature report", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    sim.SetSilent(true);
+    CSampleTest screen(nullptr);
+    std::string lineSilent, lineBack, statusBack;
+    bool readySilent = true, back = false, counted = false;
+    const size_t atOpen = sim.ReceivedCount();
+    size_t afterSilence = 0, afterBack = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(atOpen, "AA 90"); }, 100));
+                              s.Advance(RuleOf(CycleWait::SampleMode).deadlineMs + 1000);
+                              s.RunUntil([] { return false; }, 100);
+                              lineSilent = s.Text(IDC_MESSAGE);
+                              readySilent = screen.ready() && screen.cycle().sampleMode();
+                              sim.SetSilent(false);
+                              afterSilence = sim.ReceivedCount();
+                              if (c.key) sim.PressCountKey();
+                              else sim.SendRaw(Frame(0xCC, 0x80, {0x01, 0x00}));  // 18.75 degrees
+                              back = RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); },
+                                              100);
+                              s.RunUntil([] { return false; }, 100);
+                              afterBack = sim.ReceivedCount();
+                              lineBack = s.Text(IDC_MESSAGE);
+                              statusBack = s.Text(IDC_STATUS);
+                              counted = CountOne(s, screen);
+                              Leave(s, screen);
+                            }));
+    EXPECT_EQ(lineSilent, "The analyzer does not answer!");
+    EXPECT_FALSE(readySilent);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(ReceivedTimes(afterSilence, "AA 90") - ReceivedTimes(afterBack, "AA 90"), 1u);
+    EXPECT_EQ(ReceivedTimes(afterSilence, "AA 01") - ReceivedTimes(afterBack, "AA 01"), 0u);
+    EXPECT_EQ(lineBack, "");
+    EXPECT_EQ(statusBack, "Ready");
+    EXPECT_TRUE(counted);
+    EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "1");
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
+// A count lost at its time-out (its start never acknowledged) or ended by a fault code (DD 01 02
+// during the count) resets the board: while the reset is awaited Exit, Service and Mode are off
+// and the status line says "Restoring...", not "Ready"; at the reset's answer "Ready", and they
+// work again.
+TEST_F(CycleWaits, TheResetAfterALostCountSaysRestoringUntilItIsAnswered) {
+  const struct {
+    const char* name;
+    bool fault;
+  } cases[] = {{"time-out", false}, {"fault code", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSampleTest screen(nullptr);
+    std::string during, after, box;
+    bool buttonsDuring = true, buttonsAfter = false, back = false;
+    size_t from = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              sim.SetAckDelay(0xFF, 3000);
+                              if (c.fault) sim.SetAckDelay(0x01, 4000);
+                              else sim.WithholdNext(0x01);
+                              from = sim.ReceivedCount();
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                              if (c.fault) {
+                                sim.SendRawNow(Frame(0xDD, 0x01, {0x02}));
+                                ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                              ASSERT_TRUE(RunBoard(s, CountCycle::kCountTimeoutMs + 2000,
+                                                   [&] { return ReceivedSince(from, "AA FF"); }, 500));
+                              s.RunUntil([] { return false; }, 100);
+                              during = s.Text(IDC_STATUS);
+                              buttonsDuring = s.Enabled(IDC_EXIT) || s.Enabled(IDC_SERVICE) || s.Enabled(IDC_MODE);
+                              back = RunBoard(s, 15000, [&] {
+                                return screen.cycle().state() == CycleState::Idle && !screen.cycle().resetAwaited();
+                              }, 100);
+                              s.RunUntil([] { return false; }, 100);
+                              after = s.Text(IDC_STATUS);
+                              buttonsAfter = s.Enabled(IDC_EXIT) && s.Enabled(IDC_SERVICE) && s.Enabled(IDC_MODE);
+                              sim.SetAckDelay(0xFF, -1);
+                              sim.SetAckDelay(0x01, -1);
+                              Leave(s, screen);
+                            }));
+    if (c.fault) EXPECT_EQ(box, "Liquid syringe abnormal!");
+    EXPECT_EQ(during, "Restoring...");
+    EXPECT_FALSE(buttonsDuring);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(after, "Ready");
+    EXPECT_TRUE(buttonsAfter);
+    EXPECT_EQ(ReceivedTimes(from, "AA FF"), 1u);
     EXPECT_TRUE(screen.IsEnded());
   }
 }

@@ -97,7 +97,8 @@ TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
   EXPECT_EQ(fault, "Carriage abnormal!");
   EXPECT_EQ(status, "Ready");
-  EXPECT_EQ(line, "");  // the fault's box has said it; no notice of a rinse without reply
+  // The red message line names the fault its box said; no notice of a rinse without reply.
+  EXPECT_EQ(line, "Carriage abnormal!");
   EXPECT_TRUE(exitEnabled);
   // One count (17.97 mL) and the rinse given up (17.68 mL) of the 5000 mL.
   EXPECT_NEAR(afterFault, 5000.0f - 17.97f - 17.68f, 0.01f);
