@@ -77,7 +77,7 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "Registro no se imprimió: el trabajo se canceló o se interrumpió en la cola de la impresora. Se guardó "
        "como /out/L.pdf"},
       {3, JobFault::Ended, "/out/L.pdf",
-       "Log n'a pas été imprimé: le travail a été annulé ou interrompu dans la file d'impression. Il a été "
+       "Log n'a pas été imprimé\u00A0: le travail a été annulé ou interrompu dans la file d'impression. Il a été "
        "conservé sous /out/L.pdf"},
       {4, JobFault::Ended, "/out/L.pdf",
        "Лог не надруковано: завдання скасовано або перервано в черзі принтера. Його збережено як /out/L.pdf"},
@@ -90,7 +90,7 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "Registro no se imprimió: el servidor de impresión ya no conoce el trabajo y no se sabe si se imprimió. "
        "Se guardó una copia como /out/L.pdf"},
       {3, JobFault::Forgotten, "/out/L.pdf",
-       "Log n'a pas été imprimé: le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été "
+       "Log n'a pas été imprimé\u00A0: le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été "
        "imprimé. Une copie a été conservée sous /out/L.pdf"},
       {4, JobFault::Forgotten, "/out/L.pdf",
        "Лог не надруковано: сервер друку більше не знає завдання, тож невідомо, чи його надруковано. Копію "
