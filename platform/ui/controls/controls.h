@@ -32,9 +32,11 @@ class Static;
 using TextFontFitter =
     std::function<draw::Font(draw::DC&, const std::string& text, const draw::Font& font, const Rect& room, unsigned format)>;
 // Chooses the font a static draws its text in, given the static (so that it may look at the
-// static's siblings and draw its text in one size with theirs); none installed: the size its own
-// text fits at (OwnTextFont). A static asks it again only when a sibling's place or text changed
-// since (Window::ChildLayoutStamp, ChildTextStamp), or another fitter was installed.
+// static's siblings and draw its text in one size with theirs, the group it finds through
+// Static::TextGroup); none installed: the size its own text fits at (OwnTextFont). A static asks
+// it again only when a sibling's place changed since (Window::ChildLayoutStamp), the text of the
+// static or of a window of its group changed (Window::TextStamp), or another fitter was
+// installed. A grouping that does not find its group through TextGroup is asked at every paint.
 using TextFontGrouping = std::function<draw::Font(draw::DC&, Static& label)>;
 void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping = {});
 
@@ -87,19 +89,22 @@ class Static : public Window {
   unsigned fittedFormat_ = 0;
   uint64_t fittedBy_ = 0;
   bool fitted_ = false;
-  // What the group and its font were last worked out for: the parent, its children's stamps
-  // and the fitter's installation.
+  // What the group and its font were last worked out for: the parent, its children's layout
+  // stamp and the fitter's installation; for the font also the group's texts (GroupTextsStamp).
   struct SiblingsSeen {
     const Window* parent = nullptr;
-    uint64_t layout = 0, texts = 0, fitter = 0;
+    uint64_t layout = 0, fitter = 0;
     bool operator==(const SiblingsSeen&) const = default;
   };
   SiblingsSeen SeenNow() const;
+  // The latest of the text stamps of this static and of its group's windows.
+  uint64_t GroupTextsStamp() const;
   std::vector<Window*> group_;
   SiblingsSeen groupSeen_;
   bool grouped_ = false;
   draw::Font groupFont_;
   SiblingsSeen groupFontSeen_;
+  uint64_t groupFontTexts_ = 0;
   bool groupFontChosen_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/controls/controls.h"
@@ -64,12 +65,11 @@ draw::Font Static::OwnTextFont(draw::DC& dc) {
 
 Static::SiblingsSeen Static::SeenNow() const {
   const Window* parent = GetParent();
-  return {parent, parent ? parent->ChildLayoutStamp() : 0, parent ? parent->ChildTextStamp() : 0, FitterInstalled()};
+  return {parent, parent ? parent->ChildLayoutStamp() : 0, FitterInstalled()};
 }
 
 const std::vector<Window*>& Static::TextGroup(const GroupRule& rule, bool mutual) {
-  SiblingsSeen now = SeenNow();
-  now.texts = 0;  // the places decide the group, the texts only whether they are empty
+  const SiblingsSeen now = SeenNow();
   if (!grouped_ || !(groupSeen_ == now)) {
     group_ = rule(this);
     groupSeen_ = now;
@@ -85,14 +85,27 @@ const std::vector<Window*>& Static::TextGroup(const GroupRule& rule, bool mutual
   return group_;
 }
 
+uint64_t Static::GroupTextsStamp() const {
+  uint64_t texts = TextStamp();
+  for (const Window* w : group_) texts = std::max(texts, w->TextStamp());
+  return texts;
+}
+
 draw::Font Static::GroupedTextFont(draw::DC& dc, const TextFontGrouping& grouping) {
   // Without a parent nothing tells when the text changed: chosen at every paint.
   if (!GetParent()) return grouping(dc, *this);
+  // The font depends on the texts of the group only: a text changed elsewhere among the
+  // siblings leaves it as it was. Until the group is known for the siblings' places now, it is
+  // chosen again (which finds the group).
   const SiblingsSeen now = SeenNow();
-  if (!groupFontChosen_ || !(groupFontSeen_ == now)) {
+  const bool groupKnown = grouped_ && groupSeen_ == now;
+  if (!groupFontChosen_ || !groupKnown || !(groupFontSeen_ == now) || groupFontTexts_ != GroupTextsStamp()) {
     groupFont_ = grouping(dc, *this);
     groupFontSeen_ = now;
-    groupFontChosen_ = true;
+    // The texts the choice read: the group's as the grouping found it (an own text alone when
+    // it found none).
+    groupFontTexts_ = grouped_ && groupSeen_ == now ? GroupTextsStamp() : 0;
+    groupFontChosen_ = grouped_ && groupSeen_ == now;
   }
   return groupFont_;
 }
