@@ -36,7 +36,8 @@ using TextFontFitter =
 // Static::TextGroup); none installed: the size its own text fits at (OwnTextFont). A static asks
 // it again only when a sibling's place changed since (Window::ChildLayoutStamp), the text of the
 // static or of a window of its group changed (Window::TextStamp), or another fitter was
-// installed. A grouping that does not find its group through TextGroup is asked at every paint.
+// installed. A grouping that does not find its group through TextGroup is asked at every paint;
+// one that finds a mutual group chooses one font for all of it (kept for each of its statics).
 using TextFontGrouping = std::function<draw::Font(draw::DC&, Static& label)>;
 void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping = {});
 
@@ -102,6 +103,7 @@ class Static : public Window {
   std::vector<Window*> group_;
   SiblingsSeen groupSeen_;
   bool grouped_ = false;
+  bool groupMutual_ = false;
   draw::Font groupFont_;
   SiblingsSeen groupFontSeen_;
   uint64_t groupFontTexts_ = 0;

@@ -74,12 +74,14 @@ const std::vector<Window*>& Static::TextGroup(const GroupRule& rule, bool mutual
     group_ = rule(this);
     groupSeen_ = now;
     grouped_ = true;
+    groupMutual_ = mutual;
     if (mutual)
       for (Window* w : group_)
         if (auto* s = dynamic_cast<Static*>(w); s && s != this && s->GetParent() == GetParent()) {
           s->group_ = group_;
           s->groupSeen_ = now;
           s->grouped_ = true;
+          s->groupMutual_ = true;
         }
   }
   return group_;
@@ -99,14 +101,23 @@ draw::Font Static::GroupedTextFont(draw::DC& dc, const TextFontGrouping& groupin
   // chosen again (which finds the group).
   const SiblingsSeen now = SeenNow();
   const bool groupKnown = grouped_ && groupSeen_ == now;
-  if (!groupFontChosen_ || !groupKnown || !(groupFontSeen_ == now) || groupFontTexts_ != GroupTextsStamp()) {
-    groupFont_ = grouping(dc, *this);
-    groupFontSeen_ = now;
-    // The texts the choice read: the group's as the grouping found it (an own text alone when
-    // it found none).
-    groupFontTexts_ = grouped_ && groupSeen_ == now ? GroupTextsStamp() : 0;
-    groupFontChosen_ = grouped_ && groupSeen_ == now;
-  }
+  if (groupFontChosen_ && groupKnown && groupFontSeen_ == now && groupFontTexts_ == GroupTextsStamp()) return groupFont_;
+  groupFont_ = grouping(dc, *this);
+  groupFontSeen_ = now;
+  // The texts the choice read: the group's as the grouping found it. Not kept when it found none.
+  groupFontChosen_ = grouped_ && groupSeen_ == now;
+  groupFontTexts_ = groupFontChosen_ ? GroupTextsStamp() : 0;
+  // A group found alike from each of its statics draws in one size: what was chosen for this
+  // one stands for the others, which then choose nothing (a label without text chooses its own).
+  if (groupFontChosen_ && groupMutual_ && !Text().empty())
+    for (Window* w : group_)
+      if (auto* s = dynamic_cast<Static*>(w); s && s != this && s->GetParent() == GetParent() && s->grouped_ &&
+                                              s->groupSeen_ == now && s->group_ == group_) {
+        s->groupFont_ = groupFont_;
+        s->groupFontSeen_ = now;
+        s->groupFontTexts_ = groupFontTexts_;
+        s->groupFontChosen_ = true;
+      }
   return groupFont_;
 }
 

@@ -1,5 +1,6 @@
 // Labels too long for their rectangle drawn in a smaller size of their font (as push-button
 // captions are), and the check and radio marks scaled with the layout and centred on their label.
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -285,4 +286,58 @@ TEST_F(LabelFitTest, ALabelsGroupAndItsSizeFollowChangesMadeAfterItWasDrawn) {
     }
     dlg.DestroyWindow();
   }
+}
+
+// A label's size is chosen again only when a text of its group changed, once for the whole group,
+// and a changed text is the only one measured: the labels of the other groups keep what they
+// chose, also through a repaint of the whole screen.
+TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
+  std::vector<int> asked;              // the labels whose size was chosen
+  std::vector<std::string> measured;   // the texts whose fit was measured
+  ui::SetStaticTextFitter(
+      [&](draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+        measured.push_back(text);
+        return FitTextFont(dc, text, font, room, format);
+      },
+      [&](draw::DC& dc, ui::Static& label) {
+        asked.push_back(label.GetDlgCtrlID());
+        return GroupTextFont(dc, label);
+      });
+  Labels dlg(LabelGroupTemplate());
+  ASSERT_TRUE(dlg.CreateModeless());
+  const draw::Font bold("Arial", 16, 700);
+  for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+  dlg.GetDlgItem(5)->SetFont(&bold);
+  d.Screen();
+  struct Case {
+    const char* what;
+    int id;
+    const char* text;
+    std::vector<int> asked;  // in the order of the ids
+  } cases[] = {
+      {"the label of another height", 6, "Printers", {6}},
+      {"a label of the row, its size unchanged", 3, "Mood", {3}},
+      // The group's size changes: its labels draw again in the size chosen once for them all.
+      {"the long label of the row made short", 2, "Test", {2}},
+      {"the label in another font", 5, "Hospitals", {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    measured.clear();
+    dlg.SetDlgItemText(c.id, c.text);
+    d.Screen();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(measured, std::vector<std::string>{c.text});
+    // Nothing changed since: the whole screen drawn again chooses and measures nothing.
+    asked.clear();
+    measured.clear();
+    dlg.InvalidateRect(nullptr, true);
+    d.Screen();
+    EXPECT_EQ(asked, std::vector<int>{});
+    EXPECT_EQ(measured, std::vector<std::string>{});
+  }
+  for (int id : {1, 2, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), kArial16) << "label " << id;
+  dlg.DestroyWindow();
 }
