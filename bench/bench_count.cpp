@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     const Figure& f = gFigures[i];
     if (f.medianMs < 0) continue;
     std::printf("Count, last histogram byte on the port to the result presented (%s, %s, %zu counts): "
-                "median %.2f ms, p90 %.2f ms (goal median <= %.0f ms: %s); processor time median %.2f ms, "
+                "median %.2f ms, p90 %.2f ms (goal median <= %.1f ms: %s); processor time median %.2f ms, "
                 "disk flushes waited for before the frame median %.2f ms; of it the present of the result's frame "
                 "(%s) median %.2f ms, p90 %.2f ms\n",
                 names[i], display, f.counts, f.medianMs, f.p90Ms, kGoalMs,

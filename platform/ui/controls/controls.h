@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -46,7 +47,8 @@ class Static : public Window {
   // The font the text was last drawn in (the window's font before the first paint).
   draw::Font TextFont() const { return drawn_ ? textFont_ : *GetFont(); }
   // The size the static's own text fits its room at, as the installed fitter chooses it; measured
-  // again only when the text, the window's font, the rectangle or the format changes.
+  // again only when the text, the window's font, the rectangle or the format changes, and then
+  // only for a text it did not show lately in that font, rectangle and format.
   draw::Font OwnTextFont(draw::DC& dc);
   // The windows `rule` finds drawing their text in one size with this static: worked out when
   // first asked, and again only once the places of the parent's children changed
@@ -90,6 +92,9 @@ class Static : public Window {
   unsigned fittedFormat_ = 0;
   uint64_t fittedBy_ = 0;
   bool fitted_ = false;
+  // The sizes the last texts fitted at, for that font, rectangle, format and fitter.
+  static constexpr size_t kFitsKept = 32;
+  std::vector<std::pair<std::string, draw::Font>> fitsSeen_;
   // What the group and its font were last worked out for: the parent, its children's layout
   // stamp and the fitter's installation; for the font also the group's texts (GroupTextsStamp).
   struct SiblingsSeen {

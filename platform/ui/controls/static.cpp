@@ -53,13 +53,23 @@ draw::Font Static::OwnTextFont(draw::DC& dc) {
   const draw::Font& nominal = *GetFont();
   const Rect tr = TextRoom();
   const unsigned fmt = TextFormat();
-  if (!fitted_ || fittedText_ != Text() || !(fittedNominal_ == nominal) || !(fittedRoom_ == tr) || fittedFormat_ != fmt ||
-      fittedBy_ != FitterInstalled()) {
+  const bool sameRoom = fitted_ && fittedNominal_ == nominal && fittedRoom_ == tr && fittedFormat_ == fmt &&
+                        fittedBy_ == FitterInstalled();
+  if (sameRoom && fittedText_ == Text()) return ownFont_;
+  // A label shows the same few texts again and again (a value of a count, then of the next):
+  // the sizes its texts fitted at in this room are kept, and only a text not met yet is measured.
+  if (!sameRoom) fitsSeen_.clear();
+  const auto seen = std::find_if(fitsSeen_.begin(), fitsSeen_.end(), [&](const auto& f) { return f.first == Text(); });
+  if (seen != fitsSeen_.end()) {
+    ownFont_ = seen->second;
+  } else {
     const TextFontFitter& fitter = StaticTextFitter();
     ownFont_ = fitter ? fitter(dc, Text(), nominal, tr, fmt) : nominal;
-    fittedText_ = Text(), fittedNominal_ = nominal, fittedRoom_ = tr, fittedFormat_ = fmt, fitted_ = true;
-    fittedBy_ = FitterInstalled();
+    if (fitsSeen_.size() >= kFitsKept) fitsSeen_.erase(fitsSeen_.begin());
+    fitsSeen_.emplace_back(Text(), ownFont_);
   }
+  fittedText_ = Text(), fittedNominal_ = nominal, fittedRoom_ = tr, fittedFormat_ = fmt, fitted_ = true;
+  fittedBy_ = FitterInstalled();
   return ownFont_;
 }
 

@@ -309,17 +309,21 @@ TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
   for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
   dlg.GetDlgItem(5)->SetFont(&bold);
   d.Screen();
+  const char* const kLong = "Test Default Mode of the analyzer";
   struct Case {
     const char* what;
     int id;
     const char* text;
     std::vector<int> asked;  // in the order of the ids
+    bool measured;           // the text new to its label
   } cases[] = {
-      {"the label of another height", 6, "Printers", {6}},
-      {"a label of the row, its size unchanged", 3, "Mood", {3}},
+      {"the label of another height", 6, "Printers", {6}, true},
+      {"a label of the row, its size unchanged", 3, "Mood", {3}, true},
       // The group's size changes: its labels draw again in the size chosen once for them all.
-      {"the long label of the row made short", 2, "Test", {2}},
-      {"the label in another font", 5, "Hospitals", {5}},
+      {"the long label of the row made short", 2, "Test", {2}, true},
+      {"the label in another font", 5, "Hospitals", {5}, true},
+      // A text the label showed before is not measured again; the group shrinks again.
+      {"the long label given its long text again", 2, kLong, {2}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -329,7 +333,7 @@ TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
     d.Screen();
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, c.asked);
-    EXPECT_EQ(measured, std::vector<std::string>{c.text});
+    EXPECT_EQ(measured, c.measured ? std::vector<std::string>{c.text} : std::vector<std::string>{});
     // Nothing changed since: the whole screen drawn again chooses and measures nothing.
     asked.clear();
     measured.clear();
@@ -338,6 +342,7 @@ TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
     EXPECT_EQ(asked, std::vector<int>{});
     EXPECT_EQ(measured, std::vector<std::string>{});
   }
-  for (int id : {1, 2, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), kArial16) << "label " << id;
+  EXPECT_LT(DrawnIn(dlg, 2).height, 16);
+  for (int id : {1, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), DrawnIn(dlg, 2)) << "label " << id;
   dlg.DestroyWindow();
 }
