@@ -13,6 +13,7 @@
 namespace {
 
 const draw::Font kArial16("Arial", 16);
+const draw::Font kBold16("Arial", 16, 700);
 
 // The width and height of `text` on one line in `font`, measured on a scratch bitmap.
 ui::Rect OneLine(const std::string& text, const draw::Font& font) {
@@ -55,6 +56,14 @@ class LabelFitTest : public SkinnedTest {
     d.Screen();
   }
   static draw::Font DrawnIn(Labels& dlg, int id) { return static_cast<ui::Static*>(dlg.GetDlgItem(id))->TextFont(); }
+  // Opens the label groups (LabelGroupTemplate) with the 16 px face, the fifth label in bold,
+  // and paints them.
+  void OpenGroups(Labels& dlg) {
+    ASSERT_TRUE(dlg.CreateModeless());
+    for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+    dlg.GetDlgItem(5)->SetFont(&kBold16);
+    d.Screen();
+  }
 };
 
 }  // namespace
@@ -199,11 +208,8 @@ ui::DialogTemplate LabelGroupTemplate() {
 TEST_F(LabelFitTest, LabelsOfOneRowOrColumnDrawTheirTextsInOneSize) {
   InstallLabelTextFitting();
   Labels dlg(LabelGroupTemplate());
-  ASSERT_TRUE(dlg.CreateModeless());
-  const draw::Font bold("Arial", 16, 700);
-  for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
-  dlg.GetDlgItem(5)->SetFont(&bold);
-  d.Screen();
+  OpenGroups(dlg);
+  const draw::Font& bold = kBold16;
   // The long text takes more than the label's one line at 16 px.
   const ui::Rect room = dlg.GetDlgItem(2)->GetClientRect();
   ASSERT_GT(OneLine("Test Default Mode of the analyzer", kArial16).Width(), room.Width());
@@ -304,11 +310,7 @@ TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
         return GroupTextFont(dc, label);
       });
   Labels dlg(LabelGroupTemplate());
-  ASSERT_TRUE(dlg.CreateModeless());
-  const draw::Font bold("Arial", 16, 700);
-  for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
-  dlg.GetDlgItem(5)->SetFont(&bold);
-  d.Screen();
+  OpenGroups(dlg);
   const char* const kLong = "Test Default Mode of the analyzer";
   struct Case {
     const char* what;
