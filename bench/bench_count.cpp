@@ -14,13 +14,13 @@
 // changed. With a display (DISPLAY, e.g. under xvfb-run) the program's real window is used,
 // else the offscreen display; both present through the same path. The screens are set up as
 // the program sets them up (InstallProgramScreens).
-// Goal: median at most 6 ms with 50,000 stored results (about 5 % of the 116 ms a count's bytes
-// take at 115200 baud), judged on the presented frame. For both figures the median and the 90th
-// percentile are printed, with the processor time of the whole process up to the frame; for the
-// stored figure also how much of it was spent waiting for the disk to flush the raw files and
-// the store (which other work on the disk lengthens). Beside the presented figure stands the
-// present's own cost for the result's frame (the display taking the composed frame; in a window,
-// the changed rectangles copied into the window's surface and handed to the X server);
+// Goal: median at most 2.5 ms with 50,000 stored results, judged on the presented frame. For both
+// figures the median and the 90th percentile are printed, with the processor time of the whole
+// process up to the frame; for the stored figure also how much of it was spent waiting for the disk
+// to flush the raw files and the store (which other work on the disk lengthens). Beside the
+// presented figure stands the present's own cost for the result's frame (the display taking the
+// composed frame; in a window, the changed rectangles copied into the window's surface and handed
+// to the X server);
 // bench/README.md says what else the program's own figure in a window holds that this one leaves
 // out. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150).
 #include <benchmark/benchmark.h>
@@ -48,7 +48,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kGoalMs = 6.0;
+constexpr double kGoalMs = 2.5;
 using Clock = std::chrono::steady_clock;
 
 double ProcessCpuMs() {
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
     const Figure& f = gFigures[i];
     if (f.medianMs < 0) continue;
     std::printf("Count, last histogram byte on the port to the result presented (%s, %s, %zu counts): "
-                "median %.2f ms, p90 %.2f ms (goal median <= %.0f ms: %s); processor time median %.2f ms, "
+                "median %.2f ms, p90 %.2f ms (goal median <= %.1f ms: %s); processor time median %.2f ms, "
                 "disk flushes waited for before the frame median %.2f ms; of it the present of the result's frame "
                 "(%s) median %.2f ms, p90 %.2f ms\n",
                 names[i], display, f.counts, f.medianMs, f.p90Ms, kGoalMs,

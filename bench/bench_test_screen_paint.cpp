@@ -3,9 +3,11 @@
 // timed repaint a new count is shown (outside the timed window), so the values, units and flags
 // are new texts as after a real count, not texts painted a moment before. The screens are set
 // up as the program sets them up (InstallProgramScreens: the labels fitted to their room, one
-// size per row or column).
-// Goal: at most 1.5 ms per full repaint; the figure is the median repaint, so that a moment
-// when another process takes the processor does not decide it (the mean is printed too).
+// size per row or column). A second case shows a warning in the message line after each count
+// (the clogged aperture's, as the screen shows it), so that the repaint also draws the message
+// line as it stands when the operator is told something.
+// Goal: at most 1 ms per full repaint; the figure is the median repaint, so that a moment when
+// another process takes the processor does not decide it (the mean is printed too).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,13 +17,17 @@
 
 #include "app/setup/program_setup.h"
 #include "fed_test_screen.h"
+#include "measurement/screen/sample_test_screen_texts.h"
 
 namespace {
 
-constexpr double kGoalMs = 1.5;
-double gMsPerRepaint = -1, gMeanMs = -1;
+constexpr double kGoalMs = 1.0;
+struct Figure {
+  double medianMs = -1, meanMs = -1;
+};
+Figure gFigures[2];  // without and with a warning
 
-void BM_FullRepaintWithNewResult(benchmark::State& state) {
+void FullRepaint(benchmark::State& state, bool warning) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_paint_" + std::to_string(getpid()));
   fs::remove_all(folder);
@@ -42,6 +48,8 @@ void BM_FullRepaintWithNewResult(benchmark::State& state) {
       board.LastByte(second);
       const bool shown = screen.hasResult() != 0;
       board.EndOfCycle();
+      if (warning)
+        screen.ShowWarning(measurement::TestScreenText(measurement::ScreenText::ApertureClogged, AppSettings.LanguageIndex));
       ui::PumpPending();
       screen.UpdateWindow();
       if (!shown) {
@@ -64,12 +72,17 @@ void BM_FullRepaintWithNewResult(benchmark::State& state) {
   if (!times.empty()) {
     double total = 0;
     for (double t : times) total += t;
-    gMeanMs = total / static_cast<double>(times.size());
+    Figure& f = gFigures[warning ? 1 : 0];
+    f.meanMs = total / static_cast<double>(times.size());
     std::sort(times.begin(), times.end());
-    gMsPerRepaint = times[times.size() / 2];
+    f.medianMs = times[times.size() / 2];
   }
 }
+
+void BM_FullRepaintWithNewResult(benchmark::State& state) { FullRepaint(state, false); }
+void BM_FullRepaintWithNewResultAndWarning(benchmark::State& state) { FullRepaint(state, true); }
 BENCHMARK(BM_FullRepaintWithNewResult)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FullRepaintWithNewResultAndWarning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 
@@ -77,9 +90,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gMsPerRepaint >= 0)
-    std::printf("Full repaint of the test screen with a new result, 800x600: median %.2f ms, mean %.2f ms "
-                "(goal <= %.1f ms): %s\n",
-                gMsPerRepaint, gMeanMs, kGoalMs, gMsPerRepaint <= kGoalMs ? "reached" : "NOT reached");
+  const char* const kCases[2] = {"with a new result", "with a new result and a warning"};
+  for (int i = 0; i < 2; ++i)
+    if (gFigures[i].medianMs >= 0)
+      std::printf("Full repaint of the test screen %s, 800x600: median %.2f ms, mean %.2f ms (goal <= %.1f ms): %s\n",
+                  kCases[i], gFigures[i].medianMs, gFigures[i].meanMs, kGoalMs,
+                  gFigures[i].medianMs <= kGoalMs ? "reached" : "NOT reached");
   return 0;
 }

@@ -150,15 +150,27 @@ std::vector<ui::Window*> SizeGroup(ui::Window* control, const std::function<bool
   std::vector<ui::Window*> group{control};
   ui::Window* parent = control->GetParent();
   if (!parent) return group;
+  // The siblings that may join, each looked at once (the rows and columns are then found among
+  // their places only): a screen has many children, a group a few.
+  struct Candidate {
+    ui::Window* window;
+    ui::Rect place;
+  };
+  std::vector<Candidate> candidates;
+  for (ui::Window* c : parent->Children())
+    if (c != control && c->IsWindowVisible() && !c->TextIsEmpty() && kin(c)) candidates.push_back({c, c->GetWindowRect()});
+  std::vector<ui::Rect> places{control->GetWindowRect()};
   for (size_t i = 0; i < group.size(); ++i) {
-    const ui::Rect mine = group[i]->GetWindowRect();
-    for (ui::Window* c : parent->Children()) {
-      if (!c->IsWindowVisible() || c->GetWindowText().empty() || !kin(c)) continue;
-      if (std::find(group.begin(), group.end(), c) != group.end()) continue;
-      const ui::Rect r = c->GetWindowRect();
+    const ui::Rect mine = places[i];
+    for (Candidate& c : candidates) {
+      if (c.window == nullptr) continue;  // in the group already
+      const ui::Rect& r = c.place;
       const bool row = r.Height() == mine.Height() && r.top == mine.top;
       const bool column = r.left == mine.left && (columnOfAnyHeight || r.Height() == mine.Height());
-      if (row || column) group.push_back(c);
+      if (!row && !column) continue;
+      group.push_back(c.window);
+      places.push_back(r);
+      c.window = nullptr;
     }
   }
   return group;

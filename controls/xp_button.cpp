@@ -1,5 +1,6 @@
 #include "controls/xp_button.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "controls/caption_fit.h"
@@ -54,6 +55,14 @@ void CXPButton::SetBitmaps(unsigned normalId, unsigned hoverId, unsigned disable
   disabledBitmapId = disabledId;
 }
 
+void CXPButton::SetArrowStyle(int style) {
+  if (style == arrowStyle) return;
+  arrowStyle = style;
+  // A caption turned triangle, or back, leaves or joins its row: the row's buttons look again
+  // (the style change moves the parent's layout stamp).
+  if (IsWindow()) ModifyStyle(0, 0);
+}
+
 void CXPButton::MakeOwnerDrawn() { ModifyStyle(uint32_t{ui::WS_TABSTOP} | ui::BS_TYPEMASK, ui::BS_OWNERDRAW); }
 
 int CXPButton::OnCreate() {
@@ -101,8 +110,11 @@ draw::Font CXPButton::OwnCaptionFont(draw::DC& dc, const ui::Rect& face) {
 }
 
 std::vector<CXPButton*> CXPButton::RowButtons() const {
-  std::vector<CXPButton*> row;
   auto* self = const_cast<CXPButton*>(this);
+  const ui::Window* parent = GetParent();
+  const uint64_t layout = parent ? parent->ChildLayoutStamp() : 0;
+  if (rowFound_ && parent && rowParent_ == parent && rowLayout_ == layout) return row_;
+  std::vector<CXPButton*> row;
   const auto captioned = [](ui::Window* w) {
     auto* b = dynamic_cast<CXPButton*>(w);
     return b && b->arrowStyle == 0;
@@ -110,7 +122,40 @@ std::vector<CXPButton*> CXPButton::RowButtons() const {
   // Its row, and the rows of a block of buttons one above the other (a column of one left).
   for (ui::Window* w : SizeGroup(self, captioned))
     if (w != self) row.push_back(static_cast<CXPButton*>(w));
+  // Without a parent nothing tells when it changes: found at every call.
+  if (parent) {
+    self->row_ = row;
+    self->rowParent_ = parent;
+    self->rowLayout_ = layout;
+    self->rowFound_ = true;
+  }
   return row;
+}
+
+draw::Font CXPButton::RowCaptionFont(draw::DC& dc, const ui::Rect& face) {
+  const ui::Window* parent = GetParent();
+  const std::vector<CXPButton*> row = RowButtons();
+  RowFontSeen now;
+  now.layout = parent ? parent->ChildLayoutStamp() : 0;
+  now.texts = TextStamp();
+  for (const CXPButton* b : row) now.texts = std::max(now.texts, b->TextStamp());
+  now.nominal = ButtonCaptionFont();
+  now.face = face;
+  if (parent && rowFontKnown_ && rowFontSeen_ == now && !ownChanged_) return rowFont_;
+  draw::Font font = OwnCaptionFont(dc, face);
+  for (CXPButton* b : row) {
+    const draw::Font f = b->OwnCaptionFont(dc, b->GetClientRect());
+    if (std::abs(f.height) < std::abs(font.height)) font = f;
+  }
+  // A caption that now needs another size changes the row's size: the others draw again.
+  if (ownChanged_) {
+    ownChanged_ = false;
+    for (CXPButton* b : row) b->Invalidate(false);
+  }
+  rowFont_ = font;
+  rowFontSeen_ = now;
+  rowFontKnown_ = true;
+  return font;
 }
 
 void CXPButton::DrawItem(ui::DrawItemInfo& info) {
@@ -145,17 +190,7 @@ void CXPButton::DrawItem(ui::DrawItemInfo& info) {
   if (arrowStyle == 0) {
     // A caption too long for the button at its font is drawn smaller until it fits, and the
     // whole row at the smallest size one of its captions needs.
-    captionFont = OwnCaptionFont(dc, rc);
-    const std::vector<CXPButton*> row = RowButtons();
-    for (CXPButton* b : row) {
-      const draw::Font f = b->OwnCaptionFont(dc, b->GetClientRect());
-      if (std::abs(f.height) < std::abs(captionFont.height)) captionFont = f;
-    }
-    // A caption that now needs another size changes the row's size: the others draw again.
-    if (ownChanged_) {
-      ownChanged_ = false;
-      for (CXPButton* b : row) b->Invalidate(false);
-    }
+    captionFont = RowCaptionFont(dc, rc);
     dc.SelectFont(captionFont);
     ui::Rect work = rc;
     if (enabled && pressed) work = work.Offset(1, 1);

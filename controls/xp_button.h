@@ -20,7 +20,7 @@ class CXPButton : public ui::Button {
   // Resource ids of the three looks; disabledId may be 0 (no bitmap: only the caption).
   void SetBitmaps(unsigned normalId, unsigned hoverId, unsigned disabledId);
   // 0 caption, 1 up, 2 down, 3 left, 4 right triangle.
-  void SetArrowStyle(int style) { arrowStyle = style; }
+  void SetArrowStyle(int style);
 
   void DrawItem(ui::DrawItemInfo& info) override;
   bool PreTranslateMessage(ui::Message& msg) override;
@@ -41,6 +41,11 @@ class CXPButton : public ui::Button {
   draw::Font OwnCaptionFont(draw::DC& dc, const ui::Rect& face);
   // The other visible captioned buttons of this button's row, and of the rows of its block.
   std::vector<CXPButton*> RowButtons() const;
+  // The size the captions of this button's row (RowButtons and itself) draw in: the smallest
+  // their OwnCaptionFont needs. Worked out again only when the places of the parent's children
+  // changed (ui::Window::ChildLayoutStamp), a caption of the row changed (TextStamp), or the
+  // caption font or this button's face did; a paint only reads it.
+  draw::Font RowCaptionFont(draw::DC& dc, const ui::Rect& face);
 
  protected:
   int OnCreate() override;
@@ -60,6 +65,21 @@ class CXPButton : public ui::Button {
   draw::Font ownFont_;
   bool fitted_ = false;
   bool ownChanged_ = false;
+  // The row as last found, and the parent and layout it was found for.
+  std::vector<CXPButton*> row_;
+  const ui::Window* rowParent_ = nullptr;
+  uint64_t rowLayout_ = 0;
+  bool rowFound_ = false;
+  // The row's caption size as last worked out, and what it was worked out for.
+  struct RowFontSeen {
+    uint64_t layout = 0, texts = 0;
+    draw::Font nominal;
+    ui::Rect face;
+    bool operator==(const RowFontSeen&) const = default;
+  };
+  RowFontSeen rowFontSeen_;
+  draw::Font rowFont_;
+  bool rowFontKnown_ = false;
 };
 
 // The corner points of an arrow style's triangle in a w x h button (down: moved 1 px right

@@ -11,10 +11,42 @@ std::mutex g_callLock;
 std::atomic<uint64_t> g_loads{0};
 thread_local ZentilUse* t_use = nullptr;
 
-bool LoadInto(sys::DynamicLibrary& lib, const std::string& library) {
-  if (!lib.Load(library)) return false;
+// The library of the last use, kept loaded after it: loading and unloading it cost a count more
+// than its computation. It serves the next use only while the name still leads to the very file
+// that was loaded (DynamicLibrary::StillOnDisk), so a library removed or replaced on disk is
+// noticed at the next use, which loads it again or reports it missing. Never unloaded at exit:
+// the process ends with it. Touched only under the call lock.
+struct Kept {
+  std::string library;
+  std::unique_ptr<sys::DynamicLibrary> lib;
+};
+Kept& KeptLibrary() {
+  static Kept& kept = *new Kept;
+  return kept;
+}
+
+// `library` loaded (the kept one while it is still the file on disk), or null when it cannot be.
+std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library) {
+  Kept& kept = KeptLibrary();
+  if (kept.lib && kept.library == library && kept.lib->StillOnDisk(library)) {
+    kept.library.clear();
+    return std::move(kept.lib);
+  }
+  kept.lib.reset();  // another library, or a file no longer the one loaded: let it go first
+  kept.library.clear();
+  auto lib = std::make_unique<sys::DynamicLibrary>();
+  if (!lib->Load(library)) return nullptr;
   g_loads.fetch_add(1);
-  return true;
+  return lib;
+}
+
+// The end of a use of `library`: kept loaded when its file can be checked at the next use,
+// else unloaded.
+void Keep(const std::string& library, std::unique_ptr<sys::DynamicLibrary> lib) {
+  if (!lib || !lib->StillOnDisk(library)) return;
+  Kept& kept = KeptLibrary();
+  kept.lib = std::move(lib);  // one kept: the one before it is unloaded
+  kept.library = library;
 }
 
 }  // namespace
@@ -25,9 +57,9 @@ ZentilPreload::~ZentilPreload() { Release(); }
 void ZentilPreload::Load(const std::string& library) {
   if (Holds(library)) return;
   Release();
-  auto lib = std::make_unique<sys::DynamicLibrary>();
   std::lock_guard<std::mutex> lock(g_callLock);
-  if (!LoadInto(*lib, library)) return;
+  std::unique_ptr<sys::DynamicLibrary> lib = Acquire(library);
+  if (!lib) return;
   library_ = library;
   lib_ = std::move(lib);
 }
@@ -35,7 +67,7 @@ void ZentilPreload::Load(const std::string& library) {
 void ZentilPreload::Release() {
   if (!lib_) return;
   std::lock_guard<std::mutex> lock(g_callLock);
-  lib_.reset();
+  Keep(library_, std::move(lib_));
   library_.clear();
 }
 
@@ -51,7 +83,7 @@ ZentilUse::~ZentilUse() {
   t_use = outer_;
   if (loaded_) {
     std::lock_guard<std::mutex> lock(g_callLock);
-    loaded_.reset();
+    Keep(library_, std::move(loaded_));
   }
 }
 
@@ -62,22 +94,20 @@ ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
   while (use != nullptr && use->library_ != library) use = use->outer_;
   if (use != nullptr) {
     if (!use->loaded_) {
-      auto lib = std::make_unique<sys::DynamicLibrary>();
-      if (!LoadInto(*lib, library)) return ZentilCallStatus::LibraryMissing;
-      use->loaded_ = std::move(lib);
+      use->loaded_ = Acquire(library);
+      if (!use->loaded_) return ZentilCallStatus::LibraryMissing;
     }
     void* address = use->loaded_->Symbol(entry);
     if (address == nullptr) return ZentilCallStatus::EntryMissing;
     call(address);
     return ZentilCallStatus::Computed;
   }
-  sys::DynamicLibrary lib;
-  if (!LoadInto(lib, library)) return ZentilCallStatus::LibraryMissing;
-  void* address = lib.Symbol(entry);
-  if (address == nullptr) return ZentilCallStatus::EntryMissing;  // unloaded by the destructor
-  call(address);
-  lib.Unload();
-  return ZentilCallStatus::Computed;
+  std::unique_ptr<sys::DynamicLibrary> lib = Acquire(library);
+  if (!lib) return ZentilCallStatus::LibraryMissing;
+  void* address = lib->Symbol(entry);
+  if (address != nullptr) call(address);
+  Keep(library, std::move(lib));
+  return address != nullptr ? ZentilCallStatus::Computed : ZentilCallStatus::EntryMissing;
 }
 
 uint64_t ZentilLoadCount() { return g_loads.load(); }

@@ -1,8 +1,12 @@
 #pragma once
-// Binding the algorithm library Zentil for one call: load it, look up the entry point, call it,
-// unload it. The library keeps state in module globals between calls, so every binding in the
+// Binding the algorithm library Zentil for one call: load it by name, look up the entry point,
+// call it. The library keeps state in module globals between calls, so every binding in the
 // process (a sample count, the start-up blank) runs under one call lock and never overlaps
-// another.
+// another. After a use the library stays loaded for the next one as long as its name still leads
+// to the very file that was loaded (same path, device, inode, size and modification time): each
+// use looks at the file, so a library removed from disk is reported missing, and one replaced is
+// loaded anew, at the first use after. A library found by the system's search (a bare name not in
+// the program folder) cannot be looked at so, and is unloaded after each use.
 //
 // One use of the library may make several calls (a count's quick values, then its result): a
 // ZentilUse on the calling thread keeps the library loaded from the first of them to its end,
@@ -23,7 +27,7 @@ enum class ZentilCallStatus {
 };
 
 // Under the call lock: loads `library` (a path, or a name as sys::DynamicLibrary takes it),
-// looks up `entry`, runs `call` with its address and unloads. `call` runs only when both are found.
+// looks up `entry` and runs `call` with its address. `call` runs only when both are found.
 // Inside a ZentilUse of the same library on this thread, the use's loaded library serves and
 // stays loaded.
 ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
@@ -37,8 +41,8 @@ ZentilCallStatus WithZentilEntry(const std::string& library, const char* entry, 
 
 // A library loaded ahead of the use it is meant for, so that the use does not wait for the
 // load: a count loads it when its first histogram has come, while the others are still on the
-// line. A ZentilUse of the same library takes it over; one that no use took is unloaded by
-// Release or at the end of its owner. Loading and unloading hold the call lock, as a call's own.
+// line. A ZentilUse of the same library takes it over; one that no use took is let go by
+// Release or at the end of its owner (and kept loaded as after a use). Loading and unloading hold the call lock, as a call's own.
 class ZentilPreload {
  public:
   ZentilPreload();
@@ -58,7 +62,7 @@ class ZentilPreload {
 };
 
 // One use of `library` on this thread: the first call loads it (a call that cannot load it
-// reports LibraryMissing, and the next call tries again), the end of the use unloads it. Uses
+// reports LibraryMissing, and the next call tries again), the end of the use lets it go. Uses
 // nest; calls on other threads bind as usual.
 class ZentilUse {
  public:
@@ -77,5 +81,5 @@ class ZentilUse {
 };
 
 // How many times a binding has loaded a library since the process started (for the checks that
-// a use loads once).
+// a use loads once, and that a kept library is loaded again only when its file changed).
 uint64_t ZentilLoadCount();

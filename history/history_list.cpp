@@ -21,6 +21,7 @@
 #include "history/history_sel.h"
 #include "history/stat_dlg.h"
 #include "platform/ui/app.h"
+#include "platform/sys/memory_release.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
@@ -417,6 +418,9 @@ void CHistoryList::OnDetail() {
       paging_ = keep;
     }
     RefreshPage();
+    // The view's histograms, curves and pictures are freed: the allocator gives them back
+    // rather than keeping them for the rest of the run.
+    sys::GiveBackFreedMemory();
   }
   print_.EnableWindow(true);
   pageUp_.EnableWindow(upOn);
@@ -495,6 +499,7 @@ bool CHistoryList::DeleteColumns(const std::vector<int>& columns) {
   grid_.SetSelectedRange(-1, -1, -1, -1);
   status_.SetWindowText(StatusText(AppSettings.LanguageIndex, paging_));
   status_.RedrawBackground();
+  sys::GiveBackFreedMemory();  // the deleted rows' reads and the list read again are done with
   return true;
 }
 
@@ -516,6 +521,7 @@ bool CHistoryList::DeleteAll() {
   EnableActions(false);
   status_.SetWindowText(StatusText(AppSettings.LanguageIndex, paging_));
   status_.RedrawBackground();
+  sys::GiveBackFreedMemory();  // the store emptied: what its work held is done with
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/value_format.h"
 #include "core/write_log.h"
 #include "measurement/kept_inputs.h"
+#include "measurement/kept_limits.h"
 #include "measurement/patient/patient_input.h"
 #include "measurement/screen/sample_globals.h"
 #include "platform/sys/clock.h"
@@ -101,8 +102,8 @@ RunContext LoadRunContext(CADOConn& conn, const std::string& sampleNo, const std
   c.testTime = testTime;
   c.person = ReadPersonPatient(conn, sampleNo, c.testDate);
   c.groupIndex = SampleGroupOf(c.person, language, &c.referValue);
-  c.normal = LoadNormalLimits(conn, c.groupIndex);
-  c.panic = LoadPathologyLimits(conn, c.groupIndex);
+  c.normal = KeptNormalLimits(conn, c.groupIndex);
+  c.panic = KeptPathologyLimits(conn, c.groupIndex);
   return c;
 }
 

@@ -77,7 +77,7 @@ int SampleGroupOf(const PersonPatient& person, int language, std::string* referV
 
 // The processing in its three stages. RunAlgorithm makes the final histograms and calls the
 // library (no store); LoadRunContext reads what the result needs of the store (the row's group,
-// its limits) for the moment `now`; CompleteRunResult marks the values and builds the texts and
+// its limits, which are kept between counts: kept_limits.h) for the moment `now`; CompleteRunResult marks the values and builds the texts and
 // the row (no store); StoreRunResult writes the log lines, the row, the X-B QC entry and the raw
 // data.
 struct RunContext {

@@ -1,7 +1,8 @@
 #pragma once
 // Calling the algorithm library Zentil for one count: filling its input record, binding the
-// library at each use (load by name from the program folder, look up the entry point, call,
-// unload) and telling the caller whether anything was computed.
+// library at each use (load by name from the program folder, kept loaded while that file is
+// unchanged on disk; look up the entry point, call) and telling the caller whether anything
+// was computed.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,10 +52,10 @@ ZentilMessageHook TellOncePerCount(bool& told, std::function<void(const std::str
 void SetZentilLibraryPath(const std::string& path);
 std::string ZentilLibraryPath();
 
-// Zero-fills the result, binds the library, calls AlgorithmMain with no parameter block and
-// unloads. A library that does not load reports kZentilLoadFailedText through the hook; a
-// missing entry point reports nothing. In both cases the result stays zero-filled and the
-// status says so: the caller must not take zeros for values.
+// Zero-fills the result, binds the library and calls AlgorithmMain with no parameter block. A
+// library that does not load reports kZentilLoadFailedText through the hook; a missing entry
+// point reports nothing. In both cases the result stays zero-filled and the status says so: the
+// caller must not take zeros for values.
 ZentilStatus CallAlgorithmMain(AlgorithmResult& result, AlgorithmInput& input);
 
 // Re-splits the WBC histogram of `result` at the four line channels through AdjustWbcHistogram,

@@ -10,6 +10,7 @@
 #include "core/value_format.h"
 #include "lis/text_records.h"
 #include "measurement/flagging.h"
+#include "measurement/kept_limits.h"
 
 namespace settings {
 
@@ -103,7 +104,9 @@ bool SaveLimitsOfGroup(CADOConn& conn, LimitTable table, int kind, const float p
     for (int i = 0; i < 40; ++i) sql += StrPrintf("%s%s=%.2f", i ? "," : "", kLimitColumns[i], t[i]);
     sql += StrPrintf(" where Kind=%d", kind);
   }
-  return conn.Execute(sql) == 1;
+  const bool saved = conn.Execute(sql) == 1;
+  measurement::ForgetKeptLimits();  // also after a failure: the engine may have written part of it
+  return saved;
 }
 
 void LoadLimitUnitTexts(CADOConn& conn, std::string u[20]) {

@@ -8,6 +8,7 @@
 #include "core/data_store.h"
 #include "core/field_read.h"
 #include "core/value_format.h"
+#include "measurement/kept_limits.h"
 
 namespace settings {
 namespace {
@@ -191,6 +192,7 @@ bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const Unit
       }
     }
   }
+  measurement::ForgetKeptLimits();  // the limits were converted to the chosen units
   if (ok) UnitDecimals = chosen.decimals;
   return ok;
 }

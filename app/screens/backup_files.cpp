@@ -12,6 +12,7 @@
 #include "app/screens/backup_set.h"
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
+#include "measurement/kept_limits.h"
 #include "platform/db/fault_vfs.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
@@ -232,7 +233,9 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
   if (!sys::SyncFolder(programFolder, error)) return false;
   const std::string stagedStore = DatabasePath() + kStagedSuffix;
   if (sys::FileExists(stagedStore)) {
-    if (!CopyDatabase(stagedStore, DatabasePath(), error, false)) return false;
+    const bool copied = CopyDatabase(stagedStore, DatabasePath(), error, false);
+    measurement::ForgetKeptLimits();  // the store's limits may be the backup's now
+    if (!copied) return false;
     // Gone durably before the marker: it is never copied again over rows stored later.
     RemoveDatabaseFiles(stagedStore);
     if (!sys::SyncFolder(programFolder, error)) return false;
@@ -352,6 +355,9 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   }
   // The renames are made durable before the store changes: after the store nothing can fail.
   if (ok) ok = sys::SyncFolder(programFolder, &error) && CopyDatabase(staged[0], live[0], &error, false);
+  // The store's limits may be the backup's now (the copy goes into the live file, which stays the
+  // same file on disk): what a count keeps of them is read again.
+  measurement::ForgetKeptLimits();
   if (!ok) {
     // Undone so that the marker still finds every staged copy: each new file goes back to its
     // staged name before the old one returns, and the marker goes only after that.

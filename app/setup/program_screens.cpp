@@ -8,6 +8,7 @@
 #include "history/history_list.h"
 #include "lis/screens/lis_screens.h"
 #include "measurement/screen/sample_test_screen.h"
+#include "platform/sys/memory_release.h"
 #include "printing/print_items_set.h"
 #include "qc/qc_common.h"
 #include "service/service_screens.h"
@@ -17,8 +18,15 @@
 void RegisterProgramScreens() {
   measurement::RegisterMeasurementScreens();  // the test screen and what it opens
   RegisterScreen("CHistoryList", [] {
-    CHistoryList s(nullptr);
-    return s.DoModal();
+    int ended = 0;
+    {
+      CHistoryList s(nullptr);
+      ended = s.DoModal();
+    }
+    // The pages browsed, their rows and texts are freed with the browser: the allocator gives
+    // them back rather than keeping them for the rest of the run.
+    sys::GiveBackFreedMemory();
+    return ended;
   });
   // The print templates, opened by the settings screen.
   RegisterScreen("CPrintItemsSet", [] {

@@ -11,11 +11,6 @@
 namespace sys {
 namespace {
 
-bool IsFile(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && EqualsNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
@@ -61,12 +56,17 @@ bool DynamicLibrary::Load(const std::string& nameOrPath) {
   std::string firstError;
   for (const std::string& c : Candidates(nameOrPath)) {
     const bool searched = c.find('/') == std::string::npos;
-    if (!searched && !IsFile(c)) continue;
+    // Taken before the load: a file replaced meanwhile then differs from what is recorded, and
+    // is loaded again at the next look rather than taken for the one held.
+    FileIdentity identity;
+    if (!searched && !Identify(c, identity)) continue;
     dlerror();
     void* h = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h) {
       handle_ = h;
       path_ = c;
+      loadedFile_ = identity;
+      identified_ = !searched;
       return true;
     }
     const char* e = dlerror();
@@ -75,6 +75,30 @@ bool DynamicLibrary::Load(const std::string& nameOrPath) {
     if (!searched) break;
   }
   error_ = firstError.empty() ? "cannot find " + nameOrPath : firstError;
+  return false;
+}
+
+bool DynamicLibrary::Identify(const std::string& path, FileIdentity& out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.size = st.st_size;
+  out.modified = st.st_mtim;
+  return true;
+}
+
+bool DynamicLibrary::StillOnDisk(const std::string& nameOrPath) const {
+  if (!handle_ || !identified_ || nameOrPath.empty()) return false;
+  // The file Load would take now: the first candidate that is a file (Load stops at it).
+  for (const std::string& c : Candidates(nameOrPath)) {
+    if (c.find('/') == std::string::npos) return false;  // left to the system's search
+    FileIdentity now;
+    if (!Identify(c, now)) continue;
+    return c == path_ && now.device == loadedFile_.device && now.inode == loadedFile_.inode &&
+           now.size == loadedFile_.size && now.modified.tv_sec == loadedFile_.modified.tv_sec &&
+           now.modified.tv_nsec == loadedFile_.modified.tv_nsec;
+  }
   return false;
 }
 
@@ -97,6 +121,7 @@ bool DynamicLibrary::Unload() {
   void* h = handle_;
   handle_ = nullptr;
   path_.clear();
+  identified_ = false;
   dlerror();
   if (dlclose(h) != 0) {
     const char* e = dlerror();

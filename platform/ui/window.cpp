@@ -109,6 +109,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   exStyle_ = exStyle;
   id_ = id;
   text_ = text;
+  textStamp_ = NextStamp();
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -208,6 +209,7 @@ bool Window::SubclassDlgItem(int id, Window* parent) {
   exStyle_ = old->exStyle_;
   id_ = old->id_;
   text_ = old->text_;
+  textStamp_ = NextStamp();
   rect_ = old->rect_;
   font_ = old->font_;
   parent_ = old->parent_;
@@ -282,6 +284,7 @@ void Window::OnSetText(const std::string& text) {
   if (text_ == text) return;
   const bool emptied = text_.empty() != text.empty();
   text_ = text;
+  textStamp_ = NextStamp();
   if (emptied) ChildLayoutChanged();
   else ChildTextChanged();
   if (!parent_) nonClientDirty_ = true;

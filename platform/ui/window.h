@@ -127,6 +127,12 @@ class Window {
   uint64_t ChildLayoutStamp() const { return childLayout_; }
   // Changes whenever a child's text changes, and with ChildLayoutStamp.
   uint64_t ChildTextStamp() const { return childText_; }
+  // Changes whenever this window's text changes (and when the window is made or taken over):
+  // what worked something out from the texts of a few windows keeps it until one of theirs
+  // changes. No two texts share a value.
+  uint64_t TextStamp() const { return textStamp_; }
+  // Whether the text is empty, read on the UI thread without copying it.
+  bool TextIsEmpty() const { return text_.empty(); }
 
   uint32_t GetStyle() const { return style_; }
   uint32_t GetExStyle() const { return exStyle_; }
@@ -323,7 +329,7 @@ class Window {
   bool messageBox_ = false;
   bool destroying_ = false;
   uintptr_t userData_ = 0;
-  uint64_t childLayout_ = 0, childText_ = 0;
+  uint64_t childLayout_ = 0, childText_ = 0, textStamp_ = 0;
   // Invalid part of the client area and whether it needs erasing first.
   Rect invalid_;
   bool eraseNeeded_ = false;

@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,15 +211,14 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
   const struct {
     const char* what;
     std::vector<CountValues> script;  // empty: the counts agree
-    // Loads made by each call since the sample's first call: the first count's end is a use of
-    // its own; the second count's end computes its quick values and, when the counts agree, the
-    // result with one load; a third count's end is a use of its own.
+    // Loads made by each call since the sample's first call: the library loaded for the first
+    // count stays loaded (its file is unchanged), so the counts after it load nothing.
     std::vector<uint64_t> loadsAfterFirst;
   } cases[] = {
-      {"two counts", {}, {0, 1, 1}},
+      {"two counts", {}, {0, 0, 0}},
       {"a third count",
        {{5.0f, 4.5f, 200.0f, ZentilStatus::Computed}, {5.5f, 4.5f, 200.0f, ZentilStatus::Computed}},
-       {0, 1, 2}},
+       {0, 0, 0}},
   };
   for (const auto& c : cases) {
     LibraryHost h;
@@ -533,30 +534,94 @@ TEST_F(CountCycleTest, HistogramRequestNotAnsweredIsSentAgainThenTheCountEnds) {
   }
 }
 
-// The library loaded for a count's end once its WBC histogram came is unloaded again when the
-// count ends without its other histograms.
-TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnloaded) {
+// Whether `library` is loaded in this process now (without loading it).
+bool LoadedNow(const std::string& library) {
+  void* h = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h != nullptr) dlclose(h);
+  return h != nullptr;
+}
+
+// The library loaded for a count's end once its WBC histogram came is let go when the count ends
+// without its other histograms: kept loaded for the next count, which then loads nothing.
+TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramKeepsTheLibraryForTheNextCount) {
   // A copy of its own: this program is linked with the built library, which stays loaded.
   const std::string library = folder.file("libZentilCopy.so");
   std::filesystem::copy_file(BuiltZentilPath(), library);
-  auto loaded = [&] {
-    void* h = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (h != nullptr) dlclose(h);
-    return h != nullptr;
-  };
   SetZentilLibraryPath(library);
-  ASSERT_FALSE(loaded());
-  ModelHost h;
-  h.EnterSampleMode();
-  h.PressKeyOnSilentBoard();
-  h.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF)));
-  h.Deliver(analyzer::BuildRunHeader(3000, 2000));
-  h.Deliver(analyzer::BuildHistogramFrame(analyzer::ChannelWbc, std::vector<uint16_t>(256, 9)));
-  ASSERT_EQ(h.SentNames().back(), "BB 02");
-  EXPECT_TRUE(loaded());
-  RunClock(h, CountCycle::kCountTimeoutMs, false);
-  ASSERT_EQ(h.timeouts, 1);
-  EXPECT_FALSE(loaded());
+  ASSERT_FALSE(LoadedNow(library));
+  {
+    ModelHost h;
+    h.EnterSampleMode();
+    h.PressKeyOnSilentBoard();
+    h.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF)));
+    h.Deliver(analyzer::BuildRunHeader(3000, 2000));
+    h.Deliver(analyzer::BuildHistogramFrame(analyzer::ChannelWbc, std::vector<uint16_t>(256, 9)));
+    ASSERT_EQ(h.SentNames().back(), "BB 02");
+    EXPECT_TRUE(LoadedNow(library));
+    RunClock(h, CountCycle::kCountTimeoutMs, false);
+    ASSERT_EQ(h.timeouts, 1);
+    EXPECT_TRUE(LoadedNow(library));
+  }
+  const uint64_t before = ZentilLoadCount();
+  LibraryHost next;
+  next.EnterSampleMode();
+  next.PressKey();
+  ASSERT_EQ(next.processed.size(), 1u);
+  EXPECT_EQ(next.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
+  EXPECT_EQ(ZentilLoadCount(), before);
+  SetZentilLibraryPath("");
+}
+
+// The library is kept loaded from one sample to the next only while its file is the one that was
+// loaded: the sample after the file was replaced, touched or removed loads it again, or finds it
+// missing (and the one loaded before is let go).
+TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& library)> change;
+    ZentilStatus status;  // of the next sample's calls
+    uint64_t loads;       // made by the next sample
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, ZentilStatus::Computed, 0},
+      {"replaced by another file",
+       [](const std::string& library) {
+         fs::copy_file(BuiltZentilPath(), library + ".new");
+         fs::rename(library + ".new", library);
+       },
+       ZentilStatus::Computed, 1},
+      {"written again (a newer time)",
+       [](const std::string& library) {
+         fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(2));
+       },
+       ZentilStatus::Computed, 1},
+      {"removed", [](const std::string& library) { fs::remove(library); }, ZentilStatus::LibraryMissing, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string library = folder.file("libZentilKept" + std::to_string(n++) + ".so");
+    fs::copy_file(BuiltZentilPath(), library);
+    SetZentilLibraryPath(library);
+    {
+      LibraryHost first;
+      first.EnterSampleMode();
+      first.PressKey();
+      ASSERT_EQ(first.processed.size(), 1u);
+      EXPECT_EQ(first.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
+    }
+    EXPECT_TRUE(LoadedNow(library));
+    c.change(library);
+    const uint64_t before = ZentilLoadCount();
+    LibraryHost next;
+    next.EnterSampleMode();
+    next.PressKey();
+    ASSERT_EQ(next.processed.size(), 1u);
+    ASSERT_FALSE(next.statuses.empty());
+    for (ZentilStatus s : next.statuses) EXPECT_EQ(s, c.status);
+    EXPECT_EQ(ZentilLoadCount() - before, c.loads);
+    if (c.status == ZentilStatus::LibraryMissing) EXPECT_FALSE(LoadedNow(library));
+  }
   SetZentilLibraryPath("");
 }
 

@@ -8,6 +8,7 @@
 #include "core/db_errors.h"
 #include "core/param_order.h"
 #include "measurement/flagging.h"
+#include "measurement/kept_limits.h"
 #include "platform/ui/keys.h"
 #include "settings/limit_tables.h"
 #include "settings/normal_limits.h"
@@ -152,9 +153,10 @@ TEST_F(LimitsTest, ChoosingAnotherGroupDropsUnsavedEdits) {
 TEST_F(LimitsTest, ASavedNormalRangeMarksTheNextCount) {
   // The count marks its values against the rows of its group as they are when it is counted.
   auto marksOf = [&](float wbc, float hgb) {
+    // As the count reads them: kept from the count before unless the screens wrote them since.
     CADOConn conn;
-    const measurement::LimitPairs normal = measurement::LoadNormalLimits(conn, 0);
-    const measurement::LimitPairs panic = measurement::LoadPathologyLimits(conn, 0);
+    const measurement::LimitPairs normal = measurement::KeptNormalLimits(conn, 0);
+    const measurement::LimitPairs panic = measurement::KeptPathologyLimits(conn, 0);
     float values[20] = {};
     for (int i = 0; i < 20; ++i) values[i] = (normal.pairs[2 * i] + normal.pairs[2 * i + 1]) / 2;
     values[0] = wbc;

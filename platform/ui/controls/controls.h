@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -32,9 +33,12 @@ class Static;
 using TextFontFitter =
     std::function<draw::Font(draw::DC&, const std::string& text, const draw::Font& font, const Rect& room, unsigned format)>;
 // Chooses the font a static draws its text in, given the static (so that it may look at the
-// static's siblings and draw its text in one size with theirs); none installed: the size its own
-// text fits at (OwnTextFont). A static asks it again only when a sibling's place or text changed
-// since (Window::ChildLayoutStamp, ChildTextStamp), or another fitter was installed.
+// static's siblings and draw its text in one size with theirs, the group it finds through
+// Static::TextGroup); none installed: the size its own text fits at (OwnTextFont). A static asks
+// it again only when a sibling's place changed since (Window::ChildLayoutStamp), the text of the
+// static or of a window of its group changed (Window::TextStamp), or another fitter was
+// installed. A grouping that does not find its group through TextGroup is asked at every paint;
+// one that finds a mutual group chooses one font for all of it (kept for each of its statics).
 using TextFontGrouping = std::function<draw::Font(draw::DC&, Static& label)>;
 void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping = {});
 
@@ -43,7 +47,8 @@ class Static : public Window {
   // The font the text was last drawn in (the window's font before the first paint).
   draw::Font TextFont() const { return drawn_ ? textFont_ : *GetFont(); }
   // The size the static's own text fits its room at, as the installed fitter chooses it; measured
-  // again only when the text, the window's font, the rectangle or the format changes.
+  // again only when the text, the window's font, the rectangle or the format changes, and then
+  // only for a text it did not show lately in that font, rectangle and format.
   draw::Font OwnTextFont(draw::DC& dc);
   // The windows `rule` finds drawing their text in one size with this static: worked out when
   // first asked, and again only once the places of the parent's children changed
@@ -87,19 +92,26 @@ class Static : public Window {
   unsigned fittedFormat_ = 0;
   uint64_t fittedBy_ = 0;
   bool fitted_ = false;
-  // What the group and its font were last worked out for: the parent, its children's stamps
-  // and the fitter's installation.
+  // The sizes the last texts fitted at, for that font, rectangle, format and fitter.
+  static constexpr size_t kFitsKept = 32;
+  std::vector<std::pair<std::string, draw::Font>> fitsSeen_;
+  // What the group and its font were last worked out for: the parent, its children's layout
+  // stamp and the fitter's installation; for the font also the group's texts (GroupTextsStamp).
   struct SiblingsSeen {
     const Window* parent = nullptr;
-    uint64_t layout = 0, texts = 0, fitter = 0;
+    uint64_t layout = 0, fitter = 0;
     bool operator==(const SiblingsSeen&) const = default;
   };
   SiblingsSeen SeenNow() const;
+  // The latest of the text stamps of this static and of its group's windows.
+  uint64_t GroupTextsStamp() const;
   std::vector<Window*> group_;
   SiblingsSeen groupSeen_;
   bool grouped_ = false;
+  bool groupMutual_ = false;
   draw::Font groupFont_;
   SiblingsSeen groupFontSeen_;
+  uint64_t groupFontTexts_ = 0;
   bool groupFontChosen_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ui/controls/controls.h"
@@ -52,48 +53,81 @@ draw::Font Static::OwnTextFont(draw::DC& dc) {
   const draw::Font& nominal = *GetFont();
   const Rect tr = TextRoom();
   const unsigned fmt = TextFormat();
-  if (!fitted_ || fittedText_ != Text() || !(fittedNominal_ == nominal) || !(fittedRoom_ == tr) || fittedFormat_ != fmt ||
-      fittedBy_ != FitterInstalled()) {
+  const bool sameRoom = fitted_ && fittedNominal_ == nominal && fittedRoom_ == tr && fittedFormat_ == fmt &&
+                        fittedBy_ == FitterInstalled();
+  if (sameRoom && fittedText_ == Text()) return ownFont_;
+  // A label shows the same few texts again and again (a value of a count, then of the next):
+  // the sizes its texts fitted at in this room are kept, and only a text not met yet is measured.
+  if (!sameRoom) fitsSeen_.clear();
+  const auto seen = std::find_if(fitsSeen_.begin(), fitsSeen_.end(), [&](const auto& f) { return f.first == Text(); });
+  if (seen != fitsSeen_.end()) {
+    ownFont_ = seen->second;
+  } else {
     const TextFontFitter& fitter = StaticTextFitter();
     ownFont_ = fitter ? fitter(dc, Text(), nominal, tr, fmt) : nominal;
-    fittedText_ = Text(), fittedNominal_ = nominal, fittedRoom_ = tr, fittedFormat_ = fmt, fitted_ = true;
-    fittedBy_ = FitterInstalled();
+    if (fitsSeen_.size() >= kFitsKept) fitsSeen_.erase(fitsSeen_.begin());
+    fitsSeen_.emplace_back(Text(), ownFont_);
   }
+  fittedText_ = Text(), fittedNominal_ = nominal, fittedRoom_ = tr, fittedFormat_ = fmt, fitted_ = true;
+  fittedBy_ = FitterInstalled();
   return ownFont_;
 }
 
 Static::SiblingsSeen Static::SeenNow() const {
   const Window* parent = GetParent();
-  return {parent, parent ? parent->ChildLayoutStamp() : 0, parent ? parent->ChildTextStamp() : 0, FitterInstalled()};
+  return {parent, parent ? parent->ChildLayoutStamp() : 0, FitterInstalled()};
 }
 
 const std::vector<Window*>& Static::TextGroup(const GroupRule& rule, bool mutual) {
-  SiblingsSeen now = SeenNow();
-  now.texts = 0;  // the places decide the group, the texts only whether they are empty
+  const SiblingsSeen now = SeenNow();
   if (!grouped_ || !(groupSeen_ == now)) {
     group_ = rule(this);
     groupSeen_ = now;
     grouped_ = true;
+    groupMutual_ = mutual;
     if (mutual)
       for (Window* w : group_)
         if (auto* s = dynamic_cast<Static*>(w); s && s != this && s->GetParent() == GetParent()) {
           s->group_ = group_;
           s->groupSeen_ = now;
           s->grouped_ = true;
+          s->groupMutual_ = true;
         }
   }
   return group_;
 }
 
+uint64_t Static::GroupTextsStamp() const {
+  uint64_t texts = TextStamp();
+  for (const Window* w : group_) texts = std::max(texts, w->TextStamp());
+  return texts;
+}
+
 draw::Font Static::GroupedTextFont(draw::DC& dc, const TextFontGrouping& grouping) {
   // Without a parent nothing tells when the text changed: chosen at every paint.
   if (!GetParent()) return grouping(dc, *this);
+  // The font depends on the texts of the group only: a text changed elsewhere among the
+  // siblings leaves it as it was. Until the group is known for the siblings' places now, it is
+  // chosen again (which finds the group).
   const SiblingsSeen now = SeenNow();
-  if (!groupFontChosen_ || !(groupFontSeen_ == now)) {
-    groupFont_ = grouping(dc, *this);
-    groupFontSeen_ = now;
-    groupFontChosen_ = true;
-  }
+  const bool groupKnown = grouped_ && groupSeen_ == now;
+  if (groupFontChosen_ && groupKnown && groupFontSeen_ == now && groupFontTexts_ == GroupTextsStamp()) return groupFont_;
+  groupFont_ = grouping(dc, *this);
+  groupFontSeen_ = now;
+  // The texts the choice read: the group's as the grouping found it. Not kept when it found none.
+  groupFontChosen_ = grouped_ && groupSeen_ == now;
+  groupFontTexts_ = groupFontChosen_ ? GroupTextsStamp() : 0;
+  // A group found alike from each of its statics draws in one size: what was chosen for this
+  // one stands for the others, which then choose nothing (a label without text chooses its own).
+  if (groupFontChosen_ && groupMutual_ && !Text().empty())
+    for (Window* w : group_)
+      if (auto* s = dynamic_cast<Static*>(w); s && s != this && s->GetParent() == GetParent() && s->grouped_ &&
+                                              s->groupSeen_ == now && s->group_ == group_) {
+        s->groupFont_ = groupFont_;
+        s->groupFontSeen_ = now;
+        s->groupFontTexts_ = groupFontTexts_;
+        s->groupFontChosen_ = true;
+      }
   return groupFont_;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/dc_impl.h"
@@ -83,6 +84,13 @@ struct BlitOps {
       d.PixelsEnd();
       return true;
     }
+    if (needSrc && rop == kSrcCopy && !srcAlpha && !d.mono && !src.mono) {
+      // A stretched opaque copy, the skins' case on a face of another size: the same nearest
+      // source pixel as below, without the raster operation's work per pixel.
+      StretchRows(dev, sdev, src, sdata, sstride, sw, sh, key.has_value(), keyPx);
+      d.PixelsEnd();
+      return true;
+    }
     for (const Rect& c : d.EffectiveClip()) {
       const Rect i = sdev.Intersect(c);
       for (int y = i.top; y < i.bottom; ++y) {
@@ -130,6 +138,34 @@ struct BlitOps {
           }
         } else {
           for (int x = i.left; x < i.right; ++x) row[x] = srow[x + dx] | 0xFF000000u;
+        }
+      }
+    }
+  }
+
+  // The destination pixel (x, y) of `sdev` takes the source pixel at (left + (x - sdev.left) *
+  // width / dev's width, likewise down), copied with full alpha; pixels whose source lies
+  // outside the source bitmap, or has the key colour, are left as they are.
+  void StretchRows(const Rect& dev, const Rect& sdev, const Source& src, const uint8_t* sdata, int sstride, int sw,
+                   int sh, bool keyed, uint32_t keyPx) {
+    // Every row maps its columns alike: the source column of each is worked out once.
+    std::vector<int> columns(static_cast<size_t>(sdev.Width()));
+    for (int x = 0; x < sdev.Width(); ++x)
+      columns[static_cast<size_t>(x)] =
+          src.rect.left + static_cast<int>((static_cast<int64_t>(x) * src.rect.Width()) / dev.Width());
+    for (const Rect& c : d.EffectiveClip()) {
+      const Rect i = sdev.Intersect(c);
+      for (int y = i.top; y < i.bottom; ++y) {
+        const int sy = src.rect.top + static_cast<int>((static_cast<int64_t>(y - sdev.top) * src.rect.Height()) / dev.Height());
+        if (sy < 0 || sy >= sh) continue;
+        uint32_t* row = d.Row(y);
+        const uint32_t* srow = reinterpret_cast<const uint32_t*>(sdata + static_cast<size_t>(sy) * sstride);
+        for (int x = i.left; x < i.right; ++x) {
+          const int sx = columns[static_cast<size_t>(x - sdev.left)];
+          if (sx < 0 || sx >= sw) continue;
+          const uint32_t px = srow[sx];
+          if (keyed && (px & 0xFFFFFF) == keyPx) continue;
+          row[x] = px | 0xFF000000u;
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,8 +12,64 @@
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/draw/dc_impl.h"
 #include "platform/ui/draw/font_cache.h"
+#include "platform/ui/draw/text_layout_cache.h"
 
 namespace draw {
+
+namespace {
+
+struct LayoutKey {
+  const PangoFontDescription* desc;
+  bool smooth, underline, strike;
+  double tab;
+  int ulStart, ulLen, wrap;
+  std::string text;
+  bool operator==(const LayoutKey&) const = default;
+};
+struct LayoutKeyHash {
+  size_t operator()(const LayoutKey& k) const {
+    size_t h = std::hash<std::string>()(k.text);
+    h ^= std::hash<const void*>()(k.desc) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= static_cast<size_t>(k.ulStart * 31 + k.ulLen) + (k.smooth ? 1 : 0) + (k.underline ? 2 : 0) +
+         (k.strike ? 4 : 0) + static_cast<size_t>(k.tab * 8) + static_cast<size_t>(k.wrap) * 131;
+    return h;
+  }
+};
+struct LayoutEntry {
+  LayoutKey key;
+  PangoLayout* layout;
+  size_t bytes;
+};
+struct LayoutCache {
+  std::list<LayoutEntry> order;  // the most recently used first
+  std::unordered_map<LayoutKey, std::list<LayoutEntry>::iterator, LayoutKeyHash> map;
+  size_t bytes = 0;
+  void DropLeastRecent() {
+    const LayoutEntry& e = order.back();
+    g_object_unref(e.layout);
+    bytes -= e.bytes;
+    map.erase(e.key);
+    order.pop_back();
+  }
+  ~LayoutCache() {
+    while (!order.empty()) DropLeastRecent();
+  }
+};
+LayoutCache& ThreadLayoutCache() {
+  thread_local LayoutCache cache;
+  return cache;
+}
+
+}  // namespace
+
+size_t LayoutCacheBytes() { return ThreadLayoutCache().bytes; }
+
+size_t LayoutBytes(const std::string& text) {
+  // Measured with the allocator's statistics: a shaped one-line layout of Arial holds about
+  // 1.3 kB and 42 bytes per byte of text (its lines, glyph strings and attributes), and its key
+  // the text once more.
+  return 1300 + 43 * text.size();
+}
 
 namespace {
 
@@ -92,40 +149,25 @@ struct Shaper {
 
   // A layout that nobody changes afterwards, shaped once per thread and reused: labels and
   // chart ticks draw the same few texts on every repaint, and shaping is most of their cost.
-  // The font descriptions live for the thread, so their addresses are stable keys.
+  // The font descriptions live for the thread, so their addresses are stable keys. The cache is
+  // bounded by the memory its layouts hold (kLayoutCacheBytes, as estimated by LayoutBytes):
+  // the least recently used layouts go first, so what a screen shows stays while the pages of a
+  // long browse of results come and go.
   PangoLayout* Shared(const std::string& text, int ulStart = -1, int ulLen = 0, int wrapWidth = -1) const {
-    struct Key {
-      const PangoFontDescription* desc;
-      bool smooth, underline, strike;
-      double tab;
-      int ulStart, ulLen, wrap;
-      std::string text;
-      bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-      size_t operator()(const Key& k) const {
-        size_t h = std::hash<std::string>()(k.text);
-        h ^= std::hash<const void*>()(k.desc) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        h ^= static_cast<size_t>(k.ulStart * 31 + k.ulLen) + (k.smooth ? 1 : 0) + (k.underline ? 2 : 0) +
-             (k.strike ? 4 : 0) + static_cast<size_t>(k.tab * 8) + static_cast<size_t>(k.wrap) * 131;
-        return h;
-      }
-    };
-    struct Cache {
-      std::unordered_map<Key, PangoLayout*, KeyHash> map;
-      void Clear() {
-        for (auto& [k, l] : map) g_object_unref(l);
-        map.clear();
-      }
-      ~Cache() { Clear(); }
-    };
-    thread_local Cache cache;
-    Key key{rf.desc, smooth, font.underline, font.strikeOut, tabWidth, ulStart, ulLen, wrapWidth, text};
+    LayoutCache& cache = ThreadLayoutCache();
+    LayoutKey key{rf.desc, smooth, font.underline, font.strikeOut, tabWidth, ulStart, ulLen, wrapWidth, text};
     auto it = cache.map.find(key);
-    if (it != cache.map.end()) return it->second;
-    if (cache.map.size() >= 2048) cache.Clear();  // bounded: a screen shows far fewer texts
+    if (it != cache.map.end()) {
+      cache.order.splice(cache.order.begin(), cache.order, it->second);
+      return it->second->layout;
+    }
+    const size_t bytes = LayoutBytes(text);
+    // The layouts of this call's caller were used last and stay: only older ones go.
+    while (!cache.order.empty() && cache.bytes + bytes > kLayoutCacheBytes) cache.DropLeastRecent();
     PangoLayout* l = Layout(text, ulStart, ulLen, wrapWidth);
-    cache.map.emplace(std::move(key), l);
+    cache.order.push_front(LayoutEntry{key, l, bytes});
+    cache.map.emplace(std::move(key), cache.order.begin());
+    cache.bytes += bytes;
     return l;
   }
 

@@ -12,12 +12,13 @@
 
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data_rewrite.h"
-#include "core/ado_conn.h"
 #include "core/store_check.h"
 #include "app/screens/backup_files.h"
 #include "app/screens/bak_recover.h"
 #include "app/screens/folder_pick.h"
 #include "controls/message_box_dlg.h"
+#include "core/ado_conn.h"
+#include "measurement/kept_limits.h"
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
@@ -120,6 +121,25 @@ TEST_F(BackupTest, ARestoreOntoAStoreLeftAsItIsMakesItWritableAgain) {
   EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
   EXPECT_EQ(Scalar("select count(*) from Person"), "0");
   EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
+}
+
+// The limits a count keeps between counts are the backup's after a restore: the restore copies
+// the backup's store into the live file, which stays the same file on disk.
+TEST_F(BackupTest, ARestoredStoresLimitsAreTheNextCounts) {
+  const auto keptWbcHigh = [] {
+    CADOConn conn;
+    return measurement::KeptNormalLimits(conn, 0).pairs[1];
+  };
+  Sql("update NormalLimits set WBCH=10 where Kind=0");
+  measurement::ForgetKeptLimits();
+  ASSERT_FLOAT_EQ(keptWbcHigh(), 10.0f);
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  Sql("update NormalLimits set WBCH=20 where Kind=0");
+  measurement::ForgetKeptLimits();  // as the limit screens' save does
+  ASSERT_FLOAT_EQ(keptWbcHigh(), 20.0f);
+  const CopyOutcome back = RestoreProgramFiles(Folder().string() + "/", backup.string());
+  ASSERT_TRUE(back.ok()) << (back.failed.empty() ? "" : back.failed[0]);
+  EXPECT_FLOAT_EQ(keptWbcHigh(), 10.0f);
 }
 
 TEST_F(BackupTest, FailuresAreReportedNotHidden) {

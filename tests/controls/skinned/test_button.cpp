@@ -1,4 +1,7 @@
 // The skinned push button: its looks per state, hover, press, the space bar and missing skins.
+#include <cstdlib>
+#include <functional>
+
 #include "controls/caption_font.h"
 #include "controls/xp_button.h"
 #include "fixture.h"
@@ -363,5 +366,49 @@ TEST_F(SkinnedTest, ButtonsOfOneRowDrawTheirCaptionsInOneSize) {
   host.b.SetWindowText("Imprimir");
   d.Screen();
   for (CXPButton* b : {&host.a, &host.b, &host.c, &underC}) EXPECT_EQ(b->captionFont, nominal) << b->GetWindowText();
+  AppSettings.LanguageIndex = 1;
+}
+
+// The row's caption size is kept between paints, so each change that bears on it must be seen:
+// a caption changed, a button of the row hidden or turned into an arrow, and the caption font
+// changed with the language. Every button of the row is drawn again after the change.
+TEST_F(SkinnedTest, ARowsCaptionSizeFollowsChangesMadeAfterItWasDrawn) {
+  AppSettings.LanguageIndex = 2;
+  const char* const kLong = "Examinar nuevamente";
+  enum Size { kNominal, kAlone };  // the caption font's own size, or the one the long caption needs
+  struct Case {
+    const char* what;
+    const char* middle;  // the middle button's caption before the change
+    std::function<void(ButtonHost&)> change;
+    Size size;  // of the row's other buttons after it
+  };
+  const Case cases[] = {
+      {"a short caption made long", "Imprimir", [&](ButtonHost& h) { h.c.SetWindowText(kLong); }, kAlone},
+      {"the long caption made short", kLong, [](ButtonHost& h) { h.b.SetWindowText("Imprimir"); }, kNominal},
+      {"the long-captioned button hidden", kLong, [](ButtonHost& h) { h.b.ShowWindow(ui::SW_HIDE); }, kNominal},
+      {"the long-captioned button turned into an arrow", kLong, [](ButtonHost& h) { h.b.SetArrowStyle(3); },
+       kNominal},
+      {"another language, whose caption font is another", kLong,
+       [](ButtonHost&) { AppSettings.LanguageIndex = 0; }, kAlone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppSettings.LanguageIndex = 2;
+    ButtonHost host(HostTemplate("Guardar", c.middle, "Salir"));
+    ASSERT_TRUE(host.CreateModeless());
+    d.Screen();
+    c.change(host);
+    host.InvalidateRect(nullptr, true);
+    d.Screen();
+    const ui::Rect face = host.a.GetClientRect();
+    const draw::Font want = c.size == kNominal ? ButtonCaptionFont()
+                                               : PaintCaption(kLong, face.Width(), face.Height()).font;
+    if (c.size == kAlone) {
+      ASSERT_LT(std::abs(want.height), std::abs(ButtonCaptionFont().height)) << "the long caption must need a smaller size";
+    }
+    EXPECT_EQ(host.a.captionFont, want);
+    EXPECT_EQ(host.c.captionFont, want);
+    host.DestroyWindow();
+  }
   AppSettings.LanguageIndex = 1;
 }

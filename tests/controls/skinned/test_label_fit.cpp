@@ -1,5 +1,6 @@
 // Labels too long for their rectangle drawn in a smaller size of their font (as push-button
 // captions are), and the check and radio marks scaled with the layout and centred on their label.
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace {
 
 const draw::Font kArial16("Arial", 16);
+const draw::Font kBold16("Arial", 16, 700);
 
 // The width and height of `text` on one line in `font`, measured on a scratch bitmap.
 ui::Rect OneLine(const std::string& text, const draw::Font& font) {
@@ -54,6 +56,14 @@ class LabelFitTest : public SkinnedTest {
     d.Screen();
   }
   static draw::Font DrawnIn(Labels& dlg, int id) { return static_cast<ui::Static*>(dlg.GetDlgItem(id))->TextFont(); }
+  // Opens the label groups (LabelGroupTemplate) with the 16 px face, the fifth label in bold,
+  // and paints them.
+  void OpenGroups(Labels& dlg) {
+    ASSERT_TRUE(dlg.CreateModeless());
+    for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+    dlg.GetDlgItem(5)->SetFont(&kBold16);
+    d.Screen();
+  }
 };
 
 }  // namespace
@@ -198,11 +208,8 @@ ui::DialogTemplate LabelGroupTemplate() {
 TEST_F(LabelFitTest, LabelsOfOneRowOrColumnDrawTheirTextsInOneSize) {
   InstallLabelTextFitting();
   Labels dlg(LabelGroupTemplate());
-  ASSERT_TRUE(dlg.CreateModeless());
-  const draw::Font bold("Arial", 16, 700);
-  for (int id : {1, 2, 3, 4, 6, 7}) dlg.GetDlgItem(id)->SetFont(&kArial16);
-  dlg.GetDlgItem(5)->SetFont(&bold);
-  d.Screen();
+  OpenGroups(dlg);
+  const draw::Font& bold = kBold16;
   // The long text takes more than the label's one line at 16 px.
   const ui::Rect room = dlg.GetDlgItem(2)->GetClientRect();
   ASSERT_GT(OneLine("Test Default Mode of the analyzer", kArial16).Width(), room.Width());
@@ -285,4 +292,59 @@ TEST_F(LabelFitTest, ALabelsGroupAndItsSizeFollowChangesMadeAfterItWasDrawn) {
     }
     dlg.DestroyWindow();
   }
+}
+
+// A label's size is chosen again only when a text of its group changed, once for the whole group,
+// and a changed text is the only one measured: the labels of the other groups keep what they
+// chose, also through a repaint of the whole screen.
+TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
+  std::vector<int> asked;              // the labels whose size was chosen
+  std::vector<std::string> measured;   // the texts whose fit was measured
+  ui::SetStaticTextFitter(
+      [&](draw::DC& dc, const std::string& text, const draw::Font& font, const ui::Rect& room, unsigned format) {
+        measured.push_back(text);
+        return FitTextFont(dc, text, font, room, format);
+      },
+      [&](draw::DC& dc, ui::Static& label) {
+        asked.push_back(label.GetDlgCtrlID());
+        return GroupTextFont(dc, label);
+      });
+  Labels dlg(LabelGroupTemplate());
+  OpenGroups(dlg);
+  const char* const kLong = "Test Default Mode of the analyzer";
+  struct Case {
+    const char* what;
+    int id;
+    const char* text;
+    std::vector<int> asked;  // in the order of the ids
+    bool measured;           // the text new to its label
+  } cases[] = {
+      {"the label of another height", 6, "Printers", {6}, true},
+      {"a label of the row, its size unchanged", 3, "Mood", {3}, true},
+      // The group's size changes: its labels draw again in the size chosen once for them all.
+      {"the long label of the row made short", 2, "Test", {2}, true},
+      {"the label in another font", 5, "Hospitals", {5}, true},
+      // A text the label showed before is not measured again; the group shrinks again.
+      {"the long label given its long text again", 2, kLong, {2}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    measured.clear();
+    dlg.SetDlgItemText(c.id, c.text);
+    d.Screen();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(measured, c.measured ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+    // Nothing changed since: the whole screen drawn again chooses and measures nothing.
+    asked.clear();
+    measured.clear();
+    dlg.InvalidateRect(nullptr, true);
+    d.Screen();
+    EXPECT_EQ(asked, std::vector<int>{});
+    EXPECT_EQ(measured, std::vector<std::string>{});
+  }
+  EXPECT_LT(DrawnIn(dlg, 2).height, 16);
+  for (int id : {1, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), DrawnIn(dlg, 2)) << "label " << id;
+  dlg.DestroyWindow();
 }
