@@ -9,6 +9,7 @@
 // DoModal: 1 OK on another sample number than CallerSampleNo (now that number); 2 OK on the
 // caller's sample, or Exit after this screen re-flagged it; 0 otherwise.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/ado_conn.h"
@@ -137,8 +138,12 @@ struct ProfileApplied;
 // The test screen's Profile button: runs the screen in test mode over `testScreen` for the
 // shown sample number of `s`, then carries the outcome into `s` and the shown result's row
 // (ApplyProfileOutcome). The caller then shows `s` and follows the returned requests.
+// `resultStillShown`, asked once the screen has closed, says whether the result the test screen
+// held when it opened is still the one it holds for the shown sample (a count may have come or
+// been lost meanwhile); when it is not, nothing of the held result is written.
 ProfileApplied RunProfileEditing(CADOConn& conn, ProfileScreenState& s, ui::Window* testScreen, unsigned bloodMode,
-                                 bool ready, const std::string& testDate, int language);
+                                 bool ready, const std::string& testDate, int language,
+                                 const std::function<bool()>& resultStillShown = nullptr);
 }  // namespace measurement
 
 // The dialog template (dialog units), registered under IDD_PERSON_INFO on first use.

@@ -108,6 +108,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool serviceOpen() const { return serviceOpen_; }
   bool portOpen() const { return port_ != nullptr; }
   int hasResult() const { return hasResult_; }
+  // The result the screen holds was counted for the sample it shows, on the screen's date: the
+  // premise of everything that prints, retests or re-marks that result.
+  bool ShownSampleHasResult() const;
   int dormancyMinutes() const { return dormancyTime_; }
   const RunResult* lastResult() const { return lastResult_.get(); }
   CGraphView& graph(int channel) { return graphs_[channel]; }

@@ -26,8 +26,7 @@ void CSampleTest::OnProfile() {
   // The values the screen holds are the shown sample's only when its last result was counted
   // for that number and date: a count the board refused has moved the number on and left the
   // previous sample's values behind, which must never be written into this number's row.
-  st.hasResult = hasResult_ > 0 && lastResult_ && SampleNoValue(lastResult_->row.sampleNo) == SampleNoValue(st.shownSampleNo) &&
-                 lastResult_->testDate == TestDateText;
+  st.hasResult = ShownSampleHasResult();
   st.retestRequested = retestRequested_;
   st.groupIndex = groupIndex_;
   ProfileHeader& h = st.header;
@@ -45,8 +44,12 @@ void CSampleTest::OnProfile() {
   for (int i = 0; i < 20; ++i) st.indicators[i] = indicators_[i];
 
   const int group = groupIndex_;
-  const ProfileApplied a = RunProfileEditing(db_, st, this, static_cast<unsigned>(bloodMode_), cycle_.ready(),
-                                             TestDateText, Language());
+  // A count may come, or be lost, while the patient screen is open: the held result is then no
+  // longer the one the screen opened with.
+  const int held = hasResult_;
+  const ProfileApplied a =
+      RunProfileEditing(db_, st, this, static_cast<unsigned>(bloodMode_), cycle_.ready(), TestDateText, Language(),
+                        [&] { return hasResult_ == held && ShownSampleHasResult(); });
 
   SampleNoText = st.sampleNoText;
   NextSampleNo = st.nextSampleNo;
