@@ -138,12 +138,12 @@ struct ProfileApplied;
 // The test screen's Profile button: runs the screen in test mode over `testScreen` for the
 // shown sample number of `s`, then carries the outcome into `s` and the shown result's row
 // (ApplyProfileOutcome). The caller then shows `s` and follows the returned requests.
-// `resultStillShown`, asked once the screen has closed, says whether the result the test screen
-// held when it opened is still the one it holds for the shown sample (a count may have come or
-// been lost meanwhile); when it is not, nothing of the held result is written.
+// `sinceOpened`, run once the screen has closed and before the outcome is applied, brings `s` up
+// to the test screen's state of that moment (a count may have started, come or been lost
+// while the screen was open).
 ProfileApplied RunProfileEditing(CADOConn& conn, ProfileScreenState& s, ui::Window* testScreen, unsigned bloodMode,
                                  bool ready, const std::string& testDate, int language,
-                                 const std::function<bool()>& resultStillShown = nullptr);
+                                 const std::function<void(ProfileScreenState&)>& sinceOpened = nullptr);
 }  // namespace measurement
 
 // The dialog template (dialog units), registered under IDD_PERSON_INFO on first use.

@@ -36,6 +36,7 @@
 namespace measurement {
 
 class CRestoreDlg;
+struct ProfileScreenState;
 
 // Control ids of the test screen's template.
 enum SampleTestId : int {
@@ -244,6 +245,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnReTest();
   void OnDiluent();
   void OnProfile();
+  // What the Profile button hands the patient screen: the shown sample, its header and result.
+  ProfileScreenState ProfileState() const;
   void OnPrint();
   // Starts the report job of a snapshot on the printer of the settings; false when it could
   // not start (the controls are enabled again).

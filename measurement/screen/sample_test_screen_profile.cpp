@@ -17,7 +17,7 @@ void CSampleTest::RefreshNameTip() {
   longName_ = IsLongName(shown);
 }
 
-void CSampleTest::OnProfile() {
+ProfileScreenState CSampleTest::ProfileState() const {
   ProfileScreenState st;
   st.shownSampleNo = GetDlgItemText(IDC_SAMPLE_NO);
   st.sampleNoText = SampleNoText;
@@ -42,15 +42,27 @@ void CSampleTest::OnProfile() {
   h.checker = CurrentSample.Checker;
   st.longName = longName_;
   for (int i = 0; i < 20; ++i) st.indicators[i] = indicators_[i];
+  return st;
+}
 
-  const int group = groupIndex_;
-  // A count may come, or be lost, while the patient screen is open: the held result is then no
-  // longer the one the screen opened with.
+void CSampleTest::OnProfile() {
+  ProfileScreenState st = ProfileState();
+  int group = groupIndex_;
+  // The patient screen follows a count started while it is open. Once it closes, what it did
+  // applies to the test screen as it is then: a count that started, came or was lost meanwhile
+  // has moved the number on and may have replaced the held result, and the state taken at the
+  // opening would write the new sample's values, or the patient typed for it, under the old number.
   const int held = hasResult_;
+  const std::string number = SampleNoText;
   const ProfileApplied a =
       RunProfileEditing(db_, st, this, static_cast<unsigned>(bloodMode_), cycle_.ready(), TestDateText, Language(),
-                        [&] { return hasResult_ == held && ShownSampleHasResult(); });
+                        [&](ProfileScreenState& s) {
+                          if (hasResult_ == held && SampleNoText == number) return;
+                          s = ProfileState();
+                          group = groupIndex_;
+                        });
 
+  const ProfileHeader& h = st.header;
   SampleNoText = st.sampleNoText;
   NextSampleNo = st.nextSampleNo;
   sampleNumberEntered_ = st.sampleNumberEntered;
