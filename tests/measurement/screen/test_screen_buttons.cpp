@@ -1,7 +1,8 @@
 // The test screen's buttons and count key as one function of what the screen is doing, and the
 // screen over the board simulator where a reply came out of turn or a report was printed again:
 // a late wake-up reply during a count gives back no button and sends nothing; a report printed
-// again decides no soak reminder and no rinse again.
+// again decides no soak reminder and no rinse again; after a count lost under a new number
+// nothing of the previous sample is printed, retested or written under that number.
 #include <mutex>
 #include <string>
 #include <vector>
