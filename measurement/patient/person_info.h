@@ -9,6 +9,7 @@
 // DoModal: 1 OK on another sample number than CallerSampleNo (now that number); 2 OK on the
 // caller's sample, or Exit after this screen re-flagged it; 0 otherwise.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/ado_conn.h"
@@ -137,8 +138,12 @@ struct ProfileApplied;
 // The test screen's Profile button: runs the screen in test mode over `testScreen` for the
 // shown sample number of `s`, then carries the outcome into `s` and the shown result's row
 // (ApplyProfileOutcome). The caller then shows `s` and follows the returned requests.
+// `sinceOpened`, run once the screen has closed and before the outcome is applied, brings `s` up
+// to the test screen's state of that moment (a count may have started, come or been lost
+// while the screen was open).
 ProfileApplied RunProfileEditing(CADOConn& conn, ProfileScreenState& s, ui::Window* testScreen, unsigned bloodMode,
-                                 bool ready, const std::string& testDate, int language);
+                                 bool ready, const std::string& testDate, int language,
+                                 const std::function<void(ProfileScreenState&)>& sinceOpened = nullptr);
 }  // namespace measurement
 
 // The dialog template (dialog units), registered under IDD_PERSON_INFO on first use.

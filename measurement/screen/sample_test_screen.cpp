@@ -22,6 +22,7 @@
 #include "core/value_format.h"
 #include "core/write_log.h"
 #include "measurement/count_settings.h"
+#include "measurement/patient/patient_input.h"
 #include "measurement/patient/person_info.h"
 #include "measurement/patient/profile_flags.h"
 #include "measurement/result_globals.h"
@@ -630,6 +631,13 @@ bool CSampleTest::PreTranslateMessage(ui::Message& msg) {
 
 bool CSampleTest::DiscardBoardInput() { return measurement::DiscardBoardInput != 0; }
 
+bool CSampleTest::ShownSampleHasResult() const {
+  // A count that never brought its result has moved the shown number on while the held values
+  // stayed the previous sample's; another day's count has the same number for another sample.
+  return hasResult_ > 0 && lastResult_ && lastResult_->testDate == TestDateText &&
+         SampleNoValue(lastResult_->row.sampleNo) == SampleNoValue(GetDlgItemText(IDC_SAMPLE_NO));
+}
+
 TestScreenState CSampleTest::ScreenState() const {
   TestScreenState st;
   const CycleState cs = cycle_.state();
@@ -650,6 +658,8 @@ TestScreenState CSampleTest::ScreenState() const {
   // it leaves the screen without a link, to be left by Exit.
   st.leaving = exiting_;
   st.preDiluted = bloodMode_ == 2;
+  st.shownResult = ShownSampleHasResult();
+  st.diluentScreen = IsScreenAvailable("CSpitDiluent");
   return st;
 }
 

@@ -36,6 +36,7 @@
 namespace measurement {
 
 class CRestoreDlg;
+struct ProfileScreenState;
 
 // Control ids of the test screen's template.
 enum SampleTestId : int {
@@ -108,6 +109,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool serviceOpen() const { return serviceOpen_; }
   bool portOpen() const { return port_ != nullptr; }
   int hasResult() const { return hasResult_; }
+  // The result the screen holds was counted for the sample it shows, on the screen's date: the
+  // premise of everything that prints, retests or re-marks that result.
+  bool ShownSampleHasResult() const;
   int dormancyMinutes() const { return dormancyTime_; }
   const RunResult* lastResult() const { return lastResult_.get(); }
   CGraphView& graph(int channel) { return graphs_[channel]; }
@@ -241,6 +245,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnReTest();
   void OnDiluent();
   void OnProfile();
+  // What the Profile button hands the patient screen: the shown sample, its header and result.
+  ProfileScreenState ProfileState() const;
   void OnPrint();
   // Starts the report job of a snapshot on the printer of the settings; false when it could
   // not start (the controls are enabled again).

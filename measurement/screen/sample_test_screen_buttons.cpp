@@ -65,11 +65,17 @@ void CSampleTest::OnReTest() {
     Box(TestScreenText(ScreenText::TestUnfinished, lang), ui::MB_ICONWARNING);
     return;
   }
+  // Only a sample whose result the screen holds is retested: after a count that brought none
+  // the shown number is a sample without one.
+  if (!ShownSampleHasResult()) {
+    Box(TestScreenText(ScreenText::NoSample, lang), ui::MB_ICONWARNING);
+    return;
+  }
   const int shown = hasResult_;
   if (Box(TestScreenText(ScreenText::RetestQuestion, lang), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return;
   // A count came while the question was open: the answer was about a sample no longer shown,
   // so the question is asked again about the one shown now (or refused while it counts).
-  if (hasResult_ != shown || !cycle_.ready()) {
+  if (hasResult_ != shown || !ShownSampleHasResult() || !cycle_.ready()) {
     OnReTest();
     return;
   }

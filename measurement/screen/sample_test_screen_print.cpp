@@ -50,7 +50,9 @@ void CSampleTest::OnPrint() {
   if (printBusy_) return;
   printBusy_ = true;
   const int lang = Language();
-  if (hasResult_ == 0 || !lastResult_) {
+  // A press that raced a count lost after the last result finds the held values another
+  // sample's than the one shown: they are not printed under its number and patient.
+  if (!ShownSampleHasResult()) {
     Box(TestScreenText(ScreenText::NoSample, lang), ui::MB_ICONWARNING);
     printBusy_ = false;
     return;
@@ -62,10 +64,11 @@ void CSampleTest::OnPrint() {
     printBusy_ = false;
     return;
   }
-  // The patient may have been edited since the count: the texts and the group are read again.
+  // The patient may have been edited since the count: the texts and the group are read again,
+  // from the result's own row.
   CurrentSample.TestDate = lastResult_->testDate;
   CurrentSample.TestTime = lastResult_->testTime;
-  ReadSampleTexts(db_, SampleNoText, lastResult_->testDate, lang, CurrentSample, &groupIndex_);
+  ReadSampleTexts(db_, lastResult_->row.sampleNo, lastResult_->testDate, lang, CurrentSample, &groupIndex_);
   CurrentSample.TestTime = lastResult_->testTime;
   normalLimits_ = LoadNormalLimits(db_, groupIndex_);
   panicLimits_ = LoadPathologyLimits(db_, groupIndex_);

@@ -17,7 +17,7 @@ void CSampleTest::RefreshNameTip() {
   longName_ = IsLongName(shown);
 }
 
-void CSampleTest::OnProfile() {
+ProfileScreenState CSampleTest::ProfileState() const {
   ProfileScreenState st;
   st.shownSampleNo = GetDlgItemText(IDC_SAMPLE_NO);
   st.sampleNoText = SampleNoText;
@@ -26,8 +26,7 @@ void CSampleTest::OnProfile() {
   // The values the screen holds are the shown sample's only when its last result was counted
   // for that number and date: a count the board refused has moved the number on and left the
   // previous sample's values behind, which must never be written into this number's row.
-  st.hasResult = hasResult_ > 0 && lastResult_ && SampleNoValue(lastResult_->row.sampleNo) == SampleNoValue(st.shownSampleNo) &&
-                 lastResult_->testDate == TestDateText;
+  st.hasResult = ShownSampleHasResult();
   st.retestRequested = retestRequested_;
   st.groupIndex = groupIndex_;
   ProfileHeader& h = st.header;
@@ -43,11 +42,27 @@ void CSampleTest::OnProfile() {
   h.checker = CurrentSample.Checker;
   st.longName = longName_;
   for (int i = 0; i < 20; ++i) st.indicators[i] = indicators_[i];
+  return st;
+}
 
-  const int group = groupIndex_;
-  const ProfileApplied a = RunProfileEditing(db_, st, this, static_cast<unsigned>(bloodMode_), cycle_.ready(),
-                                             TestDateText, Language());
+void CSampleTest::OnProfile() {
+  ProfileScreenState st = ProfileState();
+  int group = groupIndex_;
+  // The patient screen follows a count started while it is open. Once it closes, what it did
+  // applies to the test screen as it is then: a count that started, came or was lost meanwhile
+  // has moved the number on and may have replaced the held result, and the state taken at the
+  // opening would write the new sample's values, or the patient typed for it, under the old number.
+  const int held = hasResult_;
+  const std::string number = SampleNoText;
+  const ProfileApplied a =
+      RunProfileEditing(db_, st, this, static_cast<unsigned>(bloodMode_), cycle_.ready(), TestDateText, Language(),
+                        [&](ProfileScreenState& s) {
+                          if (hasResult_ == held && SampleNoText == number) return;
+                          s = ProfileState();
+                          group = groupIndex_;
+                        });
 
+  const ProfileHeader& h = st.header;
   SampleNoText = st.sampleNoText;
   NextSampleNo = st.nextSampleNo;
   sampleNumberEntered_ = st.sampleNumberEntered;

@@ -21,12 +21,15 @@ TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
   // Mode changes what the count sends and how its result is read: never while a sample is on
   // the board. A rinse does not care.
   b.mode = usable && !sampleBusy && !printing;
-  b.diluent = b.mode && s.preDiluted;
-  // ReTest refuses while the board is not ready ("Test unfinished!").
-  b.retest = b.mode && s.ready;
-  // Print prints the stored result: from the moment it is stored, also before the end of test.
-  b.print = usable && !s.counting && !s.resetAwaited && !printing;
+  b.diluent = b.mode && s.preDiluted && s.diluentScreen;
+  // ReTest refuses while the board is not ready ("Test unfinished!") and without a result of the
+  // shown sample ("No sample!").
+  b.retest = b.mode && s.ready && s.shownResult;
+  // Print prints the shown sample's stored result: from the moment it is stored, also before the
+  // end of test.
+  b.print = usable && !s.counting && !s.resetAwaited && !printing && s.shownResult;
   // The patient of the counted sample may be edited during the count, not while its report reads it.
+  // (What the patient screen does with the held result follows `shownResult` in its handler.)
   b.profile = usable && !printing;
   // The key counts when the board is idle, in sample mode and ready, no rinse runs, and the
   // screen is neither left nor waiting for a reset; a report printing does not hold a count.

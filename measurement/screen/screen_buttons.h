@@ -26,6 +26,11 @@ struct TestScreenState {
   bool modalOpen = false;    // a box or another screen runs over this one
   bool leaving = false;      // Exit was taken
   bool preDiluted = false;
+  // The result the screen holds was counted for the sample it shows (its number and date). A
+  // count lost after a counted sample has moved the number on and left the previous sample's
+  // values behind: nothing may print, retest or re-mark them under the new number.
+  bool shownResult = false;
+  bool diluentScreen = false;  // the diluent instruction screen can be opened
 };
 
 struct TestScreenButtons {

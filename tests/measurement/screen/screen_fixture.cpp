@@ -18,6 +18,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,13 @@ std::string TestScreenTest::Scalar(const std::string& sql) {
   if (!rs->IsOpen()) return "<" + rs->LastError() + ">";
   if (rs->IsEOF()) return "";
   return rs->Field(0).AsText();
+}
+
+void TestScreenTest::ForcePress(ui::TestDriver& s, ui::Window& screen, int id) {
+  s.RunUntil([&] {
+    screen.PostMessage(ui::WM_COMMAND, ui::MakeWParam(static_cast<unsigned>(id), ui::BN_CLICKED));
+    return true;
+  });
 }
 
 void TestScreenTest::Shot(const std::string& name) {

@@ -23,6 +23,9 @@ class TestScreenTest : public ::testing::Test {
   std::string File(const std::string& name) const { return (folder_ / name).string(); }
   // Saves the screen as png/<name>.png beside the test program.
   void Shot(const std::string& name);
+  // A click of button `id` sent to `screen` whether the button is enabled or not, as a press
+  // that raced the change that disabled it.
+  static void ForcePress(ui::TestDriver& s, ui::Window& screen, int id);
   // "AA 90", "BB 04" ... of every frame the board received so far.
   std::vector<std::string> Received() const;
   // Whether the board received the frame `name` at or after position `from`.

@@ -179,4 +179,56 @@ TEST_F(ProfileButton, BoardBytesAreDroppedWhileThePatientScreenAsks) {
   EXPECT_TRUE(startedAfter);
 }
 
+
+// The patient screen stays open while sample 2 is counted (sample 1 was counted before it was
+// opened); then it is left with Cancel, or with OK after a name was typed for the sample it now
+// shows (2). Nothing of sample 2 goes into sample 1's row, nor the name; the test screen goes
+// on with sample 2's number, whose values it shows.
+TEST_F(ProfileButton, APatientScreenLeftAfterACountCameWritesNothingUnderTheNumberItOpenedWith) {
+  const struct {
+    const char* name;
+    const char* typed;  // typed on the patient screen before OK; none: Cancel
+  } cases[] = {
+      {"left with Cancel", nullptr},
+      {"left with OK and a name", "Lesya Ukrainka"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    sim.SetProfile(boardsim::Profile::Normal);
+    CSampleTest screen(nullptr);
+    std::string first, second, firstWbc, secondWbc, numberOnProfile, shownAfter;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              ASSERT_TRUE(CountOne(s, screen));
+                              first = s.Text(IDC_SAMPLE_NO);
+                              firstWbc = Row("WBC", first);
+                              ASSERT_TRUE(OpenProfile(s));
+                              sim.SetProfile(boardsim::Profile::Leukocytosis);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(s.RunUntil(
+                                  [&] { return screen.hasResult() == 2 && screen.ready() && s.Enabled(IDC_PI_SAMPLE_NO); },
+                                  15000));
+                              numberOnProfile = s.Text(IDC_PI_SAMPLE_NO);
+                              if (c.typed) {
+                                TypeInto(s, IDC_PI_NAME, c.typed);
+                                s.Press(ui::IDOK);
+                              } else {
+                                s.Press(ui::IDCANCEL);
+                              }
+                              ASSERT_TRUE(s.RunUntil([&] { return ui::FindWindow("", "Sample profile") == nullptr; }));
+                              shownAfter = s.Text(IDC_SAMPLE_NO);
+                              Leave(s, screen);
+                            }));
+    second = std::to_string(std::stoi(first) + 1);
+    EXPECT_EQ(numberOnProfile, second);
+    EXPECT_EQ(shownAfter, second);
+    EXPECT_EQ(Row("WBC", first), firstWbc);
+    EXPECT_NE(Row("WBC", second), firstWbc) << "two profiles, two counts";
+    EXPECT_EQ(Row("Name", first), "");
+    EXPECT_EQ(Row("Name", second), c.typed ? c.typed : "");
+  }
+}
+
 }  // namespace

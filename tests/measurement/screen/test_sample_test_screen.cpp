@@ -6,6 +6,7 @@
 
 #include "analyzer/reagent.h"
 #include "core/app_settings.h"
+#include "core/screen_registry.h"
 #include "measurement/result_globals.h"
 #include "measurement/screen/restore_dlg.h"
 #include "measurement/screen/sample_globals.h"
@@ -325,19 +326,27 @@ TEST_F(SampleScreen, ButtonRefusalsAndModeFactors) {
   std::vector<std::string> boxes;
   std::vector<float> wbcFactor;
   std::vector<std::string> modes;
+  std::vector<bool> beforeACount, diluentByMode;
+  RegisterScreen("CSpitDiluent", nullptr);  // the diluent instruction screen is not there
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             wbcFactor.push_back(screen.calibrationFactors()[0]);
-                            s.Press(IDC_RETEST);
-                            if (s.MessageBox()) {
-                              boxes.push_back(s.MessageBoxText());
-                              s.AnswerMessageBox(ui::IDOK);
+                            // Nothing counted yet: ReTest and Print are off; a press that comes
+                            // all the same is refused.
+                            beforeACount = {s.Enabled(IDC_RETEST), s.Enabled(IDC_PRINT)};
+                            for (int id : {IDC_RETEST, IDC_PRINT}) {
+                              ForcePress(s, screen, id);
+                              if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
+                                boxes.push_back(s.MessageBoxText());
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
                             }
                             for (int i = 0; i < 3; ++i) {
                               s.Press(IDC_MODE);
                               modes.push_back(s.Text(IDC_BLOOD_MODE));
                               wbcFactor.push_back(screen.calibrationFactors()[0]);
+                              diluentByMode.push_back(s.Enabled(IDC_DILUENT));
                             }
                             s.Advance(3100);
                             sim.DropNext(boardsim::Target::Ack);
@@ -354,8 +363,11 @@ TEST_F(SampleScreen, ButtonRefusalsAndModeFactors) {
                             ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"No sample!", ""}));
+  EXPECT_EQ(beforeACount, (std::vector<bool>{false, false}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"No sample!", "No sample!", ""}));
   EXPECT_EQ(modes, (std::vector<std::string>{"Peripheral blood", "Pre-diluted blood", "Whole blood"}));
+  // Without its instruction screen Diluent is off in every mode, pre-diluted too.
+  EXPECT_EQ(diluentByMode, (std::vector<bool>{false, false, false}));
   // Modes without their own row count with 1.0, not with the factor of the mode before.
   EXPECT_EQ(wbcFactor, (std::vector<float>{1.2f, 1.0f, 1.0f, 1.2f}));
   EXPECT_TRUE(screen.IsEnded());

@@ -1,7 +1,8 @@
 // The test screen's buttons and count key as one function of what the screen is doing, and the
 // screen over the board simulator where a reply came out of turn or a report was printed again:
 // a late wake-up reply during a count gives back no button and sends nothing; a report printed
-// again decides no soak reminder and no rinse again.
+// again decides no soak reminder and no rinse again; after a count lost under a new number
+// nothing of the previous sample is printed, retested or written under that number.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 #include "analyzer/sequences/process_values.h"
 #include "counted_sample.h"
 #include "measurement/count_waits.h"
+#include "measurement/patient/person_info.h"
 #include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/sample_test_screen_texts.h"
+#include "platform/ui/app.h"
 #include "printing/thermal_printer.h"
 
 using namespace measurement;
@@ -24,8 +27,10 @@ namespace {
 // progress!") or a rinse runs and wait out the first seconds and the wake-up; ReTest refuses
 // while the board is not ready; a count disables Mode, ReTest, Diluent, Print, Exit and Service;
 // a report job disables Mode, ReTest, Profile, Print, Exit and Service; the stored result may be
-// printed before the end of test; the key counts only when the board is idle, ready, in sample
-// mode and no rinse runs.
+// printed before the end of test; ReTest and Print need a result counted for the shown sample
+// (none before the first count, none after a count lost under a new number) and Diluent its
+// instruction screen; the key counts only when the board is idle, ready, in sample mode and no
+// rinse runs.
 TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
   struct Case {
     const char* name;
@@ -35,6 +40,8 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
   };
   auto st = [](auto change) {
     TestScreenState s;  // idle, ready, in sample mode, whole blood
+    s.shownResult = true;  // the shown sample's result is held
+    s.diluentScreen = true;
     change(s);
     return s;
   };
@@ -59,6 +66,14 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
       {"not yet in sample mode", st([](TestScreenState& s) { s.sampleMode = false; }), {1, 1, 0, 1, 1, 1, 1, 0}},
       {"a box over the screen", st([](TestScreenState& s) { s.modalOpen = true; }), {0, 0, 0, 0, 0, 0, 0, 1}},
       {"being left", st([](TestScreenState& s) { s.leaving = true; }), {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"no result of the shown sample", st([](TestScreenState& s) { s.shownResult = false; }),
+       {1, 0, 0, 1, 0, 1, 1, 1}},
+      {"no result of the shown sample, pre-diluted",
+       st([](TestScreenState& s) { s.shownResult = false; s.preDiluted = true; }), {1, 0, 1, 1, 0, 1, 1, 1}},
+      {"no result of the shown sample, the board settles",
+       st([](TestScreenState& s) { s.shownResult = false; s.ready = false; }), {1, 0, 0, 1, 0, 0, 0, 0}},
+      {"pre-diluted without the diluent screen",
+       st([](TestScreenState& s) { s.preDiluted = true; s.diluentScreen = false; }), {1, 1, 0, 1, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +290,117 @@ TEST_F(ScreenButtons, AReportPrintedAgainDecidesNoReminderAndNoRinseAgain) {
     EXPECT_EQ(afterPrints, std::vector<std::string>{});
     EXPECT_EQ(paper.Reports(), 3u);
     EXPECT_EQ(ReceivedTimes(before, "AA 40"), 0u);
+    EXPECT_TRUE(screen.IsEnded());
+  }
+}
+
+
+// Sample 1 is counted (leukocytosis) and printed; sample 2's start is never acknowledged, its
+// count is given up and the reset answered. The screen now shows number 2 and still holds
+// sample 1's values: Print and ReTest are off, and a press that comes all the same prints
+// nothing and is refused as for a sample without a result. Profile stays on for sample 2's
+// patient, and a new group chosen there writes none of sample 1's values into sample 2's row.
+// The same with sample 2's patient entered before its count (as an order would bring it).
+// (The numbers are read from the screen: an entered patient's row may move the day's first one.)
+TEST_F(ScreenButtons, AfterALostCountNothingOfThePreviousSampleGoesOutUnderTheShownNumber) {
+  const struct {
+    const char* name;
+    const char* patient;  // sample 2's patient, entered before its count
+  } cases[] = {
+      {"no patient entered", nullptr},
+      {"sample 2's patient entered", "Olena Pchilka"},
+  };
+  sim.UseProgramClock();
+  sim.SetProfile(boardsim::Profile::Leukocytosis);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    Sql("update SysSetting set PrintInstant=0, Printer=0, PrintFormat=1, IsOpenSoakTips=0, AutoCleanTime=0");
+    PaperPrinter paper;
+    PrinterSetOutput(&paper);
+    CSampleTest screen(nullptr);
+    bool printBefore = false, retestBefore = false;
+    bool printAfter = true, retestAfter = true, profileAfter = false, printingAfterPress = true;
+    size_t reportsBefore = 0;
+    std::string first, second, shownNo, shownName, firstWbc;
+    std::vector<std::string> boxes;
+    size_t from = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
+                              s.Advance(3100);
+                              first = s.Text(IDC_SAMPLE_NO);
+                              second = std::to_string(std::stoi(first) + 1);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, CountCycle::kCountTimeoutMs, [&] {
+                                return screen.hasResult() == 1 && screen.cycle().state() == CycleState::Idle &&
+                                       screen.ready();
+                              }));
+                              firstWbc = Scalar("select WBC from Person where SampleNo='" + first + "'");
+                              printBefore = s.Enabled(IDC_PRINT);
+                              retestBefore = s.Enabled(IDC_RETEST);
+                              s.Press(IDC_PRINT);
+                              s.RunUntil([&] { return !screen.reportPrinting(); }, 30000);
+                              screen.WaitForPrintJob(30000);
+                              reportsBefore = paper.Reports();
+                              if (c.patient)
+                                Sql("insert into Person (SampleNo, TestDate, TestTime, Name) values ('" + second + "', '" +
+                                    Today() + "', '08:00:00', '" + c.patient + "')");
+                              // Sample 2: the start is never acknowledged; the count is given up
+                              // and the board reset.
+                              from = sim.ReceivedCount();
+                              sim.WithholdNext(0x01);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(
+                                  s, CountCycle::kCountTimeoutMs + CountCycle::kOperationLongestMs,
+                                  [&] {
+                                    return ReceivedSince(from, "AA FF") && screen.ready() &&
+                                           screen.cycle().state() == CycleState::Idle;
+                                  },
+                                  1000));
+                              shownNo = s.Text(IDC_SAMPLE_NO);
+                              shownName = s.Text(IDC_NAME);
+                              printAfter = s.Enabled(IDC_PRINT);
+                              retestAfter = s.Enabled(IDC_RETEST);
+                              profileAfter = s.Enabled(IDC_PROFILE);
+                              for (int id : {IDC_PRINT, IDC_RETEST}) {
+                                ForcePress(s, screen, id);
+                                if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
+                                  boxes.push_back(s.MessageBoxText());
+                                  s.AnswerMessageBox(ui::IDOK);
+                                }
+                              }
+                              printingAfterPress = screen.reportPrinting();
+                              screen.WaitForPrintJob(30000);
+                              // A new group for sample 2 on the patient screen.
+                              s.Press(IDC_PROFILE);
+                              ASSERT_TRUE(s.RunUntil([&] { return ui::FindWindow("", "Sample profile") != nullptr; }, 3000));
+                              s.Find(IDC_PI_GROUP)->SendMessage(ui::CB_SETCURSEL, 1);
+                              s.Press(ui::IDOK);
+                              ASSERT_TRUE(s.RunUntil([&] { return ui::FindWindow("", "Sample profile") == nullptr; }));
+                              Leave(s, screen);
+                            }));
+    PrinterSetOutput(nullptr);
+    EXPECT_TRUE(printBefore);
+    EXPECT_TRUE(retestBefore);
+    EXPECT_EQ(reportsBefore, 1u);
+    EXPECT_EQ(shownNo, second);
+    EXPECT_EQ(shownName, c.patient ? c.patient : "");
+    EXPECT_FALSE(printAfter);
+    EXPECT_FALSE(retestAfter);
+    EXPECT_TRUE(profileAfter);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"No sample!", "No sample!"}));
+    EXPECT_FALSE(printingAfterPress);
+    EXPECT_EQ(paper.Reports(), 1u) << "only sample 1's own report";
+    // Sample 2's row holds no value; sample 1's is as its count stored it.
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='" + second + "' and WBC is not null"), "0");
+    EXPECT_EQ(Scalar("select WBC from Person where SampleNo='" + first + "'"), firstWbc);
+    EXPECT_NE(firstWbc, "");
+    if (c.patient) {
+      EXPECT_EQ(Scalar("select Name from Person where SampleNo='" + second + "'"), c.patient);
+    }
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample " + second + " was not counted'"), "1");
     EXPECT_TRUE(screen.IsEnded());
   }
 }

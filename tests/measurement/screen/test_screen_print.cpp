@@ -517,7 +517,8 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
                               readyAtRelease = screen.ready();
                               return true;
                             });
-                            printStarted = printer.Started();
+                            // The report's thread runs on its own: its first bytes are waited for.
+                            printStarted = s.RunUntil([&] { return printer.Started(); }, 10000);
                             printer.Release();
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
                             sim.SetSilent(false);

@@ -148,6 +148,11 @@ TEST_F(ScreenStoreFaults, StoreThatCannotBeOpenedIsSaidThroughEveryCountAndNothi
   analyzer::Reagents().volumes() = analyzer::ReagentVolumes{};
   const std::string storeNotice = "The data store cannot be written; results are not kept";
   const std::string notSaved = "The result could not be saved; it is not printed or sent";
+  // The board's delays run on the program's clock and the count's start is acknowledged only a
+  // second after it: the message line during a count is read before the count's result can have
+  // replaced it, however slowly the screen's thread runs.
+  sim.UseProgramClock();
+  sim.SetAckDelay(0x01, 1000);
   CSampleTest screen(nullptr);
   std::vector<std::string> boxes;
   std::string atOpen, during[2], after[2];
@@ -159,7 +164,7 @@ TEST_F(ScreenStoreFaults, StoreThatCannotBeOpenedIsSaidThroughEveryCountAndNothi
           boxes.push_back(s.MessageBoxText());
           s.AnswerMessageBox(ui::IDOK);
         }
-        ASSERT_TRUE(WaitReady(s, screen));
+        ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
         s.Advance(3100);
         atOpen = s.Text(IDC_MESSAGE);
         for (int k = 0; k < 2; ++k) {
@@ -169,11 +174,12 @@ TEST_F(ScreenStoreFaults, StoreThatCannotBeOpenedIsSaidThroughEveryCountAndNothi
             return true;
           });
           sim.PressCountKey();
-          s.RunUntil([&] { return screen.cycle().state() != CycleState::Idle; }, 5000);
+          sim.WaitSent(10000);  // the key report is on the line
+          s.RunUntil([&] { return screen.cycle().state() != CycleState::Idle; }, 10000);
           during[k] = s.Text(IDC_MESSAGE);
-          counted[k] = s.RunUntil(
-              [&] { return screen.hasResult() > before && screen.cycle().state() == CycleState::Idle && screen.ready(); },
-              15000);
+          counted[k] = RunBoard(s, CountCycle::kCountTimeoutMs, [&] {
+            return screen.hasResult() > before && screen.cycle().state() == CycleState::Idle && screen.ready();
+          });
           s.RunUntil([&] { return false; }, 200);
           after[k] = s.Text(IDC_MESSAGE);
         }
