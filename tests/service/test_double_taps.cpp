@@ -4,13 +4,20 @@
 // every box that follows closes with one tap, and one tap on Exit then closes the screen.
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
 #include "analyzer/command_catalogue.h"
 #include "controls/message_box_dlg.h"
 #include "core/app_settings.h"
 #include "platform/ui/app.h"
 #include "platform/ui/messages.h"
+#include "analyzer/sequences/process_values.h"
+#include "measurement/mid_results.h"
 #include "service/adjust_download.h"
+#include "service/back_door.h"
+#include "service/back_door2.h"
+#include "service/service_tools.h"
+#include "service/spit_diluent.h"
 #include "service/debug_sel.h"
 #include "service/engineering_adjust.h"
 #include "service/engineering_debug.h"
@@ -25,7 +32,7 @@ using analyzer::FrameClassCommand;
 
 namespace {
 
-enum class On { Menu, DebugPage, Mechanics, Valves, Adjust };
+enum class On { Menu, DebugPage, HiddenPage, Mechanics, Valves, Adjust, Tools, Diluent };
 
 constexpr int kOk = IDC_MESSAGE_BOX_BUTTON1;
 constexpr int kCancel = IDC_MESSAGE_BOX_BUTTON2;  // of an OK/Cancel question
@@ -47,7 +54,11 @@ struct Row {
   int64_t waitMs = 0;                        // then program time runs (a wait is given up)
   std::vector<Box> afterWait = {};
   std::vector<std::string> frames = {};      // every frame the board got before Exit
-  std::vector<std::string> children = {};    // the menu's screens opened
+  std::vector<std::string> started = {};     // screens opened, programs started, backups run
+  std::function<std::string()> probe = {};   // a setting the button switches, read afterwards
+  std::string state = {};
+  bool opensScreen = false;                  // the first tap opened a screen: its Exit is tapped
+  bool closesScreen = false;                 // the button is the screen's own way out
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -63,7 +74,7 @@ std::vector<Row> MenuRows() {
   // An operation's second tap finds it running and is refused; the operation then ends on its
   // own acknowledgement. A button that opens a screen opens it once for each tap.
   return {
-      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .children = {"CReagentSel:1", "CReagentSel:1"}},
+      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .started = {"CReagentSel:1", "CReagentSel:1"}},
       {.name = "Drain Chambers", .screen = On::Menu, .button = S::kDrainChambersId, .withheld = {0x20},
        .boxes = {{kNotFinished}}, .answered = {0x20}, .afterAnswers = {{kFinished}}, .frames = {"AA 20"}},
       {.name = "Clean Chambers", .screen = On::Menu, .button = S::kCleanChambersId, .withheld = {0x40},
@@ -87,13 +98,13 @@ std::vector<Row> MenuRows() {
        .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
-      {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId, .children = {"CReagentSel:2", "CReagentSel:2"}},
-      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .children = {"CStop", "CStop"}},
+      {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId, .started = {"CReagentSel:2", "CReagentSel:2"}},
+      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop", "CStop"}},
       {.name = "Check Mechanics", .screen = On::Menu, .button = S::kMechanicsId,
-       .children = {"CMechCheckDlg", "CMechCheckDlg"}},
-      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .children = {"CDebugSel", "CDebugSel"}},
+       .started = {"CMechCheckDlg", "CMechCheckDlg"}},
+      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .started = {"CDebugSel", "CDebugSel"}},
       {.name = "Engineering adjust", .screen = On::Menu, .button = S::kAdjustId,
-       .children = {"CEngineeringAdjust", "CEngineeringAdjust"}},
+       .started = {"CEngineeringAdjust", "CEngineeringAdjust"}},
   };
 }
 
@@ -132,6 +143,37 @@ std::vector<Row> DebugPageRows() {
   return rows;
 }
 
+std::vector<Row> HiddenPageRows() {
+  // A switch tapped twice is switched twice: back where it was.
+  return {
+      {.name = "Intermediate results", .screen = On::HiddenPage, .button = CBackDoor::kMidResultsId,
+       .probe = [] { return std::to_string(measurement::ShowMidResults); }, .state = "0"},
+      {.name = "Soak reminder", .screen = On::HiddenPage, .button = CBackDoor::kSoakTipsId,
+       .probe = [] { return std::to_string(analyzer::Soak.IsOpenSoakTips); }, .state = "0"},
+      {.name = "Histogram adjustment", .screen = On::HiddenPage, .button = CBackDoor::kHistogramId,
+       .probe = [] { return RawScalar("select IsOpenAjustHistogram from SysSetting"); }, .state = "0"},
+      // The box opens on the first tap; the second lands on the screen beneath it.
+      {.name = "Save", .screen = On::HiddenPage, .button = CBackDoor::kSaveId, .boxes = {{"Data saved!"}}},
+  };
+}
+
+std::vector<Row> ToolsRows() {
+  using T = CBackDoor2;
+  return {
+      {.name = "Explorer", .screen = On::Tools, .button = T::kExplorerId,
+       .started = {"C:\\WINDOWS\\Explorer.exe", "C:\\WINDOWS\\Explorer.exe"}},
+      {.name = "Backup", .screen = On::Tools, .button = T::kBackupId, .started = {"backup 1", "backup 1"}},
+      {.name = "Recovery", .screen = On::Tools, .button = T::kRecoveryId, .started = {"backup 2", "backup 2"}},
+      // The question opens on the first tap; the second lands on its text.
+      {.name = "Update back-end, cancelled", .screen = On::Tools, .button = T::kUpdateBackId,
+       .boxes = {{"The running program will be closed,are you sure?", kCancel}}},
+      // The notice's OK stands where the button was: the second tap closes the notice.
+      {.name = "Update front-end without a file", .screen = On::Tools, .button = T::kUpdateFrontId},
+      // The instruction's one button closes it on the first tap.
+      {.name = "Exit", .screen = On::Diluent, .button = ui::IDOK, .closesScreen = true},
+  };
+}
+
 std::vector<Row> MechanicsRows() {
   using M = CMechCheckDlg;
   const std::string noReply = NoReplyText(1);
@@ -145,6 +187,8 @@ std::vector<Row> MechanicsRows() {
     rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true, .waitMs = wait,
                     .afterWait = {{noReply}}, .frames = {f, f}});
   }
+  // The valve check opens on the first tap; the second lands on it where no valve button is.
+  rows.push_back({.name = "Valves", .screen = On::Mechanics, .button = M::kValvesId, .opensScreen = true});
   // A valve goes out on every tap; "All Valves" refuses a second run while one is unanswered.
   for (int v = 1; v <= 11; ++v) {
     char f[8];
@@ -187,8 +231,7 @@ class DoubleTapTest : public ServiceScreenTest {
         seen.boxes.push_back("<no box>");
         continue;
       }
-      ui::Window* box = s.MessageBox();
-      const ui::WindowHandle handle = box->Handle();
+      const ui::WindowHandle handle = s.MessageBox()->Handle();
       seen.boxes.push_back(s.MessageBoxText());
       s.AnswerMessageBox(b.answer);
       bool open = false;
@@ -202,16 +245,16 @@ class DoubleTapTest : public ServiceScreenTest {
     }
   }
 
-  static ui::Point CenterOf(ui::TestDriver& s, int id) {
-    ui::Window* w = s.Find(id);
+  static ui::Point CenterOf(ui::Window* w) {
     ui::Point p;
     if (w) ui::RunOnUiThread([&] { p = w->GetWindowRect().Center(); });
     return p;
   }
 
   // The double tap and what follows it, on a screen that is up.
-  void Work(ui::TestDriver& s, const Row& row, Seen& seen) {
-    s.DoubleClickAt(CenterOf(s, row.button));
+  void Work(ui::TestDriver& s, const Row& row, ui::Window* button, Seen& seen) {
+    EXPECT_NE(button, nullptr);
+    s.DoubleClickAt(CenterOf(button));
     TakeEach(s, row.boxes, seen);
     for (uint8_t command : row.answered) Arrives(s, Frame(FrameClassCommand, command, 0xFF));
     TakeEach(s, row.afterAnswers, seen);
@@ -224,74 +267,93 @@ class DoubleTapTest : public ServiceScreenTest {
     sim.SetSilent(false);
   }
 
-  // One tap on Exit closes the screen (the debug page first resets a board it moved).
+  // Runs the screen; `control` finds a control of it by id, `open` and `close` go to and from
+  // the part of it that holds the row's button. Exit then closes it with one tap (the debug page
+  // first resets a board it moved), unless the row's button closed it.
   template <class Screen>
-  static bool ExitCloses(ui::TestDriver& s, Screen& screen) {
-    s.Press(ui::IDCANCEL);
-    return s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+  void Drive(Screen& screen, const Row& row, Seen& seen, const std::function<ui::Window*(ui::TestDriver&, int)>& control,
+             const std::function<void(ui::TestDriver&)>& open = {},
+             const std::function<void(ui::TestDriver&)>& close = {}) {
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              if (open) open(s);
+                              Work(s, row, control(s, row.button), seen);
+                              if (row.opensScreen) s.Press(ui::IDCANCEL);
+                              if (close) close(s);
+                              if (!row.closesScreen) s.Press(control(s, ui::IDCANCEL));
+                              seen.ended = s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                            },
+                            60000));
   }
 
-  Seen Run(const Row& row, std::vector<std::string>& children) {
+  Seen Run(const Row& row) {
     Seen seen;
     for (uint8_t command : row.withheld) sim.WithholdNext(command);
     sim.SetSilent(row.silent);
+    const auto found = [](ui::TestDriver& s, int id) { return s.Find(id); };
     switch (row.screen) {
       case On::Menu: {
         CServiceSel screen(nullptr);
         screen.SetChildRunner([&](const std::string& name) {
-          children.push_back(name);
+          started.push_back(name);
           return ui::IDCANCEL;
         });
-        EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                                [&](ui::TestDriver& s) {
-                                  Work(s, row, seen);
-                                  seen.ended = ExitCloses(s, screen);
-                                },
-                                60000));
+        Drive(screen, row, seen, found);
         break;
       }
       case On::DebugPage: {
         CDebugSel screen(nullptr);
-        EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                                [&](ui::TestDriver& s) {
-                                  Work(s, row, seen);
-                                  seen.ended = ExitCloses(s, screen);
-                                },
-                                60000));
+        Drive(screen, row, seen, found);
         break;
       }
-      case On::Mechanics:
+      case On::HiddenPage: {
+        CDebugSel screen(nullptr);
+        Drive(screen, row, seen,
+              [&](ui::TestDriver&, int id) {
+                ui::Window* w = nullptr;
+                ui::RunOnUiThread([&] { w = screen.page2()->GetDlgItem(id); });
+                return w;
+              },
+              [&](ui::TestDriver& s) { s.RunUntil([&] { return screen.SelectTab(1), true; }); });
+        break;
+      }
+      case On::Mechanics: {
+        CMechCheckDlg screen(nullptr);
+        Drive(screen, row, seen, found);
+        break;
+      }
       case On::Valves: {
         CMechCheckDlg screen(nullptr);
-        EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                                [&](ui::TestDriver& s) {
-                                  if (row.screen == On::Valves) s.Press(CMechCheckDlg::kValvesId);
-                                  Work(s, row, seen);
-                                  if (row.screen == On::Valves) s.Press(ui::IDCANCEL);
-                                  seen.ended = ExitCloses(s, screen);
-                                },
-                                60000));
+        Drive(screen, row, seen, found, [](ui::TestDriver& s) { s.Press(CMechCheckDlg::kValvesId); },
+              [](ui::TestDriver& s) { s.Press(ui::IDCANCEL); });
         break;
       }
       case On::Adjust: {
         CEngineeringAdjust screen(nullptr);
-        EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                                [&](ui::TestDriver& s) {
-                                  Work(s, row, seen);
-                                  seen.ended = ExitCloses(s, screen);
-                                },
-                                60000));
+        Drive(screen, row, seen, found);
+        break;
+      }
+      case On::Tools: {
+        CBackDoor2 screen(nullptr);
+        Drive(screen, row, seen, found);
+        break;
+      }
+      case On::Diluent: {
+        CSpitDiluent screen(nullptr);
+        Drive(screen, row, seen, found);
         break;
       }
     }
     return seen;
   }
 
+  // The screens opened, programs started and backups run, in turn.
+  std::vector<std::string> started;
 };
 
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
-  for (auto part : {MenuRows, DebugPageRows, MechanicsRows, AdjustRows})
+  for (auto part : {MenuRows, DebugPageRows, HiddenPageRows, MechanicsRows, AdjustRows, ToolsRows})
     for (Row& r : part()) rows.push_back(std::move(r));
   return rows;
 }
@@ -305,20 +367,35 @@ TEST_P(EveryServiceButton, ActsOncePerTapAndEveryBoxClosesWithOneTap) {
     AppSettings.UserLevel = 3;  // Set Default is the factory's
     folder.write("Setting.ini", "[AdjustParas]\n");
   }
-  std::vector<std::string> children;
-  const Seen seen = Run(row, children);
+  measurement::ShowMidResults = 0;
+  analyzer::Soak.IsOpenSoakTips = 0;
+  RawExec("update SysSetting set IsOpenAjustHistogram = 0");
+  SetToolLauncher(
+      [&](const std::string& file, std::string*) {
+        started.push_back(file);
+        return true;
+      },
+      [](const std::string&, std::string*) { return true; });
+  SetBackupRunner([&](int mode) {
+    started.push_back("backup " + std::to_string(mode));
+    return ui::IDOK;
+  });
+  const Seen seen = Run(row);
+  UsePlatformToolLauncher();
+  SetBackupRunner(nullptr);
   std::vector<std::string> boxes;
   for (const auto* list : {&row.boxes, &row.afterAnswers, &row.afterWait})
     for (const Box& b : *list) boxes.push_back(b.text);
   EXPECT_EQ(seen.boxes, boxes);
   for (const std::string& text : seen.stuck) ADD_FAILURE() << "one tap left this box open: " << text;
   EXPECT_EQ(seen.frames, row.frames);
-  EXPECT_EQ(children, row.children);
+  EXPECT_EQ(started, row.started);
+  if (row.probe) EXPECT_EQ(row.probe(), row.state);
   EXPECT_TRUE(seen.ended) << "one tap on Exit did not close the screen";
 }
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  const char* const screens[] = {"Menu", "Debug", "Mechanics", "Valves", "Adjust"};
+  const char* const screens[] = {"Menu", "Debug", "Hidden", "Mechanics", "Valves", "Adjust", "Tools", "Diluent"};
   std::string name = screens[static_cast<int>(info.param.screen)];
   name += "_";
   for (char c : info.param.name)
