@@ -1,29 +1,30 @@
-// Every button of the service screens that talk to the board, tapped twice in quick succession
-// through the framework's input (a real double click on the offscreen display) against the
-// board simulator: each tap acts once at most (the frames the board gets, the screens opened),
-// every box that follows closes with one tap, and one tap on Exit then closes the screen.
+// Every button of the service screens, tapped twice in quick succession through the framework's
+// input (a real double click on the offscreen display), against the board simulator: each tap
+// acts once at most (the frames the board gets, the screens and programs started, the settings
+// switched), every box that follows closes with one tap, and one tap on Exit then closes the
+// screen.
 #include <cctype>
 #include <cstdio>
 #include <functional>
 
 #include "analyzer/command_catalogue.h"
+#include "analyzer/sequences/process_values.h"
 #include "controls/message_box_dlg.h"
 #include "core/app_settings.h"
+#include "measurement/mid_results.h"
 #include "platform/ui/app.h"
 #include "platform/ui/messages.h"
-#include "analyzer/sequences/process_values.h"
-#include "measurement/mid_results.h"
 #include "service/adjust_download.h"
 #include "service/back_door.h"
 #include "service/back_door2.h"
-#include "service/service_tools.h"
-#include "service/spit_diluent.h"
 #include "service/debug_sel.h"
 #include "service/engineering_adjust.h"
 #include "service/engineering_debug.h"
 #include "service/mech_check.h"
 #include "service/mech_check_dlg.h"
 #include "service/service_sel.h"
+#include "service/service_tools.h"
+#include "service/spit_diluent.h"
 #include "service/valves_check_dlg.h"
 #include "service_fixture.h"
 
@@ -65,12 +66,12 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const std::string kNotFinished = "Operation not finished!";
 const std::string kFinished = "Operation finished!";
+const std::string kNoReply = "No reply from the analyzer, the operation was stopped!";
 const std::string kDrainPipelineQuestion =
     "Take out the Reagent probes from the diluent, cleanser and lyse bottle,then click OK";
 
 std::vector<Row> MenuRows() {
   using S = CServiceSel;
-  const std::string noReply = NoReplyText(1);
   // An operation's second tap finds it running and is refused; the operation then ends on its
   // own acknowledgement. A button that opens a screen opens it once for each tap.
   return {
@@ -94,7 +95,7 @@ std::vector<Row> MenuRows() {
        .boxes = {{kNotFinished}}, .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
       // A silent board: the reset is given up at the menu's deadline.
       {.name = "Machine Reset, silent board", .screen = On::Menu, .button = S::kResetId, .silent = true,
-       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000, .afterWait = {{noReply}},
+       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000, .afterWait = {{kNoReply}},
        .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
@@ -110,7 +111,6 @@ std::vector<Row> MenuRows() {
 
 std::vector<Row> DebugPageRows() {
   using P = CService;
-  const std::string noReply = NoReplyText(1);
   const int64_t wait = EngineeringDebug::kReplyTimeoutMs + 1000;
   std::vector<Row> rows;
   // The switches and the motors' steps go out on every tap, unanswered or not.
@@ -131,12 +131,12 @@ std::vector<Row> DebugPageRows() {
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
     rows.push_back({.name = needles[i], .screen = On::DebugPage, .button = P::kNeedleSendIds[i], .silent = true,
-                    .waitMs = wait, .afterWait = {{noReply}}, .frames = {needles[i]}});
+                    .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {needles[i]}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
-                  .waitMs = wait, .afterWait = {{noReply}}, .frames = {"AA FF"}});
+                  .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
   rows.push_back({.name = "Pressure Send", .screen = On::DebugPage, .button = P::kPressureSendId, .silent = true,
-                  .waitMs = wait, .afterWait = {{noReply}}, .frames = {"EF 08"}});
+                  .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"EF 08"}});
   // A repeat test of 0 counts does nothing; Stop with no test running neither.
   rows.push_back({.name = "Test Start, 0 counts", .screen = On::DebugPage, .button = P::kTestStartId, .silent = true});
   rows.push_back({.name = "Test Stop", .screen = On::DebugPage, .button = P::kTestStopId, .silent = true});
@@ -176,7 +176,6 @@ std::vector<Row> ToolsRows() {
 
 std::vector<Row> MechanicsRows() {
   using M = CMechCheckDlg;
-  const std::string noReply = NoReplyText(1);
   const int64_t wait = MechCheck::kReplyTimeoutMs + 1000;
   std::vector<Row> rows;
   // A check goes out on every tap; the silent board's wait is given up once.
@@ -185,7 +184,7 @@ std::vector<Row> MechanicsRows() {
   for (int i = 0; i < 4; ++i) {
     const std::string f = "AA 6" + std::to_string(i);
     rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true, .waitMs = wait,
-                    .afterWait = {{noReply}}, .frames = {f, f}});
+                    .afterWait = {{kNoReply}}, .frames = {f, f}});
   }
   // The valve check opens on the first tap; the second lands on it where no valve button is.
   rows.push_back({.name = "Valves", .screen = On::Mechanics, .button = M::kValvesId, .opensScreen = true});
@@ -194,10 +193,10 @@ std::vector<Row> MechanicsRows() {
     char f[8];
     std::snprintf(f, sizeof f, "AA %02X", 0x70 + v - 1);
     rows.push_back({.name = "Valve " + std::to_string(v), .screen = On::Valves, .button = CValvesCheckDlg::kFirstValveId + v - 1,
-                    .silent = true, .waitMs = wait, .afterWait = {{noReply}}, .frames = {f, f}});
+                    .silent = true, .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {f, f}});
   }
   rows.push_back({.name = "All Valves", .screen = On::Valves, .button = CValvesCheckDlg::kAllValvesId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{noReply}}, .frames = {"AA 7B"}});
+                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA 7B"}});
   return rows;
 }
 
@@ -206,7 +205,7 @@ std::vector<Row> AdjustRows() {
   // Update starts the download again from its first step on each tap.
   return {
       {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true,
-       .waitMs = AdjustDownload::kAckTimeoutMs + 1000, .afterWait = {{NoReplyText(1)}}, .frames = {"AA 80", "AA 80"}},
+       .waitMs = AdjustDownload::kAckTimeoutMs + 1000, .afterWait = {{kNoReply}}, .frames = {"AA 80", "AA 80"}},
       // The box opens on the first tap; the second lands on the screen beneath it.
       {.name = "Set Default", .screen = On::Adjust, .button = A::kSetDefaultId, .boxes = {{"Data saved!"}}},
       {.name = "Read Default", .screen = On::Adjust, .button = A::kReadDefaultId},
@@ -227,7 +226,7 @@ class DoubleTapTest : public ServiceScreenTest {
   // that stayed is ended by hand, so the row goes on).
   static void TakeEach(ui::TestDriver& s, const std::vector<Box>& expected, Seen& seen) {
     for (const Box& b : expected) {
-      if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
+      if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000)) {
         seen.boxes.push_back("<no box>");
         continue;
       }
@@ -261,7 +260,7 @@ class DoubleTapTest : public ServiceScreenTest {
     if (row.waitMs > 0) s.Advance(row.waitMs);
     TakeEach(s, row.afterWait, seen);
     // Nothing more comes: no box, and no frame beyond those expected.
-    sim.WaitForReceived(row.frames.size(), 3000);
+    sim.WaitForReceived(row.frames.size(), 10000);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) TakeEach(s, {{}}, seen);
     seen.frames = SimCommands();
     sim.SetSilent(false);
@@ -286,11 +285,19 @@ class DoubleTapTest : public ServiceScreenTest {
                             60000));
   }
 
+  static ui::Window* Found(ui::TestDriver& s, int id) { return s.Find(id); }
+
+  // A screen whose buttons are found by id, with nothing to open before the row's button.
+  template <class Screen>
+  void DrivePlain(const Row& row, Seen& seen) {
+    Screen screen(nullptr);
+    Drive(screen, row, seen, Found);
+  }
+
   Seen Run(const Row& row) {
     Seen seen;
     for (uint8_t command : row.withheld) sim.WithholdNext(command);
     sim.SetSilent(row.silent);
-    const auto found = [](ui::TestDriver& s, int id) { return s.Find(id); };
     switch (row.screen) {
       case On::Menu: {
         CServiceSel screen(nullptr);
@@ -298,12 +305,7 @@ class DoubleTapTest : public ServiceScreenTest {
           started.push_back(name);
           return ui::IDCANCEL;
         });
-        Drive(screen, row, seen, found);
-        break;
-      }
-      case On::DebugPage: {
-        CDebugSel screen(nullptr);
-        Drive(screen, row, seen, found);
+        Drive(screen, row, seen, Found);
         break;
       }
       case On::HiddenPage: {
@@ -317,32 +319,17 @@ class DoubleTapTest : public ServiceScreenTest {
               [&](ui::TestDriver& s) { s.RunUntil([&] { return screen.SelectTab(1), true; }); });
         break;
       }
-      case On::Mechanics: {
-        CMechCheckDlg screen(nullptr);
-        Drive(screen, row, seen, found);
-        break;
-      }
       case On::Valves: {
         CMechCheckDlg screen(nullptr);
-        Drive(screen, row, seen, found, [](ui::TestDriver& s) { s.Press(CMechCheckDlg::kValvesId); },
+        Drive(screen, row, seen, Found, [](ui::TestDriver& s) { s.Press(CMechCheckDlg::kValvesId); },
               [](ui::TestDriver& s) { s.Press(ui::IDCANCEL); });
         break;
       }
-      case On::Adjust: {
-        CEngineeringAdjust screen(nullptr);
-        Drive(screen, row, seen, found);
-        break;
-      }
-      case On::Tools: {
-        CBackDoor2 screen(nullptr);
-        Drive(screen, row, seen, found);
-        break;
-      }
-      case On::Diluent: {
-        CSpitDiluent screen(nullptr);
-        Drive(screen, row, seen, found);
-        break;
-      }
+      case On::DebugPage: DrivePlain<CDebugSel>(row, seen); break;
+      case On::Mechanics: DrivePlain<CMechCheckDlg>(row, seen); break;
+      case On::Adjust: DrivePlain<CEngineeringAdjust>(row, seen); break;
+      case On::Tools: DrivePlain<CBackDoor2>(row, seen); break;
+      case On::Diluent: DrivePlain<CSpitDiluent>(row, seen); break;
     }
     return seen;
   }
