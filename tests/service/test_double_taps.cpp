@@ -47,6 +47,7 @@ struct Row {
   std::string name;
   On screen;
   int button;
+  int before = 0;                            // a button tapped once before the double tap
   std::vector<uint8_t> withheld = {};        // acknowledgements (AA xx FF) the board holds back
   bool silent = false;                       // the board answers nothing at all
   std::vector<Box> boxes = {};               // the boxes the double tap brings, in turn
@@ -107,6 +108,28 @@ std::vector<Row> MenuRows() {
       {.name = "Engineering adjust", .screen = On::Menu, .button = S::kAdjustId,
        .started = {"CEngineeringAdjust", "CEngineeringAdjust"}},
   };
+}
+
+std::vector<Row> MenuWhileDrainingRows() {
+  using S = CServiceSel;
+  // While a drain runs every button is refused on the first tap (the pipeline's question comes
+  // first); the second tap lands on the refusal or on the screen beneath it. Nothing more goes to
+  // the board, and the drain still ends on its own acknowledgement.
+  const std::pair<int, const char*> buttons[14] = {
+      {S::kPrimeId, "Prime"}, {S::kDrainChambersId, "Drain Chambers"}, {S::kCleanChambersId, "Clean Chambers"},
+      {S::kDrainPipelineId, "Drain pipeline"}, {S::kBackFlushId, "Back Flush"}, {S::kPulseId, "High voltage pulse"},
+      {S::kRemoveBlockageId, "Remove Blockage"}, {S::kResetId, "Machine Reset"}, {S::kSoakId, "Soaking"},
+      {S::kReplaceId, "Replace Reagent"}, {S::kStopUseId, "Stop Use"}, {S::kMechanicsId, "Check Mechanics"},
+      {S::kDebugId, "Debug"}, {S::kAdjustId, "Engineering adjust"}};
+  std::vector<Row> rows;
+  for (const auto& [id, name] : buttons) {
+    std::vector<Box> boxes = {{kNotFinished}};
+    if (id == S::kDrainPipelineId) boxes.insert(boxes.begin(), Box{kDrainPipelineQuestion});
+    rows.push_back({.name = std::string(name) + " while draining", .screen = On::Menu, .button = id,
+                    .before = S::kDrainChambersId, .withheld = {0x20}, .boxes = boxes, .answered = {0x20},
+                    .afterAnswers = {{kFinished}}, .frames = {"AA 20"}});
+  }
+  return rows;
 }
 
 std::vector<Row> DebugPageRows() {
@@ -276,6 +299,7 @@ class DoubleTapTest : public ServiceScreenTest {
     EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
                               if (open) open(s);
+                              if (row.before) s.Press(control(s, row.before));
                               Work(s, row, control(s, row.button), seen);
                               if (row.opensScreen) s.Press(ui::IDCANCEL);
                               if (close) close(s);
@@ -340,7 +364,7 @@ class DoubleTapTest : public ServiceScreenTest {
 
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
-  for (auto part : {MenuRows, DebugPageRows, HiddenPageRows, MechanicsRows, AdjustRows, ToolsRows})
+  for (auto part : {MenuRows, MenuWhileDrainingRows, DebugPageRows, HiddenPageRows, MechanicsRows, AdjustRows, ToolsRows})
     for (Row& r : part()) rows.push_back(std::move(r));
   return rows;
 }
