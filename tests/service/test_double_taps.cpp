@@ -100,7 +100,8 @@ std::vector<Row> MenuRows() {
        .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
-      {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId, .started = {"CReagentSel:2", "CReagentSel:2"}},
+      {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId,
+       .started = {"CReagentSel:2", "CReagentSel:2"}},
       {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop", "CStop"}},
       {.name = "Check Mechanics", .screen = On::Menu, .button = S::kMechanicsId,
        .started = {"CMechCheckDlg", "CMechCheckDlg"}},
@@ -153,8 +154,9 @@ std::vector<Row> DebugPageRows() {
   // silent board's wait is given up once.
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
-    rows.push_back({.name = needles[i], .screen = On::DebugPage, .button = P::kNeedleSendIds[i], .silent = true,
-                    .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {needles[i]}});
+    rows.push_back({.name = "Needle position " + std::to_string(i + 1), .screen = On::DebugPage,
+                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = wait, .afterWait = {{kNoReply}},
+                    .frames = {needles[i]}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
                   .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
@@ -215,8 +217,9 @@ std::vector<Row> MechanicsRows() {
   for (int v = 1; v <= 11; ++v) {
     char f[8];
     std::snprintf(f, sizeof f, "AA %02X", 0x70 + v - 1);
-    rows.push_back({.name = "Valve " + std::to_string(v), .screen = On::Valves, .button = CValvesCheckDlg::kFirstValveId + v - 1,
-                    .silent = true, .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {f, f}});
+    rows.push_back({.name = "Valve " + std::to_string(v), .screen = On::Valves,
+                    .button = CValvesCheckDlg::kFirstValveId + v - 1, .silent = true, .waitMs = wait,
+                    .afterWait = {{kNoReply}}, .frames = {f, f}});
   }
   rows.push_back({.name = "All Valves", .screen = On::Valves, .button = CValvesCheckDlg::kAllValvesId, .silent = true,
                   .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA 7B"}});
@@ -293,7 +296,8 @@ class DoubleTapTest : public ServiceScreenTest {
   // the part of it that holds the row's button. Exit then closes it with one tap (the debug page
   // first resets a board it moved), unless the row's button closed it.
   template <class Screen>
-  void Drive(Screen& screen, const Row& row, Seen& seen, const std::function<ui::Window*(ui::TestDriver&, int)>& control,
+  void Drive(Screen& screen, const Row& row, Seen& seen,
+             const std::function<ui::Window*(ui::TestDriver&, int)>& control,
              const std::function<void(ui::TestDriver&)>& open = {},
              const std::function<void(ui::TestDriver&)>& close = {}) {
     EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -364,7 +368,8 @@ class DoubleTapTest : public ServiceScreenTest {
 
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
-  for (auto part : {MenuRows, MenuWhileDrainingRows, DebugPageRows, HiddenPageRows, MechanicsRows, AdjustRows, ToolsRows})
+  for (auto part :
+       {MenuRows, MenuWhileDrainingRows, DebugPageRows, HiddenPageRows, MechanicsRows, AdjustRows, ToolsRows})
     for (Row& r : part()) rows.push_back(std::move(r));
   return rows;
 }
