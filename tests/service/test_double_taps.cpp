@@ -406,7 +406,9 @@ TEST_P(EveryServiceButton, ActsOncePerTapAndEveryBoxClosesWithOneTap) {
   for (const std::string& text : seen.stuck) ADD_FAILURE() << "one tap left this box open: " << text;
   EXPECT_EQ(seen.frames, row.frames);
   EXPECT_EQ(started, row.started);
-  if (row.probe) EXPECT_EQ(row.probe(), row.state);
+  if (row.probe) {
+    EXPECT_EQ(row.probe(), row.state);
+  }
   EXPECT_TRUE(seen.ended) << "one tap on Exit did not close the screen";
 }
 
