@@ -142,6 +142,8 @@ void CBackDoor::OnSave() {
 }
 
 bool CBackDoor::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
   switch (id) {
     case kMidResultsId:
       ToggleMidResults();

@@ -69,6 +69,8 @@ void CBackDoor2::UpdateLabels() {
 }
 
 bool CBackDoor2::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
   switch (id) {
     case kExplorerId: OpenExplorer(*this); return true;
     case kBackupId: RunBackup(*this, 1); return true;

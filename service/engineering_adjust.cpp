@@ -203,6 +203,8 @@ void CEngineeringAdjust::OnReadDefault() {
 }
 
 bool CEngineeringAdjust::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return BoardScreen::OnCommand(id, code, control);
   switch (id) {
     case kUpdateId: OnUpdate(); return true;
     case kSetDefaultId: OnSetDefault(); return true;

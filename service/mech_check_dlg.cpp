@@ -79,6 +79,8 @@ void CMechCheckDlg::SetResult(int part, const std::string& text) {
 }
 
 bool CMechCheckDlg::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return BoardScreen::OnCommand(id, code, control);
   if (id >= kNeedleId && id <= kPressureSyringeId) {
     if (check_) check_->SendCheck(id - kNeedleId);
     return true;

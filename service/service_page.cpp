@@ -185,6 +185,8 @@ NeedleTexts CService::Needles() const {
 int CService::Direction(int motor) const { return IsDlgButtonChecked(kDirectionIds[motor][1]) ? 1 : 0; }
 
 bool CService::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
   for (int i = 0; i < 3; ++i)
     if (id == kSwitchIds[i]) {
       logic_->OnSwitch(i);

@@ -171,7 +171,8 @@ void CServiceSel::HandOver(const std::string& screen) {
 }
 
 bool CServiceSel::OnCommand(int id, int code, ui::Window* control) {
-  if (!menu_) return BoardScreen::OnCommand(id, code, control);
+  // A button acts on its click alone; any other notification is not a tap.
+  if (!menu_ || code != ui::BN_CLICKED) return BoardScreen::OnCommand(id, code, control);
   MaintenanceMenu& m = *menu_;
   using C = MenuCheck;
   switch (id) {

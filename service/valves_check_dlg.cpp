@@ -55,6 +55,8 @@ bool CValvesCheckDlg::OnInitDialog() {
 }
 
 bool CValvesCheckDlg::OnCommand(int id, int code, ui::Window* control) {
+  // A button acts on its click alone; any other notification is not a tap.
+  if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
   if (id >= kFirstValveId && id < kFirstValveId + 11) {
     check_.SendValve(id - kFirstValveId + 1);
     return true;

@@ -516,8 +516,10 @@ bool Window::EnableWindow(bool enable) {
   if (wasDisabled == !enable) return wasDisabled;
   if (enable) style_ &= ~WS_DISABLED; else style_ |= WS_DISABLED;
   if (!enable) {
-    auto& c = Ctx();
-    if (c.capture == handle_) ReleaseCapture();
+    // A disabled window takes no input: the mouse it or one of its controls held (a press
+    // whose release a modal screen will swallow) is let go now, not left behind.
+    Window* holder = GetCapture();
+    if (holder && (holder == this || IsChild(holder))) ReleaseCapture();
   }
   SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
   Invalidate(true);
@@ -872,6 +874,8 @@ void Window::ReleaseCapture() {
   }
   auto& c = Ctx();
   Window* old = FromHandle(c.capture);
+  // A scroll-bar drag lives on the capture and ends with it.
+  if (c.ncTrackWnd == c.capture) c.ncTrackWnd = 0;
   c.capture = 0;
   if (old) SafeCall(old, WM_CAPTURECHANGED, 0, 0);
 }

@@ -483,11 +483,21 @@ void RouteInput(const InputEvent& ev) {
       if (ev.kind == K::MouseDown) c.buttons |= bit;
       if (ev.kind == K::MouseUp) c.buttons &= ~bit;
       Window* target = Window::FromHandle(c.capture);
+      if (target && !Accepts(target)) {
+        // A capture held by a window that takes no input (its screen lies under a box) is
+        // stale: the pointer goes where it lands, or no tap would reach the box on top.
+        Window::ReleaseCapture();
+        target = nullptr;
+      }
       if (!target) {
         Window* top = TopLevelAt(ev.pt);
         target = top ? ChildAt(top, ev.pt) : nullptr;
       }
       if (ev.kind == K::MouseMove) SetMouseOver(target);
+      // A double click is two presses on one window: a second press landing on another (the
+      // box the first press closed uncovered it) is a press of its own.
+      const bool sameWindow = target && c.lastPressWnd == target->Handle();
+      if (ev.kind == K::MouseDown) c.lastPressWnd = target ? target->Handle() : 0;
       if (!target) return;
       if (ev.kind == K::MouseMove && !c.ncTrackWnd) {
         // The window under the pointer, then its parents, may choose the pointer's shape.
@@ -518,7 +528,7 @@ void RouteInput(const InputEvent& ev) {
       const LParam lp = MakePointLParam(cp.x, cp.y);
       uint32_t msg = WM_MOUSEMOVE;
       if (ev.kind == K::MouseDown) {
-        const bool dbl = ev.clicks >= 2 && (target->ClassStyle() & CS_DBLCLKS);
+        const bool dbl = ev.clicks >= 2 && sameWindow && (target->ClassStyle() & CS_DBLCLKS);
         msg = ev.button == 0 ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
               : ev.button == 1 ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
                                : WM_MBUTTONDOWN;

@@ -96,8 +96,12 @@ void Button::OnLButtonDown(unsigned, Point) {
 }
 
 void Button::OnLButtonDblClk(unsigned flags, Point pt) {
-  if ((GetStyle() & BS_NOTIFY) || Kind() == BS_OWNERDRAW) NotifyParent(BN_DOUBLECLICKED);
+  // The second press of a double click is a press like the first: its release clicks once.
+  // Only a button that asks for double clicks (BS_NOTIFY) is told of it as well, and after the
+  // press took the mouse, so that a screen run from the notification releases that capture
+  // rather than leave it to be taken after the release it swallowed.
   OnLButtonDown(flags, pt);
+  if (GetStyle() & BS_NOTIFY) NotifyParent(BN_DOUBLECLICKED);
 }
 
 void Button::OnMouseMove(unsigned, Point pt) {

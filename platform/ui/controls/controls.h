@@ -251,6 +251,7 @@ class ListBox : public Window {
   void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
   void OnSetFocus(Window*) override;
   void OnKillFocus(Window*) override;
+  void OnCaptureChanged(Window* next) override;
   void TakeOverState(Window& from) override;
 
  private:

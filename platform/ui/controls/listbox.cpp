@@ -302,6 +302,12 @@ void ListBox::OnLButtonUp(unsigned, Point pt) {
   if (GetCapture() == this) ReleaseCapture();
 }
 
+void ListBox::OnCaptureChanged(Window* next) {
+  // The mouse was taken away mid-press (a screen opened from a notification): the drag is over,
+  // and a later pointer move selects nothing.
+  if (next != this && !combo_) dragging_ = false;
+}
+
 void ListBox::OnLButtonDblClk(unsigned flags, Point pt) {
   OnLButtonDown(flags, pt);
   if ((GetStyle() & LBS_NOTIFY) && !combo_ && ItemFromPoint(pt) >= 0) NotifyParent(LBN_DBLCLK);

@@ -72,6 +72,7 @@ struct Context {
   int64_t hoverStart = 0;
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
+  WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
   bool shift = false, ctrl = false;
   // Dragging the thumb of a window's own scroll bar.
   WindowHandle ncTrackWnd = 0;

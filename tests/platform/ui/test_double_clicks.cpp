@@ -1,0 +1,263 @@
+// Double clicks and the mouse capture: a double tap is two clicks at most, told as a double
+// click only to buttons that ask for it; a press whose release a modal box swallowed leaves no
+// capture behind; and a box opened by a tap closes with one tap.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/app.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/test_driver.h"
+#include "platform/ui/window_class.h"
+
+using namespace ui;
+
+namespace {
+
+struct Note {
+  int id;
+  int code;
+};
+
+constexpr int kTapped = 10;   // the button tapped twice
+constexpr int kOther = 20;    // another button of the screen
+constexpr int kOpener = 30;   // a button whose click opens the box
+constexpr int kNoBox = -100;  // no notification opens the box
+
+// The box: away from the screen's buttons, so a release at a button's point never lands on it.
+DialogTemplate BoxTemplate() {
+  DialogTemplate t;
+  t.x = 200;
+  t.y = 150;
+  t.cx = 100;
+  t.cy = 60;
+  t.style = WS_POPUP;
+  t.Add(kClassButton, IDOK, "OK", 10, 20, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+  return t;
+}
+
+class Box : public Dialog {
+ public:
+  Box(Window* owner, Window* grab) : Dialog(BoxTemplate(), owner), grab_(grab) {}
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    // A control of the screen beneath that takes the mouse while the box is up.
+    if (grab_) grab_->SetCapture();
+    return true;
+  }
+
+ private:
+  Window* grab_;
+};
+
+// A screen that records its buttons' notifications and opens the box on the n-th notification
+// `boxCode` of the tapped button, or on any click of the opener.
+class Screen : public Dialog {
+ public:
+  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox)
+      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox) {}
+  std::vector<Note> notes;
+  bool boxOpen = false;
+  int boxesOpened = 0;
+
+  std::vector<int> Codes(int id) const {
+    std::vector<int> out;
+    for (const Note& n : notes)
+      if (n.id == id && (n.code == BN_CLICKED || n.code == BN_DOUBLECLICKED)) out.push_back(n.code);
+    return out;
+  }
+
+ protected:
+  bool OnCommand(int id, int code, Window*) override {
+    notes.push_back({id, code});
+    if (id == IDCANCEL) return false;
+    if (id == kTapped && code == boxCode_ && ++seen_ == boxNth_) OpenBox();
+    if (id == kOpener && code == BN_CLICKED) OpenBox();
+    return true;
+  }
+
+ private:
+  static DialogTemplate Template(uint32_t tappedStyle) {
+    DialogTemplate t;
+    t.cx = 150;
+    t.cy = 100;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | tappedStyle);
+    t.Add(kClassButton, kOther, "Other", 70, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, kOpener, "Open", 10, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, IDCANCEL, "Exit", 70, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+  void OpenBox() {
+    boxOpen = true;
+    ++boxesOpened;
+    Box box(this, grab_ ? GetDlgItem(kOther) : nullptr);
+    box.DoModal();
+    boxOpen = false;
+  }
+  int boxCode_, boxNth_;
+  bool grab_;
+  int seen_ = 0;
+};
+
+class DoubleClickTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(TestDriver::Start()); }
+  void TearDown() override { TestDriver::Stop(); }
+  TestDriver d;
+};
+
+Point CenterOf(TestDriver& s, Window* w) {
+  Point p;
+  RunOnUiThread([&] { p = w->GetWindowRect().Center(); });
+  return p;
+}
+
+}  // namespace
+
+// Without BS_NOTIFY the second press of a double click is a plain press: two taps, two clicks,
+// whatever the button's kind. With it, the double click is told between the two clicks.
+TEST_F(DoubleClickTest, ADoubleTapIsTwoClicksAndADoubleClickOnlyWhenAskedFor) {
+  const int C = BN_CLICKED, D = BN_DOUBLECLICKED;
+  const struct {
+    const char* name;
+    uint32_t style;
+    std::vector<int> codes;
+    int check;  // the check state after the double tap
+  } cases[] = {
+      {"push", BS_PUSHBUTTON, {C, C}, 0},
+      {"owner-drawn", BS_OWNERDRAW, {C, C}, 0},
+      {"check box", BS_AUTOCHECKBOX, {C, C}, 0},  // checked, then cleared again
+      {"radio", BS_AUTORADIOBUTTON, {C, C}, 1},
+      {"push asking", BS_PUSHBUTTON | BS_NOTIFY, {C, D, C}, 0},
+      {"owner-drawn asking", BS_OWNERDRAW | BS_NOTIFY, {C, D, C}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.style, kNoBox, 0, false);
+    std::vector<int> codes;
+    int check = -1;
+    bool captureLeft = true;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              s.DoubleClickAt(CenterOf(s, s.Find(kTapped)));
+                              check = s.Check(kTapped);
+                              RunOnUiThread([&] { captureLeft = Window::GetCapture() != nullptr; });
+                              s.Press(IDCANCEL);
+                            }));
+    EXPECT_EQ(screen.Codes(kTapped), c.codes);
+    EXPECT_EQ(check, c.check);
+    EXPECT_FALSE(captureLeft);
+  }
+}
+
+// A box opened from a tap of a double tap: whichever notification opens it, it closes with one
+// tap on its OK, the screen beneath holds no capture and shows no button pressed afterwards,
+// each later tap acts once, and the next box closes with one tap too.
+TEST_F(DoubleClickTest, ABoxOpenedDuringADoubleTapClosesWithOneTapAndLeavesNoCapture) {
+  const int C = BN_CLICKED, D = BN_DOUBLECLICKED;
+  const struct {
+    const char* name;
+    uint32_t style;
+    int boxCode, boxNth;
+    bool grab;
+    std::vector<int> codes;  // of the tapped button
+  } cases[] = {
+      // The refusal of the second tap, on its click.
+      {"second click", BS_OWNERDRAW, C, 2, false, {C, C}},
+      // The first click's box: the second press lands on the disabled screen and is lost.
+      {"first click", BS_PUSHBUTTON, C, 1, false, {C}},
+      // Inside the double-click notification: the box swallows the release of the second press.
+      {"double-click notification", BS_OWNERDRAW | BS_NOTIFY, D, 1, false, {C, D}},
+      {"double-click notification, push", BS_PUSHBUTTON | BS_NOTIFY, D, 1, false, {C, D}},
+      // A control of the screen beneath takes the mouse while the box is up.
+      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, {C, C}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(c.style, c.boxCode, c.boxNth, c.grab);
+    bool openAfterDoubleTap = false, openAfterOneTap = true, captureAfter = true, pushedAfter = true;
+    bool secondBoxOpened = false, secondBoxOpenAfterOneTap = true, ended = false;
+    ASSERT_TRUE(d.RunScript([&] { ended = screen.DoModal() == IDCANCEL; },
+                            [&](TestDriver& s) {
+                              Window* tapped = s.Find(kTapped);
+                              s.DoubleClickAt(CenterOf(s, tapped));
+                              RunOnUiThread([&] { openAfterDoubleTap = screen.boxOpen; });
+                              s.Press(IDOK);
+                              RunOnUiThread([&] {
+                                openAfterOneTap = screen.boxOpen;
+                                captureAfter = Window::GetCapture() != nullptr;
+                                pushedAfter = (tapped->SendMessage(BM_GETSTATE) & BST_PUSHED) != 0;
+                              });
+                              s.Press(kOther);
+                              s.Press(kOpener);
+                              RunOnUiThread([&] { secondBoxOpened = screen.boxOpen; });
+                              s.Press(IDOK);
+                              RunOnUiThread([&] { secondBoxOpenAfterOneTap = screen.boxOpen; });
+                              s.Press(IDCANCEL);
+                            },
+                            5000));
+    EXPECT_TRUE(openAfterDoubleTap);
+    EXPECT_FALSE(openAfterOneTap);
+    EXPECT_FALSE(captureAfter);
+    EXPECT_FALSE(pushedAfter);
+    EXPECT_EQ(screen.Codes(kTapped), c.codes);
+    EXPECT_EQ(screen.Codes(kOther), std::vector<int>{C});
+    EXPECT_TRUE(secondBoxOpened);
+    EXPECT_FALSE(secondBoxOpenAfterOneTap);
+    EXPECT_EQ(screen.boxesOpened, 2);
+    EXPECT_TRUE(ended);
+  }
+}
+
+// A window disabled while it or one of its controls holds the mouse lets it go.
+TEST_F(DoubleClickTest, DisablingAScreenReleasesTheCaptureOfItsControls) {
+  Screen screen(BS_PUSHBUTTON, kNoBox, 0, false);
+  ASSERT_TRUE(screen.CreateModeless());
+  for (Window* holder : {static_cast<Window*>(&screen), screen.GetDlgItem(kTapped)}) {
+    holder->SetCapture();
+    screen.EnableWindow(false);
+    EXPECT_EQ(Window::GetCapture(), nullptr);
+    screen.EnableWindow(true);
+  }
+  // Another window's capture is left alone.
+  Screen other(BS_PUSHBUTTON, kNoBox, 0, false);
+  ASSERT_TRUE(other.CreateModeless());
+  other.GetDlgItem(kTapped)->SetCapture();
+  screen.EnableWindow(false);
+  EXPECT_EQ(Window::GetCapture(), other.GetDlgItem(kTapped));
+  Window::ReleaseCapture();
+  other.DestroyWindow();
+  screen.DestroyWindow();
+}
+
+// The second press of a double click that lands on another window (the first press closed the
+// window above it) is a press of that window, not a double click.
+TEST_F(DoubleClickTest, ASecondPressOnAnotherWindowIsAPlainPress) {
+  struct Counting : Window {
+    int downs = 0, doubles = 0;
+    bool closeOnRelease = false;
+    void OnLButtonDown(unsigned, Point) override { ++downs; }
+    void OnLButtonDblClk(unsigned, Point) override { ++doubles; }
+    void OnLButtonUp(unsigned, Point) override {
+      if (closeOnRelease) DestroyWindow();
+    }
+  };
+  RegisterWindowClass("CountsDoubles", CS_DBLCLKS);
+  Counting under, above;
+  above.closeOnRelease = true;
+  ASSERT_TRUE(under.Create("CountsDoubles", "", WS_POPUP | WS_VISIBLE, Rect(0, 0, 200, 200), nullptr));
+  ASSERT_TRUE(above.Create("CountsDoubles", "", WS_POPUP | WS_VISIBLE, Rect(50, 50, 150, 150), nullptr));
+  d.DoubleClickAt(Point(100, 100));
+  EXPECT_EQ(above.downs, 1);
+  EXPECT_EQ(above.doubles, 0);
+  EXPECT_EQ(under.downs, 1);
+  EXPECT_EQ(under.doubles, 0);
+  // On one window the second press stays a double click.
+  d.DoubleClickAt(Point(20, 20));
+  EXPECT_EQ(under.downs, 2);
+  EXPECT_EQ(under.doubles, 1);
+  under.DestroyWindow();
+}
