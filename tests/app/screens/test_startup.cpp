@@ -38,6 +38,9 @@
 
 namespace {
 
+// The note of a count the previous run cut off: sample 12, after its result was shown.
+const std::string kCutCountNote = "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+
 class StartupTest : public ScreenTest {
  protected:
   void SetUp() override {
@@ -171,7 +174,7 @@ TEST_F(StartupTest, MissingPortsAreReportedAndTheMenuStillComes) {
 TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
   // The previous run was cut off after showing sample 12's result, before its row was stored.
   std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile)
-      << "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+      << kCutCountNote;
   Sql("delete from SysLog");
   RunStartup([&](ui::TestDriver&) {});
   const std::string name =
@@ -217,7 +220,7 @@ TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
   };
   for (const Leftover& l : leftovers) std::ofstream(dir + l.name) << "half";
   std::ofstream(dir + measurement::kCountNoteFile)
-      << "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+      << kCutCountNote;
   Sql("delete from SysLog");
   RunStartup([&](ui::TestDriver&) {});
   for (const Leftover& l : leftovers) EXPECT_EQ(std::filesystem::exists(dir + l.name), !l.removed) << l.name;
@@ -291,8 +294,7 @@ TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
   Sql("drop table XBQCRunResult");
   Sql("delete from SysLog");
   // A count the previous run cut off: not named into this store (the note waits for a sound one).
-  const std::string note =
-      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  const std::string& note = kCutCountNote;
   std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
   for (int language = 0; language < 5; ++language) {
     SCOPED_TRACE(kLanguageNames[language]);
@@ -335,8 +337,7 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
 // its end into it.
 TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsItIs) {
   const std::string store = File("Vantorium.mdb");
-  const std::string note =
-      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  const std::string& note = kCutCountNote;
   // An empty store beside `log` holding `n` bytes that are not all zero.
   const auto emptyBeside = [&](const char* log, size_t n) {
     std::filesystem::resize_file(store, 0);
@@ -419,8 +420,7 @@ TEST_F(StartupTest, AStoreWithADamagedPageIsToldInItsLanguageAndLeftAsItIs) {
   // The Chinese edition speaks all five languages.
   std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=1\n";
   // A count the previous run cut off: not named into this store (the note waits for a sound one).
-  const std::string note =
-      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  const std::string& note = kCutCountNote;
   std::ofstream(AppSettings.ProgramFolder + measurement::kCountNoteFile) << note;
   for (int language = 0; language < 5; ++language) {
     SCOPED_TRACE(kLanguageNames[language]);
@@ -476,8 +476,7 @@ std::map<std::string, std::string> FolderState(const std::filesystem::path& fold
 // store, which keeps a change of it in its log) and leaves the folder as it was, however it is
 // ended while its box is up; once it is dead, its lost count is named.
 TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
-  const std::string note =
-      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  const std::string& note = kCutCountNote;
   const std::string name =
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
   // The runtime folders of the two sessions, apart from the program folder.
