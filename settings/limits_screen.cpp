@@ -167,13 +167,18 @@ void CLimitsScreen::LayOutGroupRows() {
   const ui::Rect first = groupButtons_[0].GetRectInParent();
   // As far from the frame's right line as the first radio stands from its left one.
   const int room = frame.right - (first.left - frame.left) - first.left;
+  // Where a radio's name starts, as the radio lays out its mark and the gap after it.
+  const int nameLeft =
+      LayOutMark(*dc, ui::Rect(0, 0, first.Width(), first.Height()), "", *groupButtons_[0].GetFont(),
+                 CurrentLook().scale)
+          .textRoom.left;
   std::vector<int> needs;
   for (CXPRadioButton& radio : groupButtons_) {
     dc->SelectFont(*radio.GetFont());
     ui::Rect text(0, 0, 10000, 0);
     dc->DrawText(radio.GetWindowText(), &text, draw::kDtSingleLine | draw::kDtCalcRect);
-    // The mark, its gap to the name, the name and a blank before the next mark.
-    needs.push_back(MarkSide(first.Height(), CurrentLook().scale) + 3 + text.Width() + dc->GetTextExtent(" ").cx);
+    // The mark and its gap, the name and a blank before the next mark.
+    needs.push_back(nameLeft + text.Width() + dc->GetTextExtent(" ").cx);
   }
   const std::vector<std::vector<int>> rows = GroupRadioRows(needs, room, 5);
   // Two rows stand where the template puts them; more share the frame's height below the first.
