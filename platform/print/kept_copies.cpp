@@ -78,6 +78,9 @@ int Look(std::vector<FollowedJobNews>* news) {
   Spooler& spooler = CurrentSpooler();
   const int64_t now = sys::Clock::UnixSeconds();
   int removed = 0;
+  // A server found not answering would answer for no other job of this look either: the rest
+  // stay followed without asking it again (each ask may wait for the connection's time-out).
+  bool serverSilent = false;
   for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
     const std::string record = dir + name;
     const std::string pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
@@ -90,6 +93,7 @@ int Look(std::vector<FollowedJobNews>* news) {
       if (now - job.toldAt >= int64_t{kToldCopyDays} * 86400 && Forget(pdf, record)) ++removed;
       continue;
     }
+    if (serverSilent) continue;
     const JobStatus st = spooler.Status(job.printer, job.jobId);
     // Another job of the same number (the numbers started again) is not this one.
     const bool same = st.state != JobState::Unknown && st.created == job.created;
@@ -102,7 +106,10 @@ int Look(std::vector<FollowedJobNews>* news) {
     item.pdfPath = pdf;
     if (!same) {
       // No answer at all is no news: the server is asked again at the next look.
-      if (st.state == JobState::Unknown && !spooler.Reachable()) continue;
+      if (st.state == JobState::Unknown && !spooler.Reachable()) {
+        serverSilent = true;
+        continue;
+      }
       item.news = JobNews::Unknown;
       job.toldAt = now;
     } else if (st.state == JobState::Cancelled || st.state == JobState::Aborted) {

@@ -1,11 +1,18 @@
 // The notice of a page report that did not reach its printer, in the five languages, and which
 // job results call for one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/print/kept_copies.h"
+#include "platform/print/page_device.h"
+#include "platform/print/printers.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 
@@ -189,4 +196,110 @@ TEST(PrintNotice, AThermalJobIsToldWhenNotAllOfItWentOut) {
   SetNotPrintedSink({});
 }
 
+// One queue, "Lab", whose jobs stand where the test puts them; a print folder of the test's own.
+class FollowedJobs : public ::testing::Test {
+ protected:
+  struct Queue : print::Spooler {
+    std::map<int, print::JobStatus> status;
+    int next = 0;
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string*) override {
+      return ++next;
+    }
+    print::JobStatus Status(const std::string&, int id) override {
+      const auto it = status.find(id);
+      return it == status.end() ? print::JobStatus{} : it->second;
+    }
+  };
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvex_followed_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("QUORVEX_PRINT_DIR", (root_ + "/out/").c_str(), 1);
+    print::SetSpooler(&queue_);
+    SetNotPrintedSink([this](const std::string& n) { told_.push_back(n); });
+  }
+  void TearDown() override {
+    SetNotPrintedSink({});
+    print::SetSpooler(nullptr);
+    unsetenv("QUORVEX_PRINT_DIR");
+    (void)std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+  // A one-page document titled `title`, handed to the queue as job `id` standing at `state`.
+  print::JobResult Print(const std::string& title, int id, print::JobState state) {
+    print::JobStatus st;
+    st.state = state;
+    st.created = 1796000000 + id;
+    queue_.status[id] = st;
+    print::PageDevice dev;
+    if (dev.StartDoc(title) <= 0) return {};
+    dev.StartPage();
+    dev.Dc().TextOut(100, 100, title);
+    dev.EndPage();
+    dev.EndDoc();
+    return dev.Result();
+  }
+  std::string root_;
+  Queue queue_;
+  std::vector<std::string> told_;
+};
+
+// A job handed to its queue and later held, cancelled or forgotten is told at the end of a later
+// page job, once, in the words its own job ended with; a job told to wait when it was handed over
+// is not told a second time by the look at that same end.
+TEST_F(FollowedJobs, ALaterJobTellsEarlierJobsInTheirOwnWordsOnce) {
+  using print::JobState;
+  const print::JobResult sample = Print("Specimen", 1, JobState::Pending);
+  ASSERT_TRUE(sample.submitted);
+  ASSERT_FALSE(sample.pdfPath.empty());
+  EXPECT_TRUE(FinishPageJob("The report of sample 7 was not printed", sample, 1));
+  EXPECT_TRUE(told_.empty());
+
+  const print::JobResult waiting = Print("Log", 2, JobState::Held);
+  ASSERT_EQ(waiting.fault, print::JobFault::Waiting);
+  EXPECT_FALSE(FinishPageJob("Log was not printed", waiting, 1));
+  ASSERT_EQ(told_, std::vector<std::string>{"Log was not printed: it waits in the printer queue (the printer is "
+                                            "stopped or the job is held). A copy is kept as " +
+                                            waiting.pdfPath});
+  told_.clear();
+
+  // Job 1 is held now, job 2 was cancelled; job 3 reaches its printer.
+  queue_.status[1].state = JobState::Held;
+  queue_.status[2].state = JobState::Cancelled;
+  const print::JobResult done = Print("QC", 3, JobState::Completed);
+  EXPECT_TRUE(FinishPageJob("QC was not printed", done, 1));
+  std::sort(told_.begin(), told_.end());
+  EXPECT_EQ(told_, (std::vector<std::string>{
+                       "Log was not printed: the job was cancelled or aborted in the printer queue. It was kept as " +
+                           waiting.pdfPath,
+                       "The report of sample 7 was not printed: it waits in the printer queue (the printer is "
+                       "stopped or the job is held). A copy is kept as " +
+                           sample.pdfPath}));
+  told_.clear();
+
+  // Nothing new: nothing told again.
+  const print::JobResult again = Print("QC", 4, JobState::Completed);
+  EXPECT_TRUE(FinishPageJob("QC was not printed", again, 1));
+  EXPECT_TRUE(told_.empty());
+
+  // A record without the caller's words names the report by its document's title; a job the
+  // server no longer knows may have printed, so its copy is told as a copy.
+  const std::string old = root_ + "/out/Old.pdf";
+  ASSERT_TRUE(static_cast<bool>(std::ofstream(old) << "%PDF-1.4\n"));
+  print::FollowedJob record;
+  record.printer = "Lab";
+  record.jobId = 9;
+  record.created = 1796000000;
+  record.title = "Histogram";
+  ASSERT_TRUE(print::FollowKeptCopy(old, record));
+  const print::JobResult last = Print("QC", 5, JobState::Completed);
+  EXPECT_TRUE(FinishPageJob("QC was not printed", last, 1));
+  EXPECT_EQ(told_, std::vector<std::string>{"Histogram was not printed: the print server no longer knows the job, so "
+                                            "whether it printed is unknown. A copy is kept as " +
+                                            old});
+}
+
 }  // namespace
+

@@ -2,6 +2,7 @@
 // 7200-units-per-inch mapping, and where the finished document goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -269,12 +270,17 @@ struct FollowQueue : print::Spooler {
   int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
     return ++next;
   }
+  int statusAsked = 0, reachableAsked = 0;
   JobStatus Status(const std::string& printer, int id) override {
     EXPECT_EQ(printer, "Lab");
+    ++statusAsked;
     const auto it = status.find(id);
     return it == status.end() ? JobStatus{} : it->second;
   }
-  bool Reachable() override { return reachable; }
+  bool Reachable() override {
+    ++reachableAsked;
+    return reachable;
+  }
 };
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -424,6 +430,48 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
     SetSpooler(&spooler_);
     Run("rm -rf '" + dir_ + "'");
   }
+}
+
+// A look while the server does not answer asks it once: the other followed jobs are not asked
+// about (each ask would wait for the connection), stay followed, and are told once it answers.
+TEST_F(PrintTest, ALookAsksASilentServerOnceAndKeepsFollowingEveryJob) {
+  FollowQueue queue;
+  SetSpooler(&queue);
+  JobStatus pending;
+  pending.state = JobState::Pending;
+  pending.created = 1796000000;
+  std::vector<std::string> pdfs;
+  for (int id = 1; id <= 3; ++id) {
+    queue.status[id] = pending;
+    PageDevice dev;
+    PrintPages(dev, "Specimen", 1);
+    ASSERT_EQ(dev.Result().jobId, id);
+    pdfs.push_back(dev.Result().pdfPath);
+  }
+  const std::map<int, JobStatus> known = queue.status;
+  queue.status.clear();
+  queue.reachable = false;
+  queue.statusAsked = queue.reachableAsked = 0;
+  EXPECT_TRUE(LookAtKeptCopies().empty());
+  EXPECT_EQ(queue.statusAsked, 1);
+  EXPECT_EQ(queue.reachableAsked, 1);
+  for (const std::string& pdf : pdfs) {
+    FollowedJob record;
+    EXPECT_TRUE(ReadKeptCopy(pdf, &record) && record.toldAt == 0 && !record.waitingTold) << pdf;
+    EXPECT_TRUE(Exists(pdf)) << pdf;
+  }
+  // The server answers again, with every job held: each is told, once.
+  queue.status = known;
+  for (auto& [id, st] : queue.status) st.state = JobState::Held;
+  queue.reachable = true;
+  const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+  ASSERT_EQ(news.size(), 3u);
+  for (const FollowedJobNews& n : news) {
+    EXPECT_EQ(n.news, JobNews::Waiting);
+    EXPECT_EQ(std::count(pdfs.begin(), pdfs.end(), n.pdfPath), 1) << n.pdfPath;
+  }
+  EXPECT_TRUE(LookAtKeptCopies().empty());
+  SetSpooler(&spooler_);
 }
 
 // A copy whose end was told stays kToldCopyDays for the operator, then goes with its record, so the
