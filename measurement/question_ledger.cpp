@@ -47,10 +47,7 @@ bool QuestionLedger::Answers(const Question& q, const FrameSign& s) {
   }
 }
 
-void QuestionLedger::Ask(const Question& q) {
-  questions_.push_back(q);
-  questions_.back().order = next_++;
-}
+void QuestionLedger::Ask(const Question& q) { questions_.push_back(q); }
 
 std::optional<Question> QuestionLedger::Answer(const analyzer::CollectedFrame& f) {
   const FrameSign s = SignOf(f);

@@ -51,7 +51,6 @@ struct Question {
   Asked why = Asked::Wait;
   uint64_t wait = 0;       // the cycle's wait that asked it (CountCycle's serial of its waits)
   int64_t askedMs = 0;
-  uint64_t order = 0;      // the order of asking
   // 5A 01: the frame it brings (the board's last frame as the cycle knows it; unknown: any
   // frame), and for a probe the awaited operation's acknowledgement besides.
   FrameSign echo, alsoAck;
@@ -79,8 +78,7 @@ class QuestionLedger {
 
  private:
   static bool Answers(const Question& q, const FrameSign& s);
-  std::deque<Question> questions_;
-  uint64_t next_ = 0;
+  std::deque<Question> questions_;  // in the order of asking
 };
 
 }  // namespace measurement

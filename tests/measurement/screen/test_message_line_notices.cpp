@@ -55,6 +55,9 @@ std::vector<Notice> AllNotices(int lang, const std::string& pdf) {
   out.push_back({"reagents short", analyzer::ReagentShortageText(all, lang), false});
   for (const int command : {0x60, 0x62})
     for (const int code : {0, 1}) out.push_back({"step fault", StepFaultText(command, code, lang), false});
+  // A fault code's box text stays in the line once the box is closed.
+  for (int code = 1; code <= 5; ++code)
+    out.push_back({"fault code " + std::to_string(code), FaultCodeBoxText(code, lang), false});
   out.push_back({"count lost", CountLostText("12", lang), false});
   out.push_back({"not computed", NotComputedText(lang), false});
   out.push_back({"not saved beside a warning",

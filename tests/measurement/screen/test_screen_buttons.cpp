@@ -395,6 +395,16 @@ TEST_F(ScreenButtons, AfterALostCountNothingOfThePreviousSampleGoesOutUnderTheSh
     EXPECT_EQ(paper.Reports(), 1u) << "only sample 1's own report";
     // Sample 2's row holds no value; sample 1's is as its count stored it.
     EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='" + second + "' and WBC is not null"), "0");
+    // Nor any other of the twenty values, its warning or its abnormal mark (the held result has them all).
+    {
+      std::string anyValue;
+      for (const char* col : {"LYMA", "MONA", "GRAA", "LYMP", "MONP", "GRAP", "RBC", "HGB", "MCHC", "MCH", "MCV",
+                              "RDWCV", "RDWSD", "HCT", "PLT", "MPV", "PDW", "PCT", "PLCR", "Warning"})
+        anyValue += std::string(anyValue.empty() ? "" : " or ") + col + " is not null";
+      EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='" + second + "' and (" + anyValue +
+                       " or coalesce(Abnormal, 0) <> 0)"),
+                "0");
+    }
     EXPECT_EQ(Scalar("select WBC from Person where SampleNo='" + first + "'"), firstWbc);
     EXPECT_NE(firstWbc, "");
     if (c.patient) {
