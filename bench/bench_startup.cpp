@@ -1,10 +1,11 @@
 // Start-up at a laboratory's real size.
 // 1. The store work of start-up (decimals, settings, counting the results and reading their
-//    columns, the upgrades, the counters, the settings row) followed by the purge of the oldest
-//    day, on a store at capacity: 50,000 results with their raw test-data files plus one more
-//    day of 100, so that the oldest day goes. Goal: at most 200 ms (the median of the runs) on
-//    the start-up screen's thread; the rewrite of the raw files runs on a worker, as the screen
-//    runs it, and its end is printed beside.
+//    columns, the upgrades, the counters, the settings row) followed by the start-up screen's
+//    sweep (the purge of the oldest day, then the raw records of no row), step by step as the
+//    screen runs it, on a store at capacity: 50,000 results with their raw test-data files plus
+//    one more day of 100, so that the oldest day goes. Goal: at most 200 ms (the median of the
+//    runs) on the start-up screen's thread; the rewrite of the raw files runs on a worker, as the
+//    screen runs it, and its end is printed beside.
 // 1b. What the start-up screen runs once it is shown, the purge and then the raw records of no
 //    row (the sweep), step by step on one thread as the screen runs it between its frames, over
 //    {50,000, 200,000 results (1,500 days to purge)} x {no, many raw records of no row}: the
@@ -45,7 +46,6 @@
 #include <vector>
 
 #include "analyzer/screens/sys_start.h"
-#include "analyzer/sequences/results_purge.h"
 #include "analyzer/sequences/startup_store.h"
 #include "analyzer/sequences/startup_sweep.h"
 #include "app/screens/main_menu_texts.h"
@@ -98,7 +98,7 @@ void BM_StartupAtCapacityWithPurge(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_startup_" + std::to_string(getpid()));
   sys::Clock::UseManual();
   std::vector<double> times, cpu, rawDone;
-  double storeMs = 0, purgeMs = 0;
+  double storeMs = 0, sweepMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     PrepareAtCapacity(folder);
@@ -109,13 +109,17 @@ void BM_StartupAtCapacityWithPurge(benchmark::State& state) {
     analyzer::StartupStoreValues values;
     analyzer::PrepareStartupStore(conn, values);
     const auto tp = std::chrono::steady_clock::now();
-    const int passes = analyzer::PurgeResults(conn, values.personCount, AppSettings.ProgramFolder, true);
+    // The sweep as the start-up screen runs it, a step at a time.
+    analyzer::StartupSweep sweep(conn, values.personCount, AppSettings.ProgramFolder);
+    while (sweep.Step()) {
+    }
+    const int passes = sweep.daysPurged();
     conn.Disconnect();
     const auto t1 = std::chrono::steady_clock::now();
     cpu.push_back(ThreadCpuMs() - c0);
     times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     storeMs += std::chrono::duration<double, std::milli>(tp - t0).count();
-    purgeMs += std::chrono::duration<double, std::milli>(t1 - tp).count();
+    sweepMs += std::chrono::duration<double, std::milli>(t1 - tp).count();
     state.PauseTiming();
     analyzer::FinishRawRewrites();
     rawDone.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -130,7 +134,7 @@ void BM_StartupAtCapacityWithPurge(benchmark::State& state) {
   fs::remove_all(folder, ec);
   if (times.empty()) return;
   state.counters["store_ms"] = storeMs / static_cast<double>(times.size());
-  state.counters["purge_ms"] = purgeMs / static_cast<double>(times.size());
+  state.counters["sweep_ms"] = sweepMs / static_cast<double>(times.size());
   double total = 0;
   for (double t : times) total += t;
   gStartupMeanMs = total / static_cast<double>(times.size());
@@ -523,7 +527,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (gStartupMs >= 0)
-    std::printf("Start-up store work with the oldest day purged, store at capacity: median %.0f ms (%.0f ms of "
+    std::printf("Start-up store work and sweep with the oldest day purged, store at capacity: median %.0f ms (%.0f ms of "
                 "processor time), mean %.0f ms (goal <= %.0f ms): %s; raw files rewritten on the worker after a "
                 "median %.0f ms\n",
                 gStartupMs, gStartupCpuMs, gStartupMeanMs, kGoalMs, gStartupMs <= kGoalMs ? "reached" : "NOT reached",

@@ -80,6 +80,7 @@ bool CSysStart::SweepStep() {
   if (IsWindow() && IsWindowVisible()) UpdateWindow();
   const bool more = sweep_->Step();
   if (!more) {
+    // The rows' keys, the pages and the lists were megabytes the allocator would keep.
     sweep_.reset();
     sys::GiveBackFreedMemory();
   }

@@ -4,7 +4,6 @@
 
 #include "analyzer/raw_rewrite_queue.h"
 #include "core/write_log.h"
-#include "platform/sys/memory_release.h"
 
 namespace analyzer {
 namespace {
@@ -48,15 +47,12 @@ void StartupSweep::QueueRemoval() {
     if (!purged.empty()) what = "the raw records of " + purge_.DayRange();
     keys = std::move(purged);
   }
-  purged = {};
   if (!keys.empty()) {
     WriteLog("Removing " + what);
     QueueRawRemoval(folder_, std::move(keys), [what](bool ok, const std::string& error) {
       if (!ok) WriteLog("Removing " + what + " failed: " + error);
     });
   }
-  // The rows' keys, the pages and the lists were megabytes the allocator would keep.
-  sys::GiveBackFreedMemory();
 }
 
 }  // namespace analyzer
