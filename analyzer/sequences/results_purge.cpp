@@ -47,31 +47,61 @@ ResultsPurge::ResultsPurge(CADOConn& conn, int& personCount) : conn_(conn), pers
 
 bool ResultsPurge::Step() {
   if (done_) return false;
-  const bool more = planned_ ? RemoveNextDays() : Plan();
+  bool more;
+  if (!counted_) more = CountRows();
+  else if (!planned_) more = Plan();
+  else more = RemoveNextDays();
   if (!more) done_ = true;
   return more;
 }
 
-bool ResultsPurge::Plan() {
-  planned_ = true;
+bool ResultsPurge::CountRows() {
+  counted_ = true;
   if (personCount_ <= kMaxStoredResults) return false;
   if (g_watch) g_watch();
+  // The days are counted through the date index; the rows they must add up to are counted from
+  // the table itself, so that an index that misses rows cannot make a day look smaller than it is
+  // and take a day too many with it.
+  RecordsetPtr& rs = conn_.OpenRecordset("select count(*) as N from Person not indexed");
+  const bool read = conn_.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, "N", tableRows_);
+  conn_.CloseRecordset();
+  if (!read) {
+    WriteLog("The oldest results are not purged: the results table cannot be read whole");
+    return false;
+  }
+  return true;
+}
+
+bool ResultsPurge::Plan() {
+  planned_ = true;
   // The oldest whole days that bring the count to the limit, as pass after pass of
   // PurgeOldestDay would take them.
-  RecordsetPtr& rs = conn_.OpenRecordset(
-      "select TestDate, count(*) as N from Person where TestDate is not null group by TestDate order by TestDate");
+  RecordsetPtr& rs =
+      conn_.OpenRecordset("select TestDate, count(*) as N from Person group by TestDate order by TestDate");
   if (!conn_.RecordsetOpen()) return false;
-  int remaining = personCount_;
+  int remaining = tableRows_, indexed = 0;
+  bool whole = true;
   if (HasRows(*rs)) {
-    for (rs->MoveFirst(); !rs->IsEOF() && remaining > kMaxStoredResults; rs->MoveNext()) {
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
       std::string date;
       int n = 0;
-      if (!ReadField(*rs, "TestDate", date) || !ReadField(*rs, "N", n)) break;
+      if (!ReadField(*rs, "N", n)) {
+        whole = false;
+        break;
+      }
+      indexed += n;
+      // Rows without a date are counted, never purged.
+      if (!ReadField(*rs, "TestDate", date) || date.empty() || remaining <= kMaxStoredResults) continue;
       days_.emplace_back(date, n);
       remaining -= n;
     }
   }
   conn_.CloseRecordset();
+  if (!whole || indexed != tableRows_) {
+    WriteLog("The oldest results are not purged: their days add up to " + std::to_string(indexed) +
+             " results, the table holds " + std::to_string(tableRows_) + " (an index of the results is damaged)");
+    days_.clear();
+  }
   return !days_.empty();
 }
 

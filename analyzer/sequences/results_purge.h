@@ -32,7 +32,8 @@ int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder);
 int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bool onWorker = false);
 
 // The removal of PurgeResults in steps, so that a screen running it draws between them: the
-// first step finds the days, each further one removes the rows of the next whole days, about
+// first step counts the table's rows without an index, the second finds the days (and removes
+// nothing unless they add up to that count), each further one removes the rows of the next whole days, about
 // kRowsPerStep rows (a day with more alone), in one delete. The steps are small because each
 // delete's commit is flushed to the disk on the calling thread, and the flush takes the longer
 // the more it has to write. The raw records are left to the caller: TakeKeys gives the keys of
@@ -49,11 +50,13 @@ class ResultsPurge {
   std::vector<std::string> TakeKeys();
 
  private:
+  bool CountRows();
   bool Plan();
   bool RemoveNextDays();
   CADOConn& conn_;
   int& personCount_;
-  bool planned_ = false, done_ = false;
+  bool counted_ = false, planned_ = false, done_ = false;
+  int tableRows_ = 0;  // the table's rows, counted without an index
   std::vector<std::pair<std::string, int>> days_;  // the days to remove and their rows
   size_t next_ = 0;                                // the next of days_ to remove
   int daysRemoved_ = 0;

@@ -19,6 +19,7 @@
 #include "core/db_errors.h"
 #include "fixture.h"
 #include "platform/sys/debug_output.h"
+#include "tests/support/damaged_index.h"
 #include "tests/support/io_faults.h"
 
 using namespace analyzer;
@@ -193,6 +194,51 @@ TEST_F(PurgeTest, OnAWorkerTheRowsGoAtOnceAndReadersWaitForTheNewPair) {
   EXPECT_EQ(left[0].key, "2024030588");
   EXPECT_EQ(left[0].fill, 3);
   EXPECT_FALSE(std::ifstream(dir + "TDCommit.dat").good());
+}
+
+// The days are counted through the date index. One that misses 20 of the oldest day's 30 rows
+// would make that day look like 10 and take the next day's 1,785 results with it (50,030 - 10 is
+// still over the limit); the table read without an index holds 50,030 rows, the days add up to
+// 50,010, so nothing is purged and the log says why. Whole, the same store loses the oldest day.
+TEST_F(PurgeTest, ADateIndexThatMissesRowsPurgesNothing) {
+  // 30 rows on 2024-01-01, 1,785 on 2024-02-01 (rows 31..1815), the rest on later days.
+  const char* fill = "with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
+                     "insert into Person(SampleNo, TestDate) select cast(i as text), "
+                     "case when i <= 30 then '2024-01-01' when i <= 1815 then '2024-02-01' "
+                     "else '2024-03-' || printf('%02d', 1 + i % 28) end from n";
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "date index missing rows" : "whole store");
+    conn.Disconnect();
+    RawExec("delete from Person");
+    RawExec(fill);
+    if (damaged) support::MakeIndexMissRows(DatabasePath(), "PersonByDate", "cast(SampleNo as integer) <= 20");
+    std::vector<std::string> log;
+    sys::SetDebugOutputToStderr(false);
+    sys::SetDebugOutputCapture([&log](const std::string& l) { log.push_back(l); });
+    int count = 50030;
+    const int days = PurgeResults(conn, count, dir);
+    sys::SetDebugOutputCapture(nullptr);
+    sys::SetDebugOutputToStderr(true);
+    conn.Disconnect();
+    EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = '2024-02-01'"), 1785);
+    bool told = false;
+    for (const std::string& l : log)
+      told |= l.find("The oldest results are not purged: their days add up to 50010 results, the table holds 50030") !=
+              std::string::npos;
+    if (damaged) {
+      EXPECT_EQ(days, 0);
+      EXPECT_EQ(count, 50030);
+      EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50030);
+      EXPECT_TRUE(told);
+      RawExec("reindex PersonByDate");
+    } else {
+      EXPECT_EQ(days, 1);
+      EXPECT_EQ(count, 50000);
+      EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50000);
+      EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = '2024-01-01'"), 0);
+      EXPECT_FALSE(told);
+    }
+  }
 }
 
 TEST_F(PurgeTest, AFailingQueryEndsTheLoop) {

@@ -141,8 +141,8 @@ TEST_F(ScreenTest, StartupScreenIsDrawnBetweenTheStepsOfItsSweep) {
                             if (s.MessageBox()) s.AnswerMessageBox(ui::IDOK);
                           }));
   StartupSweep::SetStepWatch({});
-  // The plan, the day's delete, 13 pages of rows, their count, the index.
-  EXPECT_EQ(steps, 17);
+  // The count of the table's rows, the plan, the day's delete, 13 pages of rows, their count, the index.
+  EXPECT_EQ(steps, 18);
   EXPECT_EQ(undrawn, 0);
   EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
 }

@@ -244,18 +244,19 @@ TEST_F(SweepTest, ThePurgeAndThePassRewriteTheRawFilesOnce) {
   // Nothing was rewritten on this thread; the removal waits for the worker.
   EXPECT_EQ(rewrites, 0);
   EXPECT_EQ(ReadRaw(dir).size(), s.raw.size());
-  // Steps of bounded work: the purge's plan, the day's delete, the 50,000 rows in 13 pages of
-  // 4,096 and their count; the one page of the index ends the pass.
-  EXPECT_EQ(steps, 1 + 1 + 13 + 1);
+  // Steps of bounded work: the purge's count of the table's rows and its plan, the day's delete,
+  // the 50,000 rows in 13 pages of 4,096 and their count; the one page of the index ends the pass.
+  EXPECT_EQ(steps, 1 + 1 + 1 + 13 + 1);
   HoldRawRewrites(false);
   FinishRawRewrites();
   EXPECT_EQ(rewrites, 1);
   ExpectOnly(s.raw, s.staying, "after the sweep");
 }
 
-// A table that cannot be read whole (its newest rows on a damaged page) proves no record of no
-// row: the rewrite takes only the records of the rows the purge removed, and the log says why.
-TEST_F(SweepTest, ATableThatCannotBeReadWholeLeavesOnlyThePurgedRecordsToTheRewrite) {
+// A table that cannot be read whole (its newest rows on a damaged page) proves neither how many
+// rows its days hold nor that a record names no row: nothing is purged, no record removed, and
+// the log says why of both.
+TEST_F(SweepTest, ATableThatCannotBeReadWholeLosesNothing) {
   const OverTheLimit s = StoreOverTheLimit(dir);
   DamageLastTablePage();
   LogCapture log;
@@ -265,13 +266,13 @@ TEST_F(SweepTest, ATableThatCannotBeReadWholeLeavesOnlyThePurgedRecordsToTheRewr
     int count = 50030;
     StartupSweep(conn, count, dir).Finish();
     conn.Disconnect();
-    EXPECT_EQ(count, 50000);
+    EXPECT_EQ(count, 50030);
   }
   FinishRawRewrites();
+  EXPECT_TRUE(log.Has("The oldest results are not purged: the results table cannot be read whole"));
   EXPECT_TRUE(log.Has("Raw records of no result are not looked for: the results could not be read"));
-  // The purged rows' records (samples 1, 2 and 30 of 2024-01-01) go; those of no row stay.
-  EXPECT_EQ(Keys(ReadRaw(dir)),
-            (std::vector<std::string>{"2024020431", "20240115 9", "2024021340", "20240204 7", "2024022350030"}));
+  EXPECT_EQ(RawCount("select count(*) from Person where TestDate='2024-01-01'"), 30);
+  EXPECT_EQ(Keys(ReadRaw(dir)), Keys(s.raw));
 }
 
 // A kill at any step of the pass, or in its rewrite: the next start's sweep ends with every
@@ -281,7 +282,7 @@ TEST_F(SweepTest, AKillDuringTheSweepLeavesEveryStayingRowItsRecord) {
   struct Case {
     int steps;             // the steps done before the kill (-1: all, and the rewrite)
     const char* rewrite;   // the rewrite's step it is killed at
-  } cases[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {9, nullptr}, {16, nullptr}, {17, nullptr},
+  } cases[] = {{1, nullptr}, {2, nullptr}, {3, nullptr}, {9, nullptr}, {16, nullptr}, {17, nullptr}, {18, nullptr},
                {-1, "temp-written"}, {-1, "committed"}, {-1, "index-renamed"}};
   for (const Case& c : cases) {
     const std::string where = c.rewrite ? c.rewrite : "after " + std::to_string(c.steps) + " steps";
