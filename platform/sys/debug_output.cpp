@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sys/append_writer.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
 
@@ -18,6 +19,7 @@ struct State {
   bool initialised = false;
   bool toStderr = true;
   File file;  // appended through the platform's file layer, so a test can make it fail
+  std::string path;  // the file's, for the process's file writer
   std::function<void(const std::string&)> capture;
 };
 
@@ -28,8 +30,10 @@ State& S() {
 
 bool OpenFile(State& s, const std::string& path, std::string* error) {
   s.file.Close();
+  s.path.clear();
   if (path.empty()) return true;
-  if (!s.file.Open(MapPath(path), O_WRONLY | O_CREAT | O_APPEND)) {
+  s.path = MapPath(path);
+  if (!s.file.Open(s.path, O_WRONLY | O_CREAT | O_APPEND)) {
     if (error) *error = s.file.ErrorText();
     s.file.Close();
     return false;
@@ -62,7 +66,10 @@ bool DebugOutput(const std::string& line) {
     }
     if (s.file.IsOpen()) {
       const std::string withEnd = text + "\n";
-      ok = s.file.AppendWhole(withEnd.data(), withEnd.size());
+      // With the process's file writer running, the line goes to its thread (false when it had
+      // to drop it): no caller, the screen's thread least, waits on the disk for a log line.
+      if (AppendWriterServing()) ok = QueueAppend(s.path, withEnd);
+      else ok = s.file.AppendWhole(withEnd.data(), withEnd.size());
     }
     capture = s.capture;
   }

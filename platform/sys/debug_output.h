@@ -4,7 +4,9 @@
 //   * standard error, unless switched off (SetDebugOutputToStderr(false), or the environment
 //     variable QUORVEX_DEBUG_STDERR=0);
 //   * a log file, when one is set (SetDebugOutputFile, or QUORVEX_DEBUG_LOG naming the file),
-//     appended and flushed line by line so a crash loses nothing already written;
+//     appended line by line, unbuffered, so a crash loses nothing already written; while the
+//     process's file writer runs (append_writer.h) the line is handed to it, which writes it on
+//     its own thread and flushes it to the disk within a few seconds;
 //   * a capture function, when one is set (tests read the lines there).
 // Safe to call from any thread; lines never interleave.
 #include <functional>
