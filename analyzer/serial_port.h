@@ -3,7 +3,8 @@
 // that arrives and hands it, one at a time and in order, to the owner's byte sink before it
 // reads the next; it also writes the queued buffers, first in first out, each one whole.
 // Every byte sent and received is traced in serialdata.txt beside the program; send errors
-// go to checksum.txt.
+// go to checksum.txt. The trace is handed to the process's file writer (serial_trace.h), so a
+// disk that does not answer never holds up the worker: queued commands still reach the board.
 //
 // The owner of a screen's port is its window: the sink then hands WM_USER+7 (byte in the
 // first parameter, port number in the second) to the window's thread without waiting for it

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/sys/append_writer.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
@@ -10,9 +11,6 @@
 
 namespace analyzer {
 namespace {
-
-// Every port's reader writes the same files; one lock keeps lines whole.
-std::mutex g_traceLock;
 
 std::string LineStart(int direction) {
   const sys::LocalTime t = sys::Clock::Now();
@@ -22,9 +20,10 @@ std::string LineStart(int direction) {
   return buf;
 }
 
+// Every port's worker and the screens write the same files: each text goes whole to the
+// process's writer, which alone touches the disk.
 bool Append(const std::string& fileName, const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_traceLock);
-  return sys::AppendToFile(sys::ProgramFile(fileName), text);
+  return sys::QueueAppend(sys::ProgramFile(fileName), text);
 }
 
 }  // namespace
@@ -33,11 +32,18 @@ bool CopySerialTraceToLog(const std::string& suffix) {
   const sys::LocalTime t = sys::Clock::Now();
   char name[64];
   std::snprintf(name, sizeof name, "%d%.2d%.2d_%.2d%.2d%.2d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  std::lock_guard<std::mutex> lock(g_traceLock);
   const std::string from = sys::ProgramFile(kSerialDataFile);
-  if (!sys::FileExists(from)) return false;
   const std::string dir = sys::ProgramDir() + "Log";
-  return sys::CreateFolders(dir) && sys::CopyFile(from, dir + "/" + name + suffix, false);
+  const std::string to = dir + "/" + name + suffix;
+  // After every byte traced before it, on the writer's thread: the caller (a screen's time-out)
+  // never waits for the disk.
+  return sys::QueueFileJob(
+      [from, dir, to] { return sys::FileExists(from) && sys::CreateFolders(dir) && sys::CopyFile(from, to, false); });
+}
+
+bool DeleteSerialTrace() {
+  const std::string path = sys::ProgramFile(kSerialDataFile);
+  return sys::QueueFileJob([path] { return sys::DeleteFile(path); });
 }
 
 std::string HexText(std::span<const uint8_t> bytes) {

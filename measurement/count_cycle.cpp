@@ -607,7 +607,7 @@ void CountCycle::GiveUpTest() {
   report.thirdCount = repeatCount_;
   report.readings = false;
   host_.OnEndOfTest(report);
-  sys::DeleteFile(sys::ProgramFile(analyzer::kSerialDataFile));
+  analyzer::DeleteSerialTrace();
 }
 
 void CountCycle::ResetAfterGiveUp() {
@@ -630,7 +630,7 @@ void CountCycle::BackToReady() {
     SendCommand(analyzer::FrameClassStatus, analyzer::status::Temperature);
     readyDeadline_ = sys::Clock::TickMs() + kReadyDelayMs;
   }
-  sys::DeleteFile(sys::ProgramFile(analyzer::kSerialDataFile));
+  analyzer::DeleteSerialTrace();
 }
 
 void CountCycle::Answered() {

@@ -15,7 +15,7 @@ bool AppendRecord(const std::string& body, const std::string& fileName, int rece
   char head[64];
   std::snprintf(head, sizeof head, "\r\n%s%d-%.2d-%.2d %.2d:%.2d:%.2d ", received ? "R " : "S ", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);
-  // Through the trace writer of the port: one writer, one lock for checksum.txt.
+  // Through the port's trace: one writer for checksum.txt, which never waits on the disk here.
   return analyzer::AppendTraceText(head + body, fileName);
 }
 

@@ -11,6 +11,7 @@
 #include "core/dialog_layout.h"
 #include "core/value_format.h"
 #include "core/write_log.h"
+#include "platform/sys/append_writer.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/host.h"
@@ -115,17 +116,22 @@ void CSysStart::ReopenPort() {
   SetTimer(kReopenTimer, 300);
 }
 
+// Both on the trace's writer, after the bytes traced before: the screen never waits on the disk.
 void CSysStart::CopyTraceToLog() {
   const sys::LocalTime t = sys::Clock::Now();
   const std::string folder = AppSettings.ProgramFolder;
-  sys::CreateFolder(folder + "Log");
-  sys::CopyFile(folder + "serialdata.txt",
-                folder + StrPrintf("Log/%d%.2d%.2d_%.2d%.2d%.2dSYSSTARTserialdata.txt", t.year, t.month, t.day, t.hour,
-                                   t.minute, t.second),
-                false);
+  const std::string to = folder + StrPrintf("Log/%d%.2d%.2d_%.2d%.2d%.2dSYSSTARTserialdata.txt", t.year, t.month,
+                                            t.day, t.hour, t.minute, t.second);
+  sys::QueueFileJob([folder, to] {
+    sys::CreateFolder(folder + "Log");
+    return sys::CopyFile(folder + "serialdata.txt", to, false);
+  });
 }
 
-void CSysStart::DeleteTrace() { sys::DeleteFile(AppSettings.ProgramFolder + "serialdata.txt"); }
+void CSysStart::DeleteTrace() {
+  const std::string path = AppSettings.ProgramFolder + "serialdata.txt";
+  sys::QueueFileJob([path] { return sys::DeleteFile(path); });
+}
 
 void CSysStart::End() { PostEnd(ui::IDCANCEL); }
 

@@ -22,6 +22,7 @@
 #include "app/screens/vantorium_app.h"
 #include "app/setup/program_setup.h"
 #include "measurement/screen/sample_globals.h"
+#include "platform/sys/append_writer.h"
 #include "platform/sys/program_dir.h"
 #include "platform/sys/termination.h"
 #include "platform/ui/app.h"
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
   // and ends as on a termination signal, drawing nothing any more.
   ui::SetDisplayLostHandler([] { std::thread([] { PostEndUntilDone(&CVantoriumApp::EndOnDisplayLost); }).detach(); });
 
+  // The serial trace and the debug log are written by a thread of their own: neither the board's
+  // link nor the screen waits on a disk that does not answer.
+  sys::AppendWriter fileWriter;
+  std::string writerError;
+  if (!fileWriter.Start(&writerError)) std::fprintf(stderr, "Quorvex: %s\n", writerError.c_str());
+
   int code = 0;
   {
     InstallProgramScreens();
@@ -142,6 +149,9 @@ int main(int argc, char** argv) {
   measurement::CloseLisSerialPort();
   // The on-screen keyboard this program started does not outlive it.
   EndOnScreenKeyboard();
+  // What the ports and screens traced is written and flushed before the program ends; a port's
+  // worker that ends later traces in place.
+  fileWriter.Stop();
   ProgramDone = true;
   ui::Shutdown();
   return code;

@@ -16,6 +16,7 @@
 #include "analyzer/board_port.h"
 #include "analyzer/serial_port.h"
 #include "analyzer/serial_trace.h"
+#include "tests/support/stalled_file.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 #include "tools/boardsim/simulator.h"
@@ -314,4 +315,43 @@ TEST_F(SerialPortTest, BoardPortThroughTheEnvironmentAndTraceCopy) {
   EXPECT_EQ(ReadFile(copy.string()), ReadFile((dir_ / kSerialDataFile).string()));
   std::filesystem::remove(dir_ / kSerialDataFile);
   EXPECT_FALSE(CopySerialTraceToLog("x.txt"));
+}
+
+TEST_F(SerialPortTest, ATraceDiskThatDoesNotAnswerHoldsUpNeitherTheLinkNorTheTraceCopy) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  support::StalledFile stalled(kSerialDataFile);
+  ASSERT_TRUE(stalled.Ready());
+  CSerialPort port;
+  Sink sink;
+  ASSERT_EQ(OpenBoard(port, sink, sim_), 1) << port.LastError();
+  ASSERT_EQ(port.StartReader(), 1);
+  // The first frame's trace finds the disk silent; the frames queued after it go out all the
+  // same, and their answers come in.
+  Queue(port, 0xAA, 0xFF);
+  ASSERT_TRUE(stalled.WaitForAWaiter(3000));
+  Queue(port, 0xAA, 0xA3);
+  Queue(port, 0xAA, 0xA4);
+  EXPECT_TRUE(sim_.WaitForReceived(3, 3000));
+  EXPECT_TRUE(sink.WaitFor(3 * kCommandFrameSize));
+
+  // A time-out's copy of the trace returns while the disk is still silent (the guard only keeps
+  // a copy that waits for it from hanging the test).
+  auto copy = std::async(std::launch::async, [] { return CopySerialTraceToLog("Timeout_serialdata.txt"); });
+  const bool returned = copy.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  stalled.Release();
+  EXPECT_TRUE(returned) << "the copy waited for the disk";
+  EXPECT_TRUE(copy.get());
+
+  // Once the disk answers, the trace holds every frame, and the copy what was traced before it.
+  ASSERT_TRUE(stalled.writer().WaitIdle(5000));
+  port.Close();
+  ASSERT_TRUE(stalled.writer().WaitIdle(5000));
+  const std::string trace = ReadFile((dir_ / kSerialDataFile).string());
+  const std::string copied = ReadFile((dir_ / "Log" / "20261209_081530Timeout_serialdata.txt").string());
+  for (const char* sent : {"\nS 2026-12-09 08:15:30 7e aa ff 00 ", "\nS 2026-12-09 08:15:30 7e aa a3 00 ",
+                           "\nS 2026-12-09 08:15:30 7e aa a4 00 "}) {
+    EXPECT_NE(trace.find(sent), std::string::npos) << sent;
+    EXPECT_NE(copied.find(sent), std::string::npos) << sent;
+  }
+  EXPECT_EQ(trace.compare(0, copied.size(), copied), 0);
 }

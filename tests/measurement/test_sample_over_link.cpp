@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "analyzer/serial_port.h"
+#include "analyzer/serial_trace.h"
 #include "core/ado_conn.h"
 #include "core/value_format.h"
 #include "measurement/count_cycle.h"
@@ -26,6 +28,7 @@
 #include "algorithm/Zentil.h"
 #include "platform/sys/clock.h"
 #include "program_folder.h"
+#include "tests/support/stalled_file.h"
 #include "tools/boardsim/blood_profile.h"
 #include "tools/boardsim/simulator.h"
 
@@ -148,6 +151,78 @@ TEST(SampleOverLink, NormalProfileFromKeyToStoredRow) {
   EXPECT_EQ(FileBytes(folder.file("TDI.dat")).size(), 32u);
   EXPECT_EQ(FileBytes(folder.file("TD.dat")).size(), 2560u);
   EXPECT_FLOAT_EQ(screen.ends[0].apertureSeconds, 4.0f);
+}
+
+// The disk under the serial trace stops answering from the first traced byte on, for the whole
+// count: the board's link goes on without it, so the count is stored.
+TEST(SampleOverLink, ACountIsKeptWhileTheTraceDiskDoesNotAnswer) {
+  MeasurementFolder folder;
+  ManualClock clock;
+  UnitDecimals = {2, 1, 2, 0, 1, 1, 1, 0, 1, 1, 0, 1, 3, 1};
+  SetZentilLibraryPath(BuiltZentilPath());
+  support::StalledFile stalled(analyzer::kSerialDataFile);
+  ASSERT_TRUE(stalled.Ready());
+
+  boardsim::SimulatorOptions options;
+  options.board.noise = false;
+  boardsim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start().ok());
+  LinkScreen screen;
+  screen.folder = folder.folder();
+  const testing::AssertionResult connected = screen.Connect(sim.DevicePath());
+  bool finished = false;
+  if (connected) {
+    sim.PressCountKey();
+    finished = screen.RunUntil([&] { return !screen.ends.empty(); }, 10000);
+  }
+  const bool stalledMeanwhile = stalled.WaitForAWaiter(0);
+  stalled.Release();
+  screen.port.Close();
+  sim.Stop();
+  SetZentilLibraryPath("");
+  ASSERT_TRUE(connected);
+  ASSERT_TRUE(finished) << "state " << static_cast<int>(screen.cycle.state());
+  EXPECT_TRUE(stalledMeanwhile);
+  EXPECT_EQ(screen.timeouts, 0);
+  ASSERT_EQ(screen.results.size(), 1u);
+  EXPECT_EQ(screen.results[0].status, ZentilStatus::Computed);
+  EXPECT_EQ(screen.results[0].save, SaveStatus::Inserted);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1'"), "1");
+}
+
+// The trace's disk stops answering as the count starts, and the board takes far longer than the
+// count may: the cycle gives up, and the give-up (which keeps a copy of the trace) does not wait
+// for the disk.
+TEST(SampleOverLink, AGiveUpReturnsWhileTheTraceDiskDoesNotAnswer) {
+  MeasurementFolder folder;
+  ManualClock clock;
+  support::StalledFile stalled(analyzer::kSerialDataFile, false);
+  ASSERT_TRUE(stalled.Ready());
+  boardsim::Simulator sim;
+  ASSERT_TRUE(sim.Start().ok());
+  LinkScreen screen;
+  screen.folder = folder.folder();
+  const testing::AssertionResult connected = screen.Connect(sim.DevicePath());
+  bool gaveUp = false, returned = false;
+  if (connected) {
+    stalled.Stall();
+    sim.SetCountDelay(3600 * 1000);
+    sim.PressCountKey();
+    // The guard only keeps a give-up that waits for the disk from hanging the test.
+    auto run = std::async(std::launch::async,
+                          [&] { return screen.RunUntil([&] { return screen.timeouts > 0; }, 30000, 500); });
+    returned = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stalled.Release();
+    gaveUp = run.get();
+  }
+  stalled.Release();
+  screen.port.Close();
+  sim.Stop();
+  ASSERT_TRUE(connected);
+  EXPECT_TRUE(returned) << "the give-up waited for the disk";
+  EXPECT_TRUE(gaveUp);
+  EXPECT_EQ(screen.timeouts, 1);
+  EXPECT_TRUE(screen.results.empty());
 }
 
 TEST(SampleOverLink, HistogramWithADoubledByteIsSentAgainAndTheSampleStored) {
