@@ -8,6 +8,7 @@
 #include "core/write_log.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/sample_test_screen_texts.h"
+#include "platform/sys/append_writer.h"
 
 namespace measurement {
 
@@ -67,9 +68,12 @@ std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::R
 }
 
 std::string NoAnswerLine(bool waiting, const std::string& line, int language) {
-  const std::string notice = TestScreenText(ScreenText::NoAnswer, language);
-  if (waiting) return notice;
-  return line == notice ? std::string() : line;
+  const std::string board = TestScreenText(ScreenText::NoAnswer, language);
+  const std::string disk = TestScreenText(ScreenText::DiskNoAnswer, language);
+  // An answer is overdue also when the program's own writes hold it up (the trace, the store on
+  // a disk that does not answer): then it is the disk that is named, not the analyzer.
+  if (waiting) return sys::AppendDiskOverdue() ? disk : board;
+  return line == board || line == disk ? std::string() : line;
 }
 
 std::string TemperatureWarning(double celsius, int lang) {

@@ -93,7 +93,8 @@ std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::R
 
 // The message line's text after the count cycle said that the analyzer does not answer
 // (`waiting`) or that the awaited answer came after all: the notice, or, while `line` still
-// shows the notice, nothing (a warning shown since then stays).
+// shows the notice, nothing (a warning shown since then stays). While the program's own disk
+// has not answered a write for seconds (sys::AppendDiskOverdue), the notice names the disk.
 std::string NoAnswerLine(bool waiting, const std::string& line, int language);
 
 // The message line's text for a temperature reading: too low below 10 °C, too high above

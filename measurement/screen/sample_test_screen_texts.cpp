@@ -36,6 +36,9 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::NoAnswer:
       return PickText(l, "前端无应答！", "The analyzer does not answer!", "¡El analizador no responde!",
                       "L'analyseur ne repond pas!", "Аналізатор не відповідає!");
+    case ScreenText::DiskNoAnswer:
+      return PickText(l, "程序磁盘无应答！", "The program's disk does not answer!", "¡El disco del programa no responde!",
+                      "Le disque du programme ne répond pas !", "Диск програми не відповідає!");
     case ScreenText::RinseNoAnswer:
       return PickText(l, "前端无应答，清洗已停止！", "No reply from the analyzer, the rinse was stopped!",
                       "¡El analizador no responde, el enjuague se detuvo!",

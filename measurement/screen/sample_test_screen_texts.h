@@ -40,6 +40,7 @@ enum class ScreenText {
   StoreNotWritable,   // the data store could not be opened or refused the last result
   StoreNotWritableMark,
   NoAnswer,           // a step of the count passed its deadline without the board's answer
+  DiskNoAnswer,       // the same while the program's own disk has not answered a write for seconds
   RinseNoAnswer,      // the automatic rinse passed its longest time without its end
 };
 std::string TestScreenText(ScreenText which, int language);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "measurement/screen/board_reports.h"
+#include "platform/sys/clock.h"
+#include "tests/support/stalled_file.h"
 
 using namespace measurement;
 
@@ -75,6 +77,39 @@ TEST(BoardReportRules, Replies) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecideReply(c.command, c.status, c.exitPending, c.sensorMode), c.action) << int(c.command);
+}
+
+// An answer overdue while the program's own disk has not taken a write for seconds is the disk's
+// doing: the notice names the disk, never the analyzer; either notice is taken back alike.
+TEST(BoardReportRules, NoAnswerNamesTheProgramsDiskWhileItsWritesAreOverdue) {
+  const std::string board = "The analyzer does not answer!", disk = "The program's disk does not answer!";
+  sys::Clock::UseManual();
+  EXPECT_EQ(NoAnswerLine(true, "", 1), board);
+  {
+    support::StalledFile stalled("trace.txt");
+    ASSERT_TRUE(stalled.Ready());
+    ASSERT_TRUE(sys::QueueAppend(::testing::TempDir() + "trace.txt", "7e aa "));
+    ASSERT_TRUE(stalled.WaitForAWaiter(3000));
+    // Waiting on the disk, but not yet for long: the analyzer is named as before.
+    sys::Clock::Advance(1000);
+    EXPECT_EQ(NoAnswerLine(true, "", 1), board);
+    sys::Clock::Advance(sys::AppendWriter::kOverdueMs);
+    const struct {
+      bool waiting;
+      const char* line;
+      std::string expected;
+    } cases[] = {{true, "", disk},
+                 {true, "The analyzer does not answer!", disk},
+                 {false, "The program's disk does not answer!", ""},
+                 {false, "The analyzer does not answer!", ""},
+                 {false, "Air bubble", "Air bubble"}};
+    for (const auto& c : cases) EXPECT_EQ(NoAnswerLine(c.waiting, c.line, 1), c.expected) << c.waiting << c.line;
+    EXPECT_EQ(NoAnswerLine(true, "", 4), "Диск програми не відповідає!");
+  }
+  std::remove((::testing::TempDir() + "trace.txt").c_str());
+  // The disk answered: the analyzer is named again.
+  EXPECT_EQ(NoAnswerLine(true, "", 1), board);
+  sys::Clock::UseReal();
 }
 
 TEST(BoardReportRules, TemperatureWarningsOutside10To40Degrees) {

@@ -48,6 +48,7 @@ std::vector<Notice> AllNotices(int lang, const std::string& pdf) {
                   {"high blank", ScreenText::HighBlankValue},
                   {"store not writable", ScreenText::StoreNotWritable},
                   {"no answer", ScreenText::NoAnswer},
+                  {"disk no answer", ScreenText::DiskNoAnswer},
                   {"rinse no answer", ScreenText::RinseNoAnswer}};
   for (const auto& w : warnings) out.push_back({w.name, TestScreenText(w.which, lang), false});
   analyzer::ReagentShortage all;
