@@ -22,3 +22,20 @@ class Window;
 // gets copies of what it needs and leaves its outcome where the caller reads it after the
 // return. Without a user interface, or when no thread can be started, it runs here.
 void RunWhileBusy(ui::Window* owner, const std::string& what, const std::function<void()>& work);
+
+// How long work that writes to a place which may stop answering (a backup's folder) may go
+// without starting a durable operation (sys::IoWatch), on the program clock.
+struct BusyLimits {
+  int64_t quietMs = 5000;     // then the pop-up says `quiet` (back to its text once one starts)
+  int64_t giveUpMs = 120000;  // then the work is ended
+  std::string quiet;
+};
+// As above, watching the work's durable operations. Past the give-up limit the pop-up ends and
+// false is returned at once: every later durable operation of the work fails (ECANCELED), so it
+// ends through its own failure path once the disk answers the one it waits on, on its thread,
+// which EndGivenUpBusyWork waits for. `work` must then own what it uses (shared state, copies):
+// the caller does not wait for it. True when the work ended on its own.
+bool RunWhileBusy(ui::Window* owner, const std::string& what, const std::function<void()>& work,
+                  const BusyLimits& limits);
+// Waits for the threads of work given up to end (the program, before main returns).
+void EndGivenUpBusyWork();

@@ -59,6 +59,11 @@ CTesting::CTesting(int templateId, std::string word, ui::Window* parent)
 
 std::string CTesting::Word() const { return word_.empty() ? TestingWord(CurrentLook().language) : word_; }
 
+void CTesting::SetWord(std::string word) {
+  word_ = std::move(word);
+  label_.SetWindowText(Word());
+}
+
 bool CTesting::Create(ui::Window* parent) { return CreateModeless(parent); }
 
 void CTesting::DoDataExchange(ui::DataExchange& dx) {

@@ -32,6 +32,8 @@ class CTesting : public ui::Dialog {
   CTesting(int templateId, std::string word, ui::Window* parent);
   // The text before the dots.
   std::string Word() const;
+  // Says `word` from now on (the dots go on from where they are).
+  void SetWord(std::string word);
 
   bool OnInitDialog() override;
   void DoDataExchange(ui::DataExchange& dx) override;

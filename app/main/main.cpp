@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "controls/busy_work.h"
 #include "core/onscreen_keyboard.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv) {
   measurement::CloseLisSerialPort();
   // The on-screen keyboard this program started does not outlive it.
   EndOnScreenKeyboard();
+  // A backup given up on a folder that did not answer ends at its next step once it answers.
+  EndGivenUpBusyWork();
   // What the ports and screens traced is written and flushed before the program ends; a port's
   // worker that ends later traces in place.
   fileWriter.Stop();

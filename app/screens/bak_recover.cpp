@@ -1,5 +1,7 @@
 #include "app/screens/bak_recover.h"
 
+#include <memory>
+
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/data_store.h"
@@ -44,6 +46,28 @@ std::string Tr(const char* zh, const char* en, const char* es, const char* fr, c
 std::string BackupBusyText() {
   return Tr("正在备份数据", "Backing up the data", "Copiando los datos", "Sauvegarde des donnees",
             "Резервне копіювання даних");
+}
+
+// A backup folder that takes nothing for this long is told; for this long, the backup is ended.
+constexpr int64_t kBackupQuietMs = 5000;
+constexpr int64_t kBackupGiveUpMs = 120000;
+
+std::string BackupQuietText() {
+  return Tr("备份目录无应答，备份继续", "The backup folder does not answer; going on",
+            "La carpeta no responde; se continúa", "Le dossier ne répond pas ; on continue",
+            "Папка не відповідає; копіювання триває");
+}
+
+std::string BackupGivenUpText() {
+  return Tr("备份失败！\n备份目录2分钟无应答：备份已终止，不留下不完整的备份。",
+            "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half "
+            "backup.",
+            "¡Error en la copia de seguridad!\nLa carpeta de copia no respondió en 2 minutos: la copia se detuvo sin "
+            "dejar una copia a medias.",
+            "Échec de la sauvegarde !\nLe dossier n'a pas répondu pendant 2 minutes : la sauvegarde a été arrêtée, "
+            "sans laisser de sauvegarde à moitié faite.",
+            "Помилка резервного копіювання!\nПапка копії не відповідала 2 хвилини: копіювання зупинено, "
+            "незавершеної копії не залишено.");
 }
 
 std::string RestoreBusyText() {
@@ -128,9 +152,18 @@ void CBakRecover::OnOK() {
 
 void CBakRecover::Backup() {
   const std::string target = sys::MapPath(folder);
-  const CopyOutcome out = RunFileWork(BackupBusyText(), [target](const std::string& programFolder) {
-    return BackupProgramFiles(programFolder, target);
-  });
+  const BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText()};
+  bool givenUp = false;
+  const CopyOutcome out = RunFileWork(
+      BackupBusyText(), [target](const std::string& programFolder) { return BackupProgramFiles(programFolder, target); },
+      &limits, &givenUp);
+  if (givenUp) {
+    // The backup's own thread still waits on the folder; its next step fails and ends it. It may
+    // hold the store's lock while it waits (a store's copy), so the screen does not touch the
+    // store here: the box tells it.
+    ui::MessageBox(nullptr, BackupGivenUpText(), "", ui::MB_ICONERROR);
+    return;
+  }
   if (!out.ok()) {
     // The failure is logged with the files (or the folder) it concerns.
     std::string files;
@@ -243,16 +276,24 @@ void CBakRecover::Restore() {
 }
 
 CopyOutcome CBakRecover::RunFileWork(const std::string& what,
-                                     const std::function<CopyOutcome(const std::string& programFolder)>& work) {
+                                     const std::function<CopyOutcome(const std::string& programFolder)>& work,
+                                     const BusyLimits* limits, bool* givenUp) {
   // Both read or replace the raw files: the rewrites queued after deletes end first, the screen
   // saying so (a restore would otherwise have its raw files rewritten, or replaced, by a rewrite
   // of the files it replaced). Then the copies run on a worker with the pop-up saying what they
   // do, the screens still painted; the worker gets the folder as a copy and touches no window.
   analyzer::FinishRawRewritesShown(this);
   const std::string programFolder = AppSettings.ProgramFolder;
-  CopyOutcome out;
-  RunWhileBusy(this, what, [&out, &work, programFolder] { out = work(programFolder); });
-  return out;
+  if (limits == nullptr) {
+    CopyOutcome out;
+    RunWhileBusy(this, what, [&out, &work, programFolder] { out = work(programFolder); });
+    return out;
+  }
+  // Work that may be given up owns what it uses: the screen may be gone when it ends.
+  auto out = std::make_shared<CopyOutcome>();
+  const bool ended = RunWhileBusy(this, what, [out, work, programFolder] { *out = work(programFolder); }, *limits);
+  if (givenUp) *givenUp = !ended;
+  return ended ? *out : CopyOutcome{};
 }
 
 bool CBakRecover::OnEraseBkgnd(draw::DC& dc) {

@@ -6,6 +6,7 @@
 
 #include "app/screens/backup_files.h"
 #include "core/ado_conn.h"
+#include "controls/busy_work.h"
 #include "controls/small_widgets.h"
 #include "controls/xp_button.h"
 #include "controls/xp_group_box.h"
@@ -50,8 +51,11 @@ class CBakRecover : public ui::Dialog {
   void Backup();
   void Restore();
   // Runs a backup's or a restore's file work off the screen's thread and returns its outcome.
+  // With `limits`, a work that stops answering for good is given up: `givenUp` is then set and
+  // the outcome is empty (the work ends on its own thread, leaving no half set).
   CopyOutcome RunFileWork(const std::string& what,
-                          const std::function<CopyOutcome(const std::string& programFolder)>& work);
+                          const std::function<CopyOutcome(const std::string& programFolder)>& work,
+                          const BusyLimits* limits = nullptr, bool* givenUp = nullptr);
 
   CXPButton exit_, browse_, ok_;
   CBitmapKeyButton keyboard_;

@@ -86,7 +86,17 @@ void SetIoFaultHook(IoFaultHook hook) {
   g_hookSet = g_hook != nullptr;
 }
 
+namespace {
+thread_local std::shared_ptr<IoWatch> t_watch;
+}  // namespace
+
+void WatchThreadIo(std::shared_ptr<IoWatch> watch) { t_watch = std::move(watch); }
+
 IoFault CheckIo(IoOp op, const std::string& path) {
+  if (IoWatch* w = t_watch.get()) {
+    w->operations.fetch_add(1);
+    if (w->ended.load()) return IoFault{ECANCELED};
+  }
   if (!g_hookSet.load(std::memory_order_relaxed)) return {};
   std::shared_ptr<const IoFaultHook> hook;
   {

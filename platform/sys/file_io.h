@@ -6,8 +6,11 @@
 // first (MapPath).
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,17 @@ using IoFaultHook = std::function<IoFault(IoOp op, const std::string& path)>;
 void SetIoFaultHook(IoFaultHook hook);
 // Asks the hook about one operation. Nothing installed: no fault.
 IoFault CheckIo(IoOp op, const std::string& path);
+
+// The durable operations of one thread, watched from another (the busy pop-up over a backup):
+// each one that passes the seam is counted as it starts, so a count that stands still says the
+// disk has not answered the last one; once ended, every later one fails with ECANCELED, so work
+// given up ends at its next step through its own failure path.
+struct IoWatch {
+  std::atomic<uint64_t> operations{0};
+  std::atomic<bool> ended{false};
+};
+// Watches the calling thread's operations from now on (null: none any more).
+void WatchThreadIo(std::shared_ptr<IoWatch> watch);
 
 // One open file. The destructor closes it without reporting; Close() reports.
 class File {
