@@ -1,7 +1,6 @@
 #include "analyzer/serial_trace.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "platform/sys/append_writer.h"
 #include "platform/sys/clock.h"
