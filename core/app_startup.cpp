@@ -40,8 +40,11 @@ StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder)
     case R::kNotFirst:
       return StoreLock::kInUse;
     case R::kUnopenable:
-      WriteLog("The program folder's lock is taken to be held: " + lock.Error());
-      return StoreLock::kInUse;
+      WriteLog("The program folder's lock file cannot be opened: " + lock.Error());
+      return StoreLock::kUnopenable;
+    case R::kReadOnly:
+      WriteLog("The program folder is read-only: " + lock.Error());
+      return StoreLock::kReadOnly;
     case R::kNotAFile:
       WriteLog("The program folder's lock file is not a plain file: " + lock.Error());
       return StoreLock::kNotAFile;
@@ -94,6 +97,41 @@ std::string StoreLockNotAFileText(int language, const std::string& lockFile) {
       "Файл блокування бази даних цієї папки не є звичайним файлом (це посилання, папка або файл іншого типу):\n%s\n"
       "Видаліть його і запустіть програму знову. Ця копія завершує роботу.",
       lockFile);
+}
+
+std::string StoreLockUnopenableText(int language, const std::string& lockFile, const std::string& reason) {
+  std::string text = TextWith(
+      language,
+      "此文件夹中数据库的锁文件无法打开（%s）：\n@\n它可能属于其他用户帐户或早期版本。如果没有其他程序副本在使用此文件夹，"
+      "可以删除它，然后重新启动程序。本程序将退出。",
+      "The lock file of the data store of this folder cannot be opened (%s):\n@\nIt may belong to another user "
+      "account or an earlier version. If no other copy of the program runs on this folder, it may be removed; then "
+      "start the program again. This copy ends.",
+      "El archivo de bloqueo de la base de datos de esta carpeta no se puede abrir (%s):\n@\nPuede pertenecer a otra "
+      "cuenta de usuario o a una versión anterior. Si ninguna otra copia del programa usa esta carpeta, se puede "
+      "eliminar; después vuelva a iniciar el programa. Esta copia se cierra.",
+      "Le fichier de verrou de la base de données de ce dossier ne peut pas être ouvert (%s)\u00A0:\n@\nIl appartient "
+      "peut-être à un autre compte d'utilisateur ou à une version antérieure. Si aucune autre copie du programme "
+      "n'utilise ce dossier, il peut être supprimé\u00A0; redémarrez ensuite le programme. Cette copie se ferme.",
+      "Файл блокування бази даних цієї папки неможливо відкрити (%s):\n@\nМожливо, він належить іншому обліковому "
+      "запису або попередній версії. Якщо з цією папкою не працює інша копія програми, його можна видалити; потім "
+      "запустіть програму знову. Ця копія завершує роботу.",
+      reason);
+  if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, lockFile);
+  return text;
+}
+
+std::string StoreReadOnlyText(int language, const std::string& folder) {
+  return TextWith(
+      language, "此程序文件夹位于只读文件系统上，程序无法在其中保存任何内容：\n%s\n本程序将退出。",
+      "The program folder is on a read-only file system; the program cannot keep anything in it:\n%s\nThis copy ends.",
+      "La carpeta del programa está en un sistema de archivos de solo lectura; el programa no puede guardar nada en "
+      "ella:\n%s\nEsta copia se cierra.",
+      "Le dossier du programme se trouve sur un système de fichiers en lecture seule\u00A0; le programme ne peut rien y "
+      "conserver\u00A0:\n%s\nCette copie se ferme.",
+      "Папка програми розташована у файловій системі лише для читання; програма не може нічого в ній зберігати:\n%s\n"
+      "Ця копія завершує роботу.",
+      folder);
 }
 
 std::string StoreUnprotectedText(int language, const std::string& lockFile) {

@@ -29,8 +29,11 @@ bool AcquireSingleInstance(sys::SingleInstance& lock, const std::string& folder 
 inline constexpr const char* kStoreLockName = "Vantorium";
 enum class StoreLock {
   kTaken,        // this program holds it
-  kInUse,        // another program holds it, or its lock file cannot be opened (it may be held)
+  kInUse,        // another program holds it
   kNotAFile,     // a link, a folder or anything but a plain file stands under the lock's name
+  kUnopenable,   // the lock file is there and this user cannot open it: whether it is held cannot
+                 // be told, so the program does not run on the store
+  kReadOnly,     // the program folder is on a read-only file system
   kUnprotected,  // no lock can be had (a file system without locks, a folder where the lock file
                  // cannot be made): the program runs, told that its data is not protected
 };
@@ -42,6 +45,11 @@ StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder)
 std::string StoreInUseText(int language, const std::string& folder);
 // Why a program ends at once when its lock file is not a plain file (`lockFile`, its path).
 std::string StoreLockNotAFileText(int language, const std::string& lockFile);
+// Why a program ends at once when its lock file cannot be opened (`lockFile`, its path; `reason`,
+// the system's).
+std::string StoreLockUnopenableText(int language, const std::string& lockFile, const std::string& reason);
+// Why a program ends at once when its program folder (`folder`) is read-only.
+std::string StoreReadOnlyText(int language, const std::string& folder);
 // What the operator is told when the program runs with its data unprotected (`lockFile`, the
 // lock file's path).
 std::string StoreUnprotectedText(int language, const std::string& lockFile);

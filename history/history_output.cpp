@@ -99,22 +99,22 @@ void PrintStoredResults(const std::vector<StoredSampleColumn>& columns, const Pr
   const int lang = order.settings.language;
   std::vector<std::string> numbers;
   for (const ReportSnapshot& s : samples) numbers.push_back(s.sampleNo);
-  const std::string sentence = SampleReportNotPrintedSentence(numbers, lang);
+  const ReportWords words = SampleReportWords(numbers, lang);
   if (order.printer == 0) {
-    PrintThermalJob(sentence, [&] { PrintHistoryThermal(samples, order.settings, order.printTime, cancel); }, lang);
+    PrintThermalJob(words.notPrinted, [&] { PrintHistoryThermal(samples, order.settings, order.printTime, cancel); }, lang);
     return;
   }
-  FinishPageJob(sentence, PrintHistoryPage(samples, order.settings, order.printTime, cancel).job, lang);
+  FinishPageJob(words, PrintHistoryPage(samples, order.settings, order.printTime, cancel).job, lang);
 }
 
 void PrintShownResult(const ReportSnapshot& result, const PrintOrder& order) {
   const int lang = order.settings.language;
-  const std::string sentence = SampleReportNotPrintedSentence({result.sampleNo}, lang);
+  const ReportWords words = SampleReportWords({result.sampleNo}, lang);
   if (order.printer == 0) {
-    PrintThermalJob(sentence, [&] { PrintResultThermal(result, order.settings, order.printTime); }, lang);
+    PrintThermalJob(words.notPrinted, [&] { PrintResultThermal(result, order.settings, order.printTime); }, lang);
     return;
   }
-  FinishPageJob(sentence, PrintResultPage(result, order.settings, order.printTime).job, lang);
+  FinishPageJob(words, PrintResultPage(result, order.settings, order.printTime).job, lang);
 }
 
 int SendResults(const CGridCtrl& grid) {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,6 +22,9 @@ std::mutex g_mutex;  // separators, counters, last control id, application and f
 Separators g_separators;
 ControlCounterBook g_counters;  // the kept counters, read at the first id of a run
 bool g_countersRead = false;
+ControlCounterBook g_sent;  // the highest counters sent, read with the counters
+bool g_sentRead = false;
+std::string g_idProblem;    // why the last id could not be kept
 std::string g_lastControlId;
 std::string g_sendingApplication;
 std::string g_sendingFacility = "Zyfer";
@@ -314,6 +319,13 @@ KeptBook ReadKeptBook(const std::string& path, bool oneLineForm) {
   return kept;
 }
 
+// The record of ids sent, read once a run (whole or not: every counter it holds went out).
+void ReadSentLocked() {
+  if (g_sentRead) return;
+  g_sent = ReadKeptBook(sys::ProgramDir() + kControlSentFile, true).book;
+  g_sentRead = true;
+}
+
 // The book at the first id of a run: the file and its copy together, with a log line when either
 // was found damaged.
 ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime& t, const std::string& day) {
@@ -323,6 +335,16 @@ ControlCounterBook ReadCounters(const std::string& folder, const sys::LocalTime&
   const KeptBook file = ReadKeptBook(folder + kControlCounterFile, !copy.present);
   ControlCounterBook book = file.book;
   MergeControlCounters(book, copy.book);
+  // What went out is the floor of every day, whatever the two files say: a folder put back to an
+  // older copy must not give its ids again.
+  ReadSentLocked();
+  for (const auto& [d, n] : g_sent.days)
+    if (book.days[d] < n) {
+      sys::DebugOutput("LIS control ids: the counter of " + d + " is below the id " + d + std::to_string(n) +
+                       " already sent; it goes on past it");
+      book.days[d] = n;
+    }
+  book.highest = std::max(book.highest, g_sent.highest);
   std::string damaged;
   if (file.present && !file.whole) damaged += std::string(kControlCounterFile) + " " + file.problem;
   else if (!file.present && copy.present) damaged += std::string(kControlCounterFile) + " is missing";
@@ -362,9 +384,11 @@ std::string MakeControlIdLocked() {
   for (const char* name : {kControlCounterFile, kControlCounterCopyFile}) {
     if (!sys::WriteFileAtomic(folder + name, text, &error)) {
       sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
+      g_idProblem = error;
       return std::string();
     }
   }
+  g_idProblem.clear();
   return std::string(day) + std::to_string(next);
 }
 
@@ -373,7 +397,31 @@ std::string MakeControlIdLocked() {
 void ReloadControlCounter() {
   std::lock_guard<std::mutex> g(g_mutex);
   g_counters = ControlCounterBook();
+  g_sent = ControlCounterBook();
+  g_sentRead = false;
   g_countersRead = false;
+  g_idProblem.clear();
+}
+
+void NoteControlIdSent(const std::string& id) {
+  if (id.size() < 9) return;
+  const std::string day = id.substr(0, 8);
+  const long long counter = std::strtoll(id.c_str() + 8, nullptr, 10);
+  std::lock_guard<std::mutex> g(g_mutex);
+  ReadSentLocked();
+  if (counter <= 0 || g_sent.days[day] >= counter) return;
+  g_sent.days[day] = counter;
+  g_sent.highest = std::max<int64_t>(g_sent.highest, counter);
+  while (g_sent.days.size() > kControlCounterDays) g_sent.days.erase(g_sent.days.begin());
+  // Kept crash-safely; a record not written leaves the book, which holds the id already.
+  std::string error;
+  if (!sys::WriteFileAtomic(sys::ProgramDir() + kControlSentFile, ControlCountersText(g_sent), &error))
+    sys::DebugOutput("LIS: the record of sent control id " + id + " not kept: " + error);
+}
+
+std::string ControlIdProblem() {
+  std::lock_guard<std::mutex> g(g_mutex);
+  return g_idProblem;
 }
 
 std::string MakeControlId() {

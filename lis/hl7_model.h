@@ -144,13 +144,21 @@ std::vector<uint8_t> ToUtf8Buffer(SegmentList& list, std::string* controlId);
 inline constexpr const char* kControlCounterFile = "LisControlCounter.txt";
 // Its copy beside it, kept after it (lis/control_counter.h).
 inline constexpr const char* kControlCounterCopyFile = "LisControlCounterCopy.txt";
+// The record of the ids that went out (the highest counter sent on each recent day, in the form of
+// lis/control_counter.h), kept apart from the book: ids never go on below one already sent, also
+// when both counter files were put back to an older copy.
+inline constexpr const char* kControlSentFile = "LisControlSent.txt";
+// Notes that the message of control id `id` went out (the link calls it once the bytes are sent).
+void NoteControlIdSent(const std::string& id);
+// Why the last control id could not be kept ("" when it was): the file and the system's reason.
+std::string ControlIdProblem();
 // The next control id: the local date "YYYYMMDD" followed by the day's counter (from 1 each
 // day, carried over restarts within the day, and over a date set back to a day already
 // counted). The counter is kept (crash-safe) before the id is handed out, so an id never
 // repeats, not even after a power cut: a number the disk did not take may be skipped, never
 // given twice. "" when it could not be kept. A counter file that cannot be read whole is not
 // trusted: the ids go on past what its copy holds, or from a floor of the clock, and the log
-// says so.
+// says so. Whole or not, the book never gives a counter below one the sent record holds.
 std::string MakeControlId();
 // Forgets the counter held in memory: the next id reads the kept one, as at start-up (and after
 // the program folder changed).

@@ -335,6 +335,7 @@ bool SendToLis(const LisMessage& message) {
     }
     off += n;
   }
+  HEALTH_LEVEL_7::NoteControlIdSent(message.controlId);
   return true;
 }
 
@@ -346,6 +347,8 @@ SendResult SendLisMessage(const LisMessage& message, int waitMs) {
   }
   if (message.bytes.empty()) {
     res.outcome = SendOutcome::SendFailed;
+    // A message without bytes is one whose control id could not be kept: the log says why.
+    if (message.controlId.empty()) res.idProblem = HEALTH_LEVEL_7::ControlIdProblem();
     return res;
   }
   const std::string& id = message.controlId;

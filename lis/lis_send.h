@@ -60,6 +60,7 @@ struct SendResult {
   SendOutcome outcome = SendOutcome::NotConnected;
   int ackCode = 0;  // the acknowledgement code (4 AA; 2 other control id; 5-13 AR; 14-18 AE)
   std::string condition;  // AE / AR: the LIS's own error condition (MSA-6) as it sent it
+  std::string idProblem;  // SendFailed: why the message's control id could not be kept ("": not that)
   bool delivered() const { return outcome == SendOutcome::Delivered; }
 };
 // Sends the message on the LIS link in pieces of at most 1024 bytes under the link's send lock.

@@ -69,7 +69,16 @@ std::string SendOutcomeText(const SendResult& r, int language) {
     case SendOutcome::Delivered:
     case SendOutcome::Sent: return std::string();
     case SendOutcome::NotConnected: return LisText(SendText::NotConnected, language);
-    case SendOutcome::SendFailed: return LisText(SendText::SendFailed, language);
+    case SendOutcome::SendFailed: {
+      if (r.idProblem.empty()) return LisText(SendText::SendFailed, language);
+      std::string why = PickText(language, "无法保存其控制编号（%s）", "its control id could not be kept (%s)",
+                                 "no se pudo guardar su identificador de control (%s)",
+                                 "son identifiant de contrôle n'a pas pu être conservé (%s)",
+                                 "не вдалося зберегти його контрольний ідентифікатор (%s)");
+      why.replace(why.find("%s"), 2, r.idProblem);
+      const char* colon = language == 0 ? "：" : language == 3 ? "\u00A0: " : ": ";
+      return LisText(SendText::SendFailed, language) + colon + why;
+    }
     case SendOutcome::Rejected:
       // The LIS's own condition when it gave one; our internal code means nothing to anyone.
       return LisText(SendText::Rejected, language) + (r.condition.empty() ? std::string() : " (" + r.condition + ")");

@@ -32,9 +32,14 @@ ui::Window* BoxOwner() {
 }
 
 // On the UI thread: the screen that takes notices, else the system log and a box.
-void Deliver(const std::string& notice) {
-  if (g_taker && g_taker(notice)) return;
+void Deliver(const std::string& notice, const std::vector<std::string>& logged) {
   const int lang = AppSettings.LanguageIndex;
+  if (!logged.empty()) {
+    CADOConn conn;
+    for (const std::string& line : logged) WriteSysLog(conn, PrintLogEvent(lang), line);
+    conn.Disconnect();
+  }
+  if (g_taker && g_taker(notice)) return;
   {
     CADOConn conn;
     WriteSysLog(conn, PrintLogEvent(lang), notice);
@@ -80,11 +85,22 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "le travail a été annulé ou interrompu dans la file d'impression",
                       "завдання скасовано або перервано в черзі принтера");
     case JobFault::Forgotten:
-      return PickText(l, "打印服务器已不再记录该任务，无法确定是否已打印",
-                      "the print server no longer knows the job, so whether it printed is unknown",
-                      "el servidor de impresión ya no conoce el trabajo y no se sabe si se imprimió",
-                      "le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été imprimé",
-                      "сервер друку більше не знає завдання, тож невідомо, чи його надруковано");
+      return PickText(l, "打印服务器已不再列出该任务（它不保留任务记录，或已丢失）",
+                      "the print server no longer lists the job (it keeps no record of finished jobs, or lost it)",
+                      "el servidor de impresión ya no muestra el trabajo (no guarda el registro de los trabajos "
+                      "terminados, o lo perdió)",
+                      "le serveur d'impression ne liste plus le travail (il ne garde pas la trace des travaux "
+                      "terminés, ou l'a perdue)",
+                      "сервер друку більше не показує завдання (він не зберігає записів про виконані завдання "
+                      "або втратив їх)");
+    case JobFault::Cut:
+      return PickText(l, "程序在将其交给打印机时停止，它可能未打印",
+                      "the program stopped while handing it to the printer, so it may not have printed",
+                      "el programa se detuvo mientras lo entregaba a la impresora, así que puede que no se haya "
+                      "imprimido",
+                      "le programme s'est arrêté pendant qu'il le remettait à l'imprimante, il n'a donc peut-être "
+                      "pas été imprimé",
+                      "програма зупинилася, передаючи його принтеру, тож його могло бути не надруковано");
   }
   return {};
 }
@@ -103,14 +119,18 @@ std::string ReportNotPrintedSentence(const std::string& title, int l) {
                   {title});
 }
 
-std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampleNos, int l) {
-  if (sampleNos.empty()) return ReportNotPrintedSentence(TestReportTitle(l), l);
-  if (sampleNos.size() == 1)
-    return FillText(PickText(l, "样本 %s 的报告未打印", "The report of sample %s was not printed",
-                             "El informe de la muestra %s no se imprimió",
-                             "Le rapport de l'échantillon %s n'a pas été imprimé", "Звіт проби %s не надруковано"),
-                    {sampleNos[0]});
-  // A long pick is named by its first numbers, its last one and how many there are.
+std::string ReportUnfollowedSentence(const std::string& title, int l) {
+  return FillText(PickText(l, "无法确定 %s 是否已打印", "Whether %s printed could not be followed",
+                           "No se pudo seguir si %s se imprimió", "Impossible de suivre si %s a été imprimé",
+                           "Не вдалося простежити, чи надруковано %s"),
+                  {title});
+}
+
+namespace {
+
+// The samples of a report: a long pick is named by its first numbers, its last one and how many
+// there are.
+std::string SampleList(const std::vector<std::string>& sampleNos, int l) {
   constexpr size_t kNamed = 5;
   const std::string comma = l == 0 ? "、" : ", ";
   std::string list;
@@ -121,10 +141,47 @@ std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampl
     }
     list += (i == 0 ? "" : comma) + sampleNos[i];
   }
+  return list;
+}
+
+}  // namespace
+
+std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampleNos, int l) {
+  if (sampleNos.empty()) return ReportNotPrintedSentence(TestReportTitle(l), l);
+  if (sampleNos.size() == 1)
+    return FillText(PickText(l, "样本 %s 的报告未打印", "The report of sample %s was not printed",
+                             "El informe de la muestra %s no se imprimió",
+                             "Le rapport de l'échantillon %s n'a pas été imprimé", "Звіт проби %s не надруковано"),
+                    {sampleNos[0]});
   return FillText(PickText(l, "样本 %s 的报告未打印", "The reports of samples %s were not printed",
                            "Los informes de las muestras %s no se imprimieron",
                            "Les rapports des échantillons %s n'ont pas été imprimés", "Звіти проб %s не надруковано"),
-                  {list});
+                  {SampleList(sampleNos, l)});
+}
+
+std::string SampleReportUnfollowedSentence(const std::vector<std::string>& sampleNos, int l) {
+  if (sampleNos.empty()) return ReportUnfollowedSentence(TestReportTitle(l), l);
+  if (sampleNos.size() == 1)
+    return FillText(PickText(l, "无法确定样本 %s 的报告是否已打印",
+                             "Whether the report of sample %s printed could not be followed",
+                             "No se pudo seguir si el informe de la muestra %s se imprimió",
+                             "Impossible de suivre si le rapport de l'échantillon %s a été imprimé",
+                             "Не вдалося простежити, чи надруковано звіт проби %s"),
+                    {sampleNos[0]});
+  return FillText(PickText(l, "无法确定样本 %s 的报告是否已打印",
+                           "Whether the reports of samples %s printed could not be followed",
+                           "No se pudo seguir si los informes de las muestras %s se imprimieron",
+                           "Impossible de suivre si les rapports des échantillons %s ont été imprimés",
+                           "Не вдалося простежити, чи надруковано звіти проб %s"),
+                  {SampleList(sampleNos, l)});
+}
+
+ReportWords ReportWordsOf(const std::string& title, int language) {
+  return {ReportNotPrintedSentence(title, language), ReportUnfollowedSentence(title, language)};
+}
+
+ReportWords SampleReportWords(const std::vector<std::string>& sampleNos, int language) {
+  return {SampleReportNotPrintedSentence(sampleNos, language), SampleReportUnfollowedSentence(sampleNos, language)};
 }
 
 namespace {
@@ -142,9 +199,10 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   const bool zh = l == 0;
   std::string text = Notice(sentence, NotPrintedReason(job.fault, l), l);
   if (job.pdfPath.empty()) return text;
-  // A waiting job is the report itself, and a forgotten one may have printed: what is here is a
-  // copy of it.
-  const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten;
+  // A waiting job is the report itself, and a forgotten or cut-off one may have printed: what is
+  // here is a copy of it.
+  const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten ||
+                    job.fault == print::JobFault::Cut;
   const char* kept = copy
                          ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
                                     "Une copie a été conservée sous %s", "Копію збережено як %s")
@@ -157,8 +215,9 @@ std::string ThermalNotPrintedNotice(const std::string& sentence, int language) {
   return Notice(sentence, ThermalNotPrintedReason(language), language);
 }
 
-void TellNotPrinted(const std::string& notice) {
+void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged) {
   if (notice.empty()) return;
+  for (const std::string& line : logged) WriteLog(line);
   WriteLog(notice);
   std::function<void(const std::string&)> sink;
   {
@@ -170,16 +229,20 @@ void TellNotPrinted(const std::string& notice) {
     return;
   }
   // Without a UI thread (a program ending) the debug line above is all there is.
-  ui::PostToUiThread([notice] { Deliver(notice); });
+  ui::PostToUiThread([notice, logged] { Deliver(notice, logged); });
+}
+
+bool FinishPageJob(const ReportWords& words, const print::JobResult& job, int language) {
+  // A job still followed carries these words, so that a later look names the report.
+  if (job.submitted && !job.pdfPath.empty()) print::NameKeptCopy(job.pdfPath, words.notPrinted, words.unfollowed);
+  const bool reached = ReachedPrinter(job);
+  if (!reached) TellNotPrinted(NotPrintedNotice(words.notPrinted, job, language));
+  TellFollowedJobs(language);
+  return reached;
 }
 
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language) {
-  // A job still followed carries these words, so that a later look names the report.
-  if (job.submitted && !job.pdfPath.empty()) print::NameKeptCopy(job.pdfPath, sentence);
-  const bool reached = ReachedPrinter(job);
-  if (!reached) TellNotPrinted(NotPrintedNotice(sentence, job, language));
-  TellFollowedJobs(language);
-  return reached;
+  return FinishPageJob(ReportWords{sentence, ""}, job, language);
 }
 
 std::string FollowedJobNotice(const print::FollowedJobNews& news, int language) {
@@ -192,16 +255,41 @@ std::string FollowedJobNotice(const print::FollowedJobNews& news, int language) 
     case print::JobNews::Waiting: job.fault = print::JobFault::Waiting; break;
     case print::JobNews::Ended: job.fault = print::JobFault::Ended; break;
     case print::JobNews::Unknown: job.fault = print::JobFault::Forgotten; break;
+    case print::JobNews::Cut: job.fault = print::JobFault::Cut; break;
   }
-  const std::string sentence = news.job.sentence.empty()
-                                   ? ReportNotPrintedSentence(news.job.title, language)
-                                   : news.job.sentence;
+  // "Was not printed" only where the server said so (or holds the job still); a job whose end is
+  // not known is told as not followed.
+  const bool unknownEnd = job.fault == print::JobFault::Forgotten || job.fault == print::JobFault::Cut;
+  std::string sentence = unknownEnd ? news.job.unfollowed : news.job.sentence;
+  if (sentence.empty())
+    sentence = unknownEnd ? ReportUnfollowedSentence(news.job.title, language)
+                          : ReportNotPrintedSentence(news.job.title, language);
   return NotPrintedNotice(sentence, job, language);
 }
 
+std::string FollowedJobsNotice(size_t count, const std::string& folder, int l) {
+  return FillText(PickText(l, "先前交给打印机的 %s 份报告未确认已打印，每一份都已记入系统日志。副本保存在 %s",
+                           "%s reports handed to the printer earlier were not seen printed; each is told in the "
+                           "system log. Copies are kept in %s",
+                           "%s informes entregados antes a la impresora no se vieron impresos; cada uno figura en el "
+                           "registro del sistema. Las copias se guardan en %s",
+                           "%s rapports remis plus tôt à l'imprimante n'ont pas été vus imprimés\u00A0; chacun figure "
+                           "dans le journal du système. Les copies sont conservées dans %s",
+                           "Звітів, переданих раніше принтеру, без підтвердження друку: %s; кожен записано в "
+                           "системному журналі. Копії збережено в %s"),
+                  {std::to_string(count), folder});
+}
+
 void TellFollowedJobs(int language) {
-  for (const print::FollowedJobNews& news : print::LookAtKeptCopies())
-    TellNotPrinted(FollowedJobNotice(news, language));
+  const std::vector<print::FollowedJobNews> news = print::LookAtKeptCopies();
+  if (news.size() == 1) TellNotPrinted(FollowedJobNotice(news[0], language));
+  if (news.size() <= 1) return;
+  // Many at once (a queue deleted with its jobs, a server that lost its history) are told in one:
+  // each in the system log, the operator once.
+  std::vector<std::string> each;
+  for (const print::FollowedJobNews& n : news) each.push_back(FollowedJobNotice(n, language));
+  std::string folder = news[0].pdfPath.substr(0, news[0].pdfPath.rfind('/') + 1);
+  TellNotPrinted(FollowedJobsNotice(news.size(), folder, language), each);
 }
 
 bool PrintThermalJob(const std::string& sentence, const std::function<void()>& send, int language) {

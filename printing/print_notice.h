@@ -36,25 +36,48 @@ std::string ReportNotPrintedSentence(const std::string& title, int language);
 // <n>, <m> were not printed" (a long pick named by its first numbers, its last and its count).
 std::string SampleReportNotPrintedSentence(const std::vector<std::string>& sampleNos, int language);
 
+// "Whether <title> printed could not be followed" in the language.
+std::string ReportUnfollowedSentence(const std::string& title, int language);
+// The same for sample reports, the samples named as SampleReportNotPrintedSentence names them.
+std::string SampleReportUnfollowedSentence(const std::vector<std::string>& sampleNos, int language);
+
+// What a report is called in its notices: that it was not printed, and that whether it printed
+// could not be followed (a job the server no longer lists, or one the program stopped handing
+// over). A report is called "not printed" only when that is known.
+struct ReportWords {
+  std::string notPrinted;
+  std::string unfollowed;  // "": said of the document's title
+};
+ReportWords ReportWordsOf(const std::string& title, int language);
+ReportWords SampleReportWords(const std::vector<std::string>& sampleNos, int language);
+
 // The whole notice: `sentence` (ReportNotPrintedSentence, or a screen's own), the reason, and
 // where the document was kept. "" when the job reached its printer or was cancelled.
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int language);
 // The notice of a thermal report the printer did not take whole: `sentence` and why.
 std::string ThermalNotPrintedNotice(const std::string& sentence, int language);
 
-// Tells `notice` (see above) without waiting; nothing for "".
-void TellNotPrinted(const std::string& notice);
+// Tells `notice` (see above) without waiting; nothing for "". The `logged` lines (the single
+// notices a summary stands for) go to the system log beside it.
+void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged = {});
 
 // The end of every page job: true when it reached its printer; otherwise tells the notice made
 // from `sentence` and returns false. Either way the jobs handed over earlier are looked at
 // (TellFollowedJobs), and a job still followed keeps `sentence` to be named by later notices.
+bool FinishPageJob(const ReportWords& words, const print::JobResult& job, int language);
+// The same with only the words of a report not printed (one whose fate is not known is named by
+// its document's title).
 bool FinishPageJob(const std::string& sentence, const print::JobResult& job, int language);
 
 // The notice of what a look learnt of a job handed over earlier: its words (or its document's
 // title), the reason, and where its copy is.
 std::string FollowedJobNotice(const print::FollowedJobNews& news, int language);
+// The one notice of several such jobs told at once: how many, and the folder of their copies.
+std::string FollowedJobsNotice(size_t count, const std::string& folder, int language);
 // Asks the printing system about every job handed over and not yet seen completed, and tells
-// each job that has come to wait, ended unprinted, or that the server no longer knows, once.
+// each job that has come to wait, ended unprinted, that the server no longer knows, or whose
+// hand-over the program's end cut off, once; several found by one look are told in one notice
+// (each of them in the system log).
 void TellFollowedJobs(int language);
 
 // Every thermal job: runs `send` (the job's writes to the thermal printer) and returns true when

@@ -177,6 +177,24 @@ namespace {
 const char* const kRestoreNames[4] = {"vantorium.mdb", "TDI.dat", "TD.dat", "Setting.ini"};
 constexpr const char* kStagedSuffix = ".restore";
 
+// How many results the store at `path` holds (rows with a computed result, as the raw records
+// are kept for); false with the reason when it cannot be read.
+bool CountStoredResults(const std::string& path, long long* count, std::string* why) {
+  Handle db;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db.db, "select count(*) from Person where coalesce(WBC,'')<>''", -1, &st, nullptr) !=
+          SQLITE_OK) {
+    *why = path + ": cannot read the results: " + sqlite3_errmsg(db.db);
+    return false;
+  }
+  const bool ok = sqlite3_step(st) == SQLITE_ROW;
+  if (ok) *count = sqlite3_column_int64(st, 0);
+  else *why = path + ": cannot read the results: " + sqlite3_errmsg(db.db);
+  sqlite3_finalize(st);
+  return ok;
+}
+
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);
@@ -272,6 +290,21 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
     }
     live[i] = i == 0 ? DatabasePath() : sys::ResolveCase(Join(programFolder, kRestoreNames[i]));
   }
+  // A backup made before the first count holds no raw files (there were none to copy): with a
+  // store of no results it is restored with an empty pair; one whose store holds results lacks
+  // their records and is refused, the two files named.
+  bool noRawPair = out.failed.empty() && out.missing.size() == 2 && out.missing[0] == Join(folder, kRestoreNames[1]) &&
+                   out.missing[1] == Join(folder, kRestoreNames[2]);
+  for (const BackupSetFile& f : manifest)  // a set that names them and lost them is no such backup
+    if (sys::WildcardMatch(kRestoreNames[1], f.name) || sys::WildcardMatch(kRestoreNames[2], f.name)) noRawPair = false;
+  if (noRawPair && IsProgramStore(from[0], &why)) {
+    long long results = -1;
+    if (!CountStoredResults(from[0], &results, &why)) {
+      out.failed.push_back(why);
+      return out;
+    }
+    if (results == 0) out.missing.clear();
+  }
   if (!out.missing.empty() || !out.failed.empty()) return out;
 
   // 1. The backup is checked before anything is written: the store, and every result's own raw
@@ -280,11 +313,12 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
     out.failed.push_back(from[0] + ": " + why);
     return out;
   }
-  if (!RawFilesFit(from[1], from[2], &why) || !ResultsHaveTheirRecords(from[0], from[1], from[2], &why)) {
+  if (!noRawPair &&
+      (!RawFilesFit(from[1], from[2], &why) || !ResultsHaveTheirRecords(from[0], from[1], from[2], &why))) {
     out.failed.push_back(why);
     return out;
   }
-  if (!haveManifest) {
+  if (!haveManifest && !noRawPair) {
     const UnlistedSetCheck check = CheckRecordsAgainstRows(from[0], from[1], from[2]);
     if (check.verdict == UnlistedSetVerdict::Mismatch) {
       out.failed.push_back(check.why);
@@ -311,7 +345,10 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   };
   for (int i = 0; i < 4; ++i) {
     std::string error;
-    const bool ok = i == 0 ? CopyDatabase(from[i], staged[i], &error) : CopyWhole(from[i], staged[i], &error);
+    const bool emptyRaw = noRawPair && (i == 1 || i == 2);
+    const bool ok = i == 0     ? CopyDatabase(from[i], staged[i], &error)
+                    : emptyRaw ? sys::WriteFileAtomic(staged[i], "", &error)
+                               : CopyWhole(from[i], staged[i], &error);
     if (!ok) {
       out.failed.push_back(from[i] + " -> " + staged[i] + ": " + error);
       dropStaged();

@@ -50,18 +50,29 @@ bool CVantoriumApp::InitInstance() {
   // operator's language (read from the other program's store, which is not written to).
   const std::string lockFile = sys::ProgramDir() + kStoreLockName + ".lock";
   const StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
-  if (lock == StoreLock::kInUse || lock == StoreLock::kNotAFile) {
-    steps.push_back(lock == StoreLock::kInUse ? "store-in-use" : "store-lock-not-a-file");
-    WriteLog(lock == StoreLock::kInUse
-                 ? "Quorvex: another program uses the data of " + sys::ProgramDir() + "; this one ends"
-                 : "Quorvex: " + lockFile + " is not a plain file; this one ends",
-             "");
+  if (lock != StoreLock::kTaken && lock != StoreLock::kUnprotected) {
+    // Each told as what it is: only a lock another program holds is called another program.
+    struct Why {
+      const char* step;
+      std::string log;
+    };
+    const Why why = lock == StoreLock::kInUse
+                        ? Why{"store-in-use", "another program uses the data of " + sys::ProgramDir()}
+                    : lock == StoreLock::kNotAFile ? Why{"store-lock-not-a-file", lockFile + " is not a plain file"}
+                    : lock == StoreLock::kUnopenable
+                        ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + storeLock_.Reason()}
+                        : Why{"store-read-only", sys::ProgramDir() + " is read-only"};
+    steps.push_back(why.step);
+    WriteLog("Quorvex: " + why.log + "; this one ends", "");
     AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
     if (const int language = StoredLanguage(DatabasePath()); language >= 0)
       AppSettings.LanguageIndex = language;
     FitLanguageToEdition();
-    DoMessageBox(lock == StoreLock::kInUse ? StoreInUseText(AppSettings.LanguageIndex, sys::ProgramDir())
-                                           : StoreLockNotAFileText(AppSettings.LanguageIndex, lockFile),
+    const int l = AppSettings.LanguageIndex;
+    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, sys::ProgramDir())
+                 : lock == StoreLock::kNotAFile   ? StoreLockNotAFileText(l, lockFile)
+                 : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, storeLock_.Reason())
+                                                  : StoreReadOnlyText(l, sys::ProgramDir()),
                  ui::MB_ICONEXCLAMATION, 0);
     return false;
   }

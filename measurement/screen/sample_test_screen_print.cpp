@@ -40,10 +40,10 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
 
 bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
                           int printer) {
-  const std::string sentence = SampleReportNotPrintedSentence({sample.sampleNo}, settings.language);
+  const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
   if (printer != 0)
-    return FinishPageJob(sentence, PrintSampleReportPage(sample, settings, now).job, settings.language);
-  return PrintThermalJob(sentence, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
+    return FinishPageJob(words, PrintSampleReportPage(sample, settings, now).job, settings.language);
+  return PrintThermalJob(words.notPrinted, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
 }
 
 void CSampleTest::OnPrint() {

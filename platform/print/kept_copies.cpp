@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/clock.h"
@@ -15,6 +17,9 @@ constexpr const char* kRecordEnd = ".job";
 
 // Print threads of different screens may look at the records at once.
 std::mutex g_mutex;
+// The copies this process is handing over now (under g_mutex): their records say no number yet
+// because the job is on its way, not because a run died. A new process starts with none.
+std::set<std::string> g_handing;
 
 // One line of the record: a name or a sentence must not break it.
 std::string OneLine(std::string s) {
@@ -28,6 +33,7 @@ std::string OneLine(std::string s) {
 std::string RecordText(const FollowedJob& j) {
   return OneLine(j.printer) + "\n" + std::to_string(j.jobId) + "\ncreated=" + std::to_string(j.created) +
          "\ntitle=" + OneLine(j.title) + "\nsentence=" + OneLine(j.sentence) +
+         "\nunfollowed=" + OneLine(j.unfollowed) + "\nhanded=" + std::to_string(j.handedAt) +
          "\nwaiting=" + (j.waitingTold ? "1" : "0") + "\ntold=" + std::to_string(j.toldAt) + "\n";
 }
 
@@ -50,12 +56,15 @@ bool ParseRecord(const std::string& text, FollowedJob* j) {
       if (key == "created") j->created = std::strtoll(value.c_str(), nullptr, 10);
       if (key == "title") j->title = value;
       if (key == "sentence") j->sentence = value;
+      if (key == "unfollowed") j->unfollowed = value;
+      if (key == "handed") j->handedAt = std::strtoll(value.c_str(), nullptr, 10);
       if (key == "waiting") j->waitingTold = value == "1";
       if (key == "told") j->toldAt = std::strtoll(value.c_str(), nullptr, 10);
     }
     ++line;
   }
-  return line >= 2 && j->jobId > 0;
+  // A job without a number is one noted before its hand-over.
+  return line >= 2 && (j->jobId > 0 || (j->jobId == 0 && j->handedAt > 0));
 }
 
 bool ReadRecord(const std::string& recordPath, FollowedJob* j) {
@@ -71,6 +80,22 @@ bool Forget(const std::string& pdf, const std::string& record) {
   return true;
 }
 
+// The job of a hand-over noted without its number, found in the server's list: the one job of its
+// title made near the time the note was written whose number no other record follows. Several such
+// jobs name none of them for sure; none: it never reached the server, or the server forgot it.
+bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed,
+                   const std::set<std::pair<int, int64_t>>& followed, JobListing* found) {
+  int matches = 0;
+  for (const JobListing& l : listed) {
+    if (l.title != job.title || followed.count({l.id, l.created})) continue;
+    const int64_t apart = l.created > job.handedAt ? l.created - job.handedAt : job.handedAt - l.created;
+    if (apart > kHandOverSlackSeconds) continue;
+    *found = l;
+    ++matches;
+  }
+  return matches == 1;
+}
+
 // One pass over the records; with `news` null only completed jobs and expired copies go.
 int Look(std::vector<FollowedJobNews>* news) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -81,19 +106,60 @@ int Look(std::vector<FollowedJobNews>* news) {
   // A server found not answering would answer for no other job of this look either: the rest
   // stay followed without asking it again (each ask may wait for the connection's time-out).
   bool serverSilent = false;
-  for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
-    const std::string record = dir + name;
-    const std::string pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
+  struct Kept {
+    std::string record, pdf;
     FollowedJob job;
-    if (!ReadRecord(record, &job) || !sys::FileExists(pdf)) {
-      if (!sys::FileExists(pdf)) sys::DeleteFile(record);  // a record of nothing
+  };
+  std::vector<Kept> kept;
+  std::set<std::pair<int, int64_t>> followed;  // the jobs the records name by number
+  for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
+    Kept k;
+    k.record = dir + name;
+    k.pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
+    if (!ReadRecord(k.record, &k.job) || !sys::FileExists(k.pdf)) {
+      if (!sys::FileExists(k.pdf)) sys::DeleteFile(k.record);  // a record of nothing
       continue;
     }
+    if (k.job.jobId > 0) followed.insert({k.job.jobId, k.job.created});
+    kept.push_back(k);
+  }
+  for (Kept& k : kept) {
+    const std::string& record = k.record;
+    const std::string& pdf = k.pdf;
+    FollowedJob& job = k.job;
     if (job.toldAt != 0) {
       if (now - job.toldAt >= int64_t{kToldCopyDays} * 86400 && Forget(pdf, record)) ++removed;
       continue;
     }
     if (serverSilent) continue;
+    if (job.jobId == 0) {
+      if (g_handing.count(pdf)) continue;  // on its way in this process
+      // A run ended between noting the hand-over and learning the job's number.
+      const std::vector<JobListing> listed = spooler.Jobs(job.printer);
+      if (listed.empty() && !spooler.Reachable()) {
+        serverSilent = true;
+        continue;
+      }
+      JobListing found;
+      if (FindHandedJob(job, listed, followed, &found)) {
+        if (found.state == JobState::Completed) {
+          if (Forget(pdf, record)) ++removed;
+          continue;
+        }
+        // Followed from now on under its number, as any other.
+        job.jobId = found.id;
+        job.created = found.created;
+        job.handedAt = 0;
+        followed.insert({job.jobId, job.created});
+        sys::WriteFileAtomic(record, RecordText(job));
+      } else {
+        if (!news) continue;
+        job.toldAt = now;
+        sys::WriteFileAtomic(record, RecordText(job));
+        news->push_back({JobNews::Cut, pdf, job});
+        continue;
+      }
+    }
     const JobStatus st = spooler.Status(job.printer, job.jobId);
     // Another job of the same number (the numbers started again) is not this one.
     const bool same = st.state != JobState::Unknown && st.created == job.created;
@@ -139,17 +205,37 @@ std::string KeptCopyRecordPath(const std::string& pdfPath) {
   return dir + "." + name + kRecordEnd;
 }
 
-bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error) {
+bool NoteHandOver(const std::string& pdfPath, const std::string& printer, const std::string& title,
+                  std::string* error) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  FollowedJob job;
+  job.printer = printer;
+  job.title = title;
+  job.handedAt = sys::Clock::UnixSeconds();
+  if (job.handedAt <= 0) job.handedAt = 1;
+  g_handing.insert(pdfPath);
   return sys::WriteFileAtomic(KeptCopyRecordPath(pdfPath), RecordText(job), error);
 }
 
-bool NameKeptCopy(const std::string& pdfPath, const std::string& sentence) {
+void ForgetHandOver(const std::string& pdfPath) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_handing.erase(pdfPath);
+  sys::DeleteFile(KeptCopyRecordPath(pdfPath));
+}
+
+bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_handing.erase(pdfPath);
+  return sys::WriteFileAtomic(KeptCopyRecordPath(pdfPath), RecordText(job), error);
+}
+
+bool NameKeptCopy(const std::string& pdfPath, const std::string& sentence, const std::string& unfollowed) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const std::string record = KeptCopyRecordPath(pdfPath);
   FollowedJob job;
   if (!ReadRecord(record, &job)) return false;
   job.sentence = sentence;
+  job.unfollowed = unfollowed;
   return sys::WriteFileAtomic(record, RecordText(job));
 }
 

@@ -7,6 +7,10 @@
 //
 // A job is known by its number and its creation time together: job numbers start again at 1 when
 // the server's spool is cleared, and another job of the same number must not stand for this one.
+//
+// The record is made (and flushed) before the job is handed over, saying only when it was handed
+// over: a program that dies before it learns the job's number leaves a record all the same, and a
+// later look finds the job by its title and time, or tells it may not have printed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,15 +30,27 @@ struct FollowedJob {
   int64_t created = 0;        // the job's creation time on the server (seconds; 0: none given)
   std::string title;          // the document's name
   std::string sentence;       // what the caller calls the report, for the notice (may be empty)
+  std::string unfollowed;     // the caller's words for a report whose fate is not known (may be empty)
+  int64_t handedAt = 0;       // while jobId is 0: when it was handed over (program clock, seconds)
   bool waitingTold = false;   // the operator has heard that the job waits in its queue
   int64_t toldAt = 0;         // when its end was told (program clock, seconds); 0 while followed
 };
 
+// Records, durably, that `pdfPath` is about to be handed to `printer` as `title`: the record of a
+// job whose number is not known yet. Until FollowKeptCopy or ForgetHandOver this process's looks
+// leave it alone (the job is on its way); a later run's look finds it as one cut off. False (and
+// the reason) when it could not be written.
+bool NoteHandOver(const std::string& pdfPath, const std::string& printer, const std::string& title,
+                  std::string* error = nullptr);
+// The hand-over of `pdfPath` came to nothing to follow (refused, ended or printed at once, the
+// caller tells it now): its record goes.
+void ForgetHandOver(const std::string& pdfPath);
 // Records that `pdfPath` is the copy of `job`. False (and the reason) when the record could not be
 // written: the PDF then simply stays.
 bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error = nullptr);
-// Adds the caller's words for the report to the record of `pdfPath`; false without a record.
-bool NameKeptCopy(const std::string& pdfPath, const std::string& sentence);
+// Adds the caller's words for the report to the record of `pdfPath`: `sentence` for a report that
+// did not print, `unfollowed` for one whose fate could not be followed. False without a record.
+bool NameKeptCopy(const std::string& pdfPath, const std::string& sentence, const std::string& unfollowed = "");
 // Reads the record of `pdfPath`; false when there is none or it cannot be read.
 bool ReadKeptCopy(const std::string& pdfPath, FollowedJob* job);
 
@@ -43,7 +59,13 @@ enum class JobNews {
   Waiting,  // it waits: the job is held or stopped, or its queue is stopped
   Ended,    // it was cancelled or aborted without printing
   Unknown,  // the server answers but no longer knows the job (purged, history off, numbers reset)
+  Cut,      // the program stopped while handing it over, and the server lists no job that is it
 };
+
+// How far apart the server's creation time of a job and the time its hand-over was noted may be
+// for the job found by its title to be the one handed over (both clocks are the same machine's or
+// near it; a server with a wrong clock only leaves the job told as cut off).
+constexpr int64_t kHandOverSlackSeconds = 300;
 struct FollowedJobNews {
   JobNews news = JobNews::Unknown;
   std::string pdfPath;
@@ -51,8 +73,10 @@ struct FollowedJobNews {
 };
 
 // Asks the printing system about every followed copy in PrintOutDir(). The PDF of a completed job
-// is removed with its record; a job that waits is reported once; a job that ended unprinted or
-// that the server no longer knows is reported once and its copy stays kToldCopyDays; a job
+// is removed with its record; a job that waits is reported once; a job that ended unprinted, that
+// the server no longer knows, or whose hand-over was cut off by the program's end and that the
+// server does not list (by title, time and a number no other record follows) is reported once and
+// its copy stays kToldCopyDays; a job
 // still on its way, or one no server answers for, stays followed. Told copies past their time go.
 // The caller tells the operator every item returned: the records now say it was told.
 std::vector<FollowedJobNews> LookAtKeptCopies();

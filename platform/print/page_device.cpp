@@ -179,8 +179,12 @@ int PageDevice::EndDoc() {
   opts.media = MediaName(mode_);
   opts.copies = mode_.copies;
   Spooler& spooler = CurrentSpooler();
+  // Noted before the hand-over: a run that ends before the job's number comes back leaves the
+  // copy with a record that the next look tells (or finds printed), never a copy nobody follows.
+  NoteHandOver(path, printer_, docName_);
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
+    ForgetHandOver(path);
     // Nothing is lost: the document stays in the folder and the caller learns why.
     Fail("printer " + printer_ + ": " + (err.empty() ? "job refused" : err) + "; kept as " + path);
     result_.fault = WhySubmitFailed(printer_);
@@ -195,10 +199,12 @@ int PageDevice::EndDoc() {
   switch (st.state) {
     case JobState::Completed:
       std::remove(path.c_str());
+      ForgetHandOver(path);
       result_.pdfPath.clear();
       return id;
     case JobState::Cancelled:
     case JobState::Aborted:
+      ForgetHandOver(path);
       Fail("printer " + printer_ + ": job " + std::to_string(id) + " ended unprinted; kept as " + path);
       result_.fault = JobFault::Refused;
       return 0;

@@ -96,6 +96,17 @@ class Cups : public Spooler {
     return st;
   }
 
+  std::vector<JobListing> Jobs(const std::string& printer) override {
+    std::vector<JobListing> out;
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < n; ++i)
+      out.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "", StateOf(jobs[i].state),
+                     static_cast<int64_t>(jobs[i].creation_time)});
+    cupsFreeJobs(n, jobs);
+    return out;
+  }
+
   bool Reachable() override {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
     if (!http) return false;

@@ -34,6 +34,7 @@ enum class JobFault {
   Waiting,    // handed to its queue, which does not print it now: the queue is stopped or holds the job
   Ended,      // handed to its queue and later cancelled or aborted there without printing
   Forgotten,  // handed to its queue, which no longer knows it: whether it printed is unknown
+  Cut,        // the program stopped while handing it to its queue, which lists no job that is it
 };
 
 // Where a job handed to a queue stands.
@@ -42,6 +43,14 @@ struct JobStatus {
   JobState state = JobState::Unknown;  // Unknown: the printing system does not know the job (or does not answer)
   bool queueStopped = false;           // the job's queue is stopped (paused, or disabled after a printer fault)
   int64_t created = 0;                 // when the server made the job (seconds; 0 when it does not say)
+};
+
+// One job of a queue as the server lists it.
+struct JobListing {
+  int id = 0;
+  std::string title;
+  JobState state = JobState::Unknown;
+  int64_t created = 0;
 };
 
 struct SubmitOptions {
@@ -68,6 +77,12 @@ class Spooler {
   virtual JobStatus Status(const std::string& printer, int jobId) {
     (void)printer, (void)jobId;
     return {JobState::Completed, false};
+  }
+  // Every job the server lists for `printer`, ended ones too while it keeps them; empty when it
+  // lists none or does not answer. Asked only for a job whose number was never learnt.
+  virtual std::vector<JobListing> Jobs(const std::string& printer) {
+    (void)printer;
+    return {};
   }
 };
 

@@ -31,6 +31,7 @@ int OpenLockFile(const std::string& path, int flags) {
 SingleInstance::Result SingleInstance::Acquire(const std::string& name, const std::string& folder) {
   if (fd_ >= 0) return Result::kFirst;
   error_.clear();
+  reason_.clear();
   std::string dir = folder;
   if (dir.empty()) {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
@@ -42,7 +43,8 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
     if (c == '/' || c == '\\') c = '_';  // a name, not a path
   path_ = dir + file + ".lock";
   const auto fail = [&](Result r, const std::string& what, int err) {
-    error_ = what + " " + path_ + ": " + std::strerror(err);
+    reason_ = std::strerror(err);
+    error_ = what + " " + path_ + ": " + reason_;
     return r;
   };
   // What stands under the name is looked at before anything opens it: a device or a pipe is not
@@ -62,6 +64,7 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
   if (fd < 0) {
     const int err = errno;
     if (err == ELOOP || err == EISDIR) return fail(Result::kNotAFile, "not a plain file:", err);
+    if (err == EROFS) return fail(Result::kReadOnly, "cannot write", err);
     // A lock file that is there and cannot be opened may be held: it is never taken for none.
     struct stat there;
     if (lstat(path_.c_str(), &there) == 0 || errno != ENOENT) return fail(Result::kUnopenable, "cannot open", err);

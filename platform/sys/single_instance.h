@@ -24,8 +24,9 @@ class SingleInstance {
   enum class Result {
     kFirst,       // this process holds the lock
     kNotFirst,    // another process holds it
-    kUnopenable,  // the lock file is there but cannot be opened (another user's, as it was
-                  // made): whether it is held cannot be told (see Error())
+    kUnopenable,  // the lock file is there but this user cannot open it (another account's, or
+                  // mode 000): whether it is held cannot be told (see Error(): the file and why)
+    kReadOnly,    // the folder is on a read-only file system: no lock file can be made or written
     kNotAFile,    // the lock file's name is a link, a folder or anything but a plain file
     kNoLocking,   // the file is open but its file system offers no locks: nothing is locked,
                   // the file is kept open as if held (see Error())
@@ -35,12 +36,15 @@ class SingleInstance {
   void Release();
   bool Held() const { return fd_ >= 0; }
   const std::string& Error() const { return error_; }
+  // The system's words for the failure in Error() alone ("Permission denied").
+  const std::string& Reason() const { return reason_; }
   const std::string& LockPath() const { return path_; }
 
  private:
   int fd_ = -1;
   std::string path_;
   std::string error_;
+  std::string reason_;
 };
 
 }  // namespace sys

@@ -301,3 +301,135 @@ TEST_F(StartupTest, TheNewDataStoreHoldsExactlyTheCatalogue) {
 }
 
 }  // namespace
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+// A lock nobody holds is never told as another copy running: a lock file this user cannot open
+// (another account's, mode 000) is told with its name and the system's reason, a program folder on
+// a read-only file system as read-only; the program runs on neither. Each start is a process of
+// its own, as another user or on a read-only mount of the folder.
+TEST(StoreLockTest, ALockNobodyHoldsIsToldAsWhatItIs) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  char tmpl[] = "/tmp/quorvex_storelock_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/";
+  ASSERT_EQ(chmod(tmpl, 0755), 0);
+  const std::string lockFile = dir + kStoreLockName + ".lock";
+  enum class As { Root, Nobody, ReadOnlyMount };
+  struct Case {
+    const char* name;
+    int lockMode;   // the lock file's mode (-1: no lock file)
+    bool heldHere;  // this process holds the lock
+    As as;
+    StoreLock want;
+    const char* reason;  // in the log line ("": none)
+  } cases[] = {
+      {"a free lock file of another account", 0644, false, As::Nobody, StoreLock::kTaken, ""},
+      {"held by another account's copy", 0644, true, As::Nobody, StoreLock::kInUse, ""},
+      {"another account's lock file kept to itself", 0600, false, As::Nobody, StoreLock::kUnopenable,
+       "Permission denied"},
+      {"a lock file of mode 000", 0000, false, As::Nobody, StoreLock::kUnopenable, "Permission denied"},
+      {"a read-only folder with its lock file", 0644, false, As::ReadOnlyMount, StoreLock::kReadOnly,
+       "Read-only file system"},
+      {"a read-only folder without one", -1, false, As::ReadOnlyMount, StoreLock::kReadOnly, "Read-only file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(lockFile);
+    if (c.lockMode >= 0) {
+      std::ofstream(lockFile) << "";
+      ASSERT_EQ(chmod(lockFile.c_str(), static_cast<mode_t>(c.lockMode)), 0);
+    }
+    sys::SingleInstance here;
+    if (c.heldHere) {
+      ASSERT_EQ(here.Acquire(kStoreLockName, dir), sys::SingleInstance::Result::kFirst);
+      ASSERT_EQ(chmod(lockFile.c_str(), static_cast<mode_t>(c.lockMode)), 0);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(out[0]);
+      if (c.as == As::Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+      if (c.as == As::ReadOnlyMount &&
+          (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+        _exit(91);
+      sys::SingleInstance lock;
+      const StoreLock got = AcquireStoreLock(lock, dir);
+      const std::string said = lock.Reason() + "\n" + lock.Error();
+      if (write(out[1], said.data(), said.size()) < 0) _exit(92);
+      _exit(static_cast<int>(got));
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 91) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no read-only mount can be made here\n";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.want));
+    const std::string reason = said.substr(0, said.find('\n'));
+    EXPECT_EQ(reason, c.reason);
+    if (*c.reason) {
+      EXPECT_NE(said.find(c.lockMode >= 0 || c.as != As::ReadOnlyMount ? lockFile : dir), std::string::npos) << said;
+    }
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+// What the operator reads, in the five languages.
+TEST(StoreLockTest, AnUnopenableLockAndAReadOnlyFolderAreToldInEachLanguage) {
+  const std::string lock = "/opt/qx/Vantorium.lock", reason = "Permission denied";
+  const char* const unopenable[5] = {
+      "此文件夹中数据库的锁文件无法打开（Permission denied）：\n/opt/qx/Vantorium.lock\n它可能属于其他用户帐户或早期版本。"
+      "如果没有其他程序副本在使用此文件夹，可以删除它，然后重新启动程序。本程序将退出。",
+      "The lock file of the data store of this folder cannot be opened (Permission denied):\n/opt/qx/Vantorium.lock\n"
+      "It may belong to another user account or an earlier version. If no other copy of the program runs on this "
+      "folder, it may be removed; then start the program again. This copy ends.",
+      "El archivo de bloqueo de la base de datos de esta carpeta no se puede abrir (Permission denied):\n"
+      "/opt/qx/Vantorium.lock\nPuede pertenecer a otra cuenta de usuario o a una versión anterior. Si ninguna otra "
+      "copia del programa usa esta carpeta, se puede eliminar; después vuelva a iniciar el programa. Esta copia se "
+      "cierra.",
+      "Le fichier de verrou de la base de données de ce dossier ne peut pas être ouvert (Permission denied)\u00A0:\n"
+      "/opt/qx/Vantorium.lock\nIl appartient peut-être à un autre compte d'utilisateur ou à une version antérieure. "
+      "Si aucune autre copie du programme n'utilise ce dossier, il peut être supprimé\u00A0; redémarrez ensuite le "
+      "programme. Cette copie se ferme.",
+      "Файл блокування бази даних цієї папки неможливо відкрити (Permission denied):\n/opt/qx/Vantorium.lock\n"
+      "Можливо, він належить іншому обліковому запису або попередній версії. Якщо з цією папкою не працює інша копія "
+      "програми, його можна видалити; потім запустіть програму знову. Ця копія завершує роботу.",
+  };
+  const char* const readOnly[5] = {
+      "此程序文件夹位于只读文件系统上，程序无法在其中保存任何内容：\n/opt/qx/\n本程序将退出。",
+      "The program folder is on a read-only file system; the program cannot keep anything in it:\n/opt/qx/\n"
+      "This copy ends.",
+      "La carpeta del programa está en un sistema de archivos de solo lectura; el programa no puede guardar nada en "
+      "ella:\n/opt/qx/\nEsta copia se cierra.",
+      "Le dossier du programme se trouve sur un système de fichiers en lecture seule\u00A0; le programme ne peut rien "
+      "y conserver\u00A0:\n/opt/qx/\nCette copie se ferme.",
+      "Папка програми розташована у файловій системі лише для читання; програма не може нічого в ній зберігати:\n"
+      "/opt/qx/\nЦя копія завершує роботу.",
+  };
+  for (int l = 0; l < 5; ++l) {
+    EXPECT_EQ(StoreLockUnopenableText(l, lock, reason), unopenable[l]) << l;
+    EXPECT_EQ(StoreReadOnlyText(l, "/opt/qx/"), readOnly[l]) << l;
+  }
+}
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include "lis/control_counter.h"
 #include "lis/hl7_messages.h"
 #include "lis/hl7_model.h"
+#include "lis/lis_send.h"
+#include "core/lis_link_state.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug_output.h"
 #include "tests/support/io_faults.h"
@@ -294,6 +296,80 @@ TEST_F(ControlIds, ACounterTheDiskRefusedIsNotGiven) {
   EXPECT_EQ(H::MakeControlId(), "202612113");
   H::ReloadControlCounter();
   EXPECT_EQ(H::MakeControlId(), "202612114");
+}
+
+// Both counter files whole but older than ids already sent (the program folder put back to an
+// older copy by hand): the ids go on past the last one sent, never below it; without a record of
+// what was sent (an earlier version) the book is read as before.
+TEST_F(ControlIds, IdsNeverGoBelowOneAlreadySent) {
+  const auto send = [] {
+    const std::string id = H::MakeControlId();
+    H::NoteControlIdSent(id);
+    return id;
+  };
+  ASSERT_EQ(send(), "202612111");
+  ASSERT_EQ(send(), "202612112");
+  const std::string olderBook = Kept(), olderCopy = support::FileBytes(folder_.file(H::kControlCounterCopyFile));
+  ASSERT_EQ(olderBook, "20261211 2\nhighest 2\n");
+  ASSERT_EQ(send(), "202612113");
+  ASSERT_EQ(send(), "202612114");
+  ASSERT_EQ(send(), "202612115");
+  // A message whose id was made but that never went out is not in the record.
+  ASSERT_EQ(H::MakeControlId(), "202612116");
+  folder_.write(H::kControlCounterFile, olderBook);
+  folder_.write(H::kControlCounterCopyFile, olderCopy);
+  H::ReloadControlCounter();
+  EXPECT_EQ(H::MakeControlId(), "202612116");
+  // The next day counts from 1; the day put back still goes on past its last id sent.
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 12, 8, 0, 0, 0, 6});
+  EXPECT_EQ(send(), "202612121");
+  folder_.write(H::kControlCounterFile, olderBook);
+  folder_.write(H::kControlCounterCopyFile, olderCopy);
+  H::ReloadControlCounter();
+  EXPECT_EQ(H::MakeControlId(), "202612122");
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 11, 18, 0, 0, 0, 5});
+  EXPECT_EQ(H::MakeControlId(), "202612116");
+
+  // No record of what was sent: the book as it stands.
+  std::filesystem::remove(folder_.file(H::kControlSentFile));
+  folder_.write(H::kControlCounterFile, olderBook);
+  folder_.write(H::kControlCounterCopyFile, olderCopy);
+  H::ReloadControlCounter();
+  EXPECT_EQ(H::MakeControlId(), "202612113");
+}
+
+// A folder in place of the counter file: no message goes out, and what the log keeps of the
+// failure says why, in the operator's language.
+TEST_F(ControlIds, AFolderInPlaceOfTheCounterFileIsToldWhereTheFailureIsLogged) {
+  std::filesystem::create_directory(folder_.file(H::kControlCounterFile));
+  H::ReloadControlCounter();
+  const lis::LisMessage m = lis::BuildOrderQuery("5");
+  ASSERT_TRUE(m.bytes.empty());
+  const int connected = LisLinkState.LisConnected.load();
+  LisLinkState.LisConnected = 1;
+  const lis::SendResult r = lis::SendLisMessage(m, 0);
+  LisLinkState.LisConnected = connected;
+  EXPECT_EQ(r.outcome, lis::SendOutcome::SendFailed);
+  const struct {
+    int language;
+    const char* start;
+  } cases[] = {
+      {0, "发送到LIS失败：无法保存其控制编号（"},
+      {1, "Sending to the LIS failed: its control id could not be kept ("},
+      {2, "Falló el envío al LIS: no se pudo guardar su identificador de control ("},
+      {3, "L'envoi au LIS a échoué\u00A0: son identifiant de contrôle n'a pas pu être conservé ("},
+      {4, "Не вдалося надіслати до LIS: не вдалося зберегти його контрольний ідентифікатор ("},
+  };
+  for (const auto& c : cases) {
+    const std::string text = lis::SendOutcomeText(r, c.language);
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+    EXPECT_NE(text.find(H::kControlCounterFile), std::string::npos) << text;
+    EXPECT_NE(text.find("directory"), std::string::npos) << text;
+  }
+  // Once the file can be kept again, a failure of sending is told as before.
+  std::filesystem::remove(folder_.file(H::kControlCounterFile));
+  ASSERT_FALSE(lis::BuildOrderQuery("5").bytes.empty());
+  EXPECT_EQ(lis::SendOutcomeText(lis::SendResult{lis::SendOutcome::SendFailed}, 1), "Sending to the LIS failed");
 }
 
 }  // namespace

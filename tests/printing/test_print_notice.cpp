@@ -88,24 +88,41 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "conservé sous /out/L.pdf"},
       {4, JobFault::Ended, "/out/L.pdf",
        "Лог не надруковано: завдання скасовано або перервано в черзі принтера. Його збережено як /out/L.pdf"},
+      // A job whose end is not known is named by the words of a report not followed.
       {0, JobFault::Forgotten, "/out/L.pdf",
-       "日志 未打印：打印服务器已不再记录该任务，无法确定是否已打印。副本已保存为 /out/L.pdf"},
+       "无法确定 日志 是否已打印：打印服务器已不再列出该任务（它不保留任务记录，或已丢失）。副本已保存为 /out/L.pdf"},
       {1, JobFault::Forgotten, "/out/L.pdf",
-       "Log was not printed: the print server no longer knows the job, so whether it printed is unknown. A copy "
-       "is kept as /out/L.pdf"},
+       "Whether Log printed could not be followed: the print server no longer lists the job (it keeps no record of "
+       "finished jobs, or lost it). A copy is kept as /out/L.pdf"},
       {2, JobFault::Forgotten, "/out/L.pdf",
-       "Registro no se imprimió: el servidor de impresión ya no conoce el trabajo y no se sabe si se imprimió. "
-       "Se guardó una copia como /out/L.pdf"},
+       "No se pudo seguir si Registro se imprimió: el servidor de impresión ya no muestra el trabajo (no guarda el "
+       "registro de los trabajos terminados, o lo perdió). Se guardó una copia como /out/L.pdf"},
       {3, JobFault::Forgotten, "/out/L.pdf",
-       "Log n'a pas été imprimé\u00A0: le serveur d'impression ne connaît plus le travail et on ne sait pas s'il a été "
-       "imprimé. Une copie a été conservée sous /out/L.pdf"},
+       "Impossible de suivre si Log a été imprimé\u00A0: le serveur d'impression ne liste plus le travail (il ne "
+       "garde pas la trace des travaux terminés, ou l'a perdue). Une copie a été conservée sous /out/L.pdf"},
       {4, JobFault::Forgotten, "/out/L.pdf",
-       "Лог не надруковано: сервер друку більше не знає завдання, тож невідомо, чи його надруковано. Копію "
-       "збережено як /out/L.pdf"},
+       "Не вдалося простежити, чи надруковано Лог: сервер друку більше не показує завдання (він не зберігає "
+       "записів про виконані завдання або втратив їх). Копію збережено як /out/L.pdf"},
+      {0, JobFault::Cut, "/out/L.pdf",
+       "无法确定 日志 是否已打印：程序在将其交给打印机时停止，它可能未打印。副本已保存为 /out/L.pdf"},
+      {1, JobFault::Cut, "/out/L.pdf",
+       "Whether Log printed could not be followed: the program stopped while handing it to the printer, so it may "
+       "not have printed. A copy is kept as /out/L.pdf"},
+      {2, JobFault::Cut, "/out/L.pdf",
+       "No se pudo seguir si Registro se imprimió: el programa se detuvo mientras lo entregaba a la impresora, así "
+       "que puede que no se haya imprimido. Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::Cut, "/out/L.pdf",
+       "Impossible de suivre si Log a été imprimé\u00A0: le programme s'est arrêté pendant qu'il le remettait à "
+       "l'imprimante, il n'a donc peut-être pas été imprimé. Une copie a été conservée sous /out/L.pdf"},
+      {4, JobFault::Cut, "/out/L.pdf",
+       "Не вдалося простежити, чи надруковано Лог: програма зупинилася, передаючи його принтеру, тож його могло "
+       "бути не надруковано. Копію збережено як /out/L.pdf"},
   };
   const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
   for (const auto& c : cases) {
-    const std::string sentence = ReportNotPrintedSentence(titles[c.language], c.language);
+    const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut;
+    const std::string sentence = unknownEnd ? ReportUnfollowedSentence(titles[c.language], c.language)
+                                            : ReportNotPrintedSentence(titles[c.language], c.language);
     EXPECT_EQ(NotPrintedNotice(sentence, Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
                                                  c.fault == JobFault::NoDefault || c.fault == JobFault::Waiting,
                                              c.fault, c.pdf),
@@ -144,6 +161,29 @@ TEST(PrintNotice, SampleReportSentencesNameTheSamples) {
       {1, {}, "Test Report was not printed"},
   };
   for (const auto& c : cases) EXPECT_EQ(SampleReportNotPrintedSentence(c.samples, c.language), c.want);
+  // The words of a report whose fate could not be followed name the samples the same way.
+  const struct {
+    int language;
+    std::vector<std::string> samples;
+    const char* want;
+  } unfollowed[] = {
+      {1, {"14"}, "Whether the report of sample 14 printed could not be followed"},
+      {0, {"14"}, "无法确定样本 14 的报告是否已打印"},
+      {2, {"14"}, "No se pudo seguir si el informe de la muestra 14 se imprimió"},
+      {3, {"14"}, "Impossible de suivre si le rapport de l'échantillon 14 a été imprimé"},
+      {4, {"14"}, "Не вдалося простежити, чи надруковано звіт проби 14"},
+      {1, {"14", "15"}, "Whether the reports of samples 14, 15 printed could not be followed"},
+      {1, {"1", "2", "3", "4", "5", "6"}, "Whether the reports of samples 1, 2, 3, … 6 (6) printed could not be followed"},
+      {0, {"14", "15"}, "无法确定样本 14、15 的报告是否已打印"},
+      {2, {"14", "15"}, "No se pudo seguir si los informes de las muestras 14, 15 se imprimieron"},
+      {3, {"14", "15"}, "Impossible de suivre si les rapports des échantillons 14, 15 ont été imprimés"},
+      {4, {"14", "15"}, "Не вдалося простежити, чи надруковано звіти проб 14, 15"},
+      {1, {}, "Whether Test Report printed could not be followed"},
+  };
+  for (const auto& c : unfollowed) {
+    EXPECT_EQ(SampleReportUnfollowedSentence(c.samples, c.language), c.want);
+    EXPECT_EQ(SampleReportWords(c.samples, c.language).unfollowed, c.want);
+  }
 }
 
 // A thermal job is told when one of its writes did not go out whole, with the thermal reason,
@@ -268,15 +308,30 @@ TEST_F(FollowedJobs, ALaterJobTellsEarlierJobsInTheirOwnWordsOnce) {
   // Job 1 is held now, job 2 was cancelled; job 3 reaches its printer.
   queue_.status[1].state = JobState::Held;
   queue_.status[2].state = JobState::Cancelled;
+  // Both are told at the end of the next job, in one notice (each in the system log).
+  std::vector<std::string> each;
+  for (const print::FollowedJobNews& n : print::LookAtKeptCopies()) each.push_back(FollowedJobNotice(n, 1));
+  std::sort(each.begin(), each.end());
+  EXPECT_EQ(each, (std::vector<std::string>{
+                      "Log was not printed: the job was cancelled or aborted in the printer queue. It was kept as " +
+                          waiting.pdfPath,
+                      "The report of sample 7 was not printed: it waits in the printer queue (the printer is "
+                      "stopped or the job is held). A copy is kept as " +
+                          sample.pdfPath}));
+  EXPECT_TRUE(told_.empty());
+  // Looked at again by the next job, as if not yet told.
+  for (const std::string& pdf : {sample.pdfPath, waiting.pdfPath}) {
+    print::FollowedJob record;
+    ASSERT_TRUE(print::ReadKeptCopy(pdf, &record));
+    record.toldAt = 0;
+    record.waitingTold = false;
+    ASSERT_TRUE(print::FollowKeptCopy(pdf, record));
+  }
   const print::JobResult done = Print("QC", 3, JobState::Completed);
   EXPECT_TRUE(FinishPageJob("QC was not printed", done, 1));
-  std::sort(told_.begin(), told_.end());
-  EXPECT_EQ(told_, (std::vector<std::string>{
-                       "Log was not printed: the job was cancelled or aborted in the printer queue. It was kept as " +
-                           waiting.pdfPath,
-                       "The report of sample 7 was not printed: it waits in the printer queue (the printer is "
-                       "stopped or the job is held). A copy is kept as " +
-                           sample.pdfPath}));
+  EXPECT_EQ(told_, std::vector<std::string>{"2 reports handed to the printer earlier were not seen printed; each is "
+                                            "told in the system log. Copies are kept in " +
+                                            root_ + "/out/"});
   told_.clear();
 
   // Nothing new: nothing told again.
@@ -296,9 +351,60 @@ TEST_F(FollowedJobs, ALaterJobTellsEarlierJobsInTheirOwnWordsOnce) {
   ASSERT_TRUE(print::FollowKeptCopy(old, record));
   const print::JobResult last = Print("QC", 5, JobState::Completed);
   EXPECT_TRUE(FinishPageJob("QC was not printed", last, 1));
-  EXPECT_EQ(told_, std::vector<std::string>{"Histogram was not printed: the print server no longer knows the job, so "
-                                            "whether it printed is unknown. A copy is kept as " +
+  EXPECT_EQ(told_, std::vector<std::string>{"Whether Histogram printed could not be followed: the print server no "
+                                            "longer lists the job (it keeps no record of finished jobs, or lost it). "
+                                            "A copy is kept as " +
                                             old});
+}
+
+// A server that keeps no history of finished jobs lists a printed job no more: it is told as one
+// whose printing could not be followed, in the words of its report, never as not printed; its copy
+// stays. Many found at once (a queue deleted with its jobs) are told in one notice.
+TEST_F(FollowedJobs, AJobTheServerNoLongerListsIsNotCalledUnprinted) {
+  using print::JobState;
+  const print::JobResult sample = Print("Test Report", 1, JobState::Pending);
+  ASSERT_TRUE(sample.submitted);
+  EXPECT_TRUE(FinishPageJob(SampleReportWords({"14"}, 1), sample, 1));
+  queue_.status.erase(1);
+  const print::JobResult next = Print("Test Report", 2, JobState::Completed);
+  EXPECT_TRUE(FinishPageJob(SampleReportWords({"15"}, 1), next, 1));
+  EXPECT_EQ(told_, std::vector<std::string>{"Whether the report of sample 14 printed could not be followed: the print "
+                                            "server no longer lists the job (it keeps no record of finished jobs, or "
+                                            "lost it). A copy is kept as " +
+                                            sample.pdfPath});
+  EXPECT_EQ(access(sample.pdfPath.c_str(), F_OK), 0);
+  told_.clear();
+
+  // 51 jobs, then the queue deleted with them.
+  for (int id = 3; id < 3 + 51; ++id) {
+    const print::JobResult r = Print("Test Report", id, JobState::Pending);
+    EXPECT_TRUE(FinishPageJob(SampleReportWords({std::to_string(id)}, 1), r, 1));
+  }
+  EXPECT_TRUE(told_.empty());
+  queue_.status.clear();
+  const print::JobResult last = Print("Test Report", 54, JobState::Completed);
+  EXPECT_TRUE(FinishPageJob(SampleReportWords({"54"}, 1), last, 1));
+  EXPECT_EQ(told_, std::vector<std::string>{"51 reports handed to the printer earlier were not seen printed; each is "
+                                            "told in the system log. Copies are kept in " +
+                                            root_ + "/out/"});
+}
+
+TEST(PrintNotice, ManyFollowedJobsInOneNoticeInEachLanguage) {
+  const struct {
+    int language;
+    const char* want;
+  } cases[] = {
+      {0, "先前交给打印机的 51 份报告未确认已打印，每一份都已记入系统日志。副本保存在 /out/"},
+      {1, "51 reports handed to the printer earlier were not seen printed; each is told in the system log. Copies "
+          "are kept in /out/"},
+      {2, "51 informes entregados antes a la impresora no se vieron impresos; cada uno figura en el registro del "
+          "sistema. Las copias se guardan en /out/"},
+      {3, "51 rapports remis plus tôt à l'imprimante n'ont pas été vus imprimés\u00A0; chacun figure dans le journal "
+          "du système. Les copies sont conservées dans /out/"},
+      {4, "Звітів, переданих раніше принтеру, без підтвердження друку: 51; кожен записано в системному журналі. "
+          "Копії збережено в /out/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FollowedJobsNotice(51, "/out/", c.language), c.want) << c.language;
 }
 
 }  // namespace

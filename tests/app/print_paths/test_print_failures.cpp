@@ -274,8 +274,10 @@ TEST_F(PrintFailures, AJobThatFailsAfterHandOverIsToldAtTheNextPrint) {
   };
   const char* waits = "it waits in the printer queue (the printer is stopped or the job is held). A copy is kept as ";
   const char* ended = "the job was cancelled or aborted in the printer queue. It was kept as ";
+  // Whether a job the server no longer lists printed is not known: it is not called unprinted.
   const char* forgotten =
-      "the print server no longer knows the job, so whether it printed is unknown. A copy is kept as ";
+      "the print server no longer lists the job (it keeps no record of finished jobs, or lost it). A copy is kept "
+      "as ";
   const int64_t made = 1796000001;  // job 1's creation time
   const struct {
     const char* name;
@@ -325,7 +327,9 @@ TEST_F(PrintFailures, AJobThatFailsAfterHandOverIsToldAtTheNextPrint) {
     SetNotPrintedSink({});
     print::SetSpooler(nullptr);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::string("The report of sample 7 was not printed: ") + c.told + kept[0]);
+    const std::string sentence = c.told == forgotten ? "Whether the report of sample 7 printed could not be followed"
+                                                      : "The report of sample 7 was not printed";
+    EXPECT_EQ(told[0], sentence + ": " + c.told + kept[0]);
     EXPECT_TRUE(std::filesystem::exists(kept[0]));
   }
 }

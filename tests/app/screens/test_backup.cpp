@@ -144,6 +144,54 @@ TEST_F(BackupTest, ARestoredStoresLimitsAreTheNextCounts) {
   EXPECT_FLOAT_EQ(keptWbcHigh(), 10.0f);
 }
 
+// A backup made before the first count holds no raw files: with no results in its store it is
+// restored with an empty pair (the raw files of counts made since go with the store's rows); one
+// whose store holds results without their raw records is refused, the two files named, and nothing
+// is changed.
+TEST_F(BackupTest, ABackupMadeBeforeTheFirstCountIsRestoredWithAnEmptyRawPair) {
+  const struct {
+    const char* name;
+    bool storeHoldsAResult;
+    bool ok;
+  } cases[] = {
+      {"no results", false, true},
+      {"a result without its record", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(backup);
+    fs::remove(Folder() / "TD.dat");
+    fs::remove(Folder() / "TDI.dat");
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    if (c.storeHoldsAResult) Sql("insert into Person (SampleNo, TestDate, WBC) values ('1', '2026-12-01', '5.1')");
+    Sql("insert into SysLog values('2026-12-01','08:00:00','Before','backup')");
+    ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    ASSERT_FALSE(fs::exists(backup / "TD.dat"));
+    ASSERT_FALSE(fs::exists(backup / "TDI.dat"));
+    // Counts made since.
+    Write("TD.dat", "raw-2");
+    Write("TDI.dat", "index-2");
+    Sql("insert into SysLog values('2026-12-02','08:00:00','After','backup')");
+    const CopyOutcome back = RestoreProgramFiles(Folder().string() + "/", backup.string());
+    EXPECT_EQ(back.ok(), c.ok) << (back.failed.empty() ? "" : back.failed[0]);
+    if (c.ok) {
+      EXPECT_TRUE(back.missing.empty());
+      EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "");
+      EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "");
+      EXPECT_TRUE(fs::exists(Folder() / "TD.dat"));
+      EXPECT_TRUE(fs::exists(Folder() / "TDI.dat"));
+      EXPECT_EQ(Scalar("select group_concat(Event) from SysLog"), "Before");
+    } else {
+      EXPECT_EQ(back.missing, (std::vector<std::string>{(backup / "TDI.dat").string(), (backup / "TD.dat").string()}));
+      EXPECT_TRUE(back.copied.empty());
+      EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "raw-2");
+      EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-2");
+      EXPECT_EQ(Scalar("select group_concat(Event) from SysLog"), "Before,After");
+    }
+  }
+}
+
 TEST_F(BackupTest, FailuresAreReportedNotHidden) {
   // A folder that cannot be made (a file stands where its parent should be) is reported.
   Write("no", "a file");

@@ -72,6 +72,16 @@ std::vector<Notice> AllNotices(int lang, const std::string& pdf) {
     out.push_back({"page not printed " + std::to_string(static_cast<int>(fault)), NotPrintedNotice(sentence, job, lang),
                    true});
   }
+  // A report whose fate could not be followed (no longer listed, or its hand-over cut off), one of
+  // many told at once.
+  for (const print::JobFault fault : {print::JobFault::Forgotten, print::JobFault::Cut}) {
+    print::JobResult job;
+    job.fault = fault;
+    job.pdfPath = pdf;
+    out.push_back({"page not followed " + std::to_string(static_cast<int>(fault)),
+                   NotPrintedNotice(SampleReportUnfollowedSentence({"12"}, lang), job, lang), true});
+  }
+  out.push_back({"many not followed", FollowedJobsNotice(51, pdf.substr(0, pdf.rfind('/') + 1), lang), true});
   out.push_back({"thermal not printed", ThermalNotPrintedNotice(sentence, lang), true});
   out.push_back({"thermal not printed, several",
                  ThermalNotPrintedNotice(SampleReportNotPrintedSentence({"12", "13", "14", "15", "16", "17"}, lang), lang),

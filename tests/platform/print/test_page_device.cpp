@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -521,6 +522,129 @@ TEST_F(PrintTest, ToldCopiesGoAfterTheirTimeAndOldRecordsAreNotTrusted) {
   EXPECT_EQ(news[0].job.jobId, 7);
   EXPECT_TRUE(Exists(old));
   SetSpooler(&spooler_);
+  sys::Clock::UseReal();
+}
+
+namespace {
+
+// A queue that lists its jobs by title, and whose hand-over is where the program is killed: what
+// the disk holds of the print folder at that moment is kept, to stand for the folder the next run
+// finds.
+struct KilledAtHandOver : print::Spooler {
+  std::string dir;
+  std::map<std::string, std::string> atKill;  // file name -> bytes
+  std::vector<JobListing> listed;
+  bool reachable = true;
+  size_t newsDuringHandOver = 0;
+  std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+  bool SetDefault(const std::string&, std::string*) override { return true; }
+  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
+    // Another print's look while this job is on its way leaves it alone.
+    newsDuringHandOver = LookAtKeptCopies().size();
+    atKill.clear();
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      std::ifstream f(e.path(), std::ios::binary);
+      atKill[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    return 7;
+  }
+  JobStatus Status(const std::string&, int id) override {
+    for (const JobListing& l : listed)
+      if (l.id == id) return {l.state, false, l.created};
+    return {};
+  }
+  std::vector<JobListing> Jobs(const std::string&) override { return listed; }
+  bool Reachable() override { return reachable; }
+};
+
+}  // namespace
+
+// A run killed after handing a job over and before it learnt the job's number leaves the copy with
+// a record made before the hand-over. The next run's look finds the job by its title and time: the
+// copy of one seen completed goes untold, one still on its way is followed under its number; a job
+// the server does not list (never reached, or no history kept), one it lists more than once, or
+// one made at another time is told, once, as one that may not have printed, and its copy stays.
+TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  const int64_t t = sys::Clock::UnixSeconds();
+  const auto job = [](int id, const char* title, JobState state, int64_t created) {
+    JobListing l;
+    l.id = id;
+    l.title = title;
+    l.state = state;
+    l.created = created;
+    return l;
+  };
+  enum { NoNews = -1 };
+  const struct {
+    const char* name;
+    std::vector<JobListing> listed;
+    bool reachable;
+    int news;        // a JobNews, or NoNews
+    bool copyKept;   // after the look
+    int followedAs;  // the job number the record follows after the look (0: none, or told)
+  } cases[] = {
+      {"printed", {job(7, "Specimen", JobState::Completed, t + 1)}, true, NoNews, false, 0},
+      {"printed, among others", {job(3, "Log", JobState::Completed, t), job(7, "Specimen", JobState::Completed, t + 2),
+                                  job(2, "Specimen", JobState::Completed, t - 3600)}, true, NoNews, false, 0},
+      {"still waiting", {job(7, "Specimen", JobState::Pending, t + 1)}, true, NoNews, true, 7},
+      {"cancelled", {job(7, "Specimen", JobState::Cancelled, t + 1)}, true, int(JobNews::Ended), true, 0},
+      {"not listed", {job(3, "Log", JobState::Completed, t)}, true, int(JobNews::Cut), true, 0},
+      {"nothing listed", {}, true, int(JobNews::Cut), true, 0},
+      {"listed twice", {job(7, "Specimen", JobState::Completed, t), job(8, "Specimen", JobState::Completed, t + 5)},
+       true, int(JobNews::Cut), true, 0},
+      {"made an hour later", {job(7, "Specimen", JobState::Completed, t + 3600)}, true, int(JobNews::Cut), true, 0},
+      {"no server to ask", {}, false, NoNews, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KilledAtHandOver queue;
+    queue.dir = dir_;
+    SetSpooler(&queue);
+    std::string pdf;
+    {
+      PageDevice dev;
+      PrintPages(dev, "Specimen", 1);
+      pdf = dev.Result().pdfPath;
+    }
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(queue.newsDuringHandOver, 0u);
+    // The next run: the folder as the kill left it.
+    Run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
+    for (const auto& [name, bytes] : queue.atKill) ASSERT_TRUE(WriteText(dir_ + name, bytes)) << name;
+    ASSERT_TRUE(Exists(pdf));
+    FollowedJob record;
+    ASSERT_TRUE(ReadKeptCopy(pdf, &record));
+    EXPECT_EQ(record.jobId, 0);
+    EXPECT_EQ(record.printer, "Lab");
+    EXPECT_EQ(record.title, "Specimen");
+    queue.listed = c.listed;
+    queue.reachable = c.reachable;
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    if (c.news == NoNews) {
+      EXPECT_TRUE(news.empty());
+    } else {
+      ASSERT_EQ(news.size(), 1u);
+      EXPECT_EQ(int(news[0].news), c.news);
+      EXPECT_EQ(news[0].pdfPath, pdf);
+      EXPECT_EQ(news[0].job.title, "Specimen");
+    }
+    EXPECT_EQ(Exists(pdf), c.copyKept);
+    record = FollowedJob{};
+    const bool followed = ReadKeptCopy(pdf, &record) && record.toldAt == 0;
+    EXPECT_EQ(followed ? record.jobId : 0, c.followedAs);
+    // Nothing is told twice.
+    EXPECT_TRUE(LookAtKeptCopies().empty());
+    if (!c.reachable) {
+      // Asked again once the server answers, and told then.
+      queue.reachable = true;
+      const std::vector<FollowedJobNews> later = LookAtKeptCopies();
+      ASSERT_EQ(later.size(), 1u);
+      EXPECT_EQ(later[0].news, JobNews::Cut);
+    }
+    SetSpooler(&spooler_);
+    Run("rm -rf '" + dir_ + "'");
+  }
   sys::Clock::UseReal();
 }
 
