@@ -11,7 +11,7 @@
 // A third case makes the same repaint in the program's own window (with a display: DISPLAY, e.g.
 // under xvfb-run; skipped without one) and times it to the whole frame handed to the display
 // through the program's surface, the present included: what the operator waits for. Goal: at most
-// 4 ms, the offscreen goal and the present of a full 800x600 frame (printed beside).
+// 2 ms, the offscreen goal and 1 ms for the present of a full 800x600 frame (printed beside).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr double kGoalMs = 1.0;
 struct Figure {
   double medianMs = -1, meanMs = -1;
 };
-constexpr double kWindowGoalMs = 4.0;
+constexpr double kWindowGoalMs = 2.0;
 Figure gFigures[3];  // without and with a warning, offscreen; without a warning, in a window
 double gPresentMedianMs = -1;
 
