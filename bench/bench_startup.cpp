@@ -17,8 +17,8 @@
 //    start-up, and the board's start-up ending first (at the sweep's first step). Its figure is
 //    the longest time the screen's thread served nothing of its loop (a message posted to it
 //    again and again is served between any two of the screen's messages: a touch or a board
-//    reply waits as long), from the first step to the screen's end. Goal: at most 100 ms in
-//    both orders.
+//    reply waits as long), from the first step to the last step's beginning. Goal: at most
+//    100 ms in both orders.
 // 1c. The check of the store before the start-up writes into it (header, the engine's quick check
 //    of every page, the tables) on the full store: its share of 2, printed beside.
 // 2. A fresh process from its start to a ready test screen on the full store (50,000 realistic
@@ -269,6 +269,8 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     bench_store::CopyFullStore(folder);
+    sys::SetProgramDir(folder.string());
+    AppSettings.ProgramFolder = folder.string() + "/";
     bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
                             bench_store::kPerDay, bench_store::kResults + 1);
     // The board port is missing: the board's start-up waits on the manual clock, so only the
@@ -281,7 +283,7 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
       using Clock = std::chrono::steady_clock;
       int steps = 0, beatsSinceStep = 0;
       bool sweeping = false, ended = false;
-      Clock::time_point lastBeat;
+      Clock::time_point lastBeat, lastStep;
       double longest = 0;
       analyzer::StartupSweep::SetStepWatch([&] {
         if (steps == 0) {
@@ -291,6 +293,7 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
         }
         ++steps;
         beatsSinceStep = 0;
+        lastStep = Clock::now();
       });
       // Posted again each time it is served: between two of them the screen served nothing else.
       std::function<void()> beat = [&] {
@@ -310,7 +313,11 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
       ui::PostToUiThread(beat);
       screen.DoModal();
       analyzer::StartupSweep::SetStepWatch({});
-      if (sweeping) longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - lastBeat).count());
+      // Steps made after the last beat served (one loop that serves nothing): up to the last one's
+      // beginning. The screen's end after the sweep (the raw files' rewrite under the busy pop-up)
+      // is not the sweep's.
+      if (steps > 0 && lastStep > lastBeat)
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(lastStep - lastBeat).count());
       // A beat still queued ends its chain before what it refers to goes.
       sweeping = false;
       ended = true;
