@@ -283,12 +283,12 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
       using Clock = std::chrono::steady_clock;
       int steps = 0, beatsSinceStep = 0;
       bool sweeping = false, ended = false;
-      Clock::time_point lastBeat, lastStep;
-      double longest = 0;
+      Clock::time_point lastStep;
+      std::vector<Clock::time_point> beats;  // from the first step on
       analyzer::StartupSweep::SetStepWatch([&] {
         if (steps == 0) {
           sweeping = true;
-          lastBeat = Clock::now();
+          beats.push_back(Clock::now());
           if (boardFirst) screen.End();  // as the board sequence does when it is done
         }
         ++steps;
@@ -298,9 +298,7 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
       // Posted again each time it is served: between two of them the screen served nothing else.
       std::function<void()> beat = [&] {
         if (sweeping) {
-          const Clock::time_point now = Clock::now();
-          longest = std::max(longest, std::chrono::duration<double, std::milli>(now - lastBeat).count());
-          lastBeat = now;
+          beats.push_back(Clock::now());
           // Served over and over with no step between: the sweep is done.
           if (++beatsSinceStep >= 3 && !ended) {
             ended = true;
@@ -313,15 +311,20 @@ void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
       ui::PostToUiThread(beat);
       screen.DoModal();
       analyzer::StartupSweep::SetStepWatch({});
-      // Steps made after the last beat served (one loop that serves nothing): up to the last one's
-      // beginning. The screen's end after the sweep (the raw files' rewrite under the busy pop-up)
-      // is not the sweep's.
-      if (steps > 0 && lastStep > lastBeat)
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(lastStep - lastBeat).count());
       // A beat still queued ends its chain before what it refers to goes.
       sweeping = false;
       ended = true;
       ui::PumpPending();
+      // The gaps from the first step to the last step's beginning: the screen's end after the
+      // sweep (the raw files' rewrite under the busy pop-up) is not the sweep's.
+      double longest = 0;
+      Clock::time_point previous = beats.empty() ? lastStep : beats.front();
+      for (const Clock::time_point t : beats) {
+        if (t > lastStep) break;
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(t - previous).count());
+        previous = t;
+      }
+      if (steps > 0) longest = std::max(longest, std::chrono::duration<double, std::milli>(lastStep - previous).count());
       f.longestUnservedMs = longest;
       f.steps = steps;
       f.ran = true;
