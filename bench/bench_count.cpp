@@ -14,7 +14,7 @@
 // changed. With a display (DISPLAY, e.g. under xvfb-run) the program's real window is used,
 // else the offscreen display; both present through the same path. The screens are set up as
 // the program sets them up (InstallProgramScreens).
-// Goal: median at most 2.5 ms with 50,000 stored results, judged on the presented frame. For both
+// Goal: median at most 2.0 ms with 50,000 stored results, judged on the presented frame. For both
 // figures the median and the 90th percentile are printed, with the processor time of the whole
 // process up to the frame; for the stored figure also how much of it was spent waiting for the disk
 // to flush the raw files and the store (which other work on the disk lengthens). Beside the
@@ -48,7 +48,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kGoalMs = 2.5;
+constexpr double kGoalMs = 2.0;
 using Clock = std::chrono::steady_clock;
 
 double ProcessCpuMs() {

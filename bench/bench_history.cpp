@@ -10,7 +10,11 @@
 // <= 50 ms however many rows it finds (one finding about half the names among them), delete of
 // 100 <= 100 ms of UI-thread time with the deletes back to back (the raw files' rewrites queue on
 // their worker and are not counted); leaving after deletes <= 100 ms at both sizes.
-// These draw into an offscreen surface. The opens are also measured as the operator meets them,
+// These draw into an offscreen surface. The opens offscreen are made as in the window below: the
+// program's shared dialog font made and a ready screen shown, each open timed from the press on
+// its button to the browser's first page handed to the display; so the first open pays none of the
+// first-time work (the fonts, the first dialog shown) that the program has done before its
+// operator can press. The opens are also measured as the operator meets them,
 // in the program's real window (with a display, e.g. under xvfb-run; skipped without one): each
 // run is a fresh process (this program started again) that does start-up's store work, registers
 // the skins and shows a screen, then takes the press that opens the browser (its button's click
@@ -150,32 +154,6 @@ double ThreadCpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void BM_OpenBrowserFirstPage(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  UseStore(rows);
-  StartUi();
-  std::vector<double> times, cpu;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = ThreadCpuMs();
-    CHistoryList list;
-    list.CreateModeless();
-    ui::PumpPending();
-    list.UpdateWindow();
-    times.push_back(Since(t0));
-    cpu.push_back(ThreadCpuMs() - c0);
-    if (list.FilledColumns() != 100) state.SkipWithError("no page");
-    list.DestroyWindow();
-  }
-  Note("open", rows, times, cpu);
-  // The first open after the store was opened: the one the operator meets after start-up.
-  if (!times.empty()) {
-    g_ms["first open"][rows] = times.front();
-    g_cpuMs["first open"][rows] = cpu.front();
-  }
-  ui::Shutdown();
-}
-BENCHMARK(BM_OpenBrowserFirstPage)->ArgName("results")->Arg(50000)->Arg(200000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // --- The opens in the program's real window, each run a fresh process ---------------------------
 
@@ -227,11 +205,61 @@ class ReadyScreen : public ui::Dialog {
   draw::Font titleFont_;
 };
 
+// The ready screen shown, and the presses of its results button: each timed from the press to
+// the first frame handed to the display that shows the browser's first page, the browser left by
+// its Exit each time. What the operator meets, offscreen or in a real window alike.
+class ReadyScreenOpens {
+ public:
+  explicit ReadyScreenOpens(std::function<double()> cpuMs)
+      : cpuMs_(std::move(cpuMs)), ready_([this] {
+          CHistoryList list(nullptr);
+          open_ = &list;
+          list.DoModal();
+          open_ = nullptr;
+        }) {
+    ready_.CreateModeless();
+    ui::SetPresentListener([this] {
+      if (!awaiting_ || open_ == nullptr || !open_->IsWindowVisible() || open_->FilledColumns() != 100) return;
+      wall_ = Since(t0_);
+      cpu_ = cpuMs_() - c0_;
+      awaiting_ = false;
+      ui::PostMessageTo(open_->Handle(), ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED), 0);
+    });
+    ui::PumpPending();
+  }
+  ~ReadyScreenOpens() {
+    ui::SetPresentListener({});
+    ready_.DestroyWindow();
+  }
+  // One press; false when the browser's first page was not presented.
+  bool Open(double* wallMs, double* cpuMs) {
+    ui::PumpPending();
+    t0_ = std::chrono::steady_clock::now();
+    c0_ = cpuMs_();
+    awaiting_ = true;
+    ui::PostMessageTo(ready_.Handle(), ui::WM_COMMAND, ui::MakeWParam(kResultsButton, ui::BN_CLICKED), 0);
+    ui::PumpPending();
+    if (awaiting_) {
+      awaiting_ = false;
+      return false;
+    }
+    *wallMs = wall_;
+    *cpuMs = cpu_;
+    return true;
+  }
+
+ private:
+  std::function<double()> cpuMs_;
+  ReadyScreen ready_;
+  CHistoryList* open_ = nullptr;
+  bool awaiting_ = false;
+  std::chrono::steady_clock::time_point t0_;
+  double c0_ = 0, wall_ = 0, cpu_ = 0;
+};
+
 // The child's part: start-up's store work on the program folder `folder`, the framework in a real
 // window with the skins registered and the ready screen shown; then the presses of its results
-// button, each timed from the press to the first frame handed to the display that shows the
-// browser's first page, the browser left by its Exit each time. Prints "opens" and a wall and a
-// processor time (ms) per open.
+// button (ReadyScreenOpens). Prints "opens" and a wall and a processor time (ms) per open.
 int RunOpensInWindow(const std::string& folder) {
   if (!std::getenv("DISPLAY")) return 2;
   StartOnFolder(folder);
@@ -246,38 +274,15 @@ int RunOpensInWindow(const std::string& folder) {
   ui::SetMessageBoxHandler([](ui::Window*, const std::string&, const std::string&, unsigned) { return ui::IDOK; });
   std::vector<double> wall, cpu;
   {
-    CHistoryList* open = nullptr;
-    bool awaiting = false, stop = false;
-    std::chrono::steady_clock::time_point t0;
-    double c0 = 0;
-    ReadyScreen ready([&] {
-      CHistoryList list(nullptr);
-      open = &list;
-      list.DoModal();
-      open = nullptr;
-      stop = awaiting || static_cast<int>(wall.size()) >= kOpensPerChild;
-    });
-    ready.CreateModeless();
-    ui::SetPresentListener([&] {
-      if (!awaiting || open == nullptr || !open->IsWindowVisible() || open->FilledColumns() != 100) return;
-      wall.push_back(Since(t0));
-      cpu.push_back(ProcessCpuMs() - c0);
-      awaiting = false;
-      ui::PostMessageTo(open->Handle(), ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED), 0);
-    });
-    while (!stop) {
+    ReadyScreenOpens opens(ProcessCpuMs);
+    while (static_cast<int>(wall.size()) < kOpensPerChild) {
       // The operator presses a while after the screen has settled.
-      ui::PumpPending();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ui::PumpPending();
-      t0 = std::chrono::steady_clock::now();
-      c0 = ProcessCpuMs();
-      awaiting = true;
-      ui::PostMessageTo(ready.Handle(), ui::WM_COMMAND, ui::MakeWParam(kResultsButton, ui::BN_CLICKED), 0);
-      ui::PumpPending();
+      double w = 0, c = 0;
+      if (!opens.Open(&w, &c)) break;
+      wall.push_back(w);
+      cpu.push_back(c);
     }
-    ui::SetPresentListener({});
-    ready.DestroyWindow();
   }
   ui::SetMessageBoxHandler({});
   ui::Shutdown();
@@ -286,6 +291,44 @@ int RunOpensInWindow(const std::string& folder) {
   std::printf("\n");
   return static_cast<int>(wall.size()) == kOpensPerChild ? 0 : 1;
 }
+
+// The opens offscreen, as the window's run makes them (the program's shared dialog font made, a
+// ready screen shown, each open from the press on its button to the browser's first page handed to
+// the display): the first is the one the operator meets after start-up.
+void BM_OpenBrowserFirstPage(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  UseStore(rows);
+  StartUi();
+  InitSharedDialogFont();
+  std::vector<double> times, cpu;
+  {
+    ReadyScreenOpens opens(ThreadCpuMs);
+    for (auto _ : state) {
+      double w = 0, c = 0;
+      if (!opens.Open(&w, &c)) {
+        state.SkipWithError("no page");
+        break;
+      }
+      state.SetIterationTime(w / 1e3);
+      times.push_back(w);
+      cpu.push_back(c);
+    }
+  }
+  Note("open", rows, times, cpu);
+  // The first open after the store was opened: the one the operator meets after start-up.
+  if (!times.empty()) {
+    g_ms["first open"][rows] = times.front();
+    g_cpuMs["first open"][rows] = cpu.front();
+  }
+  ui::Shutdown();
+}
+BENCHMARK(BM_OpenBrowserFirstPage)
+    ->ArgName("results")
+    ->Arg(50000)
+    ->Arg(200000)
+    ->MinTime(3.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Runs this program again as the child on the current store; its times per open, first first.
 bool OpensInFreshProcess(std::vector<double>& wall, std::vector<double>& cpu) {

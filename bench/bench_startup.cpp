@@ -12,6 +12,13 @@
 //    longest step (the longest the screen's thread is busy without a frame; goal at most
 //    100 ms) and the resident memory once the raw files' rewrite on the worker has ended (goal
 //    at most 50 MB), with the store work before the screen and the rewrite's time beside.
+// 1d. The same sweep of 200,000 results run by the start-up screen itself (in a real window when
+//    there is a display), in both orders of its ends: the sweep ending before the board's
+//    start-up, and the board's start-up ending first (at the sweep's first step). Its figure is
+//    the longest time the screen's thread served nothing of its loop (a message posted to it
+//    again and again is served between any two of the screen's messages: a touch or a board
+//    reply waits as long), from the first step to the last step's beginning. Goal: at most
+//    100 ms in both orders.
 // 1c. The check of the store before the start-up writes into it (header, the engine's quick check
 //    of every page, the tables) on the full store: its share of 2, printed beside.
 // 2. A fresh process from its start to a ready test screen on the full store (50,000 realistic
@@ -41,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +250,97 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
 BENCHMARK(BM_StartupFarOverCapacity)
     ->ArgNames({"over_capacity", "orphans"})
     ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The start-up screen's sweep of 200,000 results in one order of the two ends (1d).
+struct OrderFigures {
+  double longestUnservedMs = -1;
+  int steps = 0;
+  bool ran = false;
+};
+OrderFigures gOrders[2];  // [the board's start-up ends first]
+
+void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
+  const bool boardFirst = state.range(0) != 0;
+  const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_startup_order_" + std::to_string(getpid()));
+  constexpr int kOlderDays = 1500;
+  OrderFigures& f = gOrders[boardFirst];
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench_store::CopyFullStore(folder);
+    sys::SetProgramDir(folder.string());
+    AppSettings.ProgramFolder = folder.string() + "/";
+    bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
+                            bench_store::kPerDay, bench_store::kResults + 1);
+    // The board port is missing: the board's start-up waits on the manual clock, so only the
+    // benchmark ends it (at the first step, or once the sweep is done).
+    bench_rig::Start(folder, std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen,
+                     InstallProgramScreens);
+    state.ResumeTiming();
+    {
+      analyzer::CSysStart screen(nullptr);
+      using Clock = std::chrono::steady_clock;
+      int steps = 0, beatsSinceStep = 0;
+      bool sweeping = false, ended = false;
+      Clock::time_point lastStep;
+      std::vector<Clock::time_point> beats;  // from the first step on
+      analyzer::StartupSweep::SetStepWatch([&] {
+        if (steps == 0) {
+          sweeping = true;
+          beats.push_back(Clock::now());
+          if (boardFirst) screen.End();  // as the board sequence does when it is done
+        }
+        ++steps;
+        beatsSinceStep = 0;
+        lastStep = Clock::now();
+      });
+      // Posted again each time it is served: between two of them the screen served nothing else.
+      std::function<void()> beat = [&] {
+        if (sweeping) {
+          beats.push_back(Clock::now());
+          // Served over and over with no step between: the sweep is done.
+          if (++beatsSinceStep >= 3 && !ended) {
+            ended = true;
+            if (!boardFirst) screen.End();
+            return;
+          }
+        }
+        if (!ended) ui::PostToUiThread(beat);
+      };
+      ui::PostToUiThread(beat);
+      screen.DoModal();
+      analyzer::StartupSweep::SetStepWatch({});
+      // A beat still queued ends its chain before what it refers to goes.
+      sweeping = false;
+      ended = true;
+      ui::PumpPending();
+      // The gaps from the first step to the last step's beginning: the screen's end after the
+      // sweep (the raw files' rewrite under the busy pop-up) is not the sweep's.
+      double longest = 0;
+      Clock::time_point previous = beats.empty() ? lastStep : beats.front();
+      for (const Clock::time_point t : beats) {
+        if (t > lastStep) break;
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(t - previous).count());
+        previous = t;
+      }
+      if (steps > 0) longest = std::max(longest, std::chrono::duration<double, std::milli>(lastStep - previous).count());
+      f.longestUnservedMs = longest;
+      f.steps = steps;
+      f.ran = true;
+      state.counters["longest_unserved_ms"] = longest;
+    }
+    state.PauseTiming();
+    bench_rig::Stop();
+    state.ResumeTiming();
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_StartupScreenSweepInBothOrders)
+    ->ArgName("board_first")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -547,6 +646,15 @@ int main(int argc, char** argv) {
                   kGoalMb, f.rssMb <= kGoalMb ? "reached" : "NOT reached", f.steps, f.sweepMs, f.daysPurged, f.storeMs,
                   f.rewriteMs);
     }
+  for (int boardFirst = 0; boardFirst < 2; ++boardFirst) {
+    const OrderFigures& f = gOrders[boardFirst];
+    if (!f.ran) continue;
+    std::printf("Start-up screen's sweep of 200,000 results (%s), %s: longest time the screen served nothing of its "
+                "loop %.1f ms (goal <= %.0f ms): %s; %d steps\n",
+                std::getenv("DISPLAY") ? "window" : "offscreen",
+                boardFirst ? "the board's start-up ending first" : "the sweep ending first", f.longestUnservedMs,
+                kGoalFrameMs, f.longestUnservedMs <= kGoalFrameMs ? "reached" : "NOT reached", f.steps);
+  }
   if (gCheckMs >= 0)
     std::printf("Check of the store before the start-up writes into it, 50,000 results: median %.0f ms (%.0f ms of "
                 "processor time), part of the start-up's own work below\n",

@@ -8,11 +8,16 @@
 // line as it stands when the operator is told something.
 // Goal: at most 1 ms per full repaint; the figure is the median repaint, so that a moment when
 // another process takes the processor does not decide it (the mean is printed too).
+// A third case makes the same repaint in the program's own window (with a display: DISPLAY, e.g.
+// under xvfb-run; skipped without one) and times it to the whole frame handed to the display
+// through the program's surface, the present included: what the operator waits for. Goal: at most
+// 2 ms, the offscreen goal and 1 ms for the present of a full 800x600 frame (printed beside).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/setup/program_setup.h"
@@ -25,14 +30,20 @@ constexpr double kGoalMs = 1.0;
 struct Figure {
   double medianMs = -1, meanMs = -1;
 };
-Figure gFigures[2];  // without and with a warning
+constexpr double kWindowGoalMs = 2.0;
+Figure gFigures[3];  // without and with a warning, offscreen; without a warning, in a window
+double gPresentMedianMs = -1;
 
-void FullRepaint(benchmark::State& state, bool warning) {
+void FullRepaint(benchmark::State& state, bool warning, bool window = false) {
   namespace fs = std::filesystem;
+  if (window && std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no display: run under xvfb-run (DISPLAY)");
+    return;
+  }
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_paint_" + std::to_string(getpid()));
   fs::remove_all(folder);
-  bench_rig::Start(folder, ui::BackendKind::Offscreen, InstallProgramScreens);
-  std::vector<double> times;
+  bench_rig::Start(folder, window ? ui::BackendKind::Auto : ui::BackendKind::Offscreen, InstallProgramScreens);
+  std::vector<double> times, presents;
   {
     measurement::CSampleTest screen(nullptr);
     screen.CreateModeless();
@@ -63,6 +74,7 @@ void FullRepaint(benchmark::State& state, bool warning) {
       const double s = std::chrono::duration<double>(t1 - t0).count();
       state.SetIterationTime(s);
       times.push_back(s * 1000.0);
+      presents.push_back(static_cast<double>(ui::LastPresentNs()) / 1e6);
     }
     screen.DestroyWindow();
   }
@@ -72,10 +84,14 @@ void FullRepaint(benchmark::State& state, bool warning) {
   if (!times.empty()) {
     double total = 0;
     for (double t : times) total += t;
-    Figure& f = gFigures[warning ? 1 : 0];
+    Figure& f = gFigures[window ? 2 : warning ? 1 : 0];
     f.meanMs = total / static_cast<double>(times.size());
     std::sort(times.begin(), times.end());
     f.medianMs = times[times.size() / 2];
+    if (window) {
+      std::sort(presents.begin(), presents.end());
+      gPresentMedianMs = presents[presents.size() / 2];
+    }
   }
 }
 
@@ -83,6 +99,8 @@ void BM_FullRepaintWithNewResult(benchmark::State& state) { FullRepaint(state, f
 void BM_FullRepaintWithNewResultAndWarning(benchmark::State& state) { FullRepaint(state, true); }
 BENCHMARK(BM_FullRepaintWithNewResult)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_FullRepaintWithNewResultAndWarning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_FullRepaintPresentedInAWindow(benchmark::State& state) { FullRepaint(state, false, true); }
+BENCHMARK(BM_FullRepaintPresentedInAWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 
@@ -96,5 +114,10 @@ int main(int argc, char** argv) {
       std::printf("Full repaint of the test screen %s, 800x600: median %.2f ms, mean %.2f ms (goal <= %.1f ms): %s\n",
                   kCases[i], gFigures[i].medianMs, gFigures[i].meanMs, kGoalMs,
                   gFigures[i].medianMs <= kGoalMs ? "reached" : "NOT reached");
+  if (gFigures[2].medianMs >= 0)
+    std::printf("Full repaint of the test screen with a new result, 800x600, presented in the program's window: "
+                "median %.2f ms, mean %.2f ms, of which the present %.2f ms (goal <= %.1f ms; offscreen <= %.1f ms): %s\n",
+                gFigures[2].medianMs, gFigures[2].meanMs, gPresentMedianMs, kWindowGoalMs, kGoalMs,
+                gFigures[2].medianMs <= kWindowGoalMs ? "reached" : "NOT reached");
   return 0;
 }

@@ -7,6 +7,11 @@
 // Also times the same call as Quorvex makes it (load the library, call, unload: module state,
 // the smoothing kernels included, starts fresh at every load) and the WBC line re-split
 // (AdjustWbcHistogram) on a finished count.
+// Then the call through the program's own binding (measurement::CallAlgorithmMain over
+// core/zentil_binding, the library named as the program names it): a call on its own, which loads
+// the file, calls and unloads it, and a count's end, whose use takes over the library loaded
+// while the count's last histograms were still on the line (that load is left out of the time,
+// as it is out of the count's way to its result).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -17,6 +22,8 @@
 #include <vector>
 
 #include "algorithm/ZentilRecords.h"
+#include "core/zentil_binding.h"
+#include "measurement/zentil_call.h"
 #include "varied_counts.h"
 
 namespace {
@@ -25,6 +32,8 @@ constexpr double kGoalMicroseconds = 300.0;
 constexpr int kCounts = 256;
 double gMicrosecondsPerCall = -1.0;
 double gMicrosecondsLoadCallUnload = -1.0;
+double gMicrosecondsBinding = -1.0;
+double gMicrosecondsPreloadedUse = -1.0;
 
 std::vector<std::unique_ptr<zentil_test::VariedCount>> MakeCounts() {
   std::vector<std::unique_ptr<zentil_test::VariedCount>> counts;
@@ -99,6 +108,41 @@ void BM_LoadCallUnload(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCallUnload)->Unit(benchmark::kMicrosecond);
 
+// Through the program's binding: `preloaded` takes the library loaded ahead, as a count's end.
+void ThroughTheBinding(benchmark::State& state, bool preloaded) {
+  const auto counts = MakeCounts();
+  measurement::SetZentilLibraryPath(QUORVEX_ZENTIL_PATH);
+  static AlgorithmResult result;
+  std::size_t next = 0;
+  long calls = 0;
+  double spentUs = 0.0;
+  for (auto _ : state) {
+    ZentilPreload ahead;
+    if (preloaded) ahead.Load(measurement::ZentilLibraryPath());
+    const auto t0 = std::chrono::steady_clock::now();
+    measurement::ZentilStatus status;
+    {
+      const ZentilUse use(measurement::ZentilLibraryPath(), ahead);
+      status = measurement::CallAlgorithmMain(result, counts[next]->input);
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(spent.count() / 1e6);
+    if (status != measurement::ZentilStatus::Computed) {
+      state.SkipWithError("libZentil.so did not load through the binding");
+      break;
+    }
+    spentUs += spent.count();
+    next = (next + 1) % counts.size();
+    ++calls;
+  }
+  measurement::SetZentilLibraryPath("");
+  if (calls > 0) (preloaded ? gMicrosecondsPreloadedUse : gMicrosecondsBinding) = spentUs / static_cast<double>(calls);
+}
+void BM_ThroughTheProgramsBinding(benchmark::State& state) { ThroughTheBinding(state, false); }
+void BM_ACountsEndThroughTheProgramsBinding(benchmark::State& state) { ThroughTheBinding(state, true); }
+BENCHMARK(BM_ThroughTheProgramsBinding)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ACountsEndThroughTheProgramsBinding)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_AdjustWbcHistogram(benchmark::State& state) {
   zentil_test::VariedCount count;
   zentil_test::MakeVariedCount(count, 4150, 0);
@@ -134,5 +178,12 @@ int main(int argc, char** argv) {
   if (gMicrosecondsLoadCallUnload >= 0.0)
     std::printf("The same call as Quorvex makes it (load the library, call, unload): %.1f us\n",
                 gMicrosecondsLoadCallUnload);
+  if (gMicrosecondsBinding >= 0.0)
+    std::printf("Through the program's binding, a call on its own (load, call, unload): %.1f us\n", gMicrosecondsBinding);
+  if (gMicrosecondsPreloadedUse >= 0.0)
+    std::printf("Through the program's binding, a count's end (the library loaded ahead, call, unload): %.1f us "
+                "(goal <= %.0f us): %s\n",
+                gMicrosecondsPreloadedUse, kGoalMicroseconds,
+                gMicrosecondsPreloadedUse <= kGoalMicroseconds ? "reached" : "NOT reached");
   return 0;
 }

@@ -11,42 +11,15 @@ std::mutex g_callLock;
 std::atomic<uint64_t> g_loads{0};
 thread_local ZentilUse* t_use = nullptr;
 
-// The library of the last use, kept loaded after it: loading and unloading it cost a count more
-// than its computation. It serves the next use only while the name still leads to the very file
-// that was loaded (DynamicLibrary::StillOnDisk), so a library removed or replaced on disk is
-// noticed at the next use, which loads it again or reports it missing. Never unloaded at exit:
-// the process ends with it. Touched only under the call lock.
-struct Kept {
-  std::string library;
-  std::unique_ptr<sys::DynamicLibrary> lib;
-};
-Kept& KeptLibrary() {
-  static Kept& kept = *new Kept;
-  return kept;
-}
-
-// `library` loaded (the kept one while it is still the file on disk), or null when it cannot be.
+// `library` loaded, or null when it cannot be. Nothing of a use is kept for the next one: a
+// library file overwritten in place (a copy onto it keeps its inode and may keep its size and
+// time) changes the pages of a mapping kept from before, and a look at the file cannot tell.
+// So each use maps the file as it is then, and lets it go at its end.
 std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library) {
-  Kept& kept = KeptLibrary();
-  if (kept.lib && kept.library == library && kept.lib->StillOnDisk(library)) {
-    kept.library.clear();
-    return std::move(kept.lib);
-  }
-  kept.lib.reset();  // another library, or a file no longer the one loaded: let it go first
-  kept.library.clear();
   auto lib = std::make_unique<sys::DynamicLibrary>();
   if (!lib->Load(library)) return nullptr;
   g_loads.fetch_add(1);
   return lib;
-}
-
-// The end of a use of `library`: kept loaded when its file can be checked at the next use,
-// else unloaded.
-void Keep(const std::string& library, std::unique_ptr<sys::DynamicLibrary> lib) {
-  if (!lib || !lib->StillOnDisk(library)) return;
-  Kept& kept = KeptLibrary();
-  kept.lib = std::move(lib);  // one kept: the one before it is unloaded
-  kept.library = library;
 }
 
 }  // namespace
@@ -67,7 +40,7 @@ void ZentilPreload::Load(const std::string& library) {
 void ZentilPreload::Release() {
   if (!lib_) return;
   std::lock_guard<std::mutex> lock(g_callLock);
-  Keep(library_, std::move(lib_));
+  lib_.reset();
   library_.clear();
 }
 
@@ -83,7 +56,7 @@ ZentilUse::~ZentilUse() {
   t_use = outer_;
   if (loaded_) {
     std::lock_guard<std::mutex> lock(g_callLock);
-    Keep(library_, std::move(loaded_));
+    loaded_.reset();
   }
 }
 
@@ -106,7 +79,7 @@ ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
   if (!lib) return ZentilCallStatus::LibraryMissing;
   void* address = lib->Symbol(entry);
   if (address != nullptr) call(address);
-  Keep(library, std::move(lib));
+  lib.reset();
   return address != nullptr ? ZentilCallStatus::Computed : ZentilCallStatus::EntryMissing;
 }
 

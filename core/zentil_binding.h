@@ -2,11 +2,9 @@
 // Binding the algorithm library Zentil for one call: load it by name, look up the entry point,
 // call it. The library keeps state in module globals between calls, so every binding in the
 // process (a sample count, the start-up blank) runs under one call lock and never overlaps
-// another. After a use the library stays loaded for the next one as long as its name still leads
-// to the very file that was loaded (same path, device, inode, size and modification time): each
-// use looks at the file, so a library removed from disk is reported missing, and one replaced is
-// loaded anew, at the first use after. A library found by the system's search (a bare name not in
-// the program folder) cannot be looked at so, and is unloaded after each use.
+// another. Nothing is kept loaded from one use to the next: a file overwritten in place changes
+// the pages of a mapping kept from before without any sign a look at the file could see, so each
+// use loads the library as it is on disk then and unloads it at its end.
 //
 // One use of the library may make several calls (a count's quick values, then its result): a
 // ZentilUse on the calling thread keeps the library loaded from the first of them to its end,
@@ -42,7 +40,7 @@ ZentilCallStatus WithZentilEntry(const std::string& library, const char* entry, 
 // A library loaded ahead of the use it is meant for, so that the use does not wait for the
 // load: a count loads it when its first histogram has come, while the others are still on the
 // line. A ZentilUse of the same library takes it over; one that no use took is let go by
-// Release or at the end of its owner (and kept loaded as after a use). Loading and unloading hold the call lock, as a call's own.
+// Release or at the end of its owner. Loading and unloading hold the call lock, as a call's own.
 class ZentilPreload {
  public:
   ZentilPreload();
@@ -81,5 +79,5 @@ class ZentilUse {
 };
 
 // How many times a binding has loaded a library since the process started (for the checks that
-// a use loads once, and that a kept library is loaded again only when its file changed).
+// a use loads once, and that each use loads the library anew).
 uint64_t ZentilLoadCount();

@@ -14,7 +14,7 @@ namespace {
 
 LimitPairs LoadLimits(CADOConn& conn, const char* table, int kind, float open) {
   LimitPairs l;
-  if (!ReadStoredLimits(conn, table, kind, l.pairs)) {
+  if (!ReadStoredLimits(conn, table, kind, l.pairs, &l.unread)) {
     for (int i = 0; i < 20; ++i) {
       l.pairs[2 * i] = -open;
       l.pairs[2 * i + 1] = open;
@@ -36,11 +36,12 @@ const FlagRow kPltFlags[2] = {{"PF1", "血小板左侧区域异常,"}, {"PF2", "
 
 }  // namespace
 
-bool ReadStoredLimits(CADOConn& conn, const char* table, int kind, float pairs[40]) {
+bool ReadStoredLimits(CADOConn& conn, const char* table, int kind, float pairs[40], bool* readFailed) {
   for (int i = 0; i < 40; ++i) pairs[i] = 0.0f;
   char sql[96];
   std::snprintf(sql, sizeof sql, "Select * from %s where Kind=%d", table, kind);
   RecordsetPtr& rs = conn.OpenRecordset(sql);
+  if (readFailed) *readFailed = !conn.RecordsetOpen();
   const bool row = conn.RecordsetOpen() && HasRows(*rs);
   if (row) {
     for (int i = 0; i < 40; ++i) {

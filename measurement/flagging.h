@@ -20,12 +20,17 @@ int GroupIndexFromText(const std::string& text);
 struct LimitPairs {
   float pairs[40] = {};
   bool missing = false;  // the group has no row: the limits are wide open
+  // The store could not be read (the engine reported why): the limits are not known, and are
+  // wide open as without a row. A count marked with them is told so; they are never kept.
+  bool unread = false;
 };
 // The stored row of a group of NormalLimits or PathologyLimits (columns 2 to 41, table order)
 // in screen order; all zeros without a row, 0 for a NULL column. True when the row exists.
-bool ReadStoredLimits(CADOConn& conn, const char* table, int kind, float pairs[40]);
+// `readFailed`, when given, is set when the table could not be read at all.
+bool ReadStoredLimits(CADOConn& conn, const char* table, int kind, float pairs[40], bool* readFailed = nullptr);
 // Reads "Select * from NormalLimits where Kind=%d" (columns 2 to 41, table order) and reorders
-// to screen order; without a row every pair is (-1e9, 1e9) and `missing` is set.
+// to screen order; without a row every pair is (-1e9, 1e9) and `missing` is set (and `unread`
+// too when the table could not be read).
 LimitPairs LoadNormalLimits(CADOConn& conn, int kind);
 // The same from PathologyLimits; without a row (-1e10, 1e10).
 LimitPairs LoadPathologyLimits(CADOConn& conn, int kind);

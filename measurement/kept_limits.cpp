@@ -62,8 +62,8 @@ LimitPairs KeptLimits(CADOConn& conn, Table table, int kind) {
   const LimitPairs read = table == kNormal ? LoadNormalLimits(conn, kind) : LoadPathologyLimits(conn, kind);
   std::lock_guard<std::mutex> lock(k.mutex);
   // A writer that told of a change while this was read may have written after the read: what
-  // was read is used once, not kept.
-  if (k.version == version && k.file == file) k.limits[{table, kind}] = read;
+  // was read is used once, not kept. Nor is a read that failed: the next count reads again.
+  if (!read.unread && k.version == version && k.file == file) k.limits[{table, kind}] = read;
   return read;
 }
 

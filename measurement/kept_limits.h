@@ -4,6 +4,8 @@
 // them. Every writer of the limit tables (the limit screens, the unit rescale that converts
 // them, a restore of the store) calls ForgetKeptLimits, and the limits are read again; they are
 // also read again when the store is another file (another path, or the file replaced on disk).
+// A read that failed is never kept: the count after it reads again. Edits of the store by
+// another program between counts are not followed.
 #include "measurement/flagging.h"
 
 class CADOConn;

@@ -196,6 +196,13 @@ std::string NotComputedText(int language) {
                   "Немає результату: бібліотеку алгоритмів не вдалося використати");
 }
 
+std::string LimitsUnreadText(int language) {
+  return PickText(language, "无法读取正常范围和危急范围，数值未标记", "The normal and panic limits could not be read; the values are not flagged",
+                  "No se pudieron leer los límites normales y de pánico; los valores no están marcados",
+                  "Les limites normales et critiques n'ont pas pu être lues\u00A0; les valeurs ne sont pas signalées",
+                  "Не вдалося прочитати межі норми й критичні межі; значення не позначено");
+}
+
 bool HandOff(HandOffKind kind, bool stored, int language, const ReportSnapshot& sample,
              const HandOffSnapshot* snapshot) {
   HandOffEntry entry;

@@ -119,6 +119,8 @@ void NoticeHandOff(const std::string& text);
 std::string NotSavedText(int language);
 // "No result: the algorithm library could not be used." in the language.
 std::string NotComputedText(int language);
+// "The normal and panic limits could not be read; the values are not flagged." in the language.
+std::string LimitsUnreadText(int language);
 
 // Hands a result on. `stored` false (the row could not be written, or nothing was computed)
 // hands nothing on and gives the notice instead. Returns whether the entry took it.

@@ -104,6 +104,13 @@ RunContext LoadRunContext(CADOConn& conn, const std::string& sampleNo, const std
   c.groupIndex = SampleGroupOf(c.person, language, &c.referValue);
   c.normal = KeptNormalLimits(conn, c.groupIndex);
   c.panic = KeptPathologyLimits(conn, c.groupIndex);
+  // Limits that could not be read mark nothing: the operator is told, so that the values are not
+  // taken for values within their ranges.
+  if (c.normal.unread || c.panic.unread) {
+    const std::string text = LimitsUnreadText(language);
+    WriteLog(text);
+    NoticeHandOff(text);
+  }
   return c;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Calling the algorithm library Zentil for one count: filling its input record, binding the
-// library at each use (load by name from the program folder, kept loaded while that file is
-// unchanged on disk; look up the entry point, call) and telling the caller whether anything
+// library at each use (load by name from the program folder, look up the entry point, call,
+// unload) and telling the caller whether anything
 // was computed.
 #include <cstdint>
 #include <functional>

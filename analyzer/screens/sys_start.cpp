@@ -160,14 +160,24 @@ ui::LResult CSysStart::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
     if (IsWindow() && !StoreLeftAsItIs()) ShowStatus(text);
   });
   if (msg == kPurgeMessage) {
-    // The next step comes back through the queue, behind the board's replies.
-    if (SweepStep()) PostMessage(kPurgeMessage);
+    // The next step comes back through the queue, behind the board's replies; the last one lets
+    // an end that came meanwhile go on.
+    if (SweepStep()) {
+      PostMessage(kPurgeMessage);
+    } else if (endAfterSweep_) {
+      endAfterSweep_ = false;
+      PostMessage(kEndScreenMessage);
+    }
     return 0;
   }
   if (msg == kEndScreenMessage) {
-    // An end asked for before the sweep is done (the board sequence may end at once) finishes
-    // it first, drawn step by step, and lets the raw files' rewrite end under the busy pop-up.
-    FinishSweep();
+    // The board's start-up may end before the sweep: the end then waits for the sweep's last
+    // step, the steps going on through the queue as before (drawn between them, the touches
+    // and the messages served). Then the raw files' rewrite ends under the busy pop-up.
+    if (sweep_) {
+      endAfterSweep_ = true;
+      return 0;
+    }
     if (IsWindow()) FinishRawRewritesShown(this);
   }
   return ProgressScreen::WindowProc(msg, w, l);

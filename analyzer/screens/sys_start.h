@@ -20,7 +20,8 @@ class CSysStart : public ProgressScreen, public StartupHost {
   static constexpr uintptr_t kReopenTimer = 4;  // the pause before a port is opened again
   // Posted by the initialisation and by each step of the start-up's sweep of the stored results
   // (the purge, the raw records of no row) while steps are left: it runs once the screen is up.
-  static constexpr uint32_t kPurgeMessage = 0x0400 + 101;
+  // (Not kFeedHeldMessage's number: that one must reach the board screen.)
+  static constexpr uint32_t kPurgeMessage = 0x0400 + 102;
 
   explicit CSysStart(ui::Window* parent = nullptr);
   ~CSysStart() override;
@@ -54,9 +55,12 @@ class CSysStart : public ProgressScreen, public StartupHost {
   // board's replies between the steps); the screen is drawn before each step, so the first
   // comes once it is on the display. True while steps are left.
   bool SweepStep();
-  // The steps left, one after the other, drawn between them.
+  // The steps left, one after the other, drawn between them: only for a screen ended before its
+  // loop came to them (its destruction).
   void FinishSweep();
   std::unique_ptr<StartupSweep> sweep_;
+  // The end was asked for while steps of the sweep were left: it comes after the last step.
+  bool endAfterSweep_ = false;
   CADOConn conn_;
   StartupStoreValues values_;
   std::unique_ptr<StartupSequence> seq_;

@@ -211,14 +211,15 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
   const struct {
     const char* what;
     std::vector<CountValues> script;  // empty: the counts agree
-    // Loads made by each call since the sample's first call: the library loaded for the first
-    // count stays loaded (its file is unchanged), so the counts after it load nothing.
+    // Loads made by each call since the sample's first call: each count's end is a use of its own
+    // that loads the library once, whatever it computes (the second count's end its quick values
+    // and, when the counts agree, the result); nothing is kept from one use to the next.
     std::vector<uint64_t> loadsAfterFirst;
   } cases[] = {
-      {"two counts", {}, {0, 0, 0}},
+      {"two counts", {}, {0, 1, 1}},
       {"a third count",
        {{5.0f, 4.5f, 200.0f, ZentilStatus::Computed}, {5.5f, 4.5f, 200.0f, ZentilStatus::Computed}},
-       {0, 0, 0}},
+       {0, 1, 2}},
   };
   for (const auto& c : cases) {
     LibraryHost h;
@@ -541,9 +542,9 @@ bool LoadedNow(const std::string& library) {
   return h != nullptr;
 }
 
-// The library loaded for a count's end once its WBC histogram came is let go when the count ends
-// without its other histograms: kept loaded for the next count, which then loads nothing.
-TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramKeepsTheLibraryForTheNextCount) {
+// The library loaded for a count's end once its WBC histogram came is unloaded when the count ends
+// without its other histograms; the next sample loads it for each of its counts.
+TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnloaded) {
   // A copy of its own: this program is linked with the built library, which stays loaded.
   const std::string library = folder.file("libZentilCopy.so");
   std::filesystem::copy_file(BuiltZentilPath(), library);
@@ -560,7 +561,7 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramKeepsTheLibraryForTheN
     EXPECT_TRUE(LoadedNow(library));
     RunClock(h, CountCycle::kCountTimeoutMs, false);
     ASSERT_EQ(h.timeouts, 1);
-    EXPECT_TRUE(LoadedNow(library));
+    EXPECT_FALSE(LoadedNow(library));
   }
   const uint64_t before = ZentilLoadCount();
   LibraryHost next;
@@ -568,13 +569,14 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramKeepsTheLibraryForTheN
   next.PressKey();
   ASSERT_EQ(next.processed.size(), 1u);
   EXPECT_EQ(next.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
-  EXPECT_EQ(ZentilLoadCount(), before);
+  EXPECT_EQ(ZentilLoadCount() - before, 2u);
+  EXPECT_FALSE(LoadedNow(library));
   SetZentilLibraryPath("");
 }
 
-// The library is kept loaded from one sample to the next only while its file is the one that was
-// loaded: the sample after the file was replaced, touched or removed loads it again, or finds it
-// missing (and the one loaded before is let go).
+// Nothing of the library is kept from one sample to the next: whatever became of its file, the
+// next sample loads it as it is on disk then (once for each of its two counts), or finds it
+// missing.
 TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
   namespace fs = std::filesystem;
   const struct {
@@ -583,18 +585,18 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
     ZentilStatus status;  // of the next sample's calls
     uint64_t loads;       // made by the next sample
   } cases[] = {
-      {"unchanged", [](const std::string&) {}, ZentilStatus::Computed, 0},
+      {"unchanged", [](const std::string&) {}, ZentilStatus::Computed, 2},
       {"replaced by another file",
        [](const std::string& library) {
          fs::copy_file(BuiltZentilPath(), library + ".new");
          fs::rename(library + ".new", library);
        },
-       ZentilStatus::Computed, 1},
+       ZentilStatus::Computed, 2},
       {"written again (a newer time)",
        [](const std::string& library) {
          fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(2));
        },
-       ZentilStatus::Computed, 1},
+       ZentilStatus::Computed, 2},
       {"removed", [](const std::string& library) { fs::remove(library); }, ZentilStatus::LibraryMissing, 0},
   };
   int n = 0;
@@ -610,7 +612,7 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
       ASSERT_EQ(first.processed.size(), 1u);
       EXPECT_EQ(first.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
     }
-    EXPECT_TRUE(LoadedNow(library));
+    EXPECT_FALSE(LoadedNow(library));
     c.change(library);
     const uint64_t before = ZentilLoadCount();
     LibraryHost next;
@@ -620,7 +622,7 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
     ASSERT_FALSE(next.statuses.empty());
     for (ZentilStatus s : next.statuses) EXPECT_EQ(s, c.status);
     EXPECT_EQ(ZentilLoadCount() - before, c.loads);
-    if (c.status == ZentilStatus::LibraryMissing) EXPECT_FALSE(LoadedNow(library));
+    EXPECT_FALSE(LoadedNow(library));
   }
   SetZentilLibraryPath("");
 }

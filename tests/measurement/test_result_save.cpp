@@ -2,9 +2,13 @@
 // processing through the real library into a fresh data store.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "core/value_format.h"
+#include "measurement/kept_limits.h"
 #include "measurement/result_save.h"
 #include "measurement/run_result.h"
 #include "platform/sys/clock.h"
@@ -476,6 +481,129 @@ TEST_F(ResultSaving, AStoredRowAlwaysHasItsRawRecord) {
     };
     support::EachStepFailing(reset, action, check);
   }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// The algorithm library overwritten in place between two counts, as a copy onto it does (the same
+// file, truncated and written again; `cp -p` also puts its time back, and a build of the same size
+// then looks unchanged to a look at the file): the count after it runs on the library now on
+// disk, and its row is stored with that library's values.
+TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfTheOneOnDisk) {
+  namespace fs = std::filesystem;
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  auto count = [&](const std::string& no) {
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
+    CADOConn conn;
+    XbQcState xb = LoadXbQcState(conn);
+    return ProcessRunResult(conn, in, h, xb);
+  };
+  auto storedWbc = [](const std::string& no) {
+    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
+  };
+  // What the built library makes of this count, loaded from its own file.
+  SetZentilLibraryPath(BuiltZentilPath());
+  const RunResult reference = count("1");
+  ASSERT_EQ(reference.status, ZentilStatus::Computed);
+  const std::string builtWbc = reference.storedTexts[0];
+  ASSERT_NE(builtWbc, "5.50");
+  ASSERT_NE(builtWbc, "8.25");
+
+  // `from` written over `to` in place; with `keepTime` the time `to` had is put back.
+  auto copyOnto = [](const std::string& from, const std::string& to, bool keepTime) {
+    const fs::file_time_type time = fs::last_write_time(to);
+    const auto inode = [](const std::string& p) {
+      struct stat st {};
+      stat(p.c_str(), &st);
+      return st.st_ino;
+    };
+    const ino_t before = inode(to);
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (keepTime) fs::last_write_time(to, time);
+    ASSERT_EQ(inode(to), before);
+  };
+  const std::string a = STAND_IN_A, b = STAND_IN_B;
+  const struct {
+    const char* what;
+    std::string before, after;
+    bool sameSize;  // the file before is made as long as the one after
+    bool keepTime;
+    std::string wbcBefore, wbcAfter;  // the stored WBC of the counts before and after
+  } cases[] = {
+      {"another build copied onto the built one (a new time)", BuiltZentilPath(), b, false, false, builtWbc, "8.25"},
+      {"a build of the same size copied with its time kept", a, b, true, true, "5.50", "8.25"},
+      {"the built library copied onto a stand-in (a new time)", a, BuiltZentilPath(), false, false, "5.50", builtWbc},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string library = folder.file("libZentilInPlace" + std::to_string(n) + ".so");
+    fs::copy_file(c.before, library);
+    if (c.sameSize) fs::resize_file(library, fs::file_size(c.after));
+    SetZentilLibraryPath(library);
+    const std::string first = std::to_string(10 + 2 * n), second = std::to_string(11 + 2 * n);
+    ++n;
+    const RunResult r1 = count(first);
+    ASSERT_EQ(r1.status, ZentilStatus::Computed);
+    EXPECT_TRUE(r1.Stored());
+    EXPECT_EQ(storedWbc(first), c.wbcBefore);
+
+    copyOnto(c.after, library, c.keepTime);
+    if (c.sameSize) ASSERT_EQ(fs::file_size(library), fs::file_size(c.after));
+
+    const RunResult r2 = count(second);
+    ASSERT_EQ(r2.status, ZentilStatus::Computed);
+    EXPECT_TRUE(r2.Stored());
+    EXPECT_EQ(r2.storedTexts[0], c.wbcAfter);
+    EXPECT_EQ(storedWbc(second), c.wbcAfter);
+  }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// A read of the limits that failed (here the table is not there for a moment) marks nothing: the
+// count is stored and the operator is told that its values are not flagged. What failed is not
+// kept: the next count reads the limits again and marks its WBC against them.
+TEST_F(ResultSaving, LimitsThatCouldNotBeReadAreToldAndReadAgainByTheNextCount) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  SetZentilLibraryPath(BuiltZentilPath());
+  // Every WBC the normal blood gives (about 7) is below this range: "L".
+  Exec("update NormalLimits set WBCL=100, WBCH=200 where Kind=0");
+  ForgetKeptLimits();
+  Notices notices;
+  auto count = [&](const std::string& no) {
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
+    in.language = 1;
+    CADOConn conn;
+    XbQcState xb = LoadXbQcState(conn);
+    return ProcessRunResult(conn, in, h, xb);
+  };
+  const std::string told = "The normal and panic limits could not be read; the values are not flagged";
+
+  Exec("alter table NormalLimits rename to NormalLimitsAside");
+  const RunResult unread = count("1");
+  Exec("alter table NormalLimitsAside rename to NormalLimits");
+  ASSERT_EQ(unread.status, ZentilStatus::Computed);
+  EXPECT_TRUE(unread.Stored());
+  EXPECT_TRUE(unread.normal.unread);
+  EXPECT_EQ(unread.markTexts[0], "");
+  EXPECT_EQ(std::count(notices.texts.begin(), notices.texts.end(), told), 1);
+
+  const RunResult read = count("2");
+  ASSERT_EQ(read.status, ZentilStatus::Computed);
+  EXPECT_TRUE(read.Stored());
+  EXPECT_FALSE(read.normal.unread);
+  EXPECT_EQ(read.markTexts[0], "L");
+  const std::string wbc = Scalar("select WBC from Person where SampleNo='2' and TestDate='2026-12-09'");
+  EXPECT_EQ(wbc.substr(wbc.size() - 2), " L");
+  EXPECT_EQ(std::count(notices.texts.begin(), notices.texts.end(), told), 1);
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
 }

@@ -147,6 +147,45 @@ TEST_F(ScreenTest, StartupScreenIsDrawnBetweenTheStepsOfItsSweep) {
   EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
 }
 
+// The board's start-up may end before the sweep of a store over its limit: the steps left still
+// go one by one through the screen's loop, a frame shown and the messages that came meanwhile
+// served between two of them, and the screen ends after the last.
+TEST_F(ScreenTest, StartupScreenWhoseBoardEndsFirstStillShowsAFrameAndServesItsLoopBetweenSteps) {
+  RawExec("update SysSetting set IsKJKB=1, IsKJQX=0");
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
+          "insert into Person(SampleNo, TestDate) select cast(i as text), "
+          "case when i <= 30 then '2024-01-01' else '2024-02-' || printf('%02d', 1 + i % 28) end from n");
+  CSysStart screen(nullptr);
+  int steps = 0, frames = 0, framesAtLastStep = 0, served = -1;
+  int unshown = 0, unserved = 0;
+  ui::SetPresentListener([&] { ++frames; });
+  StartupSweep::SetStepWatch([&] {
+    if (steps == 0) {
+      screen.End();  // as the board sequence does when it is done
+    } else {
+      if (frames == framesAtLastStep) ++unshown;
+      if (served != steps - 1) ++unserved;
+    }
+    framesAtLastStep = frames;
+    ++steps;
+    screen.ShowStatus("step " + std::to_string(steps));
+    ui::PostToUiThread([&served, n = steps - 1] { served = n; });
+  });
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            s.RunUntil([&] { return screen.IsEnded() || s.MessageBox() != nullptr; }, 15000);
+                            if (s.MessageBox()) s.AnswerMessageBox(ui::IDOK);
+                          }));
+  StartupSweep::SetStepWatch({});
+  ui::SetPresentListener({});
+  EXPECT_TRUE(screen.IsEnded());
+  // The count of the table's rows, the plan, the day's delete, 13 pages of rows, their count, the index.
+  EXPECT_EQ(steps, 18);
+  EXPECT_EQ(unshown, 0);
+  EXPECT_EQ(unserved, 0);
+  EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
+}
+
 // The board over the pseudo-terminal answers the start-up clean twice: the clean is booked once,
 // the blank test runs its two passes once, and what the store holds after the screen (a power
 // cut now) is the consumption of one clean and one blank count.
@@ -197,6 +236,40 @@ void PlayBoard(ui::TestDriver& s, boardsim::Simulator& sim, const AnswerRule& an
   }
 }
 std::vector<uint8_t> Ack(const CommandFrame& f) { return Frame(f[1], f[2], 0xFF); }
+
+// A box of the start-up screen holds the board's replies that come while it is open; once it is
+// closed they are handled, and the start-up goes on with its next command.
+TEST_F(ScreenTest, StartupScreenHandlesTheRepliesHeldWhileItsBoxWasOpen) {
+  sim.SetSilent(true);
+  CSysStart screen(nullptr);
+  std::vector<std::string> sent;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(s.RunUntil([&] { return sim.ReceivedCount() >= 1; }, 15000));
+                            ui::PostToUiThread([&] { screen.Message("held", BoxIcon::Warning); });
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+                            // The reset's acknowledgement reaches the screen while the box is open.
+                            const std::vector<uint8_t> ack = Ack(sim.Received().front());
+                            bool delivered = false;
+                            ui::PostToUiThread([&, ack] {
+                              for (uint8_t b : ack)
+                                ui::SendMessageTo(screen.Handle(), kSerialByteMessage, static_cast<ui::WParam>(b), 4);
+                              delivered = true;
+                            });
+                            ASSERT_TRUE(s.RunUntil([&] { return delivered; }, 5000));
+                            ASSERT_EQ(sim.ReceivedCount(), 1u);
+                            s.AnswerMessageBox(ui::IDOK);
+                            s.RunUntil([&] { return sim.ReceivedCount() >= 2; }, 5000);
+                            for (const CommandFrame& f : sim.Received()) sent.push_back(CommandName(f));
+                            // The rest of the start-up, every command acknowledged, so that the screen ends.
+                            PlayBoard(s, sim, [](const CommandFrame& f) { return std::vector<std::vector<uint8_t>>{Ack(f)}; },
+                                      [&] { return screen.IsEnded(); }, 5000);
+                          }));
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "AA FF");
+  EXPECT_EQ(sent[1], "AA A3");
+  EXPECT_TRUE(screen.IsEnded());
+}
 
 // The pseudo-terminal board acknowledges the needle check with the valves' acknowledgement
 // (AA 7B FF for AA 60): the start-up neither skips the checks and parameters nor marks them
