@@ -12,13 +12,6 @@
 
 namespace {
 
-bool IsTextStatic(ui::Window* w) {
-  if (!dynamic_cast<ui::Static*>(w)) return false;
-  const uint32_t kind = w->GetStyle() & ui::SS_TYPEMASK;
-  return kind == ui::SS_LEFT || kind == ui::SS_CENTER || kind == ui::SS_RIGHT || kind == ui::SS_SIMPLE ||
-         kind == ui::SS_LEFTNOWORDWRAP;
-}
-
 // The part of `w` (screen coordinates) its ancestors' client areas and the picture leave in view.
 ui::Rect InView(ui::Window* w, const draw::Bitmap& shot) {
   ui::Rect r = w->GetWindowRect().Intersect(ui::Rect(0, 0, shot.Width(), shot.Height()));
