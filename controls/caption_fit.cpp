@@ -204,17 +204,8 @@ draw::Font GroupTextFont(draw::DC& dc, ui::Static& label) {
     const draw::Font own = static_cast<ui::Static*>(w)->OwnTextFont(dc);
     if (std::abs(own.height) < std::abs(font.height)) font.height = own.height;
   }
-  // A label drawn at another size than its group's now (a text of the group changed) draws again,
-  // over its parent's background drawn again under it: a label without a background of its own
-  // would show its text in both sizes.
-  for (ui::Window* w : group)
-    if (w != &label && std::abs(static_cast<ui::Static*>(w)->TextFont().height) != std::abs(font.height)) {
-      if (ui::Window* parent = w->GetParent()) {
-        const ui::Rect under = w->GetRectInParent();
-        parent->InvalidateRect(&under, true);
-      }
-      w->Invalidate(true);
-    }
+  // The labels of the group drawn at another size are drawn again by the layout before the
+  // paint (Static's OnLayout): choosing invalidates nothing.
   return font;
 }
 

@@ -221,7 +221,7 @@ void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
 void QcRunScreen::ShowMessage(const std::string& text) {
   warning_ = text;
   const std::string line = measurement::MessageLineText(heldNotice_, warning_);
-  if (!message_.IsWindow() || message_.GetWindowText() == line) return;
+  if (!message_.IsWindow() || message_.Notice() == line) return;
   // The line is transparent: the screen's background is drawn again under it, where it stood and
   // where it stands now, so the new text never lies over the old one.
   const ui::Rect was = message_.GetRectInParent();

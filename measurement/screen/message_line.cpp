@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "controls/caption_fit.h"
 #include "core/look.h"
@@ -61,6 +62,63 @@ namespace {
 
 constexpr unsigned kNoticeFormat = draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix;
 
+// The folders of `path` in order, each with the '/' after it ("/", "opt/", "PrintOut/").
+std::vector<std::string> FoldersOf(const std::string& path) {
+  std::vector<std::string> folders;
+  for (size_t at = 0, end; (end = path.find('/', at)) != std::string::npos; at = end + 1)
+    folders.push_back(path.substr(at, end + 1 - at));
+  return folders;
+}
+
+}  // namespace
+
+bool EndsInPath(const std::string& notice) {
+  const size_t blank = notice.rfind(' ');
+  return blank != std::string::npos && blank + 1 < notice.size() && notice[blank + 1] == '/';
+}
+
+std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Font& font, int width, int height,
+                         bool dropFolders, bool* fits) {
+  const ui::Rect room(0, 0, width, height);
+  if (!EndsInPath(notice)) {
+    *fits = TextFits(dc, notice, font, room, kNoticeFormat);
+    return notice;
+  }
+  const size_t blank = notice.rfind(' ');
+  const std::string sentence = notice.substr(0, blank), path = notice.substr(blank + 1);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::vector<std::string> folders = FoldersOf(path);
+  const size_t n = folders.size();
+  const int saved = dc.SaveDC();
+  dc.SelectFont(font);
+  std::string text;
+  *fits = false;
+  for (size_t dropped = 0; dropped <= (dropFolders ? n : 0) && !*fits; ++dropped) {
+    // The folders kept: as many from the start as from the end, the end one more.
+    const size_t head = (n - dropped) / 2, tail = n - dropped - head;
+    std::vector<std::string> parts(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(head));
+    if (dropped > 0) parts.push_back("\xE2\x80\xA6/");  // "…/"
+    parts.insert(parts.end(), folders.end() - static_cast<std::ptrdiff_t>(tail), folders.end());
+    parts.push_back(name);
+    // A line takes the next part while it stays inside the room's width.
+    text = sentence;
+    std::string line;
+    for (const std::string& part : parts) {
+      if (!line.empty() && dc.GetTextExtent(line + part).cx > width) {
+        text += "\n" + line;
+        line.clear();
+      }
+      line += part;
+    }
+    text += "\n" + line;
+    *fits = TextFits(dc, text, font, room, kNoticeFormat);
+  }
+  dc.RestoreDC(saved);
+  return text;
+}
+
+namespace {
+
 int Px(const draw::Font& font) { return std::abs(font.height); }
 
 draw::Font OfSize(const draw::Font& font, int px) {
@@ -81,20 +139,25 @@ draw::Font SmallestNoticeFont(const draw::Font& nominal) {
 
 MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
                               const ui::Rect& rowPlace, int left, int bottom) {
-  const auto fits = [&](const ui::Rect& box, const draw::Font& font) {
+  bool fits = false;
+  const auto laidOut = [&](const ui::Rect& box, const draw::Font& font, bool dropFolders) {
     const ui::Rect room = MessageTextRoom(box, font);
-    return TextFits(dc, text, font, ui::Rect(0, 0, room.Width(), room.Height()), kNoticeFormat);
+    return NoticeInRoom(dc, text, font, room.Width(), room.Height(), dropFolders, &fits);
   };
-  if (text.empty() || fits(rowPlace, nominal)) return {rowPlace, nominal};
+  if (text.empty()) return {rowPlace, nominal, text};
+  if (std::string shown = laidOut(rowPlace, nominal, false); fits) return {rowPlace, nominal, shown};
   const int smallest = Px(SmallestNoticeFont(nominal));
   ui::Rect down = rowPlace;
   down.bottom = std::max(rowPlace.bottom, bottom);
   ui::Rect wide = down;
   wide.left = std::min(rowPlace.left, left);
-  for (const ui::Rect& box : {down, wide})
-    for (int px = Px(nominal); px >= smallest; --px)
-      if (fits(box, OfSize(nominal, px))) return {box, OfSize(nominal, px)};
-  return {wide, OfSize(nominal, smallest)};
+  // A file's whole path in any box and size before one with folders left out.
+  for (const bool dropFolders : {false, true})
+    for (const ui::Rect& box : {down, wide})
+      for (int px = Px(nominal); px >= smallest; --px)
+        if (std::string shown = laidOut(box, OfSize(nominal, px), dropFolders); fits)
+          return {box, OfSize(nominal, px), shown};
+  return {wide, OfSize(nominal, smallest), laidOut(wide, OfSize(nominal, smallest), true)};
 }
 
 void CMessageLine::Place(const MessageLineFit& fit) {
@@ -103,6 +166,11 @@ void CMessageLine::Place(const MessageLineFit& fit) {
   if (!placed_) home_ = GetRectInParent();
   font_ = fit.font;
   placed_ = true;
+  if (GetWindowText() != fit.text) {
+    placing_ = true;
+    SetWindowText(fit.text);
+    placing_ = false;
+  }
   if (moved) {
     MoveWindow(fit.place);
     BringWindowToTop();  // over the header and the labels it reaches into
@@ -118,6 +186,11 @@ int CMessageLine::OnCreate() {
 void CMessageLine::PreSubclassWindow() {
   ui::Static::PreSubclassWindow();
   ModifyStyle(ui::SS_TYPEMASK, ui::SS_OWNERDRAW);
+}
+
+void CMessageLine::OnSetText(const std::string& text) {
+  if (!placing_) notice_ = text;
+  ui::Static::OnSetText(text);
 }
 
 void CMessageLine::OnPaint(draw::DC& dc) {
@@ -136,16 +209,6 @@ void CMessageLine::OnPaint(draw::DC& dc) {
   dc.SelectFont(old);
 }
 
-size_t MessageLineChars(CMessageLine* line) {
-  std::unique_ptr<draw::DC> dc = line ? line->GetDC() : nullptr;
-  if (!dc) return 32;
-  const draw::Font font = *line->GetFont();
-  dc->SelectFont(font);
-  const int alphabet = dc->GetTextExtent("abcdefghijklmnopqrstuvwxyz").cx;
-  if (alphabet <= 0) return 32;
-  return static_cast<size_t>(std::max(16, MessageTextRoom(line->HomePlace(), font).Width() * 26 / alphabet));
-}
-
 void PlaceMessageLine(CMessageLine* line, ui::Window* rowNeighbour, ui::Window* rowStart, ui::Window* below) {
   if (!line || !rowNeighbour || !rowStart || !below || !line->IsWindow()) return;
   std::unique_ptr<draw::DC> dc = line->GetDC();
@@ -153,7 +216,7 @@ void PlaceMessageLine(CMessageLine* line, ui::Window* rowNeighbour, ui::Window* 
   ui::Rect row = line->HomePlace();
   row.top = rowNeighbour->GetRectInParent().top;
   row.bottom = rowNeighbour->GetRectInParent().bottom;
-  line->Place(FitMessageLine(*dc, line->GetWindowText(), *line->GetFont(), row, rowStart->GetRectInParent().left,
+  line->Place(FitMessageLine(*dc, line->Notice(), *line->GetFont(), row, rowStart->GetRectInParent().left,
                              below->GetRectInParent().top - 1));
 }
 

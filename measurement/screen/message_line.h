@@ -39,11 +39,24 @@ HeldNotice NotComputedNotice(int language);
 // where a word ends and the whole path is read. Any other text is returned as it is.
 std::string BreakNoticePath(const std::string& notice, size_t lineChars);
 
+// Whether `notice` ends in a file's path (after its last blank, starting with '/').
+bool EndsInPath(const std::string& notice);
+
+// A notice ending in a file's path as it is drawn in `font` in a room of `width` x `height`
+// (centred, word-wrapped): the path on lines of its own after the sentence, broken after a '/'
+// where a line would pass the room's width, the file name whole on the last line. With
+// `dropFolders`, folders are left out of the path's middle ("…/" in their place), the first and
+// the file's own folder last, until the notice fits the room; the file name is never left out.
+// `fits` tells whether the text returned fits. Any other text is returned as it is.
+std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Font& font, int width, int height,
+                         bool dropFolders, bool* fits);
+
 // Where the message line stands for a text and the size it draws it in, chosen by one
 // measurement so that the box and the text agree.
 struct MessageLineFit {
   ui::Rect place;    // in the screen
   draw::Font font;
+  std::string text;  // as drawn: a file's path broken to the box (NoticeInRoom)
 };
 
 // The part of a message line box `box` that its text, in `font`, is laid out in: clear of the
@@ -58,7 +71,9 @@ draw::Font SmallestNoticeFont(const draw::Font& nominal);
 // the same width reaching down to `bottom` (over what lies below, until the text is short
 // again), in the largest size from `nominal` down to SmallestNoticeFont that fits; else also
 // reaching left to `left` (over the row's other labels) likewise; else that widest box in the
-// smallest size.
+// smallest size. A notice ending in a file's path is laid out for each box and size
+// (NoticeInRoom): the whole path where some box and size holds it, else with folders left out of
+// its middle, so that the file name is always read.
 MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
                               const ui::Rect& rowPlace, int left, int bottom);
 
@@ -68,6 +83,8 @@ MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw:
 // into theirs, nor it theirs.
 class CMessageLine : public ui::Static {
  public:
+  // The text as the screen set it (the window's text is the text as drawn, a path broken).
+  const std::string& Notice() const { return notice_; }
   // The font the text is drawn in (the window's font until it was placed).
   draw::Font DrawnFont() const { return placed_ ? font_ : *GetFont(); }
   // Its place in the top row, as the screen laid it out.
@@ -78,18 +95,19 @@ class CMessageLine : public ui::Static {
   int OnCreate() override;
   void PreSubclassWindow() override;
   void OnPaint(draw::DC& dc) override;
+  void OnSetText(const std::string& text) override;
 
  private:
+  std::string notice_;
+  bool placing_ = false;
   draw::Font font_;
   ui::Rect home_;
   bool placed_ = false;
 };
 
-// About how many characters a line of `line` holds in its top-row place and font (32 without a
-// line to measure).
-size_t MessageLineChars(CMessageLine* line);
-// Puts the message line `line` where its text is read whole (FitMessageLine): its row is the
-// row of `rowNeighbour`, it may reach left to `rowStart`'s left and down to just above `below`.
+// Puts the message line `line` where its text (CMessageLine::Notice) is read whole
+// (FitMessageLine) and shows it as laid out there: its row is the row of `rowNeighbour`, it may
+// reach left to `rowStart`'s left and down to just above `below`.
 void PlaceMessageLine(CMessageLine* line, ui::Window* rowNeighbour, ui::Window* rowStart, ui::Window* below);
 
 }  // namespace measurement

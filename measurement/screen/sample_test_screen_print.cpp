@@ -100,8 +100,8 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
 
 void CSampleTest::OnReportNotPrinted(const std::string& notice) {
   // Said and logged; counting goes on, and the report can be printed again from the results. The
-  // line breaks the kept file's path where its folders end.
-  ShowWarning(BreakNoticePath(notice, MessageLineChars(&messageLine_)));
+  // message line lays the kept file's path out to its box, the file name whole.
+  ShowWarning(notice);
   WriteSampleTestLog(notice);
 }
 

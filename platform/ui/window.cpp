@@ -59,11 +59,14 @@ Window::Window() = default;
 namespace {
 // Unique values for the children's stamps, so that a window made at a destroyed one's address
 // never meets that one's value.
-uint64_t NextStamp() {
+std::atomic<uint64_t>& LastStamp() {
   static std::atomic<uint64_t> last{0};
-  return ++last;
+  return last;
 }
 }  // namespace
+
+uint64_t detail::NextStamp() { return ++LastStamp(); }
+uint64_t detail::LatestStamp() { return LastStamp().load(); }
 
 void Window::ChildLayoutChanged() {
   if (!parent_) return;

@@ -246,6 +246,12 @@ class Window {
   virtual void OnDestroy() {}
   virtual bool OnEraseBkgnd(draw::DC& dc);
   virtual void OnPaint(draw::DC& dc) {}
+  // Layout before paint: works out what the window's look takes from other windows (a label's
+  // text size, chosen with its row's or column's) and invalidates what must be drawn again. The
+  // window manager calls it on every visible window of a top-level window, parents first, before
+  // painting any of them, once a text, a place, a font or the text fitting changed since the last
+  // time; a paint then draws what is invalid and invalidates nothing. `dc` measures.
+  virtual void OnLayout(draw::DC& dc) {}
   virtual void OnTimer(uintptr_t id) {}
   // WM_COMMAND: a control's notification or a command; return true when handled.
   virtual bool OnCommand(int id, int code, Window* control) { return false; }
@@ -348,6 +354,8 @@ class Window {
   };
   BarState bars_[2];
   bool barsDirty_ = true;
+  // Top-level windows: the latest stamp (detail::LatestStamp) when the tree was last laid out.
+  uint64_t laidOut_ = 0;
 };
 
 // Calls `fn` for every descendant of `parent`, depth first, until it returns false.

@@ -265,6 +265,28 @@ std::unique_ptr<draw::DC> WindowAccess::ClientDC(Window* w) {
   return dc;
 }
 
+namespace {
+
+void LayOutTree(Window* w, draw::DC& dc) {
+  if (!(w->GetStyle() & WS_VISIBLE)) return;
+  const WindowHandle h = w->Handle();
+  WindowAccess::LayOut(w, dc);
+  if (Window::FromHandle(h) != w) return;
+  const std::vector<Window*> kids = w->Children();
+  for (Window* ch : kids)
+    if (ch->IsWindow() && ch->GetParent() == w) LayOutTree(ch, dc);
+}
+
+}  // namespace
+
+void WindowAccess::LayOutTopLevel(Window* top, const draw::Bitmap& backing) {
+  const uint64_t now = LatestStamp();
+  if (top->laidOut_ == now) return;
+  top->laidOut_ = now;
+  draw::DC dc(backing);
+  LayOutTree(top, dc);
+}
+
 void WindowAccess::PaintTopLevel(Window* top) {
   const Rect r = top->rect_;
   if (r.IsEmpty()) return;
@@ -285,6 +307,8 @@ void WindowAccess::PaintTopLevel(Window* top) {
   const Rect in = top->NonClientInsets();
   const Rect clip(in.left, in.top, r.Width() - in.right, r.Height() - in.bottom);
   draw::Bitmap backing = top->backing_;
+  LayOutTopLevel(top, backing);
+  if (!top->IsWindow()) return;
   PaintTree(top, clip, backing);
 }
 

@@ -67,6 +67,10 @@ class Static : public Window {
  protected:
   int OnCreate() override;
   void OnPaint(draw::DC& dc) override;
+  // Chooses the text's font before the paint; a static drawn before in another size than its
+  // group's now (a text of the group changed) is drawn again, over its parent's background
+  // drawn again under it (else a label without a background of its own shows both sizes).
+  void OnLayout(draw::DC& dc) override;
   bool OnEraseBkgnd(draw::DC&) override { return true; }
   void OnLButtonDown(unsigned, Point) override;
   void OnLButtonDblClk(unsigned, Point) override;
@@ -74,6 +78,8 @@ class Static : public Window {
   void TakeOverState(Window& from) override;
 
  private:
+  // Whether the static shows text (not a picture, a frame or an owner-drawn face).
+  bool ShowsTextKind() const;
   // Where the text is laid out (the client area inside a sunken edge or border) and how.
   Rect TextRoom() const;
   unsigned TextFormat() const;

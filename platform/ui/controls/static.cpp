@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/ui/controls/controls.h"
+#include "platform/ui/detail/context.h"
 #include "platform/ui/resources.h"
 
 namespace ui {
@@ -26,6 +27,7 @@ void SetStaticTextFitter(TextFontFitter fitter, TextFontGrouping grouping) {
   StaticTextFitter() = std::move(fitter);
   StaticTextGrouping() = std::move(grouping);
   ++FitterInstalled();
+  detail::NextStamp();  // every static is laid out again before the next paint
 }
 
 Rect Static::TextRoom() const {
@@ -129,6 +131,32 @@ draw::Font Static::GroupedTextFont(draw::DC& dc, const TextFontGrouping& groupin
         s->groupFontChosen_ = true;
       }
   return groupFont_;
+}
+
+bool Static::ShowsTextKind() const {
+  const uint32_t kind = GetStyle() & SS_TYPEMASK;
+  return kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP;
+}
+
+void Static::OnLayout(draw::DC& dc) {
+  const TextFontGrouping& grouping = StaticTextGrouping();
+  if (!grouping || !drawn_ || !ShowsTextKind()) return;
+  // A group's one size is chosen by the static of it whose text changed last (the others then
+  // find it chosen), so that a changed text is what is measured.
+  Static* chooser = this;
+  if (grouped_ && groupMutual_ && groupSeen_ == SeenNow())
+    for (Window* w : group_)
+      if (auto* s = dynamic_cast<Static*>(w); s && s->GetParent() == GetParent() && !s->Text().empty() &&
+                                              s->TextStamp() > chooser->TextStamp())
+        chooser = s;
+  if (chooser != this) chooser->GroupedTextFont(dc, grouping);
+  const draw::Font font = GroupedTextFont(dc, grouping);
+  if (font == textFont_) return;
+  if (Window* parent = GetParent()) {
+    const Rect under = GetRectInParent();
+    parent->InvalidateRect(&under, true);
+  }
+  Invalidate(true);
 }
 
 int Static::OnCreate() {

@@ -149,6 +149,11 @@ void ScreenChanged();
 // Marks one part of the screen (screen coordinates) for composition: a window drew there.
 void ScreenChangedIn(const Rect& screenRect);
 
+// The stamps of texts and children's layout (window.cpp): a new one for each change, and the
+// latest given, which moves whenever a text, a place, a font or the text fitting changed.
+uint64_t NextStamp();
+uint64_t LatestStamp();
+
 // Timers (app.cpp).
 void KillTimersOf(WindowHandle h);
 // The earliest due time among live timers, or -1.

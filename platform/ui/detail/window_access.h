@@ -11,6 +11,9 @@ struct WindowAccess {
   static void Invalidate(Window* w, const Rect& clientRect, bool erase);
   static std::unique_ptr<draw::DC> ClientDC(Window* w);
   static void PaintTopLevel(Window* top);
+  // Calls OnLayout on every visible window of `top`'s tree, parents first, when a text, place,
+  // font or the text fitting changed since it last did.
+  static void LayOutTopLevel(Window* top, const draw::Bitmap& backing);
   static const draw::Bitmap& Backing(Window* w) { return w->backing_; }
   static unsigned& TrackFlags(Window* w) { return w->trackFlags_; }
   static unsigned HoverMs(Window* w) { return w->hoverMs_; }
@@ -35,6 +38,7 @@ struct WindowAccess {
     trackPos = &b.trackPos;
   }
   static Window* Owner(Window* w) { return w->owner_; }
+  static void LayOut(Window* w, draw::DC& dc) { w->OnLayout(dc); }
 };
 
 }  // namespace ui

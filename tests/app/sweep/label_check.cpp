@@ -10,6 +10,13 @@
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 
+bool IsTextStatic(ui::Window* w) {
+  if (!dynamic_cast<ui::Static*>(w)) return false;
+  const uint32_t kind = w->GetStyle() & ui::SS_TYPEMASK;
+  return kind == ui::SS_LEFT || kind == ui::SS_CENTER || kind == ui::SS_RIGHT || kind == ui::SS_SIMPLE ||
+         kind == ui::SS_LEFTNOWORDWRAP;
+}
+
 namespace {
 
 // A control that shows text: where the text may go, how it is laid out and in which font.
@@ -29,14 +36,6 @@ std::string Describe(ui::Window* w) {
 }
 
 std::string Size(const ui::Rect& r) { return std::to_string(r.Width()) + "x" + std::to_string(r.Height()); }
-
-bool IsTextStatic(ui::Window* w) {
-  auto* s = dynamic_cast<ui::Static*>(w);
-  if (!s) return false;
-  const uint32_t kind = w->GetStyle() & ui::SS_TYPEMASK;
-  return kind == ui::SS_LEFT || kind == ui::SS_CENTER || kind == ui::SS_RIGHT || kind == ui::SS_SIMPLE ||
-         kind == ui::SS_LEFTNOWORDWRAP;
-}
 
 // Where the control puts its text, as a static, a skinned check box or radio button lays it
 // out; false for the other controls.

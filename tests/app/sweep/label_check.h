@@ -52,6 +52,8 @@ bool MarkCaption(ui::Window* control, ui::Rect* room, draw::Font* font);
 // `format` holds kDtNoPrefix).
 int TextLines(const std::string& text, const draw::Font& font, int width, unsigned format = 0);
 bool ShowsText(ui::Window* w);
+// A static that shows its text (not a picture, a frame or an owner-drawn face).
+bool IsTextStatic(ui::Window* w);
 ui::Rect LabelTextRoom(ui::Window* label);
 std::string DescribeControl(ui::Window* w);
 std::vector<ui::Window*> VisibleControls(ui::Window* screen);

@@ -15,6 +15,7 @@
 #include "frame_check.h"
 #include "filled_label_check.h"
 #include "grid_check.h"
+#include "ink_check.h"
 #include "label_check.h"
 #include "mark_check.h"
 #include "skin_check.h"
@@ -100,8 +101,10 @@ std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* sho
   for (std::string& p : CheckLabelSizes(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGridTexts(screen)) out.push_back(std::move(p));
   for (std::string& p : CheckGroupFrames(screen)) out.push_back(std::move(p));
-  if (shot)
+  if (shot) {
     for (std::string& p : CheckFilledLabels(screen, *shot)) out.push_back(std::move(p));
+    for (std::string& p : CheckInk(screen, *shot)) out.push_back(std::move(p));
+  }
   return out;
 }
 
@@ -154,6 +157,7 @@ void ScreenSweep::Show(const SweepDisplay& display, int language) {
   AppSettings.LargeScreen = static_cast<uint8_t>(display.large);
   InitSharedDialogFont();
   if (started_) ui::TestDriver::Stop();
+  display_ = &display;
   ASSERT_TRUE(ui::TestDriver::Start(display.width, display.height));
   started_ = true;
   ui::Resources::Clear();
@@ -201,19 +205,26 @@ void ScreenSweep::Sweep(const std::string& where, const std::function<void()>& o
       opened = true;
     }
     if (!screen) return;
-    const draw::Bitmap shot = s.Screen();
+    // The picture and the controls it is checked against taken at once: a live value that changes
+    // after the picture would otherwise be looked for where it was not drawn yet.
+    draw::Bitmap shot;
     std::vector<std::string> problems;
     s.RunUntil([&] {
+      shot = s.Screen();
       if (commonChecks_) problems = CheckScreen(screen, &shot);
       return true;
     });
     for (const std::string& p : problems) Finding(where, p);
-    if (more) more(s, screen, shot);
     if (findings_ != before || std::getenv("QUORVEX_SWEEP_PNG")) {
       const fs::path dir = fs::current_path() / "png" / "sweep";
       fs::create_directories(dir);
       shot.SavePng((dir / (where + ".png")).string());
     }
+    if (more) more(s, screen, shot);
+    // A long name or value in each row or column of labels: the rows draw smaller, and every
+    // other control stays drawn.
+    if (commonChecks_ && display_ && display_->width < 1024 && screen->IsWindow())
+      CheckAfter(where, "long_texts", s, screen, [&] { return LengthenLabelGroups(screen) > 0; });
     // End it, and whatever it opens or asks on the way out.
     for (int round = 0; round < 8; ++round) {
       bool more_left = false;
@@ -242,6 +253,29 @@ void ScreenSweep::Sweep(const std::string& where, const std::function<void()>& o
   });
   EXPECT_TRUE(ok) << where << ": the screen did not end";
   EXPECT_TRUE(opened) << where << ": no screen came up";
+}
+
+void ScreenSweep::CheckAfter(const std::string& where, const std::string& what, ui::TestDriver& s, ui::Window* screen,
+                             const std::function<bool()>& change) {
+  bool changed = false;
+  s.RunUntil([&] {
+    changed = change();
+    return true;
+  });
+  if (!changed) return;
+  draw::Bitmap shot;
+  std::vector<std::string> problems;
+  s.RunUntil([&] {
+    shot = s.Screen();
+    if (screen->IsWindow()) problems = CheckInk(screen, shot);
+    return true;
+  });
+  for (const std::string& p : problems) Finding(where + " " + what, p);
+  if (!problems.empty() || std::getenv("QUORVEX_SWEEP_PNG")) {
+    const fs::path dir = fs::current_path() / "png" / "sweep";
+    fs::create_directories(dir);
+    shot.SavePng((dir / (where + "_" + what + ".png")).string());
+  }
 }
 
 void ScreenSweep::SweepRegistered(const std::string& name) {

@@ -50,6 +50,12 @@ class ScreenSweep : public ::testing::Test {
   // `where` names the case in failure messages and screenshot names.
   void Sweep(const std::string& where, const std::function<void()>& open,
              const std::function<void(ui::TestDriver&, ui::Window*, const draw::Bitmap&)>& more = {});
+  // The screen on the display as the operator sees it after a change: the picture taken once the
+  // change (`change`, on the UI thread; false when it found nothing to change) was drawn, each
+  // visible control with text inked in it (ink_check.h). `what` names the change in failure
+  // messages and screenshot names.
+  void CheckAfter(const std::string& where, const std::string& what, ui::TestDriver& s, ui::Window* screen,
+                  const std::function<bool()>& change);
   // Every variant (five languages, three sizes) of the screen registered as `name`.
   void SweepRegistered(const std::string& name);
 
@@ -61,6 +67,8 @@ class ScreenSweep : public ::testing::Test {
   std::unique_ptr<boardsim::Simulator> sim_;
   AppSettingsValues saved_;
   bool started_ = false;
+  // The display shown last (Show).
+  const SweepDisplay* display_ = nullptr;
   int findings_ = 0;
   // Whether Sweep runs the common checks on the screen (a sweep of something else turns them off).
   bool commonChecks_ = true;
@@ -73,5 +81,8 @@ class ScreenSweep : public ::testing::Test {
 // frame's lines or on its caption (frame_check.h).
 // One line per problem.
 // With the screen's picture, the letters of its labels are checked against their background, and
-// those of labels on a filled box against the box's edge.
+// those of labels on a filled box against the box's edge, and every visible control showing text
+// has ink in its rectangle (ink_check.h).
+// On the two smaller displays the sweep also gives one label of each row or column of labels a
+// long text (LengthenLabelGroups) and looks again at every control's ink.
 std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* shot = nullptr);

@@ -10,6 +10,9 @@
 #include "app/screens/main_menu_texts.h"
 #include "app/screens/vantorium_dlg.h"
 #include "core/screen_registry.h"
+#include "platform/ui/controls/controls.h"
+#include "settings/sys_set.h"
+#include "settings/sys_set_rules.h"
 #include "platform/ui/draw/dc.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -114,6 +117,30 @@ TEST_F(ScreenSweep, MainMenu) {
           [&](ui::TestDriver& s, ui::Window* menu, const draw::Bitmap&) {
             for (const std::string& p : CheckMenuFooter(s, menu, lang)) Finding(where, p);
           });
+    }
+}
+
+// System Settings while it is open, its language chosen in its own list: the screen takes the
+// language's texts at once, and every control showing text is drawn in it.
+TEST_F(ScreenSweep, SystemSettingsInEachLanguageChosenInItsList) {
+  for (const SweepDisplay& display : {kSweepDisplays[0], kSweepDisplays[1]})
+    for (int lang = 0; lang < 5; ++lang) {
+      Show(display, lang);
+      const std::string where = std::string("CSysSet_") + kSweepLanguages[lang] + "_" + display.name;
+      Sweep(where, [] { RunScreen("CSysSet"); }, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
+        for (int to = 0; to < 5; ++to) {
+          if (to == lang) continue;
+          CheckAfter(where, std::string("to_") + kSweepLanguages[to], s, screen, [&] {
+            auto* list = dynamic_cast<ui::ComboBox*>(screen->GetDlgItem(IDC_SS_LANGUAGE));
+            if (!list) {
+              ADD_FAILURE() << where << ": no language list";
+              return false;
+            }
+            list->ListPicked(settings::EntryOfLanguage(to, AppSettings.ChineseEdition != 0));
+            return true;
+          });
+        }
+      });
     }
 }
 

@@ -348,3 +348,67 @@ TEST_F(LabelFitTest, ALabelChoosesItsSizeAgainOnlyWhenATextOfItsGroupChanged) {
   for (int id : {1, 3, 4, 7}) EXPECT_EQ(DrawnIn(dlg, id), DrawnIn(dlg, 2)) << "label " << id;
   dlg.DestroyWindow();
 }
+
+namespace {
+
+// A table as the settings screens lay one out: a row of headings, a column of names under the
+// first, and edit boxes with values after them among the labels' places (made after the labels).
+ui::DialogTemplate TableTemplate() {
+  ui::DialogTemplate t;
+  t.cx = 300;
+  t.cy = 120;
+  t.style = ui::WS_POPUP | ui::WS_VISIBLE | ui::DS_CENTER;
+  const uint32_t V = ui::WS_VISIBLE | ui::SS_LEFT;
+  t.Add("Static", 1, "Name", 10, 10, 60, 8, V);
+  t.Add("Static", 2, "Target", 75, 10, 60, 8, V);
+  t.Add("Static", 3, "Limit", 140, 10, 60, 8, V);
+  t.Add("Static", 4, "WBC", 10, 25, 60, 8, V);
+  t.Add("Static", 5, "RBC", 10, 40, 60, 8, V);
+  const uint32_t E = ui::WS_VISIBLE | ui::WS_BORDER;
+  t.Add("Edit", 11, "7.50", 75, 25, 60, 10, E);
+  t.Add("Edit", 12, "0.80", 140, 25, 60, 10, E);
+  t.Add("Edit", 13, "4.60", 75, 40, 60, 10, E);
+  t.Add("Edit", 14, "0.30", 140, 40, 60, 10, E);
+  return t;
+}
+
+// The pixels of `r` (screen coordinates) that differ between two pictures.
+int Differing(const draw::Bitmap& a, const draw::Bitmap& b, const ui::Rect& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += a.GetPixel(x, y) != b.GetPixel(x, y);
+  return n;
+}
+
+}  // namespace
+
+// A text that changes a group's size draws the group again in its new size and leaves every
+// other control of the window drawn: the picture after the change is the picture of the whole
+// window drawn anew, whether the text changed or the language (every text at once).
+TEST_F(LabelFitTest, AGroupThatChangesSizeLeavesTheControlsAfterItDrawn) {
+  InstallLabelTextFitting();
+  const char* const kLong = "Erythrocytes and their counts";
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, const char*>> texts;
+  } cases[] = {
+      {"a name too long for its label", {{5, kLong}}},
+      {"a heading too long for its label", {{3, kLong}}},
+      {"every text changed", {{1, "Nom"}, {2, "Cible"}, {3, "Limite"}, {4, "GB"}, {5, kLong}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Labels dlg(TableTemplate());
+    ASSERT_TRUE(dlg.CreateModeless());
+    for (int id : {1, 2, 3, 4, 5}) dlg.GetDlgItem(id)->SetFont(&kArial16);
+    d.Screen();
+    for (const auto& [id, text] : c.texts) dlg.SetDlgItemText(id, text);
+    const draw::Bitmap changed = d.Screen();
+    ASSERT_LT(DrawnIn(dlg, 1).height, 16) << "the group drew smaller";
+    dlg.InvalidateRect(nullptr, true);
+    const draw::Bitmap anew = d.Screen();
+    for (ui::Window* w : dlg.Children())
+      EXPECT_EQ(Differing(changed, anew, w->GetWindowRect()), 0) << "control " << w->GetDlgCtrlID();
+    dlg.DestroyWindow();
+  }
+}

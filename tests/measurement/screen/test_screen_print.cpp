@@ -459,7 +459,9 @@ TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
     EXPECT_EQ(AsLogged(shown), notice);
     for (size_t i = shown.find('\n') + 1; i < shown.size(); ++i)
       if (shown[i] == '\n') EXPECT_EQ(shown[i - 1], '/') << shown;
-    EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), "Test_Report_20261211_100000.pdf");
+    const std::string last = shown.substr(shown.rfind('\n') + 1), name = "/Test_Report_20261211_100000.pdf";
+    EXPECT_TRUE(last == name.substr(1) || (last.size() > name.size() && last.substr(last.size() - name.size()) == name))
+        << shown;
     // Drawn whole at a readable size, below its row and above the results.
     EXPECT_TRUE(fits) << shown;
     EXPECT_GE(height, 10);
@@ -471,6 +473,90 @@ TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
     EXPECT_EQ(lineAfter.top, rowAfter.top);
     EXPECT_EQ(lineAfter.bottom, rowAfter.bottom);
   }
+  ui::SetStaticTextFitter({});
+}
+
+// On the smallest display, in every language, the notice of a report waiting in the printer
+// queue whose copy is kept under a long program folder (47 characters, and 80): the file name is
+// read whole on the notice's last line, every line stands inside the message line's room in the
+// size it is drawn in, what is shown of the folder is its start and its end, and the line ends
+// above the results.
+TEST_F(ScreenPrint, ANoticeNamingAKeptFileShowsTheFileNameWhole) {
+  ASSERT_TRUE(support::StartProgramDisplay(640, 480, 1.0f, false));
+  const std::string name = "Test_Report_20261211_100000.pdf";
+  const std::string folder47 = "/opt/quorvex/analyzers/qx4150_laboratory_02/bin";
+  const std::string folder80 = "/srv/laboratories/haematology_department_north_wing/instruments/qx4150_unit_0002";
+  ASSERT_EQ(folder47.size(), 47u);
+  ASSERT_EQ(folder80.size(), 80u);
+  for (const std::string& folder : {folder47, folder80})
+    for (int lang = 0; lang < 5; ++lang) {
+      SCOPED_TRACE(std::to_string(folder.size()) + " characters, language " + std::to_string(lang));
+      AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+      print::JobResult job;
+      job.fault = print::JobFault::Waiting;
+      job.pdfPath = folder + "/PrintOut/" + name;
+      const std::string notice = NotPrintedNotice(SampleReportNotPrintedSentence({"12"}, lang), job, lang);
+      CSampleTest screen(nullptr);
+      std::string shown;
+      ui::Rect line, room, frame;
+      draw::Font font;
+      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                              [&](ui::TestDriver& s) {
+                                ASSERT_TRUE(WaitReady(s, screen));
+                                TellNotPrinted(notice);
+                                s.RunUntil([&] { return false; }, 200);
+                                s.RunUntil([&] {
+                                  auto* label = dynamic_cast<measurement::CMessageLine*>(s.Find(IDC_MESSAGE));
+                                  if (!label) return true;
+                                  shown = label->GetWindowText();
+                                  line = label->GetRectInParent();
+                                  font = label->DrawnFont();
+                                  room = MessageTextRoom(label->GetClientRect(), font);
+                                  frame = s.Find(IDC_RESULT_FRAME)->GetRectInParent();
+                                  return true;
+                                });
+                                Leave(s, screen);
+                              }));
+      ASSERT_NE(shown.find('\n'), std::string::npos) << shown;
+      // The sentence, then the path: its start and its end, a "…/" for the folders left out.
+      const size_t blank = notice.rfind(' ');
+      EXPECT_EQ(shown.substr(0, shown.find('\n')), notice.substr(0, blank)) << shown;
+      std::string path;
+      for (size_t i = shown.find('\n') + 1; i < shown.size(); ++i)
+        if (shown[i] != '\n') path += shown[i];
+      const std::string ellipsis = "\xE2\x80\xA6/";
+      const size_t cut = path.find(ellipsis);
+      if (cut == std::string::npos) {
+        EXPECT_EQ(path, job.pdfPath);
+      } else {
+        EXPECT_EQ(job.pdfPath.rfind(path.substr(0, cut), 0), 0u) << path;
+        const std::string end = path.substr(cut + ellipsis.size());
+        EXPECT_EQ(job.pdfPath.substr(job.pdfPath.size() - end.size()), end) << path;
+      }
+      // The file name whole at the end of the last line.
+      const std::string last = shown.substr(shown.rfind('\n') + 1);
+      ASSERT_GE(last.size(), name.size()) << shown;
+      EXPECT_EQ(last.substr(last.size() - name.size()), name) << shown;
+      // Every line and the block of them inside the room, measured on a bitmap of our own.
+      draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+      draw::DC dc(scratch);
+      dc.SelectFont(font);
+      draw::Rect block(0, 0, room.Width(), 0);
+      dc.DrawText(shown, &block, draw::kDtCenter | draw::kDtWordBreak | draw::kDtNoPrefix | draw::kDtCalcRect);
+      EXPECT_LE(block.Width(), room.Width()) << shown;
+      EXPECT_LE(block.Height(), room.Height()) << shown << " at " << std::abs(font.height) << " px";
+      for (size_t at = 0; at <= shown.size();) {
+        const size_t end = std::min(shown.find('\n', at), shown.size());
+        draw::Rect one(0, 0, 0, 0);
+        dc.DrawText(shown.substr(at, end - at), &one, draw::kDtSingleLine | draw::kDtNoPrefix | draw::kDtCalcRect);
+        if (at > 0) {
+          EXPECT_LE(one.Width(), room.Width()) << shown.substr(at, end - at);
+        }
+        at = end + 1;
+      }
+      EXPECT_GE(std::abs(font.height), 10);
+      EXPECT_LE(line.bottom, frame.top);
+    }
   ui::SetStaticTextFitter({});
 }
 
