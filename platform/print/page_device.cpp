@@ -178,7 +178,7 @@ int PageDevice::EndDoc() {
   SubmitOptions opts;
   opts.media = MediaName(mode_);
   opts.copies = mode_.copies;
-  Spooler& spooler = CurrentSpooler();
+  const SpoolerInUse spooler = CurrentSpooler();
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     // Nothing is lost: the document stays in the folder and the caller learns why.
