@@ -12,3 +12,7 @@
 // every way out of the job. False when the thread could not be started: nothing is posted and
 // the caller undoes what it did for the job itself.
 bool StartPrintJob(sys::Thread& thread, ui::WindowHandle screen, std::function<void()> job);
+
+// Runs `job` here between the two WM_PRINT_PROGRESS posts to `screen` (a null handle is told
+// nothing); an exception from the job ends it as any other way out does.
+void RunPrintJob(ui::WindowHandle screen, const std::function<void()>& job);

@@ -1,7 +1,6 @@
 #include "service/hidden_settings.h"
 #include "core/sys_setting.h"
 
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/soak_reminder.h"
 #include "platform/sys/profile.h"
+#include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/r_print_helper.h"
 #include "printing/thermal_printer.h"
@@ -199,30 +199,39 @@ std::string PrinterTestTitle(int language) {
 
 }  // namespace
 
+namespace {
+
+void PrintOutsidePrinterTest(const TestPageText& text) {
+  const std::string title = PrinterTestTitle(text.language);
+  const std::string sentence = ReportNotPrintedSentence(title, text.language);
+  RPrintHelper helper;
+  print::PageDevice* dev = helper.Device();
+  draw::DC* dc = dev ? helper.GetDC() : nullptr;
+  if (!dc || dev->StartDoc(title) <= 0) {
+    FinishPageJob(sentence, dev ? dev->Result() : NoPageDeviceResult(), text.language);
+    return;
+  }
+  dev->StartPage();
+  const int w = helper.GetPageWidth(), h = helper.GetPageHeight();
+  const draw::Font font = helper.CreatePrintFont(14, text.language == 0 ? "宋体" : "Arial", 700);
+  const draw::Font old = dc->SelectFont(font);
+  const int lh = dc->GetTextMetrics().height;
+  const int n = OutsideFirstLine(text.pageHeaderMm, h, lh);
+  const std::string lines[3] = {text.productName, text.dateLine, text.welcome};
+  for (int k = 0; k < 3; ++k) dc->TextOut(w / 15, lh * (n + k), lines[k]);
+  dc->SelectFont(old);
+  dev->EndPage();
+  dev->EndDoc();
+  FinishPageJob(sentence, dev->Result(), text.language);
+}
+
+}  // namespace
+
 void StartOutsidePrinterTest(const TestPageText& text) {
-  std::thread([text] {
-    const std::string title = PrinterTestTitle(text.language);
-    const std::string sentence = ReportNotPrintedSentence(title, text.language);
-    RPrintHelper helper;
-    print::PageDevice* dev = helper.Device();
-    draw::DC* dc = dev ? helper.GetDC() : nullptr;
-    if (!dc || dev->StartDoc(title) <= 0) {
-      FinishPageJob(sentence, dev ? dev->Result() : NoPageDeviceResult(), text.language);
-      return;
-    }
-    dev->StartPage();
-    const int w = helper.GetPageWidth(), h = helper.GetPageHeight();
-    const draw::Font font = helper.CreatePrintFont(14, text.language == 0 ? "宋体" : "Arial", 700);
-    const draw::Font old = dc->SelectFont(font);
-    const int lh = dc->GetTextMetrics().height;
-    const int n = OutsideFirstLine(text.pageHeaderMm, h, lh);
-    const std::string lines[3] = {text.productName, text.dateLine, text.welcome};
-    for (int k = 0; k < 3; ++k) dc->TextOut(w / 15, lh * (n + k), lines[k]);
-    dc->SelectFont(old);
-    dev->EndPage();
-    dev->EndDoc();
-    FinishPageJob(sentence, dev->Result(), text.language);
-  }).detach();
+  // On the print line, behind any report still printing; the program waits for it at its end.
+  // Without a thread for it the page prints here: each call to the printing system has its
+  // deadline.
+  if (!QueuePrintJob(ui::WindowHandle{}, [text] { PrintOutsidePrinterTest(text); })) PrintOutsidePrinterTest(text);
 }
 
 namespace {

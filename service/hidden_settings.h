@@ -51,8 +51,8 @@ bool ToggleHistogramAdjust(CADOConn* conn);
 // The histogram switch as stored.
 bool HistogramAdjustOn(CADOConn* conn);
 
-// The two test pages. The outside page is printed on a thread of its own that gets only the
-// values it prints (no pointer to the page); returns at once.
+// The two test pages. The outside page is printed on the print line (print_line.h), which gets
+// only the values it prints (no pointer to the page); returns at once. FinishPrintJobs waits for it.
 struct TestPageText {
   std::string productName;
   std::string dateLine;     // "Print date:%.2d/%.2d/%4d %.2d:%.2d"

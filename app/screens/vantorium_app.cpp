@@ -25,8 +25,15 @@
 #include "platform/sys/program_dir.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "printing/print_line.h"
 #include "printing/thermal_printer.h"
 
+namespace {
+// How long the end of the program waits for the reports still printing: a job's calls to the
+// printing system each give up within seconds, so a job that takes longer is held by something
+// that may not come back.
+constexpr int64_t kPrintJobsEndLimitMs = 30000;
+}  // namespace
 
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
@@ -170,6 +177,9 @@ int CVantoriumApp::ExitInstance() {
     RemoveHelpKey(helpKey_);
     helpKey_ = -1;
   }
+  // Reports still on the print line end before the thermal port closes and the program goes; one
+  // held past the limit (a print server or a folder that does not answer) is left, said in the log.
+  if (!FinishPrintJobs(kPrintJobsEndLimitMs)) WriteLog("Quorvex: a report was still printing when the program ended", "");
   PrinterClose();
   lis::StopLisThreads();
   // A delete's rewrite of the raw files still queued or running ends before the program does.

@@ -31,6 +31,7 @@
 #include "platform/sys/thread.h"
 #include "platform/ui/dialog.h"
 #include "printing/print_hint_dlg.h"
+#include "printing/print_line.h"
 #include "printing/report_snapshot.h"
 
 namespace measurement {
@@ -129,8 +130,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   TestScreenButtons Buttons() const { return TestScreenButtonsFor(ScreenState()); }
   // The soak reminder and the automatic rinse of the last count were decided.
   bool rinseDecided() const { return rinseDecided_; }
-  // Waits for the print job's thread (tests; the screen never waits for it).
-  bool WaitForPrintJob(int64_t ms) { return printThread_.Join(ms); }
+  // Waits for the reports handed to the print line (tests; the screen never waits for them).
+  bool WaitForPrintJob(int64_t ms) { return FinishPrintJobs(ms); }
   // The report of the current sample as it would be printed now.
   ReportSnapshot CurrentReportSnapshot() const;
   ReportSettings CurrentReportSettings() const;
@@ -312,7 +313,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   PrintHintHolder printHint_;
-  sys::Thread printThread_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
   int dormancyTime_ = 0;
   float blockTime_ = 2.0f, leakTime_ = 0.2f;

@@ -12,7 +12,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
-#include "printing/print_job.h"
+#include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/report_fill.h"
 #include "printing/reports.h"
@@ -85,13 +85,12 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
   UpdateButtons();
-  // One report at a time on the printers: a report handed on while another prints waits for it.
-  if (printThread_.IsRunning()) printThread_.Join();
+  // One report at a time on the printers: a report handed on while another prints waits for it
+  // on the print line, never here (the one before may wait on a print server or a stalled folder).
   ++printJobs_;
-  const ui::WindowHandle screen = Handle();
   // A report that did not print is told before the job's end (the same queue), so the screen
   // says it before it gives the buttons back.
-  const bool started = StartPrintJob(printThread_, screen, [sample, settings, now, printer] {
+  const bool started = QueuePrintJob(Handle(), [sample, settings, now, printer] {
     PrintSampleReportJob(sample, settings, now, printer);
   });
   if (!started) OnPrintProgress(0);

@@ -100,7 +100,7 @@ bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed
 int Look(std::vector<FollowedJobNews>* news) {
   std::lock_guard<std::mutex> lock(g_mutex);
   const std::string dir = PrintOutDir();
-  Spooler& spooler = CurrentSpooler();
+  const SpoolerInUse spooler = CurrentSpooler();
   const int64_t now = sys::Clock::UnixSeconds();
   int removed = 0;
   // A server found not answering would answer for no other job of this look either: the rest

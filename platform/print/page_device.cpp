@@ -178,7 +178,7 @@ int PageDevice::EndDoc() {
   SubmitOptions opts;
   opts.media = MediaName(mode_);
   opts.copies = mode_.copies;
-  Spooler& spooler = CurrentSpooler();
+  const SpoolerInUse spooler = CurrentSpooler();
   // Noted before the hand-over: a run that ends before the job's number comes back leaves the
   // copy with a record that the next look tells (or finds printed), never a copy nobody follows.
   NoteHandOver(path, printer_, docName_);

@@ -2,7 +2,10 @@
 
 #include <cups/cups.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "platform/sys/program_dir.h"
@@ -24,12 +27,52 @@ JobState StateOf(ipp_jstate_t s) {
   return JobState::Unknown;
 }
 
+std::atomic<int> g_timeoutMs{kCupsTimeoutMs};
+
+int GiveUp(http_t*, void*) { return 0; }
+
+// A connection to the server that gives a call up after kCupsTimeoutMs without an answer; a
+// server that accepts and never answers must not hold a print job (or a screen) for good.
+class Connection {
+ public:
+  Connection()
+      : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, g_timeoutMs.load(),
+                           nullptr)) {
+    if (http_) httpSetTimeout(http_, g_timeoutMs.load() / 1000.0, GiveUp, nullptr);
+  }
+  ~Connection() {
+    if (http_) httpClose(http_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Null when no server could be reached in time (never CUPS_HTTP_DEFAULT, which has no deadline).
+  http_t* get() const { return http_; }
+
+ private:
+  http_t* http_;
+};
+
+const char* kNoAnswer = "the print server does not answer";
+
+// A request about the queue `printer`, from this user.
+ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   printer.c_str());
+  ipp_t* request = ippNewRequest(op);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
 class Cups : public Spooler {
  public:
   std::vector<PrinterInfo> List() override {
     std::vector<PrinterInfo> out;
+    Connection http;
+    if (!http.get()) return out;
     cups_dest_t* dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int n = cupsGetDests2(http.get(), &dests);
     for (int i = 0; i < n; ++i) {
       if (dests[i].instance) continue;  // instances are option sets of a queue, not printers
       PrinterInfo p;
@@ -44,15 +87,20 @@ class Cups : public Spooler {
   }
 
   bool SetDefault(const std::string& name, std::string* error) override {
+    Connection http;
+    if (!http.get()) {
+      if (error) *error = kNoAnswer;
+      return false;
+    }
     cups_dest_t* dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int n = cupsGetDests2(http.get(), &dests);
     bool found = false;
     for (int i = 0; i < n; ++i) {
       bool match = !dests[i].instance && name == dests[i].name;
       dests[i].is_default = match ? 1 : 0;
       found = found || match;
     }
-    int rc = found ? cupsSetDests2(CUPS_HTTP_DEFAULT, n, dests) : -1;
+    int rc = found ? cupsSetDests2(http.get(), n, dests) : -1;
     cupsFreeDests(n, dests);
     if (!found) {
       if (error) *error = "no printer named " + name;
@@ -65,41 +113,61 @@ class Cups : public Spooler {
     return true;
   }
 
+  // The job goes as one Print-Job request, and the queue's state comes from a request of its own:
+  // libcups' helpers for both look the queue up through a path that no deadline holds.
   int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
              const SubmitOptions& options, std::string* error) override {
+    Connection http;
+    if (!http.get()) {
+      if (error) *error = kNoAnswer;
+      return 0;
+    }
     int num = 0;
     cups_option_t* opts = nullptr;
     if (!options.media.empty()) num = cupsAddOption("media", options.media.c_str(), num, &opts);
     if (options.copies > 1) num = cupsAddOption("copies", std::to_string(options.copies).c_str(), num, &opts);
-    num = cupsAddOption("document-format", "application/pdf", num, &opts);
-    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.c_str(), pdfPath.c_str(), title.c_str(), num, opts);
+    ipp_t* request = QueueRequest(IPP_OP_PRINT_JOB, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+    cupsEncodeOptions2(request, num, opts, IPP_TAG_JOB);
     cupsFreeOptions(num, opts);
+    ipp_t* reply = cupsDoFileRequest(http.get(), request, ("/printers/" + printer).c_str(), pdfPath.c_str());
+    int id = 0;
+    if (reply && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+      if (ipp_attribute_t* a = ippFindAttribute(reply, "job-id", IPP_TAG_INTEGER)) id = ippGetInteger(a, 0);
+    ippDelete(reply);
     if (id <= 0 && error) *error = cupsLastErrorString();
     return id > 0 ? id : 0;
   }
 
   JobStatus Status(const std::string& printer, int jobId) override {
     JobStatus st;
+    Connection http;
+    if (!http.get()) return st;
     cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(http.get(), &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < n; ++i)
       if (jobs[i].id == jobId) {
         st.state = StateOf(jobs[i].state);
         st.created = static_cast<int64_t>(jobs[i].creation_time);
       }
     cupsFreeJobs(n, jobs);
-    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr)) {
-      const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-      st.queueStopped = state && std::atoi(state) == IPP_PSTATE_STOPPED;
-      cupsFreeDests(1, dest);
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+    if (ipp_t* reply = cupsDoRequest(http.get(), request, "/")) {
+      if (ipp_attribute_t* a = ippFindAttribute(reply, "printer-state", IPP_TAG_ENUM))
+        st.queueStopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+      ippDelete(reply);
     }
     return st;
   }
 
   std::vector<JobListing> Jobs(const std::string& printer) override {
     std::vector<JobListing> out;
+    Connection http;
+    if (!http.get()) return out;
     cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
+    const int n = cupsGetJobs2(http.get(), &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < n; ++i)
       out.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "", StateOf(jobs[i].state),
                      static_cast<int64_t>(jobs[i].creation_time)});
@@ -107,19 +175,27 @@ class Cups : public Spooler {
     return out;
   }
 
+  // A server answers when a request gets a reply: one that takes the connection and never
+  // answers does not.
   bool Reachable() override {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (!http) return false;
-    httpClose(http);
-    return true;
+    Connection http;
+    if (!http.get()) return false;
+    ipp_t* reply = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const bool answered = reply != nullptr;
+    ippDelete(reply);
+    return answered;
   }
 };
 
 std::mutex g_mutex;
+std::condition_variable g_released;  // a caller let a spooler go
 Spooler* g_spooler = nullptr;
+std::map<Spooler*, int> g_users;     // callers holding each spooler
 std::string g_chosenDefault;  // chosen in this run
 
 }  // namespace
+
+void SetCupsTimeoutMs(int ms) { g_timeoutMs = ms > 0 ? ms : kCupsTimeoutMs; }
 
 Spooler& CupsSpooler() {
   static Cups cups;
@@ -127,14 +203,26 @@ Spooler& CupsSpooler() {
 }
 
 void SetSpooler(Spooler* spooler) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::unique_lock<std::mutex> lock(g_mutex);
+  Spooler* replaced = g_spooler;
   g_spooler = spooler;
   g_chosenDefault.clear();
+  // The caller may destroy the replaced spooler as soon as this returns.
+  if (replaced && replaced != spooler) g_released.wait(lock, [&] { return g_users.count(replaced) == 0; });
 }
 
-Spooler& CurrentSpooler() {
+SpoolerInUse CurrentSpooler() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_spooler ? *g_spooler : CupsSpooler();
+  Spooler* s = g_spooler ? g_spooler : &CupsSpooler();
+  ++g_users[s];
+  return SpoolerInUse(s);
+}
+
+SpoolerInUse::~SpoolerInUse() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const auto it = g_users.find(spooler_);
+  if (it != g_users.end() && --it->second == 0) g_users.erase(it);
+  g_released.notify_all();
 }
 
 std::vector<PrinterInfo> ListPrinters() {
@@ -178,7 +266,7 @@ bool PdfPrinterChosen() {
 
 JobFault WhyNoDefaultQueue() {
   if (PdfPrinterChosen()) return JobFault::None;
-  Spooler& spooler = CurrentSpooler();
+  const SpoolerInUse spooler = CurrentSpooler();
   const std::vector<PrinterInfo> queues = spooler.List();
   if (queues.empty()) return spooler.Reachable() ? JobFault::NoQueue : JobFault::NoServer;
   for (const PrinterInfo& p : queues)
@@ -187,7 +275,7 @@ JobFault WhyNoDefaultQueue() {
 }
 
 JobFault WhySubmitFailed(const std::string& printer) {
-  Spooler& spooler = CurrentSpooler();
+  const SpoolerInUse spooler = CurrentSpooler();
   if (!spooler.Reachable()) return JobFault::NoServer;
   for (const PrinterInfo& p : spooler.List())
     if (p.name == printer) return JobFault::Refused;

@@ -86,11 +86,40 @@ class Spooler {
   }
 };
 
-// The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf).
+// The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf). Each of its calls gives up
+// after kCupsTimeoutMs without an answer (a server that accepts and never answers included).
 Spooler& CupsSpooler();
-// nullptr goes back to CUPS. Not owned.
+constexpr int kCupsTimeoutMs = 5000;
+// Another limit for those calls (tests); 0 goes back to kCupsTimeoutMs.
+void SetCupsTimeoutMs(int ms);
+
+// The spooler as one caller uses it, for as long as it holds this: a spooler is never replaced
+// under a call into it (SetSpooler waits until no caller holds the one it replaces).
+class SpoolerInUse {
+ public:
+  SpoolerInUse(const SpoolerInUse&) = delete;
+  SpoolerInUse& operator=(const SpoolerInUse&) = delete;
+  ~SpoolerInUse();
+  std::vector<PrinterInfo> List() const { return spooler_->List(); }
+  bool SetDefault(const std::string& name, std::string* error) const { return spooler_->SetDefault(name, error); }
+  int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
+             const SubmitOptions& options, std::string* error) const {
+    return spooler_->Submit(printer, pdfPath, title, options, error);
+  }
+  bool Reachable() const { return spooler_->Reachable(); }
+  JobStatus Status(const std::string& printer, int jobId) const { return spooler_->Status(printer, jobId); }
+  std::vector<JobListing> Jobs(const std::string& printer) const { return spooler_->Jobs(printer); }
+
+ private:
+  friend SpoolerInUse CurrentSpooler();
+  explicit SpoolerInUse(Spooler* spooler) : spooler_(spooler) {}
+  Spooler* spooler_;
+};
+
+// nullptr goes back to CUPS. Not owned: once this returns, no call into the spooler it replaced
+// is running or can start, so that one may be destroyed.
 void SetSpooler(Spooler* spooler);
-Spooler& CurrentSpooler();
+SpoolerInUse CurrentSpooler();
 
 // Every printer: the CUPS queues, then the PDF printer.
 std::vector<PrinterInfo> ListPrinters();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "history/history_output.h"
 #include "measurement/screen/sample_report.h"
 #include "platform/print/printers.h"
+#include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 #include "qc/lj_chart_data.h"
@@ -234,6 +236,8 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       print::SetSpooler(&printing);
       Notices notices;
       e.print();
+      // The whole job, not only its notice: after it, the job still asks about earlier jobs.
+      ASSERT_TRUE(FinishPrintJobs(30000));
       const std::vector<std::string> told = notices.Wait();
       print::SetSpooler(nullptr);
       ASSERT_EQ(told.size(), 1u);
@@ -247,6 +251,104 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       else EXPECT_TRUE(printing.Titles().empty());
     }
   }
+}
+
+// The printer test page prints on a thread of its own which, after its notice, asks the printing
+// system about the jobs handed over before. A spooler replaced while that look is under way: once
+// the replacement has returned (and the old spooler is destroyed), the job never calls it again,
+// and the program can wait for the whole job.
+TEST_F(PrintFailures, AReplacedSpoolerIsNeverCalledByAJobStillLookingAtEarlierJobs) {
+  const std::string dir = folder_->folder() + "held/";
+  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+  std::filesystem::create_directories(dir);
+  // An earlier report, handed to the queue and followed.
+  const std::string earlier = dir + "Earlier_20261210_090000.pdf";
+  { std::ofstream(earlier) << "%PDF-1.4\n"; }
+  print::FollowedJob followed;
+  followed.printer = "Lab";
+  followed.jobId = 5;
+  followed.title = "Earlier";
+  ASSERT_TRUE(print::FollowKeptCopy(earlier, followed));
+
+  // What the test sees of the old spooler; it outlives the spooler itself.
+  struct Seen {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool told = false;       // the job's own notice has been told
+    bool inside = false;     // the look after it is inside a call into the old spooler
+    bool replaced = false;   // SetSpooler returned and the old spooler is gone
+    bool calledInsideAtReplacement = false;
+    int callsAfterGone = 0;
+  } seen;
+  // A queue that keeps its jobs (its printer is stopped). The first call of the look after the
+  // notice holds until the spooler has been replaced (or 2 s, when the replacement waits for it).
+  struct Held : print::Spooler {
+    Seen& seen;
+    explicit Held(Seen& s) : seen(s) {}
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string*) override {
+      return 90;
+    }
+    print::JobStatus Status(const std::string&, int) override {
+      Seen& s = seen;  // `this` may be gone once the hold ends
+      std::unique_lock<std::mutex> l(s.mu);
+      if (s.replaced) ++s.callsAfterGone;
+      if (s.told && !s.inside) {
+        s.inside = true;
+        s.cv.notify_all();
+        s.cv.wait_for(l, std::chrono::seconds(2), [&] { return s.replaced; });
+        s.inside = false;
+      }
+      return {print::JobState::Pending, true};
+    }
+  };
+  auto held = std::make_unique<Held>(seen);
+  print::SetSpooler(held.get());
+  struct Fine : print::Spooler {
+    std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string*) override {
+      return 91;
+    }
+  } fine;
+  std::vector<std::string> told;
+  SetNotPrintedSink([&](const std::string& n) {
+    std::lock_guard<std::mutex> g(seen.mu);
+    told.push_back(n);
+    seen.told = true;
+  });
+  service::StartOutsidePrinterTest(service::MakeTestPageText(1, sys::LocalTime{2026, 12, 11, 10, 0, 0}));
+  {
+    std::unique_lock<std::mutex> l(seen.mu);
+    ASSERT_TRUE(seen.cv.wait_for(l, std::chrono::seconds(30), [&] { return seen.inside; }));
+  }
+  std::thread replace([&] {
+    print::SetSpooler(&fine);
+    {
+      std::lock_guard<std::mutex> g(seen.mu);
+      seen.calledInsideAtReplacement = seen.inside;
+    }
+    held.reset();
+    std::lock_guard<std::mutex> g(seen.mu);
+    seen.replaced = true;
+    seen.cv.notify_all();
+  });
+  const bool ended = FinishPrintJobs(30000);
+  replace.join();
+  SetNotPrintedSink({});
+  print::SetSpooler(nullptr);
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(PrintJobsPending());
+  EXPECT_FALSE(seen.calledInsideAtReplacement);
+  EXPECT_EQ(seen.callsAfterGone, 0);
+  // The page itself waits in the stopped queue, and so does the earlier report: each told once.
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].rfind("Printer Test was not printed: it waits in the printer queue", 0), 0u) << told[0];
+  EXPECT_EQ(told[1], "Earlier was not printed: it waits in the printer queue (the printer is stopped or the job is "
+                     "held). A copy is kept as " + earlier);
 }
 
 // A report taken by its queue is followed: when the job later stops, is held, ends unprinted, or

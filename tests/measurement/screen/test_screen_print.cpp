@@ -1,5 +1,10 @@
 // Printing from the test screen: the count's automatic report and the Print button, on the
 // thermal printer and on the page printer; the buttons while a report prints and after it.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -153,6 +158,82 @@ TEST_F(ScreenPrint, CountPrintsOnTheThermalPrinterAndTheButtonPrintsTheEditedPat
   EXPECT_EQ(Count(bytes, std::string("\x1bU\x01", 3)), 2u) << "two reports";
   EXPECT_EQ(Count(bytes, numberRow), 2u);
   EXPECT_EQ(Count(bytes, zoeRow), 1u) << "only the second report knows the name";
+}
+
+// A report held on its way out while the next sample is counted: a thermal printer that takes
+// nothing until the test lets it, and a print server that takes the connection and never answers
+// (a loopback socket that listens and reads nothing). The board's frames are read, the next
+// sample counts and its report goes behind the held one; both come out, or are told with the
+// reason that held them and their files kept, once the hold ends.
+TEST_F(ScreenPrint, AHeldReportHoldsNeitherTheBoardNorTheNextCount) {
+  for (const bool silentServer : {false, true}) {
+    SCOPED_TRACE(silentServer ? "print server silent" : "thermal printer held");
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    HeldPrinter printer;
+    int server = -1;
+    const std::string dir = (folder_ / "held").string() + "/";
+    if (silentServer) {
+      server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(server, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof addr;
+      ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      ASSERT_EQ(::listen(server, 64), 0);
+      ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+      ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str(), 1);
+      ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+      print::SetSpooler(nullptr);
+      print::SetCupsTimeoutMs(500);
+      Sql("update SysSetting set PrintInstant=1, Printer=1, PrintFormat=1, UnitName='Lab'");
+    } else {
+      PrinterSetOutput(&printer);
+      Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=3, UnitName='Lab'");
+    }
+    CSampleTest screen(nullptr);
+    bool first = false, second = false, firstHeldAtSecond = false;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              first = CountOne(s, screen);
+                              if (!silentServer) ASSERT_TRUE(s.RunUntil([&] { return printer.Started(); }, 5000));
+                              second = CountOne(s, screen);
+                              firstHeldAtSecond = silentServer || printer.Bytes().empty();
+                              printer.Release();
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                              ASSERT_TRUE(screen.WaitForPrintJob(30000));
+                              Leave(s, screen);
+                            }));
+    if (silentServer) {
+      ::close(server);
+      ::unsetenv("CUPS_SERVER");
+      ::unsetenv("QUORVEX_PRINT_DIR");
+      print::SetCupsTimeoutMs(0);
+    }
+    PrinterSetOutput(nullptr);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(firstHeldAtSecond);
+    EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "2");
+    if (silentServer) {
+      for (const char* n : {"1", "2"}) {
+        const std::string notice = std::string("The report of sample ") + n +
+                                   " was not printed: the print server does not answer. It was kept as " + dir;
+        EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '" + notice + "%.pdf'"), "1") << n;
+      }
+    } else {
+      const std::string bytes = printer.Bytes();
+      const size_t one = bytes.find(RowBytes("No.: 1" + std::string(11, ' ') + "     "));
+      const size_t two = bytes.find(RowBytes("No.: 2" + std::string(11, ' ') + "     "));
+      EXPECT_EQ(Count(bytes, std::string("\x1bU\x01", 3)), 2u) << "two reports";
+      ASSERT_NE(one, std::string::npos);
+      ASSERT_NE(two, std::string::npos);
+      EXPECT_LT(one, two) << "in the order of their counts";
+    }
+  }
 }
 
 TEST_F(ScreenPrint, TheRinseAfterACountWaitsForItsReport) {

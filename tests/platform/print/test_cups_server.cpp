@@ -138,7 +138,7 @@ class CupsServer : public ::testing::Test {
 };
 
 TEST_F(CupsServer, JobsThatFailAfterHandOverAreToldOnceAndTheirCopiesKept) {
-  Spooler& cups = CurrentSpooler();
+  const SpoolerInUse cups = CurrentSpooler();
   // A job the printer takes, then breaks down on: CUPS stops the queue and keeps the job.
   WriteText(root_ + "/mode", "wait");
   const JobResult first = Print("First");
@@ -174,7 +174,7 @@ TEST_F(CupsServer, JobsThatFailAfterHandOverAreToldOnceAndTheirCopiesKept) {
 }
 
 TEST_F(CupsServer, AJobNumberGivenAgainAfterTheSpoolWasClearedIsNotTheFollowedJob) {
-  Spooler& cups = CurrentSpooler();
+  const SpoolerInUse cups = CurrentSpooler();
   WriteText(root_ + "/mode", "wait");
   const JobResult lost = Print("Lost");
   ASSERT_TRUE(lost.submitted);

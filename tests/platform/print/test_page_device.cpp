@@ -1,8 +1,17 @@
 // Page devices: PDF documents of the right size and pages, device capabilities, the
 // 7200-units-per-inch mapping, and where the finished document goes.
+#include <arpa/inet.h>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -723,4 +732,79 @@ TEST_F(PrintTest, RealPrintingSystemWithoutServerStillHasThePdfPrinter) {
   unsetenv("CUPS_SERVER");
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.back().name, kPdfPrinterName);
+}
+
+// A print server that takes the connection and never answers (a stopped process, a half-open
+// connection): a loopback socket that listens and reads nothing. Every call to the printing
+// system gives up and says what it knows; none waits for good (the socket is closed after a
+// minute, which would end a call that waits for good, so such a call is seen, not hung on).
+TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(server, 64), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  const std::string pdf = dir_ + "page.pdf";
+  mkdir(dir_.c_str(), 0777);
+  { std::ofstream(pdf) << "%PDF-1.4\n"; }
+  print::SetSpooler(nullptr);
+  print::SetCupsTimeoutMs(300);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  int running = 0;
+  std::map<std::string, std::string> got;  // what each call gave, by its name
+  const std::map<std::string, std::function<std::string()>> calls = {
+      {"default printer", [] { return print::DefaultPrinterName(); }},
+      {"printer list", [] { return std::to_string(print::ListPrinters().size()); }},
+      {"reachable", [] { return std::string(print::CurrentSpooler().Reachable() ? "yes" : "no"); }},
+      {"why no default queue",
+       [] { return std::string(print::WhyNoDefaultQueue() == JobFault::NoServer ? "no server" : "other"); }},
+      {"why submit failed",
+       [] { return std::string(print::WhySubmitFailed("Lab") == JobFault::NoServer ? "no server" : "other"); }},
+      {"submit",
+       [&] {
+         std::string error;
+         const int id = print::CurrentSpooler().Submit("Lab", pdf, "Page", print::SubmitOptions(), &error);
+         return std::to_string(id) + (error.empty() ? " without a reason" : " with a reason");
+       }},
+      {"status",
+       [] { return std::string(print::CurrentSpooler().Status("Lab", 7).state == JobState::Unknown ? "unknown" : "known"); }},
+  };
+  std::vector<std::thread> threads;
+  for (const auto& [name, call] : calls) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      ++running;
+    }
+    threads.emplace_back([&, name = name, call = call] {
+      cupsSetServer(where.c_str());  // libcups keeps the server per thread
+      const std::string r = call();
+      std::lock_guard<std::mutex> g(mu);
+      got[name] = r;
+      --running;
+      cv.notify_all();
+    });
+  }
+  bool allReturned = false;
+  {
+    std::unique_lock<std::mutex> l(mu);
+    allReturned = cv.wait_for(l, std::chrono::seconds(60), [&] { return running == 0; });
+  }
+  close(server);
+  for (std::thread& t : threads) t.join();
+  print::SetCupsTimeoutMs(0);
+  EXPECT_TRUE(allReturned);
+  const std::map<std::string, std::string> expected = {
+      {"default printer", kPdfPrinterName},  {"printer list", "1"},
+      {"reachable", "no"},                   {"why no default queue", "no server"},
+      {"why submit failed", "no server"},    {"submit", "0 with a reason"},
+      {"status", "unknown"},
+  };
+  EXPECT_EQ(got, expected);
 }
