@@ -278,7 +278,7 @@ TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
   measurement::SetZentilLibraryPath(support::BuiltZentilPath());
   for (int sample : {1, 2, 3}) ASSERT_TRUE(support::CountSample(AppSettings.ProgramFolder, sample).stored);
   measurement::SetZentilLibraryPath("");
-  const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileBytes(File("TD.dat"));
+  const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileFingerprint(File("TD.dat"));
   ASSERT_EQ(index.size(), 3u * 32);
   // The start-up screen's sweep of the results, as the screen runs it.
   RegisterScreen("CSysStart", [this] {
@@ -310,7 +310,7 @@ TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
     EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{told});
     EXPECT_EQ(Scalar("select count(*) from Person"), "0");
     EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
-    EXPECT_EQ(support::FileBytes(File("TD.dat")), data);
+    EXPECT_EQ(support::FileFingerprint(File("TD.dat")), data);
     AppSettings.PowerOffFlag = 0;
     // The store comes back.
     for (const char* f : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store + f);
