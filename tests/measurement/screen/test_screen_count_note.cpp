@@ -28,6 +28,13 @@ class ScreenCountNote : public CountedSampleTest {
     s << in.rdbuf();
     return s.str();
   }
+  // Presses the count key once the screen is ready: true once the count has started.
+  bool StartCount(ui::TestDriver& s, CSampleTest& screen) {
+    if (!WaitReady(s, screen)) return false;
+    s.Advance(3100);
+    sim.PressCountKey();
+    return s.RunUntil([&] { return !screen.ready(); }, 3000);
+  }
 };
 
 TEST_F(ScreenCountNote, TheNoteLastsFromTheCountKeyToTheStoredResult) {
@@ -133,10 +140,7 @@ TEST_F(ScreenCountNote, ACountOnAStoreLeftAsItIsKeepsTheNoteOfTheCountCutBefore)
     CSampleTest screen(nullptr);
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
-                              ASSERT_TRUE(WaitReady(s, screen));
-                              s.Advance(3100);
-                              sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                              ASSERT_TRUE(StartCount(s, screen));
                               counted = s.RunUntil([&] { return screen.hasResult() > 0 && screen.ready(); }, 15000);
                               Leave(s, screen);
                             }));
