@@ -338,6 +338,19 @@ TEST_F(PurgeTest, APassOverTheOldestDayDeletesNoRowOfAnotherDay) {
   EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = '2026-12-12'"), 2);
 }
 
+// Rows without a date are counted, never purged: 50,003 rows, two without a date, three on the
+// oldest day; the oldest day goes (50,003 - 3 = 50,000) and the two undated rows stay.
+TEST_F(PurgeTest, RowsWithoutADateAreNeverPurged) {
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50003) "
+          "insert into Person(SampleNo, TestDate) select cast(i as text), "
+          "case when i <= 2 then '' when i <= 5 then '2024-01-01' else '2024-03-05' end from n");
+  int count = 50003;
+  EXPECT_EQ(PurgeResults(conn, count, dir), 1);
+  EXPECT_EQ(count, 50000);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50000);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = ''"), 2);
+}
+
 TEST_F(PurgeTest, AFailingQueryEndsTheLoop) {
   RawExec("drop table Person");
   int count = 60000;
