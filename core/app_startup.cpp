@@ -1,5 +1,7 @@
 #include "core/app_startup.h"
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -288,12 +290,30 @@ void LeaveAsItIs(const StoreCheck& check) {
   ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_OK | ui::MB_ICONERROR);
 }
 
+// A store made now holds nothing: said in the log, and to the operator when raw data files of
+// earlier counts lie beside it (the store they belong to may only be away for a moment).
+void TellNewStore() {
+  const std::string path = DatabasePath();
+  off_t size = 0;
+  sys::File index;
+  const long records = index.Open(AppSettings.ProgramFolder + "TDI.dat", O_RDONLY) && index.Size(&size)
+                           ? static_cast<long>(size / 32)
+                           : 0;
+  WriteLog("A new, empty data store was made: " + path + " (raw data files beside it: " + std::to_string(records) +
+               " records, kept)",
+           "");
+  if (records > 0) ui::MessageBox(nullptr, NewStoreText(AppSettings.LanguageIndex, path, records), "", ui::MB_OK | ui::MB_ICONWARNING);
+}
+
 }  // namespace
 
 bool OpenAndUpgradeDataStore(CADOConn& conn) {
   LeaveStoreAsItIs("");
   std::string error;
-  if (!CreateDataStoreIfMissing(nullptr, &error)) ReportDbError(error);
+  bool created = false;
+  if (!CreateDataStoreIfMissing(&created, &error)) ReportDbError(error);
+  SetDataStoreMadeAtStart(created);
+  if (created) TellNewStore();
   // Checked before anything can write into it: a store that may hold results, or the bytes that
   // would bring them back, is neither upgraded nor written into.
   const StoreCheck check = CheckStoreFile(DatabasePath());

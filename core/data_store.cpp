@@ -92,6 +92,42 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   return true;
 }
 
+namespace {
+bool g_madeAtStart = false;
+}  // namespace
+
+bool DataStoreMadeAtStart() { return g_madeAtStart; }
+void SetDataStoreMadeAtStart(bool made) { g_madeAtStart = made; }
+
+std::string NewStoreText(int language, const std::string& path, long records) {
+  const std::string n = std::to_string(records);
+  switch (language) {
+    case 0:
+      return "未找到数据库，已新建一个空数据库：\n" + path + "\n其旁边的原始数据文件（" + n +
+             " 个样本的直方图）已保留。如果原数据库被移走或所在磁盘尚未连接，请关闭程序，将其放回后重新启动。";
+    case 2:
+      return "No se encontró la base de datos; se creó una nueva vacía:\n" + path +
+             "\nLos archivos de datos brutos que hay a su lado (histogramas de " + n +
+             " muestras) se conservan. Si la base de datos se movió o su disco aún no está conectado, cierre el "
+             "programa, vuelva a ponerla en su sitio e inícielo de nuevo.";
+    case 3:
+      return "La base de données est introuvable ; une nouvelle base vide a été créée :\n" + path +
+             "\nLes fichiers de données brutes à côté (histogrammes de " + n +
+             " échantillons) sont conservés. Si la base a été déplacée ou si son disque n'est pas encore connecté, "
+             "fermez le programme, remettez-la en place et redémarrez.";
+    case 4:
+      return "Базу даних не знайдено; створено нову порожню:\n" + path +
+             "\nФайли необроблених даних поруч із нею (гістограми " + n +
+             " проб) збережено. Якщо базу даних переміщено або її диск ще не підключено, закрийте програму, "
+             "поверніть її на місце і запустіть програму знову.";
+    default:
+      return "No data store was found; a new, empty one was made:\n" + path +
+             "\nThe raw data files beside it (histograms of " + n +
+             " samples) are kept. If the data store was moved away or its disk is not connected yet, end the "
+             "program, put it back and start again.";
+  }
+}
+
 std::vector<std::string> MissingStoreTables(CADOConn& conn) {
   RecordsetPtr& rs = conn.OpenRecordset("select name from sqlite_master where type='table'");
   if (!conn.RecordsetOpen()) return {};

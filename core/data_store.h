@@ -15,6 +15,15 @@ const char* SchemaSql();
 // tells whether it was made now.
 bool CreateDataStoreIfMissing(bool* created = nullptr, std::string* error = nullptr);
 
+// Whether this start made the data store it runs on (none was there: moved away, a link to a
+// disk not mounted yet, a first start). Such a store holds no results, so it proves nothing about
+// the raw files beside it: no raw record is taken for one of no result on it.
+bool DataStoreMadeAtStart();
+void SetDataStoreMadeAtStart(bool made);
+// What the operator is told when a start made a new, empty data store at `path` beside raw data
+// files that hold `records` counted samples: they are kept.
+std::string NewStoreText(int language, const std::string& path, long records);
+
 // The tables of the program's store (kDataStoreTables) that the store open on `conn` lacks, in
 // that order; empty when it has them all or its tables cannot be read (that failure is
 // reported as every query's is).

@@ -85,3 +85,12 @@ bool PersonRowExists(CADOConn& conn, const std::string& sampleNo, const std::str
   conn.CloseRecordset();
   return found;
 }
+
+bool CountPersonRowsWithoutIndex(CADOConn& conn, int64_t* rows) {
+  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from Person not indexed");
+  int64_t n = -1;
+  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, n) && n >= 0;
+  conn.CloseRecordset();
+  if (read) *rows = n;
+  return read;
+}

@@ -46,3 +46,9 @@ PersonPatient InsertedPersonPatient(const std::string& referValue);
 
 // Whether the sample has a row; the recordset is closed again.
 bool PersonRowExists(CADOConn& conn, const std::string& sampleNo, const std::string& testDate, bool* opened = nullptr);
+
+// The number of rows of the results table, counted from the table itself without any of its
+// indexes: the one count a step that deletes or takes records by the rows may trust (an index
+// that misses rows, or holds entries of rows that are not there, counts differently). False when
+// the table cannot be counted.
+bool CountPersonRowsWithoutIndex(CADOConn& conn, int64_t* rows);

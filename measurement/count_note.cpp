@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "core/ado_conn.h"
@@ -221,11 +222,45 @@ void LostCountSeen(const std::string& notePath) {
   if (!ClearCountNote(notePath, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
 }
 
+namespace {
+
+// The note this program wrote last, and where: a note on the disk that is not it was left by a
+// count cut off before this run.
+struct WrittenNote {
+  std::string path;
+  CountNote note;
+};
+std::optional<WrittenNote> g_written;
+
+bool WrittenHere(const std::string& path, const CountNote& note) {
+  return g_written && g_written->path == path && g_written->note.sampleNo == note.sampleNo &&
+         g_written->note.testDate == note.testDate && g_written->note.testTime == note.testTime;
+}
+
+}  // namespace
+
 bool CountNoteKeeper::Begin(const std::string& sampleNo, const sys::LocalTime& now) {
   counting_ = true;
   if (path_.empty()) return false;
+  // A note of a count cut off before this run that the start-up has not named (the store could
+  // not be asked, or was left as it is) stays for the start that names it; one that cannot be
+  // read may be another program's. This count then goes without a note.
+  const CountNoteRead there = ReadCountNote(path_);
+  if ((there.state == CountNoteState::Read && !WrittenHere(path_, there.note)) ||
+      there.state == CountNoteState::Unreadable) {
+    WriteLog(std::string(kCountNoteFile) + " of a count cut off before this run is kept" +
+             (there.state == CountNoteState::Read
+                  ? " (sample " + there.note.sampleNo + ", " + there.note.testDate + " " + there.note.testTime + ")"
+                  : std::string()) +
+             "; the count of sample " + sampleNo + " has no note");
+    return false;
+  }
   std::string error;
-  if (WriteCountNote(path_, CountNote{sampleNo, StoredDateText(now), StoredTimeText(now)}, &error)) return true;
+  const CountNote note{sampleNo, StoredDateText(now), StoredTimeText(now)};
+  if (WriteCountNote(path_, note, &error)) {
+    g_written = WrittenNote{path_, note};
+    return true;
+  }
   WriteLog(std::string(kCountNoteFile) + ": " + error);
   return false;
 }

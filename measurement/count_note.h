@@ -95,7 +95,10 @@ class CountNoteKeeper {
   explicit CountNoteKeeper(std::string path = std::string()) : path_(std::move(path)) {}
   void SetPath(std::string path) { path_ = std::move(path); }
   // A count of `sampleNo` starts at `now`: the note is written and flushed. A note that cannot
-  // be written does not stop the count; a log line says so (and the result is false).
+  // be written does not stop the count; a log line says so (and the result is false). A note on
+  // the disk that this program did not write (a count cut off before this run, not yet named:
+  // the store was left as it is, or could not be asked) or cannot read is never written over:
+  // the count goes without one (a log line says so).
   bool Begin(const std::string& sampleNo, const sys::LocalTime& now);
   // The count's row and raw record are stored: the note is removed.
   void Stored();

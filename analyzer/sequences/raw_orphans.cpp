@@ -9,6 +9,7 @@
 #include "analyzer/raw_test_data_rewrite.h"
 #include "core/ado_conn.h"
 #include "core/field_read.h"
+#include "core/person_row.h"
 #include "core/write_log.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
@@ -67,11 +68,8 @@ void RawOrphanPass::ReadRows() {
 }
 
 void RawOrphanPass::CountRows() {
-  RecordsetPtr& rs = conn_.OpenRecordset("select count(*) from Person not indexed");
-  int64_t count = -1;
-  if (conn_.RecordsetOpen() && HasRows(*rs)) ReadField(*rs, 0, count);
-  conn_.CloseRecordset();
-  if (count < 0) return Fail("the results could not be counted");
+  int64_t count = 0;
+  if (!CountPersonRowsWithoutIndex(conn_, &count)) return Fail("the results could not be counted");
   if (count != rowsRead_)
     return Fail(std::to_string(rowsRead_) + " of the " + std::to_string(count) + " results could be read");
   replacements_ = RawPairReplacements();

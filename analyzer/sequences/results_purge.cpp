@@ -1,16 +1,105 @@
 #include "analyzer/sequences/results_purge.h"
 
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/person_row.h"
+#include "core/startup_notices.h"
 #include "core/write_log.h"
 
 namespace analyzer {
 
 namespace {
 std::function<void()> g_watch;
+
+// The rows the date index gives for the test dates after `after` up to `upTo`, read back from
+// the table by their rowids. The engine answers a condition on the date from the index's keys
+// (it reads the date from the index even where it reads the row), so a key that does not hold
+// its row's date (a lost write of the index's page, an index built over another column) would
+// name a row of any date; only the date the row itself holds decides.
+struct DayRows {
+  std::vector<int64_t> rowids;    // rows whose stored date is one of the days asked for
+  std::vector<std::string> keys;  // their raw records' keys, from their stored date and sample
+  int astray = 0;                 // rows the index gives that hold another date, or are not there
+};
+
+std::string RowidList(const std::vector<int64_t>& rowids) {
+  std::string list;
+  for (int64_t id : rowids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  return list;
+}
+
+bool ReadDayRows(CADOConn& conn, const std::string& after, const std::string& upTo, const std::set<std::string>& days,
+                 DayRows* out) {
+  std::vector<int64_t> candidates;
+  {
+    // Rows without a date are never candidates: the lower bound is at least the empty text.
+    RecordsetPtr& rs = conn.OpenRecordset("select rowid from Person where TestDate > '" + SqlSafeText(after) +
+                                          "' and TestDate <= '" + SqlSafeText(upTo) + "'");
+    if (!conn.RecordsetOpen()) return false;
+    if (HasRows(*rs)) {
+      for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        int64_t id = 0;
+        if (ReadField(*rs, 0, id)) candidates.push_back(id);
+      }
+    }
+    conn.CloseRecordset();
+  }
+  if (candidates.empty()) return true;
+  // By rowid through the table itself: no index answers for the columns.
+  std::unordered_map<int64_t, std::pair<std::string, std::string>> stored;
+  {
+    RecordsetPtr& rs = conn.OpenRecordset("select rowid, SampleNo, TestDate from Person not indexed where rowid in (" +
+                                          RowidList(candidates) + ")");
+    if (!conn.RecordsetOpen()) return false;
+    if (HasRows(*rs)) {
+      for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        int64_t id = 0;
+        std::string sample, date;
+        ReadField(*rs, 0, id);
+        ReadField(*rs, 1, sample);
+        ReadField(*rs, 2, date);
+        stored[id] = {sample, date};
+      }
+    }
+    conn.CloseRecordset();
+  }
+  for (int64_t id : candidates) {
+    const auto row = stored.find(id);
+    if (row == stored.end() || days.count(row->second.second) == 0) {
+      ++out->astray;
+      continue;
+    }
+    out->rowids.push_back(id);
+    out->keys.push_back(RawDataKey(row->second.second, row->second.first));
+  }
+  return true;
+}
+
+// Deletes the rows by rowid; false (nothing deleted) when the engine refuses.
+bool DeleteRows(CADOConn& conn, const std::vector<int64_t>& rowids) {
+  if (rowids.empty()) return true;
+  return conn.Execute("delete from Person where rowid in (" + RowidList(rowids) + ")") != 0;
+}
+
+void TellNotPurged(const std::string& why) {
+  WriteLog("The oldest results are not purged: " + why);
+  TellAtStartupEnd(PickText(
+      "已存储超过50000个结果，但最早的结果未被删除：结果表或其日期索引已损坏。请联系维修人员修复数据库。",
+      "More than 50000 results are stored, but the oldest were not removed: the results table or its date index "
+      "is damaged. Call service to repair the data store.",
+      "Hay más de 50000 resultados guardados, pero los más antiguos no se eliminaron: la tabla de resultados o su "
+      "índice de fechas está dañado. Llame al servicio técnico para reparar la base de datos.",
+      "Plus de 50000 résultats sont enregistrés, mais les plus anciens n'ont pas été supprimés : la table des "
+      "résultats ou son index des dates est endommagé. Appelez le service technique pour réparer la base de données.",
+      "Збережено понад 50000 результатів, але найстаріші не видалено: таблиця результатів або її індекс дат "
+      "пошкоджені. Зверніться до сервісної служби, щоб відновити базу даних."));
+}
+
 }  // namespace
 
 void SetPurgeWatch(std::function<void()> watch) { g_watch = std::move(watch); }
@@ -19,27 +108,28 @@ int PurgeOldestDay(CADOConn& conn, int& personCount, const std::string& folder) 
   RecordsetPtr& rs =
       conn.OpenRecordset("Select  SampleNo,TestDate From Person where TestDate = (Select min(TestDate) from Person) ");
   if (!conn.RecordsetOpen()) return 0;
-  std::vector<std::string> samples;
   std::string date;
   bool haveDate = false;
   if (HasRows(*rs)) {
-    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
-      std::string s;
-      ReadField(*rs, "SampleNo", s);
-      samples.push_back(s);
-      if (!haveDate) haveDate = ReadField(*rs, "TestDate", date);
-    }
+    rs->MoveFirst();
+    haveDate = ReadField(*rs, "TestDate", date);
   }
   conn.CloseRecordset();
-  const int n = static_cast<int>(samples.size());
-  if (n == 0 || !haveDate) return 0;
-  if (!conn.Execute("delete from Person where TestDate = '" + date + "'")) return 0;
+  if (!haveDate || date.empty()) return 0;
+  // The day's rows as the table holds them, deleted by rowid.
+  DayRows rows;
+  if (!ReadDayRows(conn, "", date, {date}, &rows)) return 0;
+  if (rows.astray > 0) {
+    TellNotPurged(std::to_string(rows.astray) + " of the results the date index gives for " + date +
+                  " hold another date (an index of the results is damaged)");
+    return 0;
+  }
+  const int n = static_cast<int>(rows.rowids.size());
+  if (n == 0 || !DeleteRows(conn, rows.rowids)) return 0;
   personCount -= n;
   // Raw records only of rows that are really gone.
-  std::vector<std::string> keys;
-  for (const std::string& s : samples) keys.push_back(RawDataKey(date, s));
   std::string error;
-  if (!RemoveRawRecords(folder, keys, &error)) WriteLog("Removing the raw records of " + date + " failed: " + error);
+  if (!RemoveRawRecords(folder, rows.keys, &error)) WriteLog("Removing the raw records of " + date + " failed: " + error);
   return n;
 }
 
@@ -62,13 +152,12 @@ bool ResultsPurge::CountRows() {
   // The days are counted through the date index; the rows they must add up to are counted from
   // the table itself, so that an index that misses rows cannot make a day look smaller than it is
   // and take a day too many with it.
-  RecordsetPtr& rs = conn_.OpenRecordset("select count(*) as N from Person not indexed");
-  const bool read = conn_.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, "N", tableRows_);
-  conn_.CloseRecordset();
-  if (!read) {
-    WriteLog("The oldest results are not purged: the results table cannot be read whole");
+  int64_t rows = 0;
+  if (!CountPersonRowsWithoutIndex(conn_, &rows)) {
+    TellNotPurged("the results table cannot be read whole");
     return false;
   }
+  tableRows_ = static_cast<int>(rows);
   return true;
 }
 
@@ -98,8 +187,8 @@ bool ResultsPurge::Plan() {
   }
   conn_.CloseRecordset();
   if (!whole || indexed != tableRows_) {
-    WriteLog("The oldest results are not purged: their days add up to " + std::to_string(indexed) +
-             " results, the table holds " + std::to_string(tableRows_) + " (an index of the results is damaged)");
+    TellNotPurged("their days add up to " + std::to_string(indexed) + " results, the table holds " +
+                  std::to_string(tableRows_) + " (an index of the results is damaged)");
     days_.clear();
   }
   return !days_.empty();
@@ -112,29 +201,24 @@ bool ResultsPurge::RemoveNextDays() {
   int planned = days_[next_].second;
   while (last + 1 < days_.size() && planned + days_[last + 1].second <= kRowsPerStep)
     planned += days_[++last].second;
-  std::string where = " where TestDate <= '" + SqlSafeText(days_[last].first) + "'";
-  if (next_ > 0) where += " and TestDate > '" + SqlSafeText(days_[next_ - 1].first) + "'";
-  int rows = 0;
-  {
-    RecordsetPtr& rs = conn_.OpenRecordset("select SampleNo, TestDate from Person" + where);
-    if (!conn_.RecordsetOpen()) return false;
-    if (HasRows(*rs)) {
-      for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
-        std::string sample, date;
-        ReadField(*rs, "SampleNo", sample);
-        ReadField(*rs, "TestDate", date);
-        keys_.push_back(RawDataKey(date, sample));
-        ++rows;
-      }
-    }
-    conn_.CloseRecordset();
-  }
-  if (rows > 0 && !conn_.Execute("delete from Person" + where)) {
-    // The rows stay: their records too.
-    keys_.resize(keys_.size() - static_cast<size_t>(rows));
+  std::set<std::string> days;
+  for (size_t i = next_; i <= last; ++i) days.insert(days_[i].first);
+  DayRows rows;
+  if (!ReadDayRows(conn_, next_ > 0 ? days_[next_ - 1].first : std::string(), days_[last].first, days, &rows))
+    return false;
+  // The days' rows as the table holds them must be the ones the index counted: a row of another
+  // day among them, or fewer or more rows than counted, and the index is not the table's.
+  const std::string range = days_[next_].first + (last > next_ ? " to " + days_[last].first : std::string());
+  if (rows.astray > 0 || static_cast<int>(rows.rowids.size()) != planned) {
+    TellNotPurged(std::to_string(rows.astray) + " of the results the date index gives for " + range +
+                  " hold another date, " + std::to_string(rows.rowids.size()) + " of the " +
+                  std::to_string(planned) + " counted hold theirs (an index of the results is damaged)");
     return false;
   }
-  personCount_ -= rows;
+  // The rows stay when the delete fails: their records too.
+  if (!DeleteRows(conn_, rows.rowids)) return false;
+  keys_.insert(keys_.end(), rows.keys.begin(), rows.keys.end());
+  personCount_ -= static_cast<int>(rows.rowids.size());
   daysRemoved_ += static_cast<int>(last + 1 - next_);
   next_ = last + 1;
   return next_ < days_.size();

@@ -34,7 +34,10 @@ int PurgeResults(CADOConn& conn, int& personCount, const std::string& folder, bo
 // The removal of PurgeResults in steps, so that a screen running it draws between them: the
 // first step counts the table's rows without an index, the second finds the days (and removes
 // nothing unless they add up to that count), each further one removes the rows of the next whole days, about
-// kRowsPerStep rows (a day with more alone), in one delete. The steps are small because each
+// kRowsPerStep rows (a day with more alone), in one delete by rowid: the rows the date index gives
+// are read back from the table, and only when each holds one of those days and they are as many
+// as counted are they deleted; else nothing more is removed. What stops the purge on a damaged
+// table or index is told to the operator at the start-up's end (core/startup_notices.h). The steps are small because each
 // delete's commit is flushed to the disk on the calling thread, and the flush takes the longer
 // the more it has to write. The raw records are left to the caller: TakeKeys gives the keys of
 // every row removed.

@@ -266,6 +266,20 @@ std::string StartupBackgroundPicture() {
   return large ? "Picture/bg_ONOFF_EN2.bmp" : "Picture/bg_ONOFF_EN.bmp";
 }
 
+namespace {
+
+// What a start writes into a sound store before it reads the settings row: the upgrades of the
+// results, counters and calibration tables, the daily counters and the built-in accounts.
+void PrepareStoreTables(CADOConn& conn, const std::string& today, const StartupStoreValues& values,
+                        const std::vector<std::string>& personColumns) {
+  UpgradePersonColumns(conn, personColumns);
+  PrepareStatistic(conn, today, values.todayCount, values.personCount);
+  UpgradeCalibrationCoef(conn);
+  EnsureBuiltInUsers(conn);
+}
+
+}  // namespace
+
 void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values) {
   conn.Connect();
   LoadUnitDecimals(conn);
@@ -275,12 +289,7 @@ void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values) {
   // A store the start-up found unfit is only read: its upgrades, counters and accounts wait for
   // a store that passes the check.
   const bool leftAsItIs = StoreLeftAsItIs();
-  if (!leftAsItIs) {
-    UpgradePersonColumns(conn, personColumns);
-    PrepareStatistic(conn, today, values.todayCount, values.personCount);
-    UpgradeCalibrationCoef(conn);
-    EnsureBuiltInUsers(conn);
-  }
+  if (!leftAsItIs) PrepareStoreTables(conn, today, values, personColumns);
   LoadSystemSettingsRow(conn, values);
   // From here on every booking and every reserve change goes straight to the settings row:
   // a program that is killed or loses power keeps what it has used (on a store left as it is,
@@ -290,6 +299,20 @@ void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values) {
   Reagents().coefficients() = ReadReagentCoefficients(sys::ProgramFile("Setting.ini"));
   StartupStoreRead = 1;
   values.background = StartupBackgroundPicture();
+}
+
+void TakeUpWritableStore(CADOConn& conn) {
+  if (StoreLeftAsItIs()) return;
+  conn.Connect();
+  LoadUnitDecimals(conn);
+  StartupStoreValues values;
+  const std::string today = TodayText();
+  const std::vector<std::string> personColumns = CountPersons(conn, today, &values.todayCount, &values.personCount);
+  PrepareStoreTables(conn, today, values, personColumns);
+  LoadSystemSettingsRow(conn, values);
+  // The international edition has no Chinese screens, as at start-up.
+  FitLanguageToEdition();
+  Reagents().SetStore(&DataStoreReagentStore());
 }
 
 }  // namespace analyzer

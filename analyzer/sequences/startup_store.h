@@ -63,4 +63,12 @@ std::string StartupBackgroundPicture();
 // what they read, nothing written.
 void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values);
 
+// A store that the start left as it is and that has since become writable (a restore put a sound
+// one in its place): what a start on a sound store writes into it and reads from it, done now —
+// the upgrades, the daily counters, the built-in accounts, the settings row (language, reagent
+// volumes and reserves, switches) read anew, and the reagent account's bookings written to it from
+// here on. The purge of the oldest results and the raw records of no result wait for the next
+// start, which takes them up as every start does. Nothing on a store still left as it is.
+void TakeUpWritableStore(CADOConn& conn);
+
 }  // namespace analyzer

@@ -18,6 +18,12 @@ class CADOConn;
 
 namespace analyzer {
 
+// What the operator is told when the sweep's rewrite of the raw files fails (`error`, the
+// system's words for it: on a full disk, that no space is left).
+std::string RawRewriteFailedText(int language, const std::string& error);
+
+// A store made new at this start (core/data_store.h) holds no results: the sweep then takes no
+// raw record for one of no result, and leaves the raw files as they are.
 class StartupSweep {
  public:
   // `personCount` is lowered by the rows the purge removes; `folder` ends in '/'.

@@ -10,6 +10,7 @@
 #include "app/screens/backup_files.h"
 #include "app/screens/folder_pick.h"
 #include "analyzer/raw_rewrite_wait.h"
+#include "analyzer/sequences/startup_store.h"
 #include "controls/busy_work.h"
 #include "controls/screen_common.h"
 #include "core/store_check.h"
@@ -263,9 +264,16 @@ void CBakRecover::Restore() {
     ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_ICONERROR);
     return;
   }
+  const bool wasLeftAsItIs = StoreLeftAsItIs();
   LeaveStoreAsItIs("");
   conn_.Connect();
   UpgradeSystemTables(conn_);  // a store from an older program gets the columns this one uses
+  // The start left the store as it was: what it skipped on it is done now, the reagent account
+  // above all, whose bookings would otherwise stay in memory for the rest of the run.
+  if (wasLeftAsItIs) {
+    LoadFirstSettings(conn_);
+    analyzer::TakeUpWritableStore(conn_);
+  }
   WriteSysLog(conn_, SysLogText(SysLogWord::Recovery, AppSettings.LanguageIndex),
               SysLogText(SysLogWord::Finished, AppSettings.LanguageIndex));
   conn_.Disconnect();

@@ -6,6 +6,7 @@
 #include "analyzer/raw_test_data_rewrite.h"
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
+#include "core/startup_notices.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -120,6 +121,8 @@ bool CVantoriumApp::InitInstance() {
 
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
+  // What the start-up's sweep could not do (the oldest results kept, the raw files not rewritten).
+  for (const std::string& notice : TakeStartupNotices()) DoMessageBox(notice, ui::MB_ICONEXCLAMATION, 0);
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
   DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,

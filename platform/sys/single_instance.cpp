@@ -57,12 +57,17 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
   }
   // Close-on-exec: programs we start must not inherit (and so keep) the lock.
   int fd = OpenLockFile(path_, O_RDWR | O_CREAT);
+  int openError = fd < 0 ? errno : 0;
   // Another user's lock file can still be locked through a descriptor open for reading: that
   // user's program must not be taken for none.
-  const bool readOnly = fd < 0 && errno == EACCES;
-  if (readOnly) fd = OpenLockFile(path_, O_RDONLY);
+  const bool readOnly = fd < 0 && openError == EACCES;
+  if (readOnly) {
+    fd = OpenLockFile(path_, O_RDONLY);
+    // No file to read (a folder the user cannot write): the refused creation is the cause.
+    if (fd < 0 && errno != ENOENT) openError = errno;
+  }
   if (fd < 0) {
-    const int err = errno;
+    const int err = openError;
     if (err == ELOOP || err == EISDIR) return fail(Result::kNotAFile, "not a plain file:", err);
     if (err == EROFS) return fail(Result::kReadOnly, "cannot write", err);
     // A lock file that is there and cannot be opened may be held: it is never taken for none.

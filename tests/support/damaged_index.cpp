@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace support {
 namespace {
 
@@ -30,15 +32,15 @@ std::string Quoted(const std::string& text) {
   return q + "'";
 }
 
-}  // namespace
-
-void MakeIndexMissRows(const std::string& storePath, const std::string& index, const std::string& missing) {
+// Builds `index` anew by `build` (given its definition), then puts its definition back as it was.
+void RebuildIndex(const std::string& storePath, const std::string& index,
+                  const std::function<std::string(const std::string& sql, const std::string& table)>& build) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(storePath.c_str(), &db), SQLITE_OK);
   const std::string sql = Text(db, "select sql from sqlite_master where type='index' and name=" + Quoted(index));
+  const std::string table = Text(db, "select tbl_name from sqlite_master where type='index' and name=" + Quoted(index));
   ASSERT_FALSE(sql.empty()) << index;
-  // The same index over the other rows only, then its definition as it was.
-  const bool ok = Run(db, "drop index " + index) && Run(db, sql + " where not (" + missing + ")") &&
+  const bool ok = Run(db, "drop index " + index) && Run(db, build(sql, table)) &&
                   Run(db, "PRAGMA writable_schema=ON") &&
                   Run(db, "update sqlite_master set sql=" + Quoted(sql) + " where name=" + Quoted(index)) &&
                   // Every connection reads the schema anew.
@@ -46,6 +48,20 @@ void MakeIndexMissRows(const std::string& storePath, const std::string& index, c
                   Run(db, "PRAGMA writable_schema=OFF");
   sqlite3_close(db);
   ASSERT_TRUE(ok);
+}
+
+}  // namespace
+
+void MakeIndexMissRows(const std::string& storePath, const std::string& index, const std::string& missing) {
+  // The same index over the other rows only.
+  RebuildIndex(storePath, index,
+               [&](const std::string& sql, const std::string&) { return sql + " where not (" + missing + ")"; });
+}
+
+void MakeIndexHoldKeys(const std::string& storePath, const std::string& index, const std::string& keys) {
+  RebuildIndex(storePath, index, [&](const std::string&, const std::string& table) {
+    return "create index " + index + " on " + table + "(" + keys + ")";
+  });
 }
 
 }  // namespace support

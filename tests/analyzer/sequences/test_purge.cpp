@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -16,7 +17,9 @@
 #include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/results_purge.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/db_errors.h"
+#include "core/startup_notices.h"
 #include "fixture.h"
 #include "platform/sys/debug_output.h"
 #include "tests/support/damaged_index.h"
@@ -239,6 +242,113 @@ TEST_F(PurgeTest, ADateIndexThatMissesRowsPurgesNothing) {
       EXPECT_FALSE(told);
     }
   }
+}
+
+// One store, one index damage at a time, through the purge and then the pass over the raw
+// records of no row. 50,030 rows: 30 on the oldest day (2024-01-01), ten of today (2026-12-12,
+// samples 31..40) and the rest in March 2024, all counted at 08:00:00; the purge is due for the
+// oldest day alone. Whatever the index says, a row goes only when the table's own date makes it
+// one of the oldest day's: else nothing is purged and the operator is told why.
+TEST_F(PurgeTest, AnIndexDamageNeverDeletesARowOfAnotherDay) {
+  const std::vector<RawRecord> raw = {{"20240101 1", 1}, {"2026121231", 2}, {"2026121235", 3},
+                                      {"2024030588", 4}, {"20240201 9", 5}};
+  // The records left when the oldest day goes / when nothing goes; the record of no row
+  // (2024-02-01, sample 9) goes in both.
+  const std::vector<std::string> afterPurge = {"2026121231", "2026121235", "2024030588"};
+  const std::vector<std::string> nothingPurged = {"20240101 1", "2026121231", "2026121235", "2024030588"};
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    bool purged;
+  } cases[] = {
+      {"a whole store", [] {}, true},
+      // The oldest day looks like 10 rows: the next day would follow it.
+      {"the date index misses rows",
+       [] { support::MakeIndexMissRows(DatabasePath(), "PersonByDate", "cast(SampleNo as integer) <= 20"); }, false},
+      // Five of today's rows are filed under the oldest day (a lost write of the index's page).
+      {"stale date entries of today's rows",
+       [] {
+         support::MakeIndexHoldKeys(DatabasePath(), "PersonByDate",
+                                    "case when cast(SampleNo as integer) between 31 and 35 then '2024-01-01' "
+                                    "else TestDate end, TestTime");
+       },
+       false},
+      // Every entry holds the time for the date: one "day" of all the rows.
+      {"date entries holding another column's keys",
+       [] { support::MakeIndexHoldKeys(DatabasePath(), "PersonByDate", "TestTime, TestDate"); }, false},
+      // An index the purge does not go by: the oldest day goes, and the pass reads no index.
+      {"the sample index misses rows",
+       [] { support::MakeIndexMissRows(DatabasePath(), "PersonBySample", "cast(SampleNo as integer) > 464"); }, true},
+  };
+  AppSettings.LanguageIndex = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn.Disconnect();
+    RawExec("delete from Person");
+    RawExec("reindex");
+    RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
+            "insert into Person(SampleNo, TestDate, TestTime, WBC) select cast(i as text), "
+            "case when i <= 30 then '2024-01-01' when i <= 40 then '2026-12-12' "
+            "else '2024-03-' || printf('%02d', 1 + i % 28) end, '08:00:00', '7.20' from n");
+    c.damage();
+    WriteRaw(dir, raw);
+    TakeStartupNotices();
+    const DbErrorDiversion quiet([](const std::string&) {});
+    int count = 50030;
+    const int days = PurgeResults(conn, count, dir);
+    const std::vector<std::string> told = TakeStartupNotices();
+    EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = '2026-12-12'"), 10);
+    EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate like '2024-03-%'"), 49990);
+    if (c.purged) {
+      EXPECT_EQ(days, 1);
+      EXPECT_EQ(count, 50000);
+      EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50000);
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(days, 0);
+      EXPECT_EQ(count, 50030);
+      EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50030);
+      EXPECT_EQ(told.size(), 1u);
+      for (const std::string& t : told)
+        EXPECT_NE(t.find("More than 50000 results are stored, but the oldest were not removed"), std::string::npos) << t;
+    }
+    // The purge took its rows' records; the pass takes the one record of no row, whatever the index.
+    EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 1);
+    EXPECT_EQ(Keys(ReadRaw(dir)), c.purged ? afterPurge : nothingPurged);
+  }
+}
+
+// The single pass by the oldest day goes by the table's dates too.
+TEST_F(PurgeTest, APassOverTheOldestDayDeletesNoRowOfAnotherDay) {
+  RawExec("insert into Person(SampleNo, TestDate, TestTime) values('1','2024-01-01','08:00:00'),"
+          "('2','2024-01-01','08:00:00'),('3','2026-12-12','08:00:00'),('4','2026-12-12','08:00:00')");
+  conn.Disconnect();
+  // Sample 3 of today is filed under the oldest day.
+  support::MakeIndexHoldKeys(DatabasePath(), "PersonByDate",
+                             "case when SampleNo = '3' then '2024-01-01' else TestDate end, TestTime");
+  const DbErrorDiversion quiet([](const std::string&) {});
+  int count = 50004;
+  EXPECT_EQ(PurgeOldestDay(conn, count, dir), 0);
+  EXPECT_EQ(count, 50004);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 4);
+  conn.Disconnect();
+  RawExec("reindex PersonByDate");
+  EXPECT_EQ(PurgeOldestDay(conn, count, dir), 2);
+  EXPECT_EQ(count, 50002);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = '2026-12-12'"), 2);
+}
+
+// Rows without a date are counted, never purged: 50,003 rows, two without a date, three on the
+// oldest day; the oldest day goes (50,003 - 3 = 50,000) and the two undated rows stay.
+TEST_F(PurgeTest, RowsWithoutADateAreNeverPurged) {
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50003) "
+          "insert into Person(SampleNo, TestDate) select cast(i as text), "
+          "case when i <= 2 then '' when i <= 5 then '2024-01-01' else '2024-03-05' end from n");
+  int count = 50003;
+  EXPECT_EQ(PurgeResults(conn, count, dir), 1);
+  EXPECT_EQ(count, 50000);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed"), 50000);
+  EXPECT_EQ(RawCount("select count(*) from Person not indexed where TestDate = ''"), 2);
 }
 
 TEST_F(PurgeTest, AFailingQueryEndsTheLoop) {

@@ -19,10 +19,13 @@
 #include "analyzer/sequences/raw_orphans.h"
 #include "analyzer/sequences/startup_sweep.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/db_errors.h"
+#include "core/startup_notices.h"
 #include "fixture.h"
 #include "platform/sys/debug_output.h"
 #include "tests/support/damaged_index.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/power_cut.h"
 
 using namespace analyzer;
@@ -180,6 +183,22 @@ TEST(SweepPremise, ATableThatCannotBeReadWholeTakesNothing) {
   }
 }
 
+// The pass reads the table a page at a time from the first rowid up, and the rows it read must
+// be all the table holds, counted without an index. A row the pages do not reach (a rowid below
+// the first, as a store edited by hand can hold) leaves its record unnamed: nothing is taken.
+TEST_F(SweepTest, ARowThePagesDoNotReachTakesNothing) {
+  RawExec(Rows(1, 3));  // keys "20240302 1", "20240303 2", "20240304 3"
+  RawExec("insert into Person(rowid, SampleNo, TestDate, WBC) values(-1, '5', '2024-03-06', '7.20')");
+  const std::vector<RawRecord> raw = {{"20240302 1", 1}, {"20240306 5", 2}, {"20240201 9", 3}};
+  WriteRaw(dir, raw);
+  LogCapture log;
+  CADOConn conn;
+  EXPECT_EQ(RemoveOrphanRawRecords(conn, dir), 0);
+  conn.Disconnect();
+  EXPECT_EQ(Keys(ReadRaw(dir)), Keys(raw));
+  EXPECT_TRUE(log.Has("Raw records of no result are not looked for: 3 of the 4 results could be read"));
+}
+
 // A damaged raw index file: a record's key followed by junk instead of zeros reads as that key,
 // a record without a zero byte and a torn tail name nothing; a key twice is one record of no row.
 TEST_F(SweepTest, ADamagedRawIndexFileLosesNoRecordOfARow) {
@@ -220,6 +239,30 @@ OverTheLimit StoreOverTheLimit(const std::string& dir) {
   s.staying = {"2024020431", "2024021340", "2024022350030"};
   WriteRaw(dir, s.raw);
   return s;
+}
+
+// The rewrite after the purge fails on a full disk: the operator is told (at the start-up's
+// end), not only the log, and the pair stays as it was for the next start.
+TEST_F(SweepTest, ARewriteThatFailsOnAFullDiskIsToldToTheOperator) {
+  const OverTheLimit s = StoreOverTheLimit(dir);
+  AppSettings.LanguageIndex = 1;
+  TakeStartupNotices();
+  LogCapture log;
+  {
+    support::IoFaults faults;
+    faults.Add({sys::IoOp::Write, "TDTemp.dat", 1, support::IoFaults::Error(ENOSPC)});
+    CADOConn conn;
+    int count = 50030;
+    StartupSweep(conn, count, dir).Finish();
+    conn.Disconnect();
+    FinishRawRewrites();
+  }
+  const std::vector<std::string> told = TakeStartupNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("The raw data files (TD.dat, TDI.dat) could not be rewritten: ", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find(std::strerror(ENOSPC)), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("The disk may be full."), std::string::npos) << told[0];
+  EXPECT_EQ(Keys(ReadRaw(dir)), Keys(s.raw));
 }
 
 // The purge leaves its records to the pass: the raw files are rewritten once, on the worker,

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/reagent.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "core/store_check.h"
 #include "app/screens/backup_files.h"
@@ -123,6 +124,42 @@ TEST_F(BackupTest, ARestoreOntoAStoreLeftAsItIsMakesItWritableAgain) {
   EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
   EXPECT_EQ(Scalar("select count(*) from Person"), "0");
   EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
+}
+
+// A start that left the store as it is kept the reagent account in memory only. Data Recovery
+// that puts a sound store in its place takes it up as a sound start does: the settings row read
+// from it, and every booking from then on written to it. The backup holds 500 mL of diluent; two
+// counts (17.97 mL each in volume mode) leave 500 - 2 x 17.97 = 464.06 mL, in memory and stored.
+TEST_F(BackupTest, ARestoreOntoAStoreLeftAsItIsKeepsTheReagentBookingsThatFollow) {
+  Sql("update SysSetting set DiluentVol=500, ReagentAlarmType=0");
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  ASSERT_TRUE(support::DamageTablePage(File("Vantorium.mdb"), "Person"));
+  // As the start on the damaged store left the account: its volumes in memory, no store.
+  LeaveStoreAsItIs(StoreNotWrittenText(1));
+  analyzer::Reagents().SetStore(nullptr);
+  analyzer::Reagents().volumes().DiluentVol = 10000.0f;
+  analyzer::Reagents().volumes().ReagentAlarmType = 0;
+  CBakRecover screen;
+  screen.mode = 0;
+  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+    s.Press(ui::IDOK);
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+    EXPECT_EQ(s.MessageBoxText(), "Recovery finished!");
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+    s.Press(ui::IDCANCEL);
+  }));
+  const bool leftAsItIs = StoreLeftAsItIs();
+  EXPECT_FALSE(leftAsItIs);
+  // Two counts acknowledged by the board.
+  analyzer::Reagents().Book(analyzer::ReagentOperation::SampleWholeOrPeripheral);
+  analyzer::Reagents().Book(analyzer::ReagentOperation::SampleWholeOrPeripheral);
+  const float inMemory = analyzer::Reagents().volumes().DiluentVol;
+  analyzer::Reagents().SetStore(nullptr);
+  LeaveStoreAsItIs("");
+  EXPECT_NEAR(inMemory, 464.06, 0.005);
+  EXPECT_NEAR(std::stod(Scalar("select DiluentVol from SysSetting")), 464.06, 0.005);
 }
 
 // The limits a count keeps between counts are the backup's after a restore: the restore copies

@@ -18,6 +18,11 @@
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/sequences/startup_sweep.h"
+#include "measurement/zentil_call.h"
+#include "tests/support/count_after_cut.h"
+#include "tests/support/program_folder.h"
 #include "controls/caption_fit.h"
 #include "controls/message_box_dlg.h"
 #include "core/app_ui.h"
@@ -263,6 +268,58 @@ TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
   EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
   EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
+}
+
+// A start that finds no store (moved away for a moment, or its link pointing at a disk not
+// mounted yet) makes a new, empty one: the operator is told so and where, and the start-up's
+// sweep takes none of the raw records of the counts beside it for records of no result.
+TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
+  const std::string store = File("Vantorium.mdb");
+  measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+  for (int sample : {1, 2, 3}) ASSERT_TRUE(support::CountSample(AppSettings.ProgramFolder, sample).stored);
+  measurement::SetZentilLibraryPath("");
+  const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileFingerprint(File("TD.dat"));
+  ASSERT_EQ(index.size(), 3u * 32);
+  // The start-up screen's sweep of the results, as the screen runs it.
+  RegisterScreen("CSysStart", [this] {
+    order.push_back("CSysStart");
+    CADOConn conn;
+    int count = 0;
+    analyzer::StartupSweep(conn, count, AppSettings.ProgramFolder).Finish();
+    conn.Disconnect();
+    analyzer::FinishRawRewrites();
+    return 1;
+  });
+  const std::string told = "No data store was found; a new, empty one was made:\n" + store +
+                           "\nThe raw data files beside it (histograms of 3 samples) are kept. If the data store was "
+                           "moved away or its disk is not connected yet, end the program, put it back and start again.";
+  struct Case {
+    const char* name;
+    std::function<void()> away;
+  } cases[] = {
+      {"moved away", [&] { std::filesystem::rename(store, store + ".away"); }},
+      {"a link to a disk not mounted",
+       [&] {
+         std::filesystem::rename(store, store + ".away");
+         std::filesystem::create_symlink(Folder() / "disk" / "Vantorium.mdb", store);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.away();
+    EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{told});
+    EXPECT_EQ(Scalar("select count(*) from Person"), "0");
+    EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
+    EXPECT_EQ(support::FileFingerprint(File("TD.dat")), data);
+    AppSettings.PowerOffFlag = 0;
+    // The store comes back.
+    for (const char* f : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store + f);
+    std::filesystem::rename(store + ".away", store);
+  }
+  // Found again, the store keeps its results' records and makes nothing new.
+  EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{});
+  EXPECT_EQ(Scalar("select count(*) from Person"), "3");
+  EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
 }
 
 // What the operator reads under every odd store, by language: that nothing is written into it

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/ado_conn.h"
+#include "core/store_check.h"
 #include "core/value_format.h"
 #include "measurement/count_cycle.h"
 #include "measurement/count_note.h"
@@ -26,6 +27,13 @@ class ScreenCountNote : public CountedSampleTest {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Presses the count key once the screen is ready: true once the count has started.
+  bool StartCount(ui::TestDriver& s, CSampleTest& screen) {
+    if (!WaitReady(s, screen)) return false;
+    s.Advance(3100);
+    sim.PressCountKey();
+    return s.RunUntil([&] { return !screen.ready(); }, 3000);
   }
 };
 
@@ -115,6 +123,38 @@ TEST_F(ScreenCountNote, ACountCutOffByTheProgramsEndKeepsItsNoteForTheNextStart)
   EXPECT_EQ(named, "Sample 1 (count started " + started +
                        "): its result may have been shown but was not kept; count it again");
   EXPECT_EQ(Note(), during);  // until the test screen's box is answered
+}
+
+// The previous run was cut off after showing sample 12's result; this run's start found the
+// store damaged and left it as it is, so the note waits for a start on a sound store. The
+// operator counts on meanwhile: the cut count's note stays as it was, and the sound start names
+// sample 12, not this run's last sample.
+TEST_F(ScreenCountNote, ACountOnAStoreLeftAsItIsKeepsTheNoteOfTheCountCutBefore) {
+  const std::string note =
+      "Quorvex count in progress\nversion=1\nSampleNo=12\nTestDate=2026-12-09\nTestTime=08:15:30\n";
+  Sql("delete from Person");
+  std::ofstream(File(kCountNoteFile), std::ios::binary) << note;
+  LeaveStoreAsItIs(StoreNotWrittenText(1));
+  bool counted = false;
+  {
+    CSampleTest screen(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(StartCount(s, screen));
+                              counted = s.RunUntil([&] { return screen.hasResult() > 0 && screen.ready(); }, 15000);
+                              Leave(s, screen);
+                            }));
+  }
+  LeaveStoreAsItIs("");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Note(), note);
+  // The next start, on a sound store.
+  CADOConn conn;
+  const std::string named = NameLostCount(conn, folder_.string() + "/", 1);
+  conn.Disconnect();
+  EXPECT_EQ(named,
+            "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it "
+            "again");
 }
 
 TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {

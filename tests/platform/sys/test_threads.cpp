@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -259,3 +260,25 @@ TEST(SingleInstance, UnusableFolderIsAnErrorNotASecondInstance) {
 }
 
 }  // namespace
+
+// A folder the user cannot write: the lock file cannot be made, and the cause named is the
+// refusal (EACCES), not the file that a second attempt, to open it for reading, did not find.
+TEST(SingleInstance, AFolderTheUserCannotWriteNamesTheRefusal) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  testutil::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    sys::SingleInstance other;
+    const sys::SingleInstance::Result r = other.Acquire("Vantorium", dir.path());
+    if (r != sys::SingleInstance::Result::kError) _exit(2);
+    if (other.Error().find(std::strerror(EACCES)) == std::string::npos) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not an error; 3: the error does not name the refusal";
+  EXPECT_NE(access((dir.path() + "Vantorium.lock").c_str(), F_OK), 0);
+}
