@@ -65,6 +65,8 @@ uint64_t NextStamp() {
 }
 }  // namespace
 
+uint64_t WindowAccess::StampNow() { return NextStamp(); }
+
 void Window::ChildLayoutChanged() {
   if (!parent_) return;
   parent_->childLayout_ = parent_->childText_ = NextStamp();
@@ -110,6 +112,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   id_ = id;
   text_ = text;
   textStamp_ = NextStamp();
+  shownStamp_ = NextStamp();
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -256,6 +259,7 @@ Window* Window::GetDlgItem(int id) const {
 
 void Window::ModifyStyle(uint32_t remove, uint32_t add) {
   UI_MARSHAL_VOID(ModifyStyle(remove, add));
+  if ((add & WS_VISIBLE) && !(style_ & WS_VISIBLE)) shownStamp_ = NextStamp();
   style_ = (style_ & ~remove) | add;
   ChildLayoutChanged();
   nonClientDirty_ = true;
@@ -463,6 +467,7 @@ bool Window::ShowWindow(int cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     if (show) style_ |= WS_VISIBLE; else style_ &= ~WS_VISIBLE;
+    if (show) shownStamp_ = NextStamp();
     ChildLayoutChanged();
     SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!handle_) return was;
