@@ -112,7 +112,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   id_ = id;
   text_ = text;
   textStamp_ = NextStamp();
-  shownStamp_ = NextStamp();
+  shownStamp_ = (style & WS_VISIBLE) ? NextStamp() : 0;
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -467,7 +467,9 @@ bool Window::ShowWindow(int cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     if (show) style_ |= WS_VISIBLE; else style_ &= ~WS_VISIBLE;
-    if (show) shownStamp_ = NextStamp();
+    // A window shown without taking activation (a tip over what lies beneath, handing the
+    // presses on to it) is not something new to tap.
+    if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) shownStamp_ = NextStamp();
     ChildLayoutChanged();
     SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!handle_) return was;
