@@ -9,7 +9,7 @@ namespace analyzer {
 
 std::string RawRewriteWaitText(int l) {
   return PickText(l, "正在清除已删除结果的数据", "Removing the data of the deleted results",
-                  "Borrando los datos de los resultados borrados", "Suppression des donnees des resultats effaces",
+                  "Borrando los datos de los resultados borrados", "Suppression des données des résultats effacés",
                   "Видалення даних видалених результатів");
 }
 

@@ -106,7 +106,7 @@ void SendThermal(const CalibrationPrintout& p) {
 
 std::string CalibrationReportTitle(bool percents, int lang) {
   if (percents)
-    return PickText(lang, "用户校准", "User Calibration", "Calibración de usuario", "Etalonnage utilisateur",
+    return PickText(lang, "用户校准", "User Calibration", "Calibración de usuario", "Étalonnage utilisateur",
                     "Калібрування користувача");
   return TextOf(CaliText::ManualCalibration, lang);
 }

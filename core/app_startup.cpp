@@ -95,7 +95,7 @@ std::string StoreLockNotAFileText(int language, const std::string& lockFile) {
       "El archivo de bloqueo de la base de datos de esta carpeta no es un archivo normal (es un enlace, una carpeta "
       "u otro tipo de archivo):\n%s\nElimínelo y vuelva a iniciar el programa. Esta copia se cierra.",
       "Le fichier de verrou de la base de données de ce dossier n'est pas un fichier ordinaire (c'est un lien, un "
-      "dossier ou un autre type de fichier) :\n%s\nSupprimez-le, puis redémarrez le programme. Cette copie se ferme.",
+      "dossier ou un autre type de fichier)\u00A0:\n%s\nSupprimez-le, puis redémarrez le programme. Cette copie se ferme.",
       "Файл блокування бази даних цієї папки не є звичайним файлом (це посилання, папка або файл іншого типу):\n%s\n"
       "Видаліть його і запустіть програму знову. Ця копія завершує роботу.",
       lockFile);

@@ -137,7 +137,7 @@ std::string DeleteCountText(int l, int count) {
 
 std::string DeleteAllWaitText(int l) {
   return PickText(l, "正在删除所有结果", "Deleting all results", "Borrando todos los resultados",
-                  "Suppression de tous les resultats", "Видалення всіх результатів");
+                  "Suppression de tous les résultats", "Видалення всіх результатів");
 }
 
 bool HasMark(const std::string& t) { return t.size() > 1 && t.find(' ', 1) != std::string::npos; }

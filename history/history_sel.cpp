@@ -47,8 +47,8 @@ std::string RangeErrorText(RangeError e, int l, int pageColumns) {
                       "Будь ласка, введіть цифри 1-100");
     case RangeError::Reversed:
       return PickText(l, "起点不能大于终点！", "The start column must not be after the end column!",
-                      "La columna inicial no puede ser posterior a la final!",
-                      "La colonne de debut ne doit pas etre apres la colonne de fin!",
+                      "¡La columna inicial no puede ser posterior a la final!",
+                      "La colonne de début ne doit pas être après la colonne de fin!",
                       "Початкова колонка не може бути після кінцевої!");
     case RangeError::BeyondPage:
       return StrPrintf(PickText(l, "本页只有第1至%d列结果，请在此范围内选择起点！",

@@ -48,7 +48,7 @@ std::string TestReportTitle(int language) {
 std::string NotComputedReportLine(int language) {
   return Of5(language, "结果未计算：缺少算法库",
              "Result not computed: algorithm library missing", "Resultado no calculado: falta la biblioteca",
-             "Resultat non calcule : bibliotheque absente", "Результат не обчислено: немає бібліотеки");
+             "Résultat non calculé\u00A0: bibliothèque absente", "Результат не обчислено: немає бібліотеки");
 }
 
 print::DeviceMode DotMatrixPaperMode(const print::DeviceMode& base, bool halfPage) {

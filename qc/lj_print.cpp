@@ -17,7 +17,7 @@ namespace qc {
 namespace {
 
 std::string TitleText(int lang, int fileNo) {
-  return StrPrintf(PickText(lang, "L-J质控图(质控 %d)", "L-J QC Graph(QC %d)", "Grafico L-J QC(QC %d)", "Graphique L-J CQ(CQ %d)",
+  return StrPrintf(PickText(lang, "L-J质控图(质控 %d)", "L-J QC Graph(QC %d)", "Gráfico L-J QC(QC %d)", "Graphique L-J CQ(CQ %d)",
                             "Графік L-J КЯ(КЯ %d)"),
                    fileNo);
 }
@@ -91,11 +91,11 @@ void SendLjChartThermal(const LjChartData& d, int lang, const sys::LocalTime& no
   PrinterSetCharSpacing(2);
   PrinterSetPageSize(325, 150);
   ThermalPlain(" ");
-  ThermalWide(StrPrintf(PickText(lang, "打印日期: %.2d/%.2d/%4d", "Print date: %.2d/%.2d/%4d", "Fecha de impresion: %.2d/%.2d/%4d",
+  ThermalWide(StrPrintf(PickText(lang, "打印日期: %.2d/%.2d/%4d", "Print date: %.2d/%.2d/%4d", "Fecha de impresión: %.2d/%.2d/%4d",
                           "Date d'impression: %.2d/%.2d/%4d", "Дата друку: %.2d/%.2d/%4d"),
                  now.month, now.day, now.year));
   ThermalWide(PickText(lang, "检验者:", "Inspector:", "Inspector:", "Inspecteur:", "Інспектор:"));
-  ThermalWide(PickText(lang, "审核者:", "Verifier:", "Verificador:", "Verificateur:", "Перевірив:"));
+  ThermalWide(PickText(lang, "审核者:", "Verifier:", "Verificador:", "Vérificateur:", "Перевірив:"));
   PrinterSetCharSpacing(0);
   for (int k = 3; k >= 0; --k) {
     const int c = d.chartParams[static_cast<size_t>(k)];
@@ -343,7 +343,7 @@ bool PrintLjChartPage(const LjChartData& d, int lang, const sys::LocalTime& now,
   }
   dc->SelectFont(f9);
   dc->TextOut(X0, line * lh, PickText(lang, "检验者:", "Inspector:", "Inspector:", "Inspecteur:", "Інспектор:"));
-  dc->TextOut(W / 2 - 10 * cw, line * lh, PickText(lang, "审核者:", "Verifier:", "Verificador:", "Verificateur:", "Перевірив:"));
+  dc->TextOut(W / 2 - 10 * cw, line * lh, PickText(lang, "审核者:", "Verifier:", "Verificador:", "Vérificateur:", "Перевірив:"));
   dc->TextOut(3 * W / 4 - 5 * cw, line * lh,
               StrPrintf(PickText(lang, "打印日期: %.2d/%.2d/%4d", "Print Date: %.2d/%.2d/%4d", "Fecha: %.2d/%.2d/%4d",
                                  "Date: %.2d/%.2d/%4d", "Дата друку: %.2d/%.2d/%4d"),

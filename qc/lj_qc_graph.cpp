@@ -195,8 +195,8 @@ void CLJQCGraph::OnPrint() {
   if (style.rangeChoice == 1)
     LoadLjChartRuns(conn_, LjQcChartFileNo, RangeDateText(style.start), RangeDateText(style.end), &job.data);
   if (job.data.runCount < 1) {
-    QcMessage(this, PickText(AppSettings.LanguageIndex, "无数据,不能打印!", "No data, can not print!", "Sin datos, no se puede imprimir!",
-                             "Pas de donnees, impression impossible!", "Немає даних, друк неможливий!"),
+    QcMessage(this, PickText(AppSettings.LanguageIndex, "无数据,不能打印!", "No data, can not print!", "¡Sin datos, no se puede imprimir!",
+                             "Pas de données, impression impossible!", "Немає даних, друк неможливий!"),
               ui::MB_ICONWARNING);
     printBusy_ = false;
     return;

@@ -52,8 +52,8 @@ bool CLJQCRun::SampleAllowed() {
   if (!batchText_.empty()) return true;
   const int lang = Language();
   QcMessage(this,
-            PickText(lang, "请先设置质控物!", "Please set QC material first!", "Por favor configure primero el material de QC!",
-                     "Veuillez d'abord regler le materiel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
+            PickText(lang, "请先设置质控物!", "Please set QC material first!", "¡Por favor configure primero el material de QC!",
+                     "Veuillez d'abord régler le matériel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
             ui::MB_ICONWARNING);
   return false;
 }
@@ -91,7 +91,7 @@ std::string CLJQCRun::TakeResult(const ControlValues& v, const std::string& date
   if (feed == XrFeed::FileFull) {
     QcMessage(this,
               PickText(Language(), "X-R质控数目已达到最大值", "X-R QC number has reached the max value",
-                       "El numero de QC X-R ha alcanzado el maximo", "Le nombre de CQ X-R a atteint le maximum",
+                       "El número de QC X-R ha alcanzado el máximo", "Le nombre de CQ X-R a atteint le maximum",
                        "Кількість КЯ X-R досягла максимуму"),
               ui::MB_ICONINFORMATION);
   }

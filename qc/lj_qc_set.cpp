@@ -93,7 +93,7 @@ bool CLJQCSet::OnInitDialog() {
   ReadQcUnits(conn_, &units_);
   ShowUnits(units_);
   save_.SetWindowText(SaveButtonText(lang));
-  rules_.SetWindowText(PickText(lang, "规则(&R)", "Rules(&R)", "Reglas(&R)", "Regles(&R)", "Правила(&R)"));
+  rules_.SetWindowText(PickText(lang, "规则(&R)", "Rules(&R)", "Reglas(&R)", "Règles(&R)", "Правила(&R)"));
   items_.SetWindowText(ItemsButtonText(lang));
   delete_.SetWindowText(DeleteButtonText(lang));
   send_.SetWindowText(SettingsSendButtonText(lang));
@@ -191,7 +191,7 @@ void CLJQCSet::OnSave() {
   // The stored batch is now this one: saving it again starts no new series.
   if (ok) loadedBatchNo_ = s.batchNo;
   // The data store reported its own failure; only a save that went through is announced.
-  if (ok) QcMessage(this, PickText(lang, "设置数据已保存!", "Setting data saved!", "Datos guardados!", "Donnees enregistrees!", "Дані збережено!"),
+  if (ok) QcMessage(this, PickText(lang, "设置数据已保存!", "Setting data saved!", "Datos guardados!", "Données enregistrées!", "Дані збережено!"),
                     ui::MB_ICONINFORMATION);
 }
 

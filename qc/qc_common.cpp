@@ -27,7 +27,7 @@ std::string SendButtonText(int l) {
 }
 
 std::string NoQcDataText(int l) {
-  return PickText(l, "无质控数据!", "No QC data!", "Sin datos de QC!", "Pas de donnees CQ!", "Немає даних КЯ!");
+  return PickText(l, "无质控数据!", "No QC data!", "¡Sin datos de QC!", "Pas de données CQ!", "Немає даних КЯ!");
 }
 
 std::string BoardFaultText(uint8_t command, uint8_t code, int l, bool* error) {
@@ -38,13 +38,13 @@ std::string BoardFaultText(uint8_t command, uint8_t code, int l, bool* error) {
   if (command >= 0x01 && command <= 0x03) return "";
   *error = true;
   switch (code) {
-    case 2: return PickText(l, "液体注射器异常!", "Liquid syringe abnormal!", "Jeringa de liquido anormal!", "Seringue liquide anormale!",
+    case 2: return PickText(l, "液体注射器异常!", "Liquid syringe abnormal!", "¡Jeringa de líquido anormal!", "Seringue liquide anormale!",
                             "Несправність шприца рідини!");
-    case 3: return PickText(l, "小车异常!", "Carriage abnormal!", "Carro anormal!", "Chariot anormal!", "Несправність каретки!");
+    case 3: return PickText(l, "小车异常!", "Carriage abnormal!", "¡Carro anormal!", "Chariot anormal!", "Несправність каретки!");
     case 4:
       *error = l != 3 && l != 4;  // French and Ukrainian show the needle as a warning
       return needle;
-    case 5: return PickText(l, "压力注射器异常!", "Pressure syringe abnormal!", "Jeringa de presion anormal!",
+    case 5: return PickText(l, "压力注射器异常!", "Pressure syringe abnormal!", "¡Jeringa de presión anormal!",
                             "Seringue de pression anormale!", "Несправність шприца тиску!");
     default: break;
   }
@@ -84,14 +84,14 @@ int SendQcRunsToLis(lis::SendDataKind kind, CGridCtrl& grid, int fileNo, int fir
 }
 
 std::string ResultNotSavedText(int l) {
-  return PickText(l, "结果保存失败!", "The result could not be saved!", "No se pudo guardar el resultado!",
-                  "Le resultat n'a pas pu etre enregistre!", "Результат не вдалося зберегти!");
+  return PickText(l, "结果保存失败!", "The result could not be saved!", "¡No se pudo guardar el resultado!",
+                  "Le résultat n'a pas pu être enregistré!", "Результат не вдалося зберегти!");
 }
 
 bool ConfirmDeleteAll(ui::Window* owner, int lang) {
   return QcMessage(owner,
                    PickText(lang, "确定删除所有质控数据?", "Are you sure to delete all the QC data?",
-                            "Seguro que desea borrar todos los datos de QC?", "Voulez-vous vraiment effacer toutes les donnees CQ?",
+                            "¿Seguro que desea borrar todos los datos de QC?", "Voulez-vous vraiment effacer toutes les données CQ?",
                             "Ви впевнені, що хочете видалити всі дані КЯ?"),
                    ui::MB_OKCANCEL | ui::MB_ICONQUESTION) == ui::IDOK;
 }
@@ -99,14 +99,14 @@ bool ConfirmDeleteAll(ui::Window* owner, int lang) {
 bool ConfirmDeleteSelected(ui::Window* owner, int lang) {
   return QcMessage(owner,
                    PickText(lang, "确定删除选中的数据?", "Are you sure to delete selected data?",
-                            "Seguro que desea borrar los datos seleccionados?",
-                            "Voulez-vous vraiment effacer les donnees selectionnees?", "Ви впевнені, що хочете видалити вибрані дані?"),
+                            "¿Seguro que desea borrar los datos seleccionados?",
+                            "Voulez-vous vraiment effacer les données sélectionnées?", "Ви впевнені, що хочете видалити вибрані дані?"),
                    ui::MB_OKCANCEL | ui::MB_ICONQUESTION) == ui::IDOK;
 }
 
 std::string LogicalRangeText(int lang) {
-  return PickText(lang, "请选择合理的范围!", "Please select a logical range!", "Por favor seleccione un rango logico!",
-                  "Veuillez selectionner une plage logique!", "Будь ласка, виберіть правильний діапазон!");
+  return PickText(lang, "请选择合理的范围!", "Please select a logical range!", "¡Por favor seleccione un rango lógico!",
+                  "Veuillez sélectionner une plage logique!", "Будь ласка, виберіть правильний діапазон!");
 }
 
 }  // namespace qc

@@ -84,12 +84,12 @@ bool CQCPrintStyle::OnInitDialog() {
   if (auto* p = dynamic_cast<ui::DateTimePicker*>(GetDlgItem(IDC_PRINT_END))) p->SetTime(end);
   ok_.SetBitmaps(466, 465, 464);
   cancel_.SetBitmaps(472, 471, 470);
-  SetDlgItemText(2024, PickText(lang, "请选择打印方式:", "Please select print style:", "Por favor elija el modo de impresion:",
+  SetDlgItemText(2024, PickText(lang, "请选择打印方式:", "Please select print style:", "Por favor elija el modo de impresión:",
                                 "Veuillez choisir le mode d'impression:", "Будь ласка, виберіть спосіб друку:"));
   all_.SetWindowText(PickText(lang, "打印全部记录", "Print all records", "Imprimir todos los registros",
                               "Imprimer tous les enregistrements", "Друкувати всі записи"));
   range_.SetWindowText(PickText(lang, "打印指定范围记录", "Print the specify range records", "Imprimir los registros del rango",
-                                "Imprimer les enregistrements de la periode", "Друкувати записи за період"));
+                                "Imprimer les enregistrements de la période", "Друкувати записи за період"));
   ok_.SetWindowText(PickText(lang, "确定(&C)", "OK(&C)", "Aceptar(&C)", "OK(&C)", "OK(&C)"));
   cancel_.SetWindowText(ExitButtonText(lang));
   SetChoice(0);
@@ -120,8 +120,8 @@ void CQCPrintStyle::OnOK() {
     const int lang = AppSettings.LanguageIndex;
     QcMessage(this,
               PickText(lang, "起始日期应早于结束日期!", "The start date should be earlier than end date!",
-                       "La fecha de inicio debe ser anterior a la fecha final!",
-                       "La date de debut doit etre anterieure a la date de fin!",
+                       "¡La fecha de inicio debe ser anterior a la fecha final!",
+                       "La date de début doit être antérieure à la date de fin!",
                        "Дата початку має бути раніше дати закінчення!"),
               ui::MB_ICONWARNING);
     return;

@@ -133,8 +133,8 @@ void QcRunScreen::ShowExpiredIfSo() {
   if (expiryText_.empty() || !QcMaterialExpired(expiryText_, now.year, now.month, now.day)) return;
   QcMessage(this,
             PickText(Language(), "质控物已过期,请更换质控物!", "Quality control material has expired, please change it!",
-                     "El material de control ha caducado, por favor cambielo!",
-                     "Le materiel de controle a expire, veuillez le changer!",
+                     "¡El material de control ha caducado, por favor cámbielo!",
+                     "Le matériel de contrôle a expiré, veuillez le changer!",
                      "Термін дії контрольного матеріалу закінчився, будь ласка, замініть його!"),
             ui::MB_ICONWARNING);
   expired_ = true;
@@ -193,7 +193,7 @@ measurement::KeyDecision QcRunScreen::OnKeyPress() {
     const analyzer::ReagentShortage s = analyzer::CheckReagents(analyzer::ReagentCheck::CountKeyCalibrationQc, v);
     if (s.any()) {
       const std::string q = analyzer::ReagentShortageText(s, lang) +
-                            PickText(lang, ",继续?", ",continue?", ",continuar?", ",continuer?", ",продовжити?");
+                            PickText(lang, ",继续?", ",continue?", ",¿continuar?", ",continuer?", ",продовжити?");
       if (QcMessage(this, q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return measurement::KeyDecision::Ignore;
     }
   }
@@ -329,8 +329,8 @@ void QcRunScreen::AutoRinse() {
   if (step == measurement::AutoRinseRule::Step::None) return;
   if (step == measurement::AutoRinseRule::Step::Ask) {
     const std::string q = PickText(Language(), "系统将自动清洗,确认后请等待", "System will rinse automatically, please wait after confirmation",
-                                   "El sistema se enjuagara automaticamente, espere tras confirmar",
-                                   "Le systeme va rincer automatiquement, patientez apres confirmation",
+                                   "El sistema se enjuagará automáticamente, espere tras confirmar",
+                                   "Le système va rincer automatiquement, patientez après confirmation",
                                    "Система автоматично промиється, зачекайте після підтвердження");
     if (QcMessage(this, q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
       rule.Declined();
@@ -373,22 +373,22 @@ void QcRunScreen::EndRinseWait(measurement::RinseEnd how) {
     QcMessage(this,
               PickText(lang, "清洗完毕,按吸样键继续测试或按\"退出\"退出",
                        "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit",
-                       "Enjuague terminado, pulse la tecla de aspiracion para continuar o \"Salir\" para salir",
-                       "Rincage termine, appuyez sur la touche d'aspiration pour continuer ou \"Quitter\" pour sortir",
+                       "Enjuague terminado, pulse la tecla de aspiración para continuar o \"Salir\" para salir",
+                       "Rinçage terminé, appuyez sur la touche d'aspiration pour continuer ou \"Quitter\" pour sortir",
                        "Промивання завершено, натисніть клавішу аспірації для продовження або \"Вихід\" для виходу"),
               ui::MB_ICONINFORMATION);
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
   // The count key and Exit alike: nothing starts or ends while the rinse runs.
-  QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "Procedimiento de enjuague en curso!",
+  QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "¡Procedimiento de enjuague en curso!",
                            "Procedure de rincage en cours!", "Триває процедура промивання!"),
             ui::MB_ICONWARNING);
 }
 
 void QcRunScreen::OnTimeout() {
   ShowPopup(false);
-  QcMessage(this, PickText(Language(), "测试超时!", "Test time out!", "Tiempo de prueba agotado!", "Delai de test depasse!",
+  QcMessage(this, PickText(Language(), "测试超时!", "Test time out!", "¡Tiempo de prueba agotado!", "Délai de test dépassé!",
                            "Час тесту вийшов!"),
             ui::MB_ICONWARNING);
 }
@@ -444,15 +444,15 @@ void QcRunScreen::OnDelete() {
   const int first = layout_.firstRunColumn;
   const CCellSpan range = grid_.GetSelectedCellRange();
   if (!grid_.IsValidRange(range)) {
-    QcMessage(this, PickText(lang, "请选择一列数据!", "Please select a column of data!", "Por favor seleccione una columna de datos!",
-                             "Veuillez selectionner une colonne de donnees!", "Будь ласка, виберіть стовпець даних!"),
+    QcMessage(this, PickText(lang, "请选择一列数据!", "Please select a column of data!", "¡Por favor seleccione una columna de datos!",
+                             "Veuillez sélectionner une colonne de données!", "Будь ласка, виберіть стовпець даних!"),
               ui::MB_ICONWARNING);
     return;
   }
   const int col = range.GetMinCol();
   if (col < first) return;  // the label, target and limit columns are never results
   if (col >= usedColumns_ || grid_.GetItemText(0, col).empty()) {
-    QcMessage(this, PickText(lang, "无数据!", "No data!", "Sin datos!", "Pas de donnees!", "Немає даних!"), ui::MB_ICONINFORMATION);
+    QcMessage(this, PickText(lang, "无数据!", "No data!", "¡Sin datos!", "Pas de données!", "Немає даних!"), ui::MB_ICONINFORMATION);
     return;
   }
   if (!ConfirmDeleteSelected(this, lang)) return;

@@ -28,18 +28,18 @@ struct PageButton {
   const char* texts[5];
 };
 const PageButton kLjButtons[4] = {
-    {IDC_LJ_SETTINGS, {"质控设置", "Control Settings", "Configuracion de control", "Reglages du controle", "Налаштування контролю"}},
-    {IDC_LJ_RUN, {"质控计数", "Control Run", "Ejecutar control", "Lancer le controle", "Запуск контролю"}},
-    {IDC_LJ_LIST, {"质控列表", "Control List", "Lista de control", "Liste de controle", "Список контролю"}},
-    {IDC_LJ_GRAPH, {"L-J质控图", "L-J Graph", "Grafico L-J", "Graphique L-J", "Графік L-J"}}};
+    {IDC_LJ_SETTINGS, {"质控设置", "Control Settings", "Configuración de control", "Réglages du contrôle", "Налаштування контролю"}},
+    {IDC_LJ_RUN, {"质控计数", "Control Run", "Ejecutar control", "Lancer le contrôle", "Запуск контролю"}},
+    {IDC_LJ_LIST, {"质控列表", "Control List", "Lista de control", "Liste de contrôle", "Список контролю"}},
+    {IDC_LJ_GRAPH, {"L-J质控图", "L-J Graph", "Gráfico L-J", "Graphique L-J", "Графік L-J"}}};
 const PageButton kXbButtons[3] = {
-    {IDC_XB_SETTINGS, {"质控设置", "Control Settings", "Configuracion de control", "Reglages du controle", "Налаштування контролю"}},
-    {IDC_XB_LIST, {"质控列表", "Control List", "Lista de control", "Liste de controle", "Список контролю"}},
+    {IDC_XB_SETTINGS, {"质控设置", "Control Settings", "Configuración de control", "Réglages du contrôle", "Налаштування контролю"}},
+    {IDC_XB_LIST, {"质控列表", "Control List", "Lista de control", "Liste de contrôle", "Список контролю"}},
     {IDC_XB_GRAPH, {"X-B质控图", "X-B Graph", "Grafico X-B", "Graphique X-B", "Графік X-B"}}};
 const PageButton kXrButtons[4] = {
-    {IDC_XR_SETTINGS, {"质控设置", "Control Settings", "Configuracion de control", "Reglages du controle", "Налаштування контролю"}},
-    {IDC_XR_RUN, {"质控计数", "Control Run", "Ejecutar control", "Lancer le controle", "Запуск контролю"}},
-    {IDC_XR_LIST, {"质控列表", "Control List", "Lista de control", "Liste de controle", "Список контролю"}},
+    {IDC_XR_SETTINGS, {"质控设置", "Control Settings", "Configuración de control", "Réglages du contrôle", "Налаштування контролю"}},
+    {IDC_XR_RUN, {"质控计数", "Control Run", "Ejecutar control", "Lancer le contrôle", "Запуск контролю"}},
+    {IDC_XR_LIST, {"质控列表", "Control List", "Lista de control", "Liste de contrôle", "Список контролю"}},
     {IDC_XR_GRAPH, {"X-R质控图", "X-R Graph", "Grafico X-R", "Graphique X-R", "Графік X-R"}}};
 
 const PageButton* ButtonsOf(int kind, int* count) {

@@ -86,16 +86,16 @@ void QcSettingsDialog::DeleteFileSettings(CADOConn& conn, bool hasRow, const cha
   }
   if (QcMessage(this,
                 PickText(lang, "确定删除当前质控文件的数据?", "Are you sure to delete data of current QC file?",
-                         "Seguro que desea borrar los datos del archivo de QC actual?",
-                         "Voulez-vous vraiment effacer les donnees du fichier CQ actuel?",
+                         "¿Seguro que desea borrar los datos del archivo de QC actual?",
+                         "Voulez-vous vraiment effacer les données du fichier CQ actuel?",
                          "Ви впевнені, що хочете видалити дані поточного файлу КЯ?"),
                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   if (!conn.Execute(StrPrintf("delete from %s where QcFileNo=%d", setTable, fileNo))) return;
   cleared();
   if (!conn.Execute(StrPrintf("delete from %s where QcFileNo=%d", runTable, fileNo))) return;
-  QcMessage(this, PickText(lang, "质控文件数据已删除!", "Data of QC file deleted!", "Datos del archivo de QC borrados!",
-                           "Donnees du fichier CQ effacees!", "Дані файлу КЯ видалено!"),
+  QcMessage(this, PickText(lang, "质控文件数据已删除!", "Data of QC file deleted!", "¡Datos del archivo de QC borrados!",
+                           "Données du fichier CQ effacées!", "Дані файлу КЯ видалено!"),
             ui::MB_ICONINFORMATION);
 }
 

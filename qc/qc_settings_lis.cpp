@@ -52,18 +52,18 @@ lis::QcMessageRecord XrSettingsLisRecord(int fileNo, const std::string& batch, c
 }
 
 std::string TransferFinishedText(int l) {
-  return PickText(l, "数据传输完成!", "Data transfer finished!", "Transferencia de datos terminada!", "Transfert des donnees termine!",
+  return PickText(l, "数据传输完成!", "Data transfer finished!", "¡Transferencia de datos terminada!", "Transfert des données terminé!",
                   "Передачу даних завершено!");
 }
 
 std::string TransferFailedText(int l) {
-  return PickText(l, "数据发送失败!", "Data transfer failed!", "Fallo en la transferencia de datos!", "Echec du transfert des donnees!",
+  return PickText(l, "数据发送失败!", "Data transfer failed!", "¡Fallo en la transferencia de datos!", "Échec du transfert des données!",
                   "Помилка передачі даних!");
 }
 
 std::string NoDataInFileText(int l) {
-  return PickText(l, "当前质控文件无数据!", "No data in current QC file!", "No hay datos en el archivo de QC actual!",
-                  "Pas de donnees dans le fichier CQ actuel!", "Немає даних у поточному файлі КЯ!");
+  return PickText(l, "当前质控文件无数据!", "No data in current QC file!", "¡No hay datos en el archivo de QC actual!",
+                  "Pas de données dans le fichier CQ actuel!", "Немає даних у поточному файлі КЯ!");
 }
 
 SettingsSendResult SendSettingsToLis(ui::Window* owner, const lis::LisMessage& message, int language) {
@@ -91,7 +91,7 @@ bool OpenSettingsLisPort(ui::Window* owner, CADOConn& conn, std::unique_ptr<anal
   if (port) return true;
   sendButton.EnableWindow(false);
   QcMessage(owner, PickText(lang, "初始化通讯串口失败!", "Failed to initialize communications COM port!",
-                            "Error al inicializar el puerto COM!", "Echec de l'initialisation du port COM!",
+                            "¡Error al inicializar el puerto COM!", "Échec de l'initialisation du port COM!",
                             "Не вдалося ініціалізувати COM-порт!"),
             ui::MB_OK);
   return false;

@@ -140,11 +140,11 @@ bool CXBQcSet::OnInitDialog() {
   ShowUnits(units_);
   SetDlgItemText(IDC_XBS_SAMPLES, "20");
   Load();
-  SetWindowText(PickText(lang, "X-B质控设置", "X-B QC Setting", "Configuracion X-B", "Reglages X-B", "Налаштування X-B"));
-  SetDlgItemText(2019, PickText(lang, "基本设置", "Basic settings", "Configuracion basica", "Reglages de base", "Основні налаштування"));
-  SetDlgItemText(1659, PickText(lang, "样本数/组(20-200)", "Number/Group(20-200)", "Numero/Grupo(20-200)", "Nombre/Groupe(20-200)",
+  SetWindowText(PickText(lang, "X-B质控设置", "X-B QC Setting", "Configuración X-B", "Réglages X-B", "Налаштування X-B"));
+  SetDlgItemText(2019, PickText(lang, "基本设置", "Basic settings", "Configuración básica", "Réglages de base", "Основні налаштування"));
+  SetDlgItemText(1659, PickText(lang, "样本数/组(20-200)", "Number/Group(20-200)", "Número/Grupo(20-200)", "Nombre/Groupe(20-200)",
                                 "Кількість/Група(20-200)"));
-  SetDlgItemText(1660, PickText(lang, "X-B分析", "X-B Analysis", "Analisis X-B", "Analyse X-B", "Аналіз X-B"));
+  SetDlgItemText(1660, PickText(lang, "X-B分析", "X-B Analysis", "Análisis X-B", "Analyse X-B", "Аналіз X-B"));
   ShowTargetLimitHeadings(lang);
   save_.SetWindowText(SaveButtonText(lang));
   items_.SetWindowText(ItemsButtonText(lang));
@@ -232,14 +232,14 @@ void CXBQcSet::OnSave() {
   rowExists_ = true;
   sampleNum_ = n;
   values_ = values;  // what a later Send transmits: the saved settings
-  QcMessage(this, PickText(lang, "设置数据已保存!", "Setting data saved!", "Datos guardados!", "Donnees enregistrees!", "Дані збережено!"),
+  QcMessage(this, PickText(lang, "设置数据已保存!", "Setting data saved!", "Datos guardados!", "Données enregistrées!", "Дані збережено!"),
             ui::MB_ICONINFORMATION);
 }
 
 namespace {
 std::string NoXbSettingsText(int l) {
-  return PickText(l, "没有X-B质控设置数据!", "No Setting data for X-B quality control!", "Sin datos de configuracion X-B!",
-                  "Pas de reglages pour le CQ X-B!", "Немає налаштувань для X-B КЯ!");
+  return PickText(l, "没有X-B质控设置数据!", "No Setting data for X-B quality control!", "¡Sin datos de configuración X-B!",
+                  "Pas de réglages pour le CQ X-B!", "Немає налаштувань для X-B КЯ!");
 }
 }  // namespace
 
@@ -249,8 +249,8 @@ void CXBQcSet::OnDelete() {
     QcMessage(this, NoXbSettingsText(lang), ui::MB_ICONWARNING);
     return;
   }
-  if (QcMessage(this, PickText(lang, "确定删除X-B质控数据?", "Are your sure to delete X-B QC data?", "Seguro que desea borrar los datos X-B?",
-                               "Voulez-vous vraiment effacer les donnees X-B?", "Ви впевнені, що хочете видалити дані X-B КЯ?"),
+  if (QcMessage(this, PickText(lang, "确定删除X-B质控数据?", "Are your sure to delete X-B QC data?", "¿Seguro que desea borrar los datos X-B?",
+                               "Voulez-vous vraiment effacer les données X-B?", "Ви впевнені, що хочете видалити дані X-B КЯ?"),
                 ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   if (!conn_.Execute("delete from XBQCSet")) return;
@@ -261,7 +261,7 @@ void CXBQcSet::OnDelete() {
     SetDlgItemText(kLimitEditIds[d], "");
   }
   if (!conn_.Execute("delete from XBQCRunResult")) return;
-  QcMessage(this, PickText(lang, "质控数据已删除!", "Data of QC deleted!", "Datos de QC borrados!", "Donnees CQ effacees!", "Дані КЯ видалено!"),
+  QcMessage(this, PickText(lang, "质控数据已删除!", "Data of QC deleted!", "¡Datos de QC borrados!", "Données CQ effacées!", "Дані КЯ видалено!"),
             ui::MB_ICONINFORMATION);
 }
 

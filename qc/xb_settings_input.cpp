@@ -34,17 +34,17 @@ XbInputError CheckXbSettingsInput(std::string sampleText, std::array<std::string
 std::string XbInputMessage(XbInputError e, int l) {
   switch (e) {
     case XbInputError::SampleDigits:
-      return PickText(l, "请为样本数输入数字!", "Please input digits for sample number!", "Por favor introduzca digitos para el numero de muestras!",
-                      "Veuillez saisir des chiffres pour le nombre d'echantillons!", "Будь ласка, введіть цифри для кількості зразків!");
+      return PickText(l, "请为样本数输入数字!", "Please input digits for sample number!", "¡Por favor introduzca dígitos para el número de muestras!",
+                      "Veuillez saisir des chiffres pour le nombre d'échantillons!", "Будь ласка, введіть цифри для кількості зразків!");
     case XbInputError::SampleRange:
       return PickText(l, "样本数应在20到200之间!", "Please input digits between 20 and 200 for sample number!",
-                      "Por favor introduzca un numero entre 20 y 200 para el numero de muestras!",
-                      "Veuillez saisir un nombre entre 20 et 200 pour le nombre d'echantillons!",
+                      "¡Por favor introduzca un número entre 20 y 200 para el número de muestras!",
+                      "Veuillez saisir un nombre entre 20 et 200 pour le nombre d'échantillons!",
                       "Будь ласка, введіть число від 20 до 200 для кількості зразків!");
     case XbInputError::ChosenDigits:
       return PickText(l, "请为质控参数的参考值和偏差值输入数字!", "Please input digits for reference and deviation value of QC parameters!",
-                      "Por favor introduzca digitos para los valores de referencia y desviacion!",
-                      "Veuillez saisir des chiffres pour les valeurs de reference et de deviation!",
+                      "¡Por favor introduzca dígitos para los valores de referencia y desviación!",
+                      "Veuillez saisir des chiffres pour les valeurs de référence et de déviation!",
                       "Будь ласка, введіть цифри для довідкового значення і відхилення!");
     case XbInputError::ChosenRange: return LjInputMessage(LjInputError::ChosenRange, l);
     case XbInputError::TargetDigits: return LjInputMessage(LjInputError::TargetDigits, l);

@@ -42,8 +42,8 @@ bool CXRQCRun::SampleAllowed() {
   const int limit = groups_ * perGroup_;
   if (limit == 0) {
     QcMessage(this,
-              PickText(lang, "请先设置质控物!", "Please set QC material first!", "Por favor configure primero el material de QC!",
-                       "Veuillez d'abord regler le materiel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
+              PickText(lang, "请先设置质控物!", "Please set QC material first!", "¡Por favor configure primero el material de QC!",
+                       "Veuillez d'abord régler le matériel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
               ui::MB_ICONWARNING);
     return false;
   }
@@ -51,7 +51,7 @@ bool CXRQCRun::SampleAllowed() {
     QcMessage(this,
               PickText(lang, "质控数目已达到最大值,如需继续测试,请删除质控列表中的记录!",
                        "QC number has reached the max value,if you want to continue with test, please delete records in the QC list!",
-                       "El numero de QC ha alcanzado el maximo, para continuar borre registros de la lista de QC!",
+                       "¡El número de QC ha alcanzado el máximo, para continuar borre registros de la lista de QC!",
                        "Le nombre de CQ a atteint le maximum, pour continuer effacez des enregistrements de la liste CQ!",
                        "Кількість КЯ досягла максимуму, щоб продовжити, видаліть записи зі списку КЯ!"),
               ui::MB_ICONINFORMATION);
@@ -65,7 +65,7 @@ std::string CXRQCRun::TakeResult(const ControlValues& v, const std::string& date
   ++stored_;
   if (stored_ >= groups_ * perGroup_) {
     QcMessage(this,
-              PickText(Language(), "质控数目已达到最大值", "QC number has reached the max value", "El numero de QC ha alcanzado el maximo",
+              PickText(Language(), "质控数目已达到最大值", "QC number has reached the max value", "El número de QC ha alcanzado el máximo",
                        "Le nombre de CQ a atteint le maximum", "Кількість КЯ досягла максимуму"),
               ui::MB_ICONINFORMATION);
   }

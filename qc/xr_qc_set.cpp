@@ -87,7 +87,7 @@ bool CXRQCSet::OnInitDialog() {
   delete_.SetWindowText(DeleteButtonText(lang));
   help_.SetWindowText(HelpButtonText(lang));
   exit_.SetWindowText(ExitButtonText(lang));
-  SetDlgItemText(2023, PickText(lang, "质控文件", "Control No.", "Control No.", "Controle No.", "Контроль №"));
+  SetDlgItemText(2023, PickText(lang, "质控文件", "Control No.", "Control No.", "Contrôle No.", "Контроль №"));
   SetDlgItemText(1152, PickText(lang, "批号:", "Lot:", "Lote:", "Lot:", "Група №:"));
   SetDlgItemText(1647, PickText(lang, "有效期:", "Validity:", "Caducidad:", "Validite:", "Термін дії:"));
   SetDlgItemText(1567, PickText(lang, "年", "Y", "A", "A", "Р"));
@@ -159,7 +159,7 @@ void CXRQCSet::OnSave() {
     if (ok) saved_[shown_] = true;
   }
   // Only a save the data store took is announced (it reported its own failure).
-  if (ok) QcMessage(this, PickText(lang, "质控数据已保存!", "The QC data saved!", "Datos de QC guardados!", "Donnees CQ enregistrees!",
+  if (ok) QcMessage(this, PickText(lang, "质控数据已保存!", "The QC data saved!", "¡Datos de QC guardados!", "Données CQ enregistrées!",
                                    "Дані КЯ збережено!"),
                     ui::MB_ICONINFORMATION);
 }

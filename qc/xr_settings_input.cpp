@@ -37,39 +37,39 @@ XrInputError CheckXrSettingsInput(XrSettingsInput& in, int ty, int tm, int td, s
 std::string XrInputMessage(XrInputError e, int l) {
   switch (e) {
     case XrInputError::NoLot:
-      return PickText(l, "请输入批号!", "Please input batch number!", "Por favor introduzca el numero de lote!",
-                      "Veuillez saisir le numero de lot!", "Будь ласка, введіть номер партії!");
+      return PickText(l, "请输入批号!", "Please input batch number!", "¡Por favor introduzca el número de lote!",
+                      "Veuillez saisir le numéro de lot!", "Будь ласка, введіть номер партії!");
     case XrInputError::LotComma:
-      return PickText(l, "批号不能含有逗号!", "The batch number may not contain a comma!", "El numero de lote no puede contener una coma!",
-                      "Le numero de lot ne peut pas contenir de virgule!", "Номер партії не може містити кому!");
+      return PickText(l, "批号不能含有逗号!", "The batch number may not contain a comma!", "¡El número de lote no puede contener una coma!",
+                      "Le numéro de lot ne peut pas contenir de virgule!", "Номер партії не може містити кому!");
     case XrInputError::DateIncomplete: return LjInputMessage(LjInputError::DateIncomplete, l);
     case XrInputError::DateFormat: return LjInputMessage(LjInputError::DateFormat, l);
     case XrInputError::Month:
-      return PickText(l, "月份应在1到12之间!", "Month should between 1 and 12!", "El mes debe estar entre 1 y 12!",
-                      "Le mois doit etre entre 1 et 12!", "Місяць має бути від 1 до 12!");
+      return PickText(l, "月份应在1到12之间!", "Month should between 1 and 12!", "¡El mes debe estar entre 1 y 12!",
+                      "Le mois doit être entre 1 et 12!", "Місяць має бути від 1 до 12!");
     case XrInputError::Day:
-      return PickText(l, "日应在1到31之间!", "Day should between 1 and 31!", "El dia debe estar entre 1 y 31!",
-                      "Le jour doit etre entre 1 et 31!", "День має бути від 1 до 31!");
+      return PickText(l, "日应在1到31之间!", "Day should between 1 and 31!", "¡El día debe estar entre 1 y 31!",
+                      "Le jour doit être entre 1 et 31!", "День має бути від 1 до 31!");
     case XrInputError::Expired: return LjInputMessage(LjInputError::Expired, l);
     case XrInputError::GroupDigits:
-      return PickText(l, "请为组数输入数字!", "Please input digits for group number!", "Por favor introduzca digitos para el numero de grupos!",
+      return PickText(l, "请为组数输入数字!", "Please input digits for group number!", "¡Por favor introduzca dígitos para el número de grupos!",
                       "Veuillez saisir des chiffres pour le nombre de groupes!", "Будь ласка, введіть цифри для кількості груп!");
     case XrInputError::SampleDigits:
       return PickText(l, "请为每组样本数输入数字!", "Please input digits for sample number of each group!",
-                      "Por favor introduzca digitos para el numero de muestras de cada grupo!",
-                      "Veuillez saisir des chiffres pour le nombre d'echantillons par groupe!",
+                      "¡Por favor introduzca dígitos para el número de muestras de cada grupo!",
+                      "Veuillez saisir des chiffres pour le nombre d'échantillons par groupe!",
                       "Будь ласка, введіть цифри для кількості зразків у групі!");
     case XrInputError::AtLeastTwo:
       return PickText(l, "组数至少为2,每组至少有2个平行样本!",
                       "Group number should be at least 2 and there should be at least 2 parallel samples in each group!",
-                      "El numero de grupos debe ser al menos 2 y cada grupo debe tener al menos 2 muestras!",
-                      "Il faut au moins 2 groupes et au moins 2 echantillons paralleles par groupe!",
+                      "¡El número de grupos debe ser al menos 2 y cada grupo debe tener al menos 2 muestras!",
+                      "Il faut au moins 2 groupes et au moins 2 échantillons parallèles par groupe!",
                       "Має бути щонайменше 2 групи і щонайменше 2 паралельні зразки в кожній групі!");
     case XrInputError::MaxGroups:
-      return PickText(l, "最多60组!", "Max 60 groups!", "Maximo 60 grupos!", "60 groupes au maximum!", "Максимум 60 груп!");
+      return PickText(l, "最多60组!", "Max 60 groups!", "¡Máximo 60 grupos!", "60 groupes au maximum!", "Максимум 60 груп!");
     case XrInputError::MaxSamples:
-      return PickText(l, "每组最多10个平行样本!", "Max 10 parallel samples in each group!", "Maximo 10 muestras paralelas por grupo!",
-                      "10 echantillons paralleles au maximum par groupe!", "Максимум 10 паралельних зразків у групі!");
+      return PickText(l, "每组最多10个平行样本!", "Max 10 parallel samples in each group!", "¡Máximo 10 muestras paralelas por grupo!",
+                      "10 échantillons parallèles au maximum par groupe!", "Максимум 10 паралельних зразків у групі!");
     case XrInputError::None: break;
   }
   return "";

@@ -43,17 +43,17 @@ std::vector<settings::ListColumn> CDeptSet::Columns(int l) const {
 
 settings::ListEntryTexts CDeptSet::EntryTexts(int l) const {
   return {PickText(l, "科室名称不能为空！", "Department's name can not be null!",
-                   "El nombre del departamento no puede estar vacio!", "Le nom du service ne peut pas etre vide!",
+                   "¡El nombre del departamento no puede estar vacío!", "Le nom du service ne peut pas être vide!",
                    "Назва відділення не може бути порожньою!"),
-          PickText(l, "该科室已存在！", "The department has existed!", "El departamento ya existe!",
-                   "Le service existe deja!", "Таке відділення вже існує!"),
+          PickText(l, "该科室已存在！", "The department has existed!", "¡El departamento ya existe!",
+                   "Le service existe déjà!", "Таке відділення вже існує!"),
           PickText(l, "确定删除所选科室信息吗？", "Are you sure to delete the selected department's information?",
-                   "Desea borrar el departamento seleccionado?", "Voulez-vous supprimer le service selectionne?",
+                   "¿Desea borrar el departamento seleccionado?", "Voulez-vous supprimer le service sélectionné?",
                    "Видалити вибране відділення?")};
 }
 
 void CDeptSet::SetTexts(int l) {
-  SetWindowText(PickText(l, "科室设置", "Department Setting", "Ajuste de departamentos", "Reglage des services",
+  SetWindowText(PickText(l, "科室设置", "Department Setting", "Ajuste de departamentos", "Réglage des services",
                          "Налаштування відділень"));
   SetDlgItemText(IDC_DEPT_LABEL, PickText(l, "科室:", "Department:", "Departamento:", "Service:", "Відділення:"));
 }

@@ -84,12 +84,12 @@ void CDoctorSet::SetTexts(int l) {
     }
   }
   conn_.CloseRecordset();
-  SetWindowText(PickText(l, "医生设置", "Doctor Setting", "Ajuste de medicos", "Reglage des medecins", "Налаштування лікарів"));
+  SetWindowText(PickText(l, "医生设置", "Doctor Setting", "Ajuste de médicos", "Réglage des médecins", "Налаштування лікарів"));
   SetDlgItemText(IDC_DOC_NAME_LABEL, PickText(l, "姓名:", "Name:", "Nombre:", "Nom:", "Ім'я:"));
   SetDlgItemText(IDC_DOC_DEPT_LABEL, PickText(l, "科室:", "Dept.:", "Dpto.:", "Service:", "Відд.:"));
   applicant_.SetWindowText(PickText(l, "送检者", "Applicant", "Solicitante", "Demandeur", "Заявник"));
   inspector_.SetWindowText(PickText(l, "检验者", "Inspector", "Analista", "Analyste", "Виконавець"));
-  verifier_.SetWindowText(PickText(l, "审核者", "Verifier", "Verificador", "Verificateur", "Перевіряючий"));
+  verifier_.SetWindowText(PickText(l, "审核者", "Verifier", "Verificador", "Vérificateur", "Перевіряючий"));
 }
 
 void CDoctorSet::FinishInit() { dept_.SetBitmaps(393, 394, 396); }
@@ -100,17 +100,17 @@ std::vector<settings::ListColumn> CDoctorSet::Columns(int l) const {
           {PickText(l, "科室", "Dept.", "Dpto.", "Service", "Відд."), 100},
           {PickText(l, "送检者", "Applicant", "Solicitante", "Demandeur", "Заявник"), 100},
           {PickText(l, "检验者", "Inspector", "Analista", "Analyste", "Виконавець"), 100},
-          {PickText(l, "审核者", "Verifier", "Verificador", "Verificateur", "Перевіряючий"), 100}};
+          {PickText(l, "审核者", "Verifier", "Verificador", "Vérificateur", "Перевіряючий"), 100}};
 }
 
 settings::ListEntryTexts CDoctorSet::EntryTexts(int l) const {
-  return {PickText(l, "姓名不能为空！", "Name can not be null!", "El nombre no puede estar vacio!",
-                   "Le nom ne peut pas etre vide!", "Ім'я не може бути порожнім!"),
+  return {PickText(l, "姓名不能为空！", "Name can not be null!", "¡El nombre no puede estar vacío!",
+                   "Le nom ne peut pas être vide!", "Ім'я не може бути порожнім!"),
           PickText(l, "该科室已有同名医生！", "There is the same name in the department!",
-                   "Ya hay el mismo nombre en el departamento!", "Ce nom existe deja dans le service!",
+                   "¡Ya hay el mismo nombre en el departamento!", "Ce nom existe déjà dans le service!",
                    "У відділенні вже є таке ім'я!"),
           PickText(l, "确定删除所选医生信息吗？", "Are you sure to delete the selected doctor's information?",
-                   "Desea borrar el medico seleccionado?", "Voulez-vous supprimer le medecin selectionne?",
+                   "¿Desea borrar el médico seleccionado?", "Voulez-vous supprimer le médecin sélectionné?",
                    "Видалити вибраного лікаря?")};
 }
 

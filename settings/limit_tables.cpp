@@ -47,8 +47,8 @@ const char* LimitTableName(LimitTable table) {
 }
 
 std::string SettingSavedText(int language) {
-  return PickText(language, "设置数据已保存！", "Setting data saved!", "Datos de configuracion guardados!",
-                  "Donnees de parametrage enregistrees!", "Дані налаштувань збережено!");
+  return PickText(language, "设置数据已保存！", "Setting data saved!", "¡Datos de configuración guardados!",
+                  "Données de paramétrage enregistrées!", "Дані налаштувань збережено!");
 }
 
 bool LoadLimitsOfGroup(CADOConn& conn, LimitTable table, int kind, float pairs[40]) {
@@ -61,13 +61,13 @@ std::string CheckLimitEntries(const std::string texts[40], int language, float p
   for (int i = 0; i < 40; ++i)
     if (t[i].size() > 8)
       return PickText(language, "上下限的最大长度为8！", "The max length of upper and lower limit is 8!",
-                      "La longitud maxima de los limites es 8!", "La longueur maximale des limites est 8!",
+                      "¡La longitud máxima de los límites es 8!", "La longueur maximale des limites est 8!",
                       "Максимальна довжина меж - 8!");
   // A comma passes the number check but is no part of a number here: refused with the digits.
   for (int i = 0; i < 40; ++i)
     if (!CUtilies::IsNumericText(t[i]) || t[i].find(',') != std::string::npos)
       return PickText(language, "请输入数字作为上下限！", "Please input digits for upper and lower limit!",
-                      "Introduzca digitos para los limites!", "Veuillez saisir des chiffres pour les limites!",
+                      "¡Introduzca dígitos para los límites!", "Veuillez saisir des chiffres pour les limites!",
                       "Введіть цифри для меж!");
   float v[40];
   for (int i = 0; i < 40; ++i) {
@@ -75,15 +75,15 @@ std::string CheckLimitEntries(const std::string texts[40], int language, float p
     if (v[i] < 0.0f || v[i] > 999999.0f)
       return PickText(language, "请输入0到999999之间的数字作为上下限！",
                       "Please input a number between 0 and 999999 for upper and lower limit!",
-                      "Introduzca un numero entre 0 y 999999 para los limites!",
+                      "¡Introduzca un número entre 0 y 999999 para los límites!",
                       "Veuillez saisir un nombre entre 0 et 999999 pour les limites!",
                       "Введіть число від 0 до 999999 для меж!");
   }
   for (int p = 0; p < 20; ++p)
     if (!(v[2 * p + 1] > v[2 * p]))
       return PickText(language, "下限应小于上限！", "The lower limit should be less than upper limit!",
-                      "El limite inferior debe ser menor que el superior!",
-                      "La limite inferieure doit etre inferieure a la limite superieure!",
+                      "¡El límite inferior debe ser menor que el superior!",
+                      "La limite inférieure doit être inférieure à la limite supérieure!",
                       "Нижня межа має бути меншою за верхню!");
   for (int i = 0; i < 40; ++i) pairs[i] = v[i];
   return {};

@@ -18,12 +18,12 @@ namespace settings {
 namespace {
 
 std::string TransferFinishedText(int l) {
-  return PickText(l, "数据传输完成!", "Data transfer finished!", "Transferencia de datos terminada!",
-                  "Transfert des donnees termine!", "Передачу даних завершено!");
+  return PickText(l, "数据传输完成!", "Data transfer finished!", "¡Transferencia de datos terminada!",
+                  "Transfert des données terminé!", "Передачу даних завершено!");
 }
 
 std::string NoLisConnectionText(int l) {
-  return PickText(l, "连接LIS失败", "Fail to connect LIS", "Error al conectar con el LIS", "Echec de connexion au LIS",
+  return PickText(l, "连接LIS失败", "Fail to connect LIS", "Error al conectar con el LIS", "Échec de connexion au LIS",
                   "Помилка з’єднання з LIS");
 }
 

@@ -71,7 +71,7 @@ int FirstSelectedListRow(const CGridCtrl& grid) {
 }
 
 void SetListEditButtons(CXPButton& append, CXPButton& modify, CXPButton& remove, CXPButton& exit, int l) {
-  append.SetWindowText(PickText(l, "添加(&A)", "Append(&A)", "Anadir(&A)", "Ajouter(&A)", "Додати(&A)"));
+  append.SetWindowText(PickText(l, "添加(&A)", "Append(&A)", "Añadir(&A)", "Ajouter(&A)", "Додати(&A)"));
   modify.SetWindowText(PickText(l, "修改(&M)", "Modify(&M)", "Modificar(&M)", "Modifier(&M)", "Змінити(&M)"));
   remove.SetWindowText(PickText(l, "删除(&D)", "Delete(&D)", "Borrar(&D)", "Supprimer(&D)", "Видалити(&D)"));
   exit.SetWindowText(ExitButtonText(l));

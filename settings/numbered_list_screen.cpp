@@ -72,7 +72,7 @@ void CNumberedListScreen::OnModify() {
   const int row = FirstSelectedListRow(grid_);
   if (row < 0) {
     Box(PickText(l, "请选择一行数据！", "Please select a row of data!", "Seleccione una fila de datos!",
-                 "Veuillez selectionner une ligne!", "Виберіть рядок даних!"),
+                 "Veuillez sélectionner une ligne!", "Виберіть рядок даних!"),
         ui::MB_ICONERROR);
     return;
   }
@@ -95,7 +95,7 @@ void CNumberedListScreen::OnDelete() {
   const std::vector<size_t> selected = SelectedListRows(grid_);
   if (selected.empty()) {
     Box(PickText(l, "请至少选择一行数据！", "Please select a row of data at least!", "Seleccione al menos una fila!",
-                 "Veuillez selectionner au moins une ligne!", "Виберіть хоча б один рядок!"),
+                 "Veuillez sélectionner au moins une ligne!", "Виберіть хоча б один рядок!"),
         ui::MB_ICONERROR);
     return;
   }

@@ -58,14 +58,14 @@ bool COtherSysSet::OnInitDialog() {
   auto set = [&](int id, const char* zh, const char* en, const char* es, const char* fr, const char* ua) {
     SetDlgItemText(id, PickText(l, zh, en, es, fr, ua));
   };
-  set(IDC_OS_COMMUNICATION, "通讯", "Communication", "Comunicacion", "Communication", "Зв'язок");
-  set(IDC_OS_UNITS, "单位", "Units", "Unidades", "Unites", "Одиниці");
-  set(IDC_OS_SOAK, "浸泡频率", "Soak Frequence", "Frecuencia de remojo", "Frequence de trempage", "Частота замочування");
+  set(IDC_OS_COMMUNICATION, "通讯", "Communication", "Comunicación", "Communication", "Зв'язок");
+  set(IDC_OS_UNITS, "单位", "Units", "Unidades", "Unités", "Одиниці");
+  set(IDC_OS_SOAK, "浸泡频率", "Soak Frequence", "Frecuencia de remojo", "Fréquence de trempage", "Частота замочування");
   set(IDC_OS_NORMAL, "正常范围", "Normal Limits", "Limites normales", "Limites normales", "Норми");
   set(IDC_OS_PANIC, "危急范围", "Pathologic Limits", "Limites patologicos", "Limites pathologiques",
       "Критичні межі");
   set(IDC_OS_DEPT, "科室信息", "Dept.Info", "Info. dpto.", "Info. service", "Відділення");
-  set(IDC_OS_DOCTOR, "医生信息", "Doctor Info", "Info. medico", "Info. medecin", "Лікарі");
+  set(IDC_OS_DOCTOR, "医生信息", "Doctor Info", "Info. médico", "Info. médecin", "Лікарі");
   SetDlgItemText(ui::IDCANCEL, ExitButtonText(l));
   ApplyLevel();
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
@@ -77,8 +77,8 @@ bool COtherSysSet::OnInitDialog() {
 void COtherSysSet::ApplyLevel() {
   const int l = AppSettings.LanguageIndex;
   const bool on = AppSettings.UserLevel >= 1;
-  SetDlgItemText(IDC_OS_LOG, on ? PickText(l, "注销", "Log Off", "Cerrar sesion", "Deconnexion", "Вийти")
-                                : PickText(l, "登录", "Log On", "Iniciar sesion", "Connexion", "Увійти"));
+  SetDlgItemText(IDC_OS_LOG, on ? PickText(l, "注销", "Log Off", "Cerrar sesión", "Déconnexion", "Вийти")
+                                : PickText(l, "登录", "Log On", "Iniciar sesión", "Connexion", "Увійти"));
   const OtherMenuGates g = OtherMenuGatesFor(AppSettings.UserLevel, analyzer::Soak.IsOpenSoakTips != 0);
   for (int id : {IDC_OS_NORMAL, IDC_OS_PANIC, IDC_OS_UNITS}) GetDlgItem(id)->EnableWindow(g.limitsAndUnits);
   GetDlgItem(IDC_OS_SOAK)->EnableWindow(g.soak);
@@ -90,8 +90,8 @@ void COtherSysSet::OnLogButton() {
     AppSettings.UserLevel = 0;
     ApplyLevel();
     const int l = AppSettings.LanguageIndex;
-    WriteSysLog(conn_, PickText(l, "注销", "Logoff", "Cierre de sesion", "Deconnexion", "Вихід"),
-                PickText(l, "普通用户", "General User", "Usuario general", "Utilisateur general", "Звичайний користувач"));
+    WriteSysLog(conn_, PickText(l, "注销", "Logoff", "Cierre de sesión", "Déconnexion", "Вихід"),
+                PickText(l, "普通用户", "General User", "Usuario general", "Utilisateur général", "Звичайний користувач"));
     conn_.Disconnect();
     return;
   }

@@ -100,13 +100,13 @@ bool CParasUnit::OnInitDialog() {
   // The previous units are what the row held (an empty column counts as the base unit).
   previous_ = rowExisted_ ? row.units : UnitTextSet{};
   const int l = AppSettings.LanguageIndex;
-  SetWindowText(PickText(l, "单位设置", "Unit Setting", "Ajuste de unidades", "Reglage des unites", "Налаштування одиниць"));
+  SetWindowText(PickText(l, "单位设置", "Unit Setting", "Ajuste de unidades", "Réglage des unités", "Налаштування одиниць"));
   SetDlgItemText(IDC_PU_ITEM_HEAD, PickText(l, "项目", "Item", "Elemento", "Element", "Параметр"));
-  SetDlgItemText(IDC_PU_UNIT_HEAD, PickText(l, "单位", "Unit", "Unidad", "Unite", "Одиниця"));
-  SetDlgItemText(IDC_PU_DECIMAL_HEAD, PickText(l, "小数位数", "Decimal figure", "Decimales", "Decimales", "Знаків після коми"));
+  SetDlgItemText(IDC_PU_UNIT_HEAD, PickText(l, "单位", "Unit", "Unidad", "Unité", "Одиниця"));
+  SetDlgItemText(IDC_PU_DECIMAL_HEAD, PickText(l, "小数位数", "Decimal figure", "Decimales", "Décimales", "Знаків після коми"));
   ok_.SetWindowText(PickText(l, "确定", "OK", "Aceptar", "OK", "OK"));
   cancel_.SetWindowText(PickText(l, "取消", "Cancel", "Cancelar", "Annuler", "Скасувати"));
-  default_.SetWindowText(PickText(l, "默认", "Default", "Predeterminado", "Par defaut", "За замовчуванням"));
+  default_.SetWindowText(PickText(l, "默认", "Default", "Predeterminado", "Par défaut", "За замовчуванням"));
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   ok_.SetBitmaps(466, 465, 464);
   cancel_.SetBitmaps(472, 471, 470);

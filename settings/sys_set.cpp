@@ -218,45 +218,45 @@ void CSysSet::ApplyLanguageTexts() {
   auto set = [&](int id, const char* zh, const char* en, const char* es, const char* fr, const char* ua) {
     SetDlgItemText(id, PickText(l, zh, en, es, fr, ua));
   };
-  SetWindowText(PickText(l, " 系统设置", " Sys.Setting", " Configuracion", " Parametres", " Налаштування"));
+  SetWindowText(PickText(l, " 系统设置", " Sys.Setting", " Configuración", " Paramètres", " Налаштування"));
   set(IDC_SS_INTERNAL, "内置打印机", "Internal Printer", "Impresora interna", "Imprimante interne", "Внутрішній принтер");
   set(IDC_SS_EXTERNAL, "外接打印机", "External Printer", "Impresora externa", "Imprimante externe", "Зовнішній принтер");
   set(IDC_SS_PRINTER_LABEL, "外接打印机", "External Printer", "Impresora externa", "Imprimante externe", "Зовн. принтер");
-  set(IDC_SS_PRINTER_PROPS, "打印机属性", "Printer properties", "Propiedades impresora", "Proprietes imprimante",
+  set(IDC_SS_PRINTER_PROPS, "打印机属性", "Printer properties", "Propiedades impresora", "Propriétés imprimante",
       "Властивості принтера");
-  set(IDC_SS_FORMAT_LABEL, "打印格式", "Printout", "Impresion", "Impression", "Друк");
-  set(IDC_SS_ITEMS_LABEL, "打印项目", "Print items", "Elementos", "Elements", "Елементи");
-  set(IDC_SS_ITEMS_SET, "设置", "Set", "Ajustar", "Regler", "Задати");
-  set(IDC_SS_PRINT_INSTANT, "即时打印", "Print instantly", "Imprimir al instante", "Impression immediate",
+  set(IDC_SS_FORMAT_LABEL, "打印格式", "Printout", "Impresión", "Impression", "Друк");
+  set(IDC_SS_ITEMS_LABEL, "打印项目", "Print items", "Elementos", "Éléments", "Елементи");
+  set(IDC_SS_ITEMS_SET, "设置", "Set", "Ajustar", "Régler", "Задати");
+  set(IDC_SS_PRINT_INSTANT, "即时打印", "Print instantly", "Imprimir al instante", "Impression immédiate",
       "Друкувати одразу");
-  set(IDC_SS_HOSPITAL_LABEL, "医院名称", "Hospital", "Hospital", "Hopital", "Лікарня");
+  set(IDC_SS_HOSPITAL_LABEL, "医院名称", "Hospital", "Hospital", "Hôpital", "Лікарня");
   set(IDC_SS_STANDBY_LABEL, "待机时间(分)", "Standby time(mn)", "Tiempo espera(min)", "Temps veille(mn)",
       "Час очікування(хв)");
   set(IDC_SS_CLEAN_LABEL, "清洗频率(次)", "Clean Freq(times)", "Frec. limpieza(veces)", "Freq. nettoyage(fois)",
       "Частота очищення");
   set(IDC_SS_HEADER_LABEL, "整页打印页眉空间", "Entire-page-print page header space",
-      "Espacio de encabezado en pagina completa", "Espace d'en-tete en pleine page",
+      "Espacio de encabezado en página completa", "Espace d'en-tête en pleine page",
       "Місце колонтитула при друку сторінки");
   set(IDC_SS_LANGUAGE_LABEL, "语言", "Language", "Idioma", "Langue", "Мова");
-  set(IDC_SS_STARTUP_BLANK, "开机空白测试", "Startup Blank Test", "Blanco al arrancar", "Blanc au demarrage",
+  set(IDC_SS_STARTUP_BLANK, "开机空白测试", "Startup Blank Test", "Blanco al arrancar", "Blanc au démarrage",
       "Холоста проба при запуску");
-  set(IDC_SS_STARTUP_CLEAN, "开机清洗", "Startup Clean", "Limpieza al arrancar", "Nettoyage au demarrage",
+  set(IDC_SS_STARTUP_CLEAN, "开机清洗", "Startup Clean", "Limpieza al arrancar", "Nettoyage au démarrage",
       "Очищення при запуску");
   set(IDC_SS_PREDILUTE_INFORM, "预稀释模式提示", "Pre-diluted test mode inform", "Aviso de modo prediluido",
       "Avis du mode predilue", "Повідомляти про режим розведення");
-  set(IDC_SS_TRANSMIT_INSTANT, "即时传输", "Transmit instantly", "Transmitir al instante", "Transmission immediate",
+  set(IDC_SS_TRANSMIT_INSTANT, "即时传输", "Transmit instantly", "Transmitir al instante", "Transmission immédiate",
       "Передавати одразу");
-  set(IDC_SS_ALARM_LABEL, "试剂报警", "Reagent Alarm", "Alarma reactivo", "Alarme reactif", "Тривога реагенту");
+  set(IDC_SS_ALARM_LABEL, "试剂报警", "Reagent Alarm", "Alarma reactivo", "Alarme réactif", "Тривога реагенту");
   set(IDC_SS_ALARM_SOFTWARE, "软件", "Software", "Software", "Logiciel", "Програмна");
-  set(IDC_SS_ALARM_HARDWARE, "硬件", "Hardware", "Hardware", "Materiel", "Апаратна");
-  set(IDC_SS_MODE_LABEL, "默认测试模式:", "Test Default Mode:", "Modo por defecto:", "Mode par defaut:",
+  set(IDC_SS_ALARM_HARDWARE, "硬件", "Hardware", "Hardware", "Matériel", "Апаратна");
+  set(IDC_SS_MODE_LABEL, "默认测试模式:", "Test Default Mode:", "Modo por defecto:", "Mode par défaut:",
       "Режим за замовч.:");
   set(IDC_SS_MODE_WHOLE, "全血", "Whole blood", "Sangre total", "Sang total", "Цільна кров");
   set(IDC_SS_MODE_PREDILUTED, "预稀释", "Pre-diluted", "Prediluida", "Predilue", "Розведена");
   set(IDC_SS_TIME_LABEL, "时间", "Time", "Hora", "Heure", "Час");
   set(IDC_SS_SAVE, "保存(&S)", "Save(&S)", "Guardar(&S)", "Enregistrer(&S)", "Зберегти(&S)");
   set(IDC_SS_OTHER, "其他(&O)", "Other(&O)", "Otros(&O)", "Autres(&O)", "Інше(&O)");
-  set(IDC_SS_TOUCH, "触摸屏\n(&T)", "TouchScreen\n(&T)", "Pantalla tactil\n(&T)", "Ecran tactile\n(&T)",
+  set(IDC_SS_TOUCH, "触摸屏\n(&T)", "TouchScreen\n(&T)", "Pantalla táctil\n(&T)", "Écran tactile\n(&T)",
       "Сенсорний екран\n(&T)");
   set(IDC_SS_HELP, "帮助(&H)", "Help(&H)", "Ayuda(&H)", "Aide(&H)", "Довідка(&H)");
   SetDlgItemText(ui::IDCANCEL, ExitButtonText(l));
@@ -337,8 +337,8 @@ bool CSysSet::SaveSettings() {
   }
   std::string clockError;
   if (sys::SetPcLocalTime(when, &clockError) == sys::HostResult::kFailed)
-    Box(PickText(lang, "设置系统时间失败！", "Failed to set the date and time!", "No se pudo ajustar la fecha y hora!",
-                 "Impossible de regler la date et l'heure!", "Не вдалося встановити дату й час!"),
+    Box(PickText(lang, "设置系统时间失败！", "Failed to set the date and time!", "¡No se pudo ajustar la fecha y hora!",
+                 "Impossible de régler la date et l'heure!", "Не вдалося встановити дату й час!"),
         ui::MB_ICONWARNING);
   savedPrinterKind_ = values_.printer;
   lastFormatIndex_ = values_.printFormat;
@@ -346,7 +346,7 @@ bool CSysSet::SaveSettings() {
     RPrintHelper helper;
     if (helper.SetDefaultPrinter(printerName_.c_str()) != 1)
       Box(PickText(lang, "设置外接打印机失败！", "Failed to set external printer!",
-                   "No se pudo ajustar la impresora externa!", "Impossible de regler l'imprimante externe!",
+                   "¡No se pudo ajustar la impresora externa!", "Impossible de régler l'imprimante externe!",
                    "Не вдалося встановити зовнішній принтер!"),
           ui::MB_ICONWARNING);
   }
@@ -355,8 +355,8 @@ bool CSysSet::SaveSettings() {
     Box(PickText(lang, "试剂监控模式已更改，重启仪器后生效。",
                  "Reagent volume monitoring mode has been changed.New settings will be effective after instrument "
                  "restarted.",
-                 "El modo de control de reactivos ha cambiado. Tendra efecto tras reiniciar el instrumento.",
-                 "Le mode de surveillance des reactifs a change. Il prendra effet apres le redemarrage.",
+                 "El modo de control de reactivos ha cambiado. Tendrá efecto tras reiniciar el instrumento.",
+                 "Le mode de surveillance des réactifs a changé. Il prendra effet après le redémarrage.",
                  "Режим контролю реагентів змінено. Він діятиме після перезапуску приладу."),
         ui::MB_ICONINFORMATION);
     savedAlarmType_ = values_.reagentAlarmType;
@@ -398,7 +398,7 @@ void CSysSet::OnPrinterProperties() {
   if (!tool.empty() && sys::StartDetached({tool}, &error)) return;
   Box(PickText(AppSettings.LanguageIndex, "本机没有可打开的打印机设置。", "No printer settings can be opened on this computer.",
                "No hay ajustes de impresora que abrir en este equipo.",
-               "Aucun reglage d'imprimante ne peut etre ouvert sur cet ordinateur.",
+               "Aucun réglage d'imprimante ne peut être ouvert sur cet ordinateur.",
                "На цьому комп'ютері немає налаштувань принтера, які можна відкрити."),
       ui::MB_ICONINFORMATION);
   Invalidate();

@@ -47,26 +47,26 @@ std::string CheckSystemSettingsInput(const SystemSettingsInput& in, int lang, Sy
   switch (CheckIntegerField(in.cleanFrequency, 1, 60, &clean)) {
     case IntFieldCheck::kNotInteger:
       return PickText(lang, "请输入整数作为清洗频率(次)！", "Please input integer for clean freq(times)!",
-                      "Introduzca un entero para la frecuencia de limpieza (veces)!",
-                      "Veuillez saisir un entier pour la frequence de nettoyage (fois)!",
+                      "¡Introduzca un entero para la frecuencia de limpieza (veces)!",
+                      "Veuillez saisir un entier pour la fréquence de nettoyage (fois)!",
                       "Введіть ціле число для частоти очищення (разів)!");
     case IntFieldCheck::kOutOfRange:
       return PickText(lang, "清洗频率(次)应在1到60之间！", "Clean freq(times) should be between 1 and 60!",
-                      "La frecuencia de limpieza (veces) debe estar entre 1 y 60!",
-                      "La frequence de nettoyage (fois) doit etre entre 1 et 60!",
+                      "¡La frecuencia de limpieza (veces) debe estar entre 1 y 60!",
+                      "La fréquence de nettoyage (fois) doit être entre 1 et 60!",
                       "Частота очищення (разів) має бути від 1 до 60!");
     case IntFieldCheck::kOk: break;
   }
   switch (CheckIntegerField(in.standbyMinutes, 0, 1440, &standby)) {
     case IntFieldCheck::kNotInteger:
       return PickText(lang, "请输入整数作为待机时间(分)！", "Please input integer for standby time(mn)!",
-                      "Introduzca un entero para el tiempo de espera (min)!",
+                      "¡Introduzca un entero para el tiempo de espera (min)!",
                       "Veuillez saisir un entier pour le temps de veille (mn)!",
                       "Введіть ціле число для часу очікування (хв)!");
     case IntFieldCheck::kOutOfRange:
       return PickText(lang, "待机时间(分)应在0到1440之间！", "Standby time(mn) should be between 0 and 1440!",
-                      "El tiempo de espera (min) debe estar entre 0 y 1440!",
-                      "Le temps de veille (mn) doit etre entre 0 et 1440!",
+                      "¡El tiempo de espera (min) debe estar entre 0 y 1440!",
+                      "Le temps de veille (mn) doit être entre 0 et 1440!",
                       "Час очікування (хв) має бути від 0 до 1440!");
     case IntFieldCheck::kOk: break;
   }
@@ -74,12 +74,12 @@ std::string CheckSystemSettingsInput(const SystemSettingsInput& in, int lang, Sy
     switch (CheckIntegerField(in.pageHeader, 20, 70, &header)) {
       case IntFieldCheck::kNotInteger:
         return PickText(lang, "请输入整数作为页眉(mm)！", "Please input integer for Page Header(mm)!",
-                        "Introduzca un entero para el encabezado (mm)!",
-                        "Veuillez saisir un entier pour l'en-tete (mm)!",
+                        "¡Introduzca un entero para el encabezado (mm)!",
+                        "Veuillez saisir un entier pour l'en-tête (mm)!",
                         "Введіть ціле число для верхнього колонтитула (мм)!");
       case IntFieldCheck::kOutOfRange:
         return PickText(lang, "页眉应在20到70mm之间！", "Page Header should be between 20 and 70mm!",
-                        "El encabezado debe estar entre 20 y 70mm!", "L'en-tete doit etre entre 20 et 70mm!",
+                        "¡El encabezado debe estar entre 20 y 70mm!", "L'en-tête doit être entre 20 et 70mm!",
                         "Верхній колонтитул має бути від 20 до 70мм!");
       case IntFieldCheck::kOk: break;
     }
@@ -97,7 +97,7 @@ std::string CheckSystemSettingsInput(const SystemSettingsInput& in, int lang, Sy
   t.minute = f[4];
   t.second = f[5];
   if (!fieldsOk || !sys::IsValidLocalTime(t))
-    return PickText(lang, "日期或时间无效！", "The date or time is not valid!", "La fecha u hora no es valida!",
+    return PickText(lang, "日期或时间无效！", "The date or time is not valid!", "¡La fecha u hora no es válida!",
                     "La date ou l'heure n'est pas valide!", "Дата або час недійсні!");
   values->cleanFrequency = clean;
   values->standbyMinutes = standby;

@@ -63,7 +63,7 @@ int64_t ElapsedSoakDays(const sys::LocalTime& start, const sys::LocalTime& now) 
 std::string SoakReminderText(int lang) {
   return PickText(lang, "为保证仪器持续有效工作，请在维护菜单中执行“浓缩清洗液浸泡”！",
                   "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the Service Menu !",
-                  "Para asegurar el buen funcionamiento del instrumento, ejecute “Remojo con limpiador concentrado” en el menú de servicio !",
+                  "¡Para asegurar el buen funcionamiento del instrumento, ejecute “Remojo con limpiador concentrado” en el menú de servicio!",
                   "Pour que l'instrument continue de fonctionner efficacement, exécutez “Trempage au nettoyant concentré” dans le menu Service !",
                   "Для ефективної роботи приладу виконайте “Замочування концентрованим очищувачем” у сервісному меню !");
 }

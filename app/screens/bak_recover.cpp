@@ -45,7 +45,7 @@ std::string Tr(const char* zh, const char* en, const char* es, const char* fr, c
 }
 
 std::string BackupBusyText() {
-  return Tr("正在备份数据", "Backing up the data", "Copiando los datos", "Sauvegarde des donnees",
+  return Tr("正在备份数据", "Backing up the data", "Copiando los datos", "Sauvegarde des données",
             "Резервне копіювання даних");
 }
 
@@ -72,7 +72,7 @@ std::string BackupGivenUpText() {
 }
 
 std::string RestoreBusyText() {
-  return Tr("正在恢复数据", "Recovering the data", "Recuperando los datos", "Recuperation des donnees",
+  return Tr("正在恢复数据", "Recovering the data", "Recuperando los datos", "Récupération des données",
             "Відновлення даних");
 }
 
@@ -172,7 +172,7 @@ void CBakRecover::Backup() {
     if (files.empty()) files = target;
     conn_.Connect();
     WriteSysLog(conn_, SysLogText(SysLogWord::Backup, AppSettings.LanguageIndex),
-                Tr("失败", "Failed", "Fallida", "Echec", "Помилка") + std::string(": ") + files);
+                Tr("失败", "Failed", "Fallida", "Échec", "Помилка") + std::string(": ") + files);
     conn_.Disconnect();
   }
   if (out.folderFailed) {
@@ -184,12 +184,12 @@ void CBakRecover::Backup() {
   }
   if (out.liveFolder) {
     ui::MessageBox(nullptr,
-                   Tr("备份失败！", "Backup failed!", "Error en la copia de seguridad!", "Echec de la sauvegarde!",
+                   Tr("备份失败！", "Backup failed!", "¡Error en la copia de seguridad!", "Échec de la sauvegarde!",
                       "Помилка резервного копіювання!") +
                        "\n" +
                        Tr("不能备份到程序文件夹！", "The program folder cannot be the backup folder!",
-                          "La carpeta del programa no puede ser la carpeta de copia de seguridad!",
-                          "Le dossier du programme ne peut pas etre le dossier de sauvegarde!",
+                          "¡La carpeta del programa no puede ser la carpeta de copia de seguridad!",
+                          "Le dossier du programme ne peut pas être le dossier de sauvegarde!",
                           "Папка програми не може бути папкою резервної копії!"),
                    "", ui::MB_ICONWARNING);
     return;
@@ -197,7 +197,7 @@ void CBakRecover::Backup() {
   if (!out.ok()) {
     // Every copy that failed is named; a backup with a gap is not called finished.
     ui::MessageBox(nullptr,
-                   Tr("备份失败！", "Backup failed!", "Error en la copia de seguridad!", "Echec de la sauvegarde!",
+                   Tr("备份失败！", "Backup failed!", "¡Error en la copia de seguridad!", "Échec de la sauvegarde!",
                         "Помилка резервного копіювання!") +
                        FailureList(out),
                    "", ui::MB_ICONERROR);
@@ -249,7 +249,7 @@ void CBakRecover::Restore() {
                    "", ui::MB_ICONERROR);
   if (!out.ok()) {
     ui::MessageBox(nullptr,
-                   Tr("恢复失败！", "Recovery failed!", "Error en la recuperacion!", "Echec de la recuperation!",
+                   Tr("恢复失败！", "Recovery failed!", "¡Error en la recuperación!", "Échec de la récupération!",
                         "Помилка відновлення!") +
                        FailureList(out),
                    "", ui::MB_ICONERROR);

@@ -61,17 +61,17 @@ bool CStatistic::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
-  SetWindowText(PickText(lang, "统计信息", "Statistic information", "Informacion estadistica", "Informations statistiques",
+  SetWindowText(PickText(lang, "统计信息", "Statistic information", "Información estadística", "Informations statistiques",
                          "Статистична інформація"));
   SetDlgItemText(1672, PickText(lang, "本次开机运行时间:", "Running time since startup:", "Tiempo desde el inicio:",
-                                "Duree depuis le demarrage:", "Час роботи після запуску:"));
+                                "Durée depuis le démarrage:", "Час роботи після запуску:"));
   SetDlgItemText(1673, PickText(lang, "总运行时间:", "Total running time:", "Tiempo total de funcionamiento:",
-                                "Duree totale de fonctionnement:", "Загальний час роботи:"));
+                                "Durée totale de fonctionnement:", "Загальний час роботи:"));
   SetDlgItemText(1674, PickText(lang, "今日测试样本数:", "Tested samples today:", "Muestras analizadas hoy:",
-                                "Echantillons testes aujourd'hui:", "Зразків сьогодні:"));
+                                "Échantillons testés aujourd'hui:", "Зразків сьогодні:"));
   SetDlgItemText(1675, PickText(lang, "测试样本总数:", "Total samples tested:", "Total de muestras analizadas:",
-                                "Total des echantillons testes:", "Всього зразків:"));
-  reset_.SetWindowText(PickText(lang, "复位(&R)", "Reset(&R)", "Reiniciar(&R)", "Remise a zero(&R)", "Скинути(&R)"));
+                                "Total des échantillons testés:", "Всього зразків:"));
+  reset_.SetWindowText(PickText(lang, "复位(&R)", "Reset(&R)", "Reiniciar(&R)", "Remise à zéro(&R)", "Скинути(&R)"));
   exit_.SetWindowText(ExitButtonText(lang));
 
   const auto& counters = analyzer::SampleCounters;

@@ -36,9 +36,9 @@ void CSysInfoSel::DoDataExchange(ui::DataExchange& dx) {
 bool CSysInfoSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   ScaleDialogLayout(this);
-  status_.SetWindowText(PickText("系统状态", "System Status", "Estado del sistema", "Etat systeme", "Стан системи"));
+  status_.SetWindowText(PickText("系统状态", "System Status", "Estado del sistema", "État système", "Стан системи"));
   log_.SetWindowText(PickText("系统日志", "Log", "Registro", "Log", "Журнал"));
-  statistic_.SetWindowText(PickText("统计信息", "Statistic", "Estadistica", "Statistique", "Статистика"));
+  statistic_.SetWindowText(PickText("统计信息", "Statistic", "Estadística", "Statistique", "Статистика"));
   exit_.SetWindowText(PickText("退出", "Exit", "Salir", "Quitter", "Вихід"));
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   for (CXPButton* b : {&status_, &statistic_, &log_}) b->SetBitmaps(479, 481, 479);

@@ -69,12 +69,12 @@ bool CSysState::OnInitDialog() {
   Send(analyzer::status::Temperature);
   SetTimer(1, 1000);
   const int lang = AppSettings.LanguageIndex;
-  SetWindowText(PickText(lang, "系统状态", "System Status", "Estado del sistema", "Etat systeme", "Стан системи"));
+  SetWindowText(PickText(lang, "系统状态", "System Status", "Estado del sistema", "État système", "Стан системи"));
   SetDlgItemText(1563, PickText(lang, "项目", "Item", "Elemento", "Element", "Параметр"));
   SetDlgItemText(1575, PickText(lang, "当前值", "Current value", "Valor actual", "Valeur actuelle", "Поточне значення"));
   SetDlgItemText(1669, PickText(lang, "范围", "Range", "Rango", "Plage", "Діапазон"));
   SetDlgItemText(1670, PickText(lang, "温度", "Temperature", "Temperatura", "Temperature", "Температура"));
-  SetDlgItemText(1671, PickText(lang, "内部压力", "Internal pressure", "Presion interna", "Pression interne", "Внутрішній тиск"));
+  SetDlgItemText(1671, PickText(lang, "内部压力", "Internal pressure", "Presión interna", "Pression interne", "Внутрішній тиск"));
   exit_.SetWindowText(ExitButtonText(lang));
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   exit_.SetBitmaps(479, 481, 479);

@@ -64,9 +64,9 @@ bool CUserLogon::OnInitDialog() {
   conn_.CloseRecordset();
   users_.SetCurSel(0);
   const int lang = AppSettings.LanguageIndex;
-  SetWindowText(PickText(lang, "用户登录", "User Login", "Inicio de sesion", "Connexion utilisateur", "Вхід користувача"));
+  SetWindowText(PickText(lang, "用户登录", "User Login", "Inicio de sesión", "Connexion utilisateur", "Вхід користувача"));
   SetDlgItemText(IDC_LOGON_NAME_LABEL, PickText(lang, "用户名:", "Name:", "Nombre:", "Nom:", "Ім'я:"));
-  SetDlgItemText(IDC_LOGON_PASSWORD_LABEL, PickText(lang, "密码:", "Password:", "Contrasena:", "Mot de passe:", "Пароль:"));
+  SetDlgItemText(IDC_LOGON_PASSWORD_LABEL, PickText(lang, "密码:", "Password:", "Contraseña:", "Mot de passe:", "Пароль:"));
   ok_.SetWindowText(PickText(lang, "确定", "OK", "Aceptar", "OK", "OK"));
   cancel_.SetWindowText(PickText(lang, "取消", "Cancel", "Cancelar", "Annuler", "Відміна"));
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
@@ -82,8 +82,8 @@ void CUserLogon::OnOK() {
   const int lang = AppSettings.LanguageIndex;
   if (userName.empty()) {
     ui::MessageBox(nullptr,
-                   PickText(lang, "用户名不能为空！", "User name can not be empty!", "El nombre de usuario no puede estar vacio!",
-                            "Le nom d'utilisateur ne peut pas etre vide!", "Ім'я користувача не може бути порожнім!"),
+                   PickText(lang, "用户名不能为空！", "User name can not be empty!", "¡El nombre de usuario no puede estar vacío!",
+                            "Le nom d'utilisateur ne peut pas être vide!", "Ім'я користувача не може бути порожнім!"),
                    "", ui::MB_ICONEXCLAMATION);
     return;
   }
@@ -91,7 +91,7 @@ void CUserLogon::OnOK() {
   if (!conn_.RecordsetOpen()) return;  // reported by the data layer; nothing changes
   if (rs->IsEOF()) {
     ui::MessageBox(nullptr,
-                   PickText(lang, "用户名不存在！", "User name not existed!", "El nombre de usuario no existe!",
+                   PickText(lang, "用户名不存在！", "User name not existed!", "¡El nombre de usuario no existe!",
                             "Le nom d'utilisateur n'existe pas!", "Ім'я користувача не існує!"),
                    "", ui::MB_ICONEXCLAMATION);
     return;
@@ -100,7 +100,7 @@ void CUserLogon::OnOK() {
   ReadField(*rs, "Pwd", stored);
   if (stored != password) {
     ui::MessageBox(nullptr,
-                   PickText(lang, "密码错误！", "Password error!", "Error de contrasena!", "Erreur de mot de passe!",
+                   PickText(lang, "密码错误！", "Password error!", "¡Error de contraseña!", "Erreur de mot de passe!",
                             "Помилка пароля!"),
                    "", ui::MB_ICONEXCLAMATION);
     return;

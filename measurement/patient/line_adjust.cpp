@@ -224,8 +224,8 @@ std::string LineSavedText(int chart, int language) {
 
 std::string LineSaveFailedText(int chart, int language) {
   const std::string head = chart == kChartPlt ? "PLT " : "WBC ";
-  return head + PickText(language, "数据保存失败!", "Data could not be saved!", "No se pudieron guardar los datos!",
-                         "Les donnees n'ont pas pu etre sauvegardees!", "Не вдалося зберегти дані!");
+  return head + PickText(language, "数据保存失败!", "Data could not be saved!", "¡No se pudieron guardar los datos!",
+                         "Les données n'ont pas pu être sauvegardées!", "Не вдалося зберегти дані!");
 }
 
 LineSave SaveAdjustedLines(CADOConn& conn, const LineAdjustState& s, const AdjustContext& ctx, int chart,
@@ -276,8 +276,8 @@ LineSave SaveAdjustedLines(CADOConn& conn, const LineAdjustState& s, const Adjus
 
 std::string ManualDiffFailedText(int language) {
   return PickText(language, "手工分类数据保存失败!", "The entered differential could not be saved!",
-                  "No se pudo guardar el diferencial introducido!",
-                  "Le differentiel saisi n'a pas pu etre sauvegarde!", "Не вдалося зберегти введену формулу!");
+                  "¡No se pudo guardar el diferencial introducido!",
+                  "Le différentiel saisi n'a pas pu être sauvegardé!", "Не вдалося зберегти введену формулу!");
 }
 
 void DropPendingDifferential(LineAdjustState& s, float line1, float line2) {

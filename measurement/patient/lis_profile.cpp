@@ -66,7 +66,7 @@ bool SendCountStartOrderQuery(const std::string& sampleNo) {
 
 std::string LisQueryUnavailableText(int language) {
   return PickText(language, "LIS查询暂不可用。", "The LIS query is not available.",
-                  "La consulta al LIS no esta disponible.", "La requete LIS n'est pas disponible.",
+                  "La consulta al LIS no está disponible.", "La requête LIS n'est pas disponible.",
                   "Запит до LIS недоступний.");
 }
 

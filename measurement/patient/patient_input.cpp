@@ -30,16 +30,16 @@ std::string SampleNoCheckText(SampleNoCheck check, int language) {
   switch (check) {
     case SampleNoCheck::NotInteger:
       return PickText(language, "请输入整数样本号!", "Please input integer for sample no.!",
-                      "Introduzca un numero entero para el No. de muestra!",
-                      "Veuillez saisir un entier pour le No. d'echantillon!", "Введіть ціле число для номера проби!");
+                      "¡Introduzca un número entero para el No. de muestra!",
+                      "Veuillez saisir un entier pour le No. d'échantillon!", "Введіть ціле число для номера проби!");
     case SampleNoCheck::TooLarge:
       return PickText(language, "样本号最多8位!", "Maximum 8 digits for sample no.!",
-                      "Maximo 8 digitos para el No. de muestra!", "8 chiffres maximum pour le No. d'echantillon!",
+                      "¡Máximo 8 dígitos para el No. de muestra!", "8 chiffres maximum pour le No. d'échantillon!",
                       "Номер проби – не більше 8 цифр!");
     case SampleNoCheck::NotPositive:
       return PickText(language, "样本号应大于零!", "Sample no. should be greater than zero!",
-                      "El No. de muestra debe ser mayor que cero!",
-                      "Le No. d'echantillon doit etre superieur a zero!", "Номер проби має бути більшим за нуль!");
+                      "¡El No. de muestra debe ser mayor que cero!",
+                      "Le No. d'échantillon doit être supérieur à zéro!", "Номер проби має бути більшим за нуль!");
     case SampleNoCheck::Ok: break;
   }
   return {};
@@ -107,7 +107,7 @@ AgeCheck ReadAge(const AgeInput& in, int* years, int* months, int* days) {
 
 std::string AgeCheckText(int language) {
   return PickText(language, "年龄请输入1到150之间的数字!", "Please input digits between 1 and 150 for age!",
-                  "Introduzca un numero entre 1 y 150 para la edad!",
+                  "¡Introduzca un número entre 1 y 150 para la edad!",
                   "Veuillez saisir un nombre entre 1 et 150 pour l'age!", "Введіть для віку число від 1 до 150!");
 }
 

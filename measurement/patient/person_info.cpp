@@ -220,7 +220,7 @@ void CPersonInfo::SetTexts() {
   SetWindowText(PersonInfoTitle(l));
   SetDlgItemText(IDC_PI_HEADING, PersonInfoTitle(l));
   const std::pair<int, const char*> labels[] = {
-      {IDC_PI_L_SAMPLE_NO, PickText(l, "样本号", "Sample No.", "No. muestra", "No. echantillon", "Номер проби")},
+      {IDC_PI_L_SAMPLE_NO, PickText(l, "样本号", "Sample No.", "No. muestra", "No. échantillon", "Номер проби")},
       {IDC_PI_L_NAME, PickText(l, "姓名", "Name", "Nombre", "Nom", "Ім'я")},
       {IDC_PI_L_SEX, PickText(l, "性别", "Sex", "Sexo", "Sexe", "Стать")},
       {IDC_PI_L_AGE, PickText(l, "年龄", "Age", "Edad", "Age", "Вік")},
@@ -228,13 +228,13 @@ void CPersonInfo::SetTexts() {
       {IDC_PI_L_M, AgeUnitWord(1, l)},
       {IDC_PI_L_D, AgeUnitWord(2, l)},
       {IDC_PI_L_GROUP, PickText(l, "参考组", "Reference", "Referencia", "Reference", "Реф. група")},
-      {IDC_PI_L_MEDICAL_NO, PickText(l, "病历号", "Medical No.", "No. medico", "No. medical", "Мед. номер")},
+      {IDC_PI_L_MEDICAL_NO, PickText(l, "病历号", "Medical No.", "No. médico", "No. médical", "Мед. номер")},
       {IDC_PI_L_BED_NO, PickText(l, "床号", "Bed No.", "No. cama", "No. lit", "Ліжко")},
       {IDC_PI_L_DEPT, PickText(l, "科室", "Department", "Departamento", "Service", "Відділення")},
       {IDC_PI_L_APPLICANT, PickText(l, "送检者", "Applicant", "Solicitante", "Demandeur", "Заявник")},
       {IDC_PI_L_INSPECTOR, PickText(l, "检验者", "Inspector", "Inspector", "Inspecteur", "Виконавець")},
-      {IDC_PI_L_VERIFIER, PickText(l, "审核者", "Verifier", "Verificador", "Verificateur", "Перевірив")},
-      {IDC_PI_LAST, PickText(l, "上一个(&L)", "Last(&L)", "Anterior(&L)", "Precedent(&L)", "Попер.(&L)")},
+      {IDC_PI_L_VERIFIER, PickText(l, "审核者", "Verifier", "Verificador", "Vérificateur", "Перевірив")},
+      {IDC_PI_LAST, PickText(l, "上一个(&L)", "Last(&L)", "Anterior(&L)", "Précédent(&L)", "Попер.(&L)")},
       {IDC_PI_NEXT, PickText(l, "下一个(&N)", "Next(&N)", "Siguiente(&N)", "Suivant(&N)", "Наст.(&N)")},
       {IDC_PI_SAVE, PickText(l, "保存(&S)", "Save(&S)", "Guardar(&S)", "Sauver(&S)", "Зберегти(&S)")},
       {ui::IDOK, PickText(l, "确定(&O)", "OK(&O)", "Aceptar(&O)", "OK(&O)", "Гаразд(&O)")},
@@ -253,7 +253,7 @@ void CPersonInfo::SetTexts() {
     sex->ResetContent();
     sex->AddString(" ");
     sex->AddString(PickText(l, "男", "Male", "Masculino", "Masculin", "Чоловіча"));
-    sex->AddString(PickText(l, "女", "Female", "Femenino", "Feminin", "Жіноча"));
+    sex->AddString(PickText(l, "女", "Female", "Femenino", "Féminin", "Жіноча"));
   }
 }
 
@@ -395,18 +395,18 @@ int CPersonInfo::ValidateInput() {
   }
   const std::pair<int, const char*> lengths[4] = {
       {IDC_PI_DEPT, PickText(language_, "科室最大长度为20!", "The max length of department is 20!",
-                             "La longitud maxima del departamento es 20!",
+                             "¡La longitud máxima del departamento es 20!",
                              "La longueur maximale du service est 20!", "Максимальна довжина відділення – 20!")},
       {IDC_PI_APPLICANT, PickText(language_, "送检者最大长度为20!", "The max length of applicant is 20!",
-                                  "La longitud maxima del solicitante es 20!",
+                                  "¡La longitud máxima del solicitante es 20!",
                                   "La longueur maximale du demandeur est 20!", "Максимальна довжина заявника – 20!")},
       {IDC_PI_INSPECTOR, PickText(language_, "检验者最大长度为20!", "The max length of inspector is 20!",
-                                  "La longitud maxima del inspector es 20!",
+                                  "¡La longitud máxima del inspector es 20!",
                                   "La longueur maximale de l'inspecteur est 20!",
                                   "Максимальна довжина виконавця – 20!")},
       {IDC_PI_VERIFIER, PickText(language_, "审核者最大长度为20!", "The max length of verifier is 20!",
-                                 "La longitud maxima del verificador es 20!",
-                                 "La longueur maximale du verificateur est 20!",
+                                 "¡La longitud máxima del verificador es 20!",
+                                 "La longueur maximale du vérificateur est 20!",
                                  "Максимальна довжина перевіряючого – 20!")},
   };
   for (const auto& [id, text] : lengths)
@@ -417,7 +417,7 @@ int CPersonInfo::ValidateInput() {
   if (ResultPending) {
     Message(PickText(language_, "正在写入测试数据,请稍候。", "Writing test data,please wait a moment.",
                      "Escribiendo datos de prueba, espere un momento.",
-                     "Ecriture des donnees de test, veuillez patienter.", "Запис даних тесту, зачекайте."),
+                     "Écriture des données de test, veuillez patienter.", "Запис даних тесту, зачекайте."),
             ui::MB_ICONINFORMATION);
     return 0;
   }
@@ -469,8 +469,8 @@ bool CPersonInfo::SaveWithGroup(bool own) {
 
 namespace {
 std::string NotSavedText(int l) {
-  return PickText(l, "数据保存失败!", "The data could not be saved!", "No se pudieron guardar los datos!",
-                  "Les donnees n'ont pas pu etre sauvegardees!", "Не вдалося зберегти дані!");
+  return PickText(l, "数据保存失败!", "The data could not be saved!", "¡No se pudieron guardar los datos!",
+                  "Les données n'ont pas pu être sauvegardées!", "Не вдалося зберегти дані!");
 }
 }  // namespace
 
@@ -486,8 +486,8 @@ void CPersonInfo::OnOkButton() {
       DiscardBoardInput = 1;
       const int answer = Message(PickText(language_, "样本已存在，如果重测，新结果将覆盖原结果!",
                                           "Sample existed, if retest, new result will cover previous result!",
-                                          "La muestra existe; si se repite, el nuevo resultado sustituira al anterior!",
-                                          "L'echantillon existe; en cas de reprise, le nouveau resultat remplacera "
+                                          "¡La muestra existe; si se repite, el nuevo resultado sustituirá al anterior!",
+                                          "L'échantillon existe; en cas de reprise, le nouveau résultat remplacera "
                                           "l'ancien!",
                                           "Проба існує; при повторному аналізі новий результат замінить попередній!"),
                                  ui::MB_OKCANCEL | ui::MB_ICONINFORMATION);

@@ -30,19 +30,19 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::NoSampleNoLeft:
       return PickText(l, "样本号不能超过99999999，请用资料键选择样本号!",
                       "Sample no. cannot exceed 99999999! Choose the number with Profile.",
-                      "El numero de muestra no puede superar 99999999! Elija el numero con Perfil.",
-                      "Le numero d'echantillon ne peut depasser 99999999! Choisissez le numero avec Profil.",
+                      "¡El número de muestra no puede superar 99999999! Elija el número con Perfil.",
+                      "Le numéro d'échantillon ne peut dépasser 99999999! Choisissez le numéro avec Profil.",
                       "Номер проби не може перевищувати 99999999! Виберіть номер кнопкою Дані.");
     case ScreenText::NoAnswer:
       return PickText(l, "前端无应答！", "The analyzer does not answer!", "¡El analizador no responde!",
-                      "L'analyseur ne repond pas!", "Аналізатор не відповідає!");
+                      "L'analyseur ne répond pas!", "Аналізатор не відповідає!");
     case ScreenText::DiskNoAnswer:
       return PickText(l, "程序磁盘无应答！", "The program's disk does not answer!", "¡El disco del programa no responde!",
                       "Le disque du programme ne répond pas !", "Диск програми не відповідає!");
     case ScreenText::RinseNoAnswer:
       return PickText(l, "前端无应答，清洗已停止！", "No reply from the analyzer, the rinse was stopped!",
                       "¡El analizador no responde, el enjuague se detuvo!",
-                      "L'analyseur ne repond pas, le rincage a ete arrete!",
+                      "L'analyseur ne répond pas, le rinçage a été arrêté!",
                       "Аналізатор не відповідає, ополіскування зупинено!");
     case ScreenText::NoSample:
       return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'echantillon!", "Відсутній зразок!");
@@ -63,11 +63,11 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::Restoring:
       return PickText(l, "正在恢复...", "Restoring...", "Restauraendo...", "Restauration...", "Відновлення");
     case ScreenText::TemperatureLow:
-      return PickText(l, "温度偏低", "Temperature low", "Temperatura baja", "Temperature basse", "Низька температура");
+      return PickText(l, "温度偏低", "Temperature low", "Temperatura baja", "Température basse", "Низька температура");
     case ScreenText::TemperatureHigh:
-      return PickText(l, "温度偏高", "Temperature high", "Temperatura alta", "Temperature haute", "Висока температура");
+      return PickText(l, "温度偏高", "Temperature high", "Temperatura alta", "Température haute", "Висока температура");
     case ScreenText::ApertureClogged:
-      return PickText(l, "小孔堵塞", "Aperture clogged", "Apertura obstruida", "Orifice bouche", "Апертура засмічена");
+      return PickText(l, "小孔堵塞", "Aperture clogged", "Apertura obstruida", "Orifice bouché", "Апертура засмічена");
     case ScreenText::ResultNotSaved:
       return PickText(l, "结果未保存", "Result not saved", "Resultado no guardado", "Résultat non enregistré",
                       "Результат не збережено");
@@ -84,13 +84,13 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::RinseFinished:
       return PickText(l, "清洗完成，按吸样键继续测试样本或按“退出”退出",
                       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit",
-                      "Enjuague terminado, pulse la tecla de aspiracion para seguir o \"Salir\" para salir",
-                      "Rincage termine, appuyez sur la touche d'aspiration pour continuer ou sur \"Sortie\" pour sortir",
+                      "Enjuague terminado, pulse la tecla de aspiración para seguir o \"Salir\" para salir",
+                      "Rinçage terminé, appuyez sur la touche d'aspiration pour continuer ou sur \"Sortie\" pour sortir",
                       "Ополіскування завершено, натисніть клавішу аспірації, щоб продовжити, або \"Вихід\"");
     case ScreenText::RinseQuestion:
       return PickText(l, "系统将自动清洗，确认后请等待", "System will rinse automatically, please wait after confirmation",
-                      "El sistema enjuagara automaticamente, espere tras confirmar",
-                      "Le systeme va rincer automatiquement, patientez apres confirmation",
+                      "El sistema enjuagará automáticamente, espere tras confirmar",
+                      "Le système va rincer automatiquement, patientez après confirmation",
                       "Система виконає автоматичне ополіскування, зачекайте після підтвердження");
     case ScreenText::PortFailed:
       return PickText(l, "前端通信串口初始化失败！", "Failed to initialize communications COM4 port!",
@@ -103,7 +103,7 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::NotAvailable:
       return NotAvailableText(l);
     case ScreenText::RinseWindowTitle:
-      return PickText(l, "清洗", "Rinse", "Enjuague", "Rincage", "Ополіскування");
+      return PickText(l, "清洗", "Rinse", "Enjuague", "Rinçage", "Ополіскування");
     case ScreenText::MainWindowSuffix:
       return PickText(l, " 全自动血细胞分析仪", " Auto Hematology Analyzer", " Auto Hematology Analyzer",
                       " Auto Hematology Analyzer", " Автоматичний гематологічний аналізатор");
@@ -149,10 +149,10 @@ std::string StepFaultText(int command, int code, int l) {
     return PickText(l, "进样针过步", "Needle excessive steps", "Aguja pasos excesivos", "Aiguille pas excessifs",
                     "Голка робить зайві кроки");
   if (command == 0x62 && code == 0)
-    return PickText(l, "液体注射器失步", "Liquid syringe missing steps", "Jeringa de liquido pierde pasos",
+    return PickText(l, "液体注射器失步", "Liquid syringe missing steps", "Jeringa de líquido pierde pasos",
                     "Seringue liquide perd des pas", "Шприц рідини пропускає кроки");
   if (command == 0x62 && code == 1)
-    return PickText(l, "液体注射器过步", "Liquid syringe excessive steps", "Jeringa de liquido pasos excesivos",
+    return PickText(l, "液体注射器过步", "Liquid syringe excessive steps", "Jeringa de líquido pasos excesivos",
                     "Seringue liquide pas excessifs", "Шприц рідини робить зайві кроки");
   return {};
 }
@@ -160,14 +160,14 @@ std::string StepFaultText(int command, int code, int l) {
 std::string FaultBoxText(int command, int l) {
   switch (command) {
     case 0x61:
-      return PickText(l, "小车检测错误！", "Carriage detection error!", "Error de deteccion del carro!",
-                      "Erreur de detection du chariot!", "Помилка виявлення каретки!");
+      return PickText(l, "小车检测错误！", "Carriage detection error!", "¡Error de detección del carro!",
+                      "Erreur de détection du chariot!", "Помилка виявлення каретки!");
     case 0x63:
-      return PickText(l, "压力注射器异常！", "Pressure syringe abnormal!", "Jeringa de presion anormal!",
+      return PickText(l, "压力注射器异常！", "Pressure syringe abnormal!", "¡Jeringa de presión anormal!",
                       "Seringue de pression anormale!", "Несправність шприца тиску!");
     case 0x90:
     case 0x91:
-      return PickText(l, "进样针故障！", "Needle malfunction!", "Fallo de la aguja!", "Defaillance de l'aiguille!",
+      return PickText(l, "进样针故障！", "Needle malfunction!", "¡Fallo de la aguja!", "Défaillance de l'aiguille!",
                       "Несправність голки!");
   }
   return {};
@@ -187,12 +187,12 @@ std::string FaultCodeBoxText(int code, int l) {
   switch (code) {
     case 1:
       return PickText(l, "压力注射器光耦错误！", "The optical coupler of pressure syringe error!",
-                      "Error del optoacoplador de la jeringa de presion!", "Erreur du coupleur optique de la seringue de pression!",
+                      "¡Error del optoacoplador de la jeringa de presión!", "Erreur du coupleur optique de la seringue de pression!",
                       "Помилка оптопари шприца тиску!");
     case 2:
-      return PickText(l, "液体注射器异常！", "Liquid syringe abnormal!", "Jeringa de liquido anormal!",
+      return PickText(l, "液体注射器异常！", "Liquid syringe abnormal!", "¡Jeringa de líquido anormal!",
                       "Seringue liquide anormale!", "Несправність шприца рідини!");
-    case 3: return PickText(l, "小车异常！", "Carriage abnormal!", "Carro anormal!", "Chariot anormal!", "Несправність каретки!");
+    case 3: return PickText(l, "小车异常！", "Carriage abnormal!", "¡Carro anormal!", "Chariot anormal!", "Несправність каретки!");
     case 4: return FaultBoxText(0x91, l);
     case 5: return FaultBoxText(0x63, l);
   }

@@ -67,6 +67,9 @@ std::atomic<uint64_t>& LastStamp() {
 
 uint64_t detail::NextStamp() { return ++LastStamp(); }
 uint64_t detail::LatestStamp() { return LastStamp().load(); }
+// The latest stamp: a window that comes on the screen later gets a larger one (no new stamp, so a
+// tap does not make the next paint lay the windows out again).
+uint64_t WindowAccess::StampNow() { return detail::LatestStamp(); }
 
 void Window::ChildLayoutChanged() {
   if (!parent_) return;
@@ -113,6 +116,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   id_ = id;
   text_ = text;
   textStamp_ = NextStamp();
+  shownStamp_ = (style & WS_VISIBLE) ? NextStamp() : 0;
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -259,6 +263,7 @@ Window* Window::GetDlgItem(int id) const {
 
 void Window::ModifyStyle(uint32_t remove, uint32_t add) {
   UI_MARSHAL_VOID(ModifyStyle(remove, add));
+  if ((add & WS_VISIBLE) && !(style_ & WS_VISIBLE)) shownStamp_ = NextStamp();
   style_ = (style_ & ~remove) | add;
   ChildLayoutChanged();
   nonClientDirty_ = true;
@@ -466,6 +471,9 @@ bool Window::ShowWindow(int cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     if (show) style_ |= WS_VISIBLE; else style_ &= ~WS_VISIBLE;
+    // A window shown without taking activation (a tip over what lies beneath, handing the
+    // presses on to it) is not something new to tap.
+    if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) shownStamp_ = NextStamp();
     ChildLayoutChanged();
     SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!handle_) return was;

@@ -518,6 +518,19 @@ void RouteInput(const InputEvent& ev) {
         target = top ? ChildAt(top, ev.pt) : nullptr;
       }
       if (ev.kind == K::MouseMove) SetMouseOver(target);
+      // The second press of a double tap was meant for what was on the screen when the first
+      // began: on a window that came since (a screen or box the first tap opened) it is not
+      // delivered, nor its release, or a quick double tap would also tap the new screen.
+      if (ev.kind == K::MouseDown && ev.clicks < 2) c.tapStamp = WindowAccess::StampNow();
+      if (ev.kind == K::MouseDown && ev.clicks >= 2 && target && WindowAccess::ShownAfter(target, c.tapStamp)) {
+        c.droppedPresses |= bit;
+        c.lastPressWnd = 0;
+        return;
+      }
+      if (ev.kind == K::MouseUp && (c.droppedPresses & bit)) {
+        c.droppedPresses &= ~bit;
+        return;
+      }
       // A double click is two presses on one window: a second press landing on another (the
       // box the first press closed uncovered it) is a press of its own.
       const bool sameWindow = target && c.lastPressWnd == target->Handle();

@@ -701,8 +701,8 @@ TEST_F(BrowserTest, ARawFileErrorDuringADeleteIsSaidInTheInterfaceLanguage) {
   const char* expected[5] = {
       "已删除结果的直方图数据未能从数据文件中清除 (TD.dat, TDI.dat)！",
       "The histogram data of the deleted results could not be removed (TD.dat, TDI.dat)!",
-      "No se pudieron borrar los datos de histograma de los resultados borrados (TD.dat, TDI.dat)!",
-      "Les donnees d'histogramme des resultats effaces n'ont pas pu etre supprimees (TD.dat, TDI.dat)!",
+      "¡No se pudieron borrar los datos de histograma de los resultados borrados (TD.dat, TDI.dat)!",
+      "Les données d'histogramme des résultats effacés n'ont pas pu être supprimées (TD.dat, TDI.dat)!",
       "Не вдалося видалити дані гістограм видалених результатів (TD.dat, TDI.dat)!"};
   for (int l = 0; l < 5; ++l) {
     AppSettings.LanguageIndex = static_cast<uint8_t>(l);

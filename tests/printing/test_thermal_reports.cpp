@@ -389,7 +389,7 @@ TEST_F(ThermalReports, UncomputedResultSaysSoUnderTheIdentity) {
   } lines[] = {{0, "结果未计算：缺少算法库"},
                {1, "Result not computed: algorithm library missing"},
                {2, "Resultado no calculado: falta la biblioteca"},
-               {3, "Resultat non calcule : bibliotheque absente"},
+               {3, "Résultat non calculé\u00A0: bibliothèque absente"},
                {4, "Результат не обчислено: немає бібліотеки"}};
   std::atomic<uint8_t> go{0};
   for (const auto& l : lines) {

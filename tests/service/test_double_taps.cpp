@@ -13,6 +13,7 @@
 #include "core/app_settings.h"
 #include "measurement/mid_results.h"
 #include "platform/ui/app.h"
+#include "platform/ui/input.h"
 #include "platform/ui/messages.h"
 #include "service/adjust_download.h"
 #include "service/back_door.h"
@@ -192,8 +193,10 @@ std::vector<Row> ToolsRows() {
       // The question opens on the first tap; the second lands on its text.
       {.name = "Update back-end, cancelled", .screen = On::Tools, .button = T::kUpdateBackId,
        .boxes = {{"The running program will be closed,are you sure?", kCancel}}},
-      // The notice's OK stands where the button was: the second tap closes the notice.
-      {.name = "Update front-end without a file", .screen = On::Tools, .button = T::kUpdateFrontId},
+      // The notice's OK stands where the button was, but the second tap does not reach the notice
+      // the first one opened: one tap of its own closes it.
+      {.name = "Update front-end without a file", .screen = On::Tools, .button = T::kUpdateFrontId,
+       .boxes = {{"No update file found!"}}},
       // The instruction's one button closes it on the first tap.
       {.name = "Exit", .screen = On::Diluent, .button = ui::IDOK, .closesScreen = true},
   };
@@ -279,7 +282,30 @@ class DoubleTapTest : public ServiceScreenTest {
   // The double tap and what follows it, on a screen that is up.
   void Work(ui::TestDriver& s, const Row& row, ui::Window* button, Seen& seen) {
     EXPECT_NE(button, nullptr);
-    s.DoubleClickAt(CenterOf(button));
+    if (toldDoubleClick_ && button) {
+      // The two presses, with the double-click notification a button that asks for double clicks
+      // sends between them: the screen's own handlers keep it from acting, whatever the framework
+      // makes of the second press.
+      const ui::Point p = CenterOf(button);
+      s.ClickAt(p);
+      ui::RunOnUiThread([&] {
+        if (ui::Window* parent = button->GetParent())
+          parent->PostMessage(ui::WM_COMMAND, ui::MakeWParam(button->GetDlgCtrlID(), ui::BN_DOUBLECLICKED),
+                              static_cast<ui::LParam>(button->Handle()));
+      });
+      s.Settle();
+      ui::InputEvent e;
+      e.pt = p;
+      e.kind = ui::InputEvent::Kind::MouseDown;
+      e.clicks = 2;
+      ui::InjectInput(e);
+      s.Settle();
+      e.kind = ui::InputEvent::Kind::MouseUp;
+      ui::InjectInput(e);
+      s.Settle();
+    } else {
+      s.DoubleClickAt(CenterOf(button));
+    }
     TakeEach(s, row.boxes, seen);
     for (uint8_t command : row.answered) Arrives(s, Frame(FrameClassCommand, command, 0xFF));
     TakeEach(s, row.afterAnswers, seen);
@@ -364,6 +390,8 @@ class DoubleTapTest : public ServiceScreenTest {
 
   // The screens opened, programs started and backups run, in turn.
   std::vector<std::string> started;
+  // The double tap is told to the screen as a double-click notification as well.
+  bool toldDoubleClick_ = false;
 };
 
 std::vector<Row> AllRows() {
@@ -374,9 +402,19 @@ std::vector<Row> AllRows() {
   return rows;
 }
 
-class EveryServiceButton : public DoubleTapTest, public ::testing::WithParamInterface<Row> {};
+class EveryServiceButton : public DoubleTapTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void Check(bool toldDoubleClick);
+};
 
-TEST_P(EveryServiceButton, ActsOncePerTapAndEveryBoxClosesWithOneTap) {
+// The table twice: once as the framework delivers a double tap, and once with the double-click
+// notification told to the screen between the two presses, which only the screens' handlers
+// ignore.
+TEST_P(EveryServiceButton, ActsOncePerTapAndEveryBoxClosesWithOneTap) { Check(false); }
+TEST_P(EveryServiceButton, IgnoresADoubleClickNotification) { Check(true); }
+
+void EveryServiceButton::Check(bool toldDoubleClick) {
+  toldDoubleClick_ = toldDoubleClick;
   const Row& row = GetParam();
   if (row.screen == On::Menu) AppSettings.UserLevel = 2;  // the engineer's buttons are shown
   if (row.screen == On::Adjust) {

@@ -73,6 +73,8 @@ struct Context {
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
+  uint64_t tapStamp = 0;           // when the last first press of a double tap began
+  unsigned droppedPresses = 0;     // MK_ flags of presses not delivered: their release is not either
   bool shift = false, ctrl = false;
   // Dragging the thumb of a window's own scroll bar.
   WindowHandle ncTrackWnd = 0;

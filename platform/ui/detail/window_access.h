@@ -39,6 +39,14 @@ struct WindowAccess {
   }
   static Window* Owner(Window* w) { return w->owner_; }
   static void LayOut(Window* w, draw::DC& dc) { w->OnLayout(dc); }
+  // A value later than every window's coming on the screen so far.
+  static uint64_t StampNow();
+  // Whether `w` or one of its parents came on the screen after `stamp`.
+  static bool ShownAfter(const Window* w, uint64_t stamp) {
+    for (; w; w = w->parent_)
+      if (w->shownStamp_ > stamp) return true;
+    return false;
+  }
 };
 
 }  // namespace ui

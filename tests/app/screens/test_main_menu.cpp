@@ -7,8 +7,11 @@
 #include "app/screens/vantorium_dlg.h"
 #include "controls/message_box_dlg.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_class.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -182,6 +185,83 @@ TEST_F(MainMenuTest, SettingReappliesTextsAndTheStatusLineFollowsTheLevel) {
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
   });
   EXPECT_TRUE(ok);
+}
+
+// A screen that fills the display with one button, so that whatever lands on it after it opens
+// presses that button; Exit ends it.
+class WholeScreenButton : public ui::Dialog {
+ public:
+  static constexpr int kButton = 500;
+  WholeScreenButton() : ui::Dialog(Template()) {}
+  int clicks = 0;
+
+ protected:
+  bool OnCommand(int id, int code, ui::Window* control) override {
+    if (id == kButton && code == ui::BN_CLICKED) ++clicks;
+    return ui::Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.cx = 800;
+    t.cy = 600;
+    t.style = ui::WS_POPUP | ui::WS_VISIBLE;
+    t.Add(ui::kClassButton, kButton, "Button", 0, 0, 800, 560, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
+    t.Add(ui::kClassButton, ui::IDCANCEL, "Exit", 0, 570, 100, 30, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
+    return t;
+  }
+};
+
+// Two quick taps on a menu button that opens a screen: the screen opens once and the second tap
+// does not land on it (on the real screens it would tap Stop Use under SERVICE, or tick
+// "Transmit instantly" under SETTING); a tap of its own on the screen then acts.
+TEST_F(MainMenuTest, ADoubleTapOnAMenuButtonOpensItsScreenOnceAndDoesNotTapIt) {
+  const struct {
+    int button;
+    const char* screen;
+  } rows[] = {
+      {IDC_MENU_TEST, "CSampleTest"}, {IDC_MENU_RESULTS, "CHistoryList"}, {IDC_MENU_SYSINFO, "CSysInfoSel"},
+      {IDC_MENU_ABOUT, "CAboutDlg"},  {IDC_MENU_QC, "CQCSel"},            {IDC_MENU_CALIBRATION, "CCaliSel"},
+      {IDC_MENU_SERVICE, "CServiceSel"}, {IDC_MENU_SETTING, "CSysSet"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.screen);
+    int opened = 0, tappedByDoubleTap = -1, tappedAfter = -1;
+    WholeScreenButton* shown = nullptr;
+    RegisterScreen(row.screen, [&] {
+      WholeScreenButton screen;
+      shown = &screen;
+      ++opened;
+      const int result = screen.DoModal();
+      shown = nullptr;
+      return result;
+    });
+    MainMenuState = {};
+    CVantoriumDlg menu;
+    bool ok = d.RunScript([&] { menu.DoModal(); }, [&](ui::TestDriver& s) {
+      if (row.button != IDC_MENU_TEST) {
+        // The menu opens the test screen first.
+        ASSERT_EQ(opened, 0);
+      } else {
+        ASSERT_EQ(opened, 1);
+        s.Press(ui::IDCANCEL);
+        opened = 0;
+      }
+      const ui::Rect r = s.Find(row.button)->GetWindowRect();
+      s.DoubleClickAt(ui::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+      ui::RunOnUiThread([&] { tappedByDoubleTap = shown ? shown->clicks : -1; });
+      s.Press(WholeScreenButton::kButton);
+      ui::RunOnUiThread([&] { tappedAfter = shown ? shown->clicks : -1; });
+      s.Press(ui::IDCANCEL);
+      ShutDown(s);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(tappedByDoubleTap, 0);
+    EXPECT_EQ(tappedAfter, 1);
+    RegisterScreen(row.screen, {});
+  }
 }
 
 TEST_F(MainMenuTest, ScreenshotsInFiveLanguages) {

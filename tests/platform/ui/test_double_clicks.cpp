@@ -261,3 +261,123 @@ TEST_F(DoubleClickTest, ASecondPressOnAnotherWindowIsAPlainPress) {
   EXPECT_EQ(under.doubles, 1);
   under.DestroyWindow();
 }
+
+namespace {
+
+constexpr int kNew = 40;  // the button of what the first tap brings, under the tapped point
+
+// What the first tap brings up, with a button lying under the tapped point; it counts its clicks.
+class Brought : public Dialog {
+ public:
+  Brought() : Dialog(Template()) {}
+  int clicks = 0;
+
+ protected:
+  bool OnCommand(int id, int code, Window* control) override {
+    if (id == kNew && code == BN_CLICKED) ++clicks;
+    return Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static DialogTemplate Template() {
+    DialogTemplate t;
+    t.cx = 150;
+    t.cy = 100;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, kNew, "New", 0, 0, 150, 60, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, IDCANCEL, "Exit", 0, 70, 60, 20, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+};
+
+enum class Brings { ModalScreenOnClick, ModelessWindowOnClick, HiddenControlOnClick, ModalScreenOnPress };
+
+// A screen whose tapped button brings something up: on its click, or already on its press.
+class Bringer : public Dialog {
+ public:
+  explicit Bringer(Brings how) : Dialog(Template()), how_(how) {}
+  Brought brought;
+  int hiddenClicks = 0;
+
+  void Bring() {
+    switch (how_) {
+      case Brings::ModalScreenOnClick:
+      case Brings::ModalScreenOnPress: brought.DoModal(); break;
+      case Brings::ModelessWindowOnClick:
+        brought.CreateModeless();
+        brought.ShowWindow(SW_SHOW);
+        break;
+      case Brings::HiddenControlOnClick:
+        GetDlgItem(kTapped)->ShowWindow(SW_HIDE);
+        GetDlgItem(kNew)->ShowWindow(SW_SHOW);
+        break;
+    }
+  }
+
+ protected:
+  bool PreTranslateMessage(Message& m) override {
+    // The screen comes up from the press itself, before its release.
+    if (how_ == Brings::ModalScreenOnPress && m.message == WM_LBUTTONDOWN && m.hwnd == GetDlgItem(kTapped)->Handle()) {
+      Bring();
+      return true;
+    }
+    return Dialog::PreTranslateMessage(m);
+  }
+  bool OnCommand(int id, int code, Window* control) override {
+    if (id == kTapped && code == BN_CLICKED && how_ != Brings::ModalScreenOnPress) Bring();
+    if (id == kNew && code == BN_CLICKED) ++hiddenClicks;
+    return Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static DialogTemplate Template() {
+    DialogTemplate t;
+    t.cx = 150;
+    t.cy = 100;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, kNew, "Shown", 10, 10, 50, 14, BS_PUSHBUTTON);
+    t.Add(kClassButton, IDCANCEL, "Exit", 70, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+  Brings how_;
+};
+
+}  // namespace
+
+// A quick double tap on a button that brings up a screen, a window or a control where the tap
+// lands: the second press is not delivered to what the first one brought (it was not there when
+// the double tap began), nor its release; a tap of its own afterwards acts.
+TEST_F(DoubleClickTest, ASecondPressOnWhatTheFirstTapBroughtIsNotDelivered) {
+  const struct {
+    const char* name;
+    Brings how;
+  } cases[] = {
+      {"modal screen on the click", Brings::ModalScreenOnClick},
+      {"window on the click", Brings::ModelessWindowOnClick},
+      {"hidden control shown on the click", Brings::HiddenControlOnClick},
+      {"modal screen on the press", Brings::ModalScreenOnPress},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bringer screen(c.how);
+    int afterDoubleTap = -1, afterOwnTap = -1;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              const Point p = CenterOf(s, s.Find(kTapped));
+                              s.DoubleClickAt(p);
+                              const auto clicks = [&] { return screen.brought.clicks + screen.hiddenClicks; };
+                              RunOnUiThread([&] { afterDoubleTap = clicks(); });
+                              s.ClickAt(p);
+                              RunOnUiThread([&] { afterOwnTap = clicks(); });
+                              if (c.how == Brings::ModelessWindowOnClick) {
+                                RunOnUiThread([&] { screen.brought.DestroyWindow(); });
+                              } else if (c.how != Brings::HiddenControlOnClick) {
+                                s.Press(IDCANCEL);  // the brought screen's Exit
+                              }
+                              s.Press(IDCANCEL);
+                            }));
+    EXPECT_EQ(afterDoubleTap, 0);
+    EXPECT_EQ(afterOwnTap, 1);
+  }
+}
