@@ -175,7 +175,9 @@ bool CountCycle::WaitsWithoutDeadline() const {
   if (count && countDeadline_ < 0 && waitDeadline_ < 0) return true;
   if (wait_ != CycleWait::None && waitDeadline_ < 0 && countDeadline_ < 0) return true;
   // In sample mode and idle, not ready only while something is awaited that makes it ready.
-  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0;
+  // A sample-mode change asked, or given up (asked again once the board speaks), makes it ready.
+  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0 &&
+         sampleModeDeadline_ < 0 && !sampleModeLost_;
 }
 
 void CountCycle::AbandonCount() {
@@ -233,9 +235,11 @@ void CountCycle::OnByte(uint8_t byte) {
     if (q->why == Asked::Probe && f.checksumOk && q->wait == waitSerial_ && wait_ != CycleWait::None &&
         RuleOf(wait_).lost == OnLost::AskBoard)
       GiveUpWait();
-    // A key report that answers a question (brought again by 5A 01, or the operator's press taken
-    // for the answer to one still out) is no key press: the operator is told to press again.
-    if (sign.IsKeyReport() && f.checksumOk) RefuseKey();
+    // A key report that answers a question is no key press. One asked for again because it was
+    // broken off on the line is the operator's: told to press again. One that 5A 01 brought about
+    // an operation is the board's repetition of a press already taken (or made during the count),
+    // and tells nothing, unless the board's state is unknown: it is reset, and the press refused.
+    if (sign.IsKeyReport() && f.checksumOk && (q->why != Asked::Probe || boardUnknown_)) RefuseKey();
   } else {
     Handle(f);
   }
@@ -335,7 +339,9 @@ void CountCycle::Handle(const CollectedFrame& f) {
       // A reply that comes late (to an AA 90 sent before the count key, after a wake-up, a
       // rinse or the maintenance menu) changes nothing of a count that runs, of a reset or a
       // dispense awaited: the cycle is ready only when all are over.
-      const bool idle = state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None;
+      // Given up before, it is answered late: the reset owed goes out first, and the change is
+      // asked again at its answer.
+      const bool idle = state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None && !resetOwed_;
       if (command == cmd::EnterSampleMode) {
         sampleMode_ = true;
         sampleModeDeadline_ = -1;
@@ -438,7 +444,7 @@ void CountCycle::BackToIdle() {
   // Whatever ended the wait (the answer, a temperature report, the give-up), no reset is awaited;
   // a late answer to one is still the ledger's.
   resetAsked_ = false;
-  ready_ = true;
+  ready_ = !sampleModeLost_;
   state_ = CycleState::Idle;
   countNumber_ = 1;
   countDeadline_ = -1;

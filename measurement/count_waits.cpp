@@ -80,7 +80,8 @@ const WaitRule kRules[] = {
      "a sample-mode reply does not make the cycle ready; a key report starts nothing; a temperature answer is no "
      "sign that it is done",
      GiveUpEnd::BookAndReset,
-     "on every screen that dispenses: \"Restoring...\" and that the analyzer does not answer; the diluent booked; "
+     "on every screen that dispenses: \"Restoring...\" and that the analyzer did not answer the diluent dispense; "
+     "the diluent booked; "
      "the board reset: Exit, Service and Mode wait for its answer (or the reset's give-up), then \"Ready\"",
      kModeOnly},
     {CycleWait::SampleMode, "sample mode", "AA 90 FF (its check not looked at)", kAnswerMs, false, OnLost::GiveUp, 0, 0,

@@ -75,12 +75,11 @@ std::string OperationName(uint8_t command, int lang) {
 }  // namespace
 
 std::string MaintenanceMenu::UnansweredText(uint8_t command, int lang) {
-  const std::string name = OperationName(command, lang);
-  return PickText(lang, "前端无应答（" + name + "），正在复位！",
-                  "No reply from the analyzer to \"" + name + "\", it is being reset!",
-                  "¡El analizador no responde a \"" + name + "\", se está reiniciando!",
-                  "L'analyseur ne répond pas à \"" + name + "\", il est réinitialisé !",
-                  "Аналізатор не відповідає на \"" + name + "\", виконується скидання!");
+  const std::string pattern = PickText(lang, "前端无应答（%s），正在复位！", "No reply from the analyzer to \"%s\", it is being reset!",
+                                       "¡El analizador no responde a \"%s\", se está reiniciando!",
+                                       "L'analyseur ne répond pas à \"%s\", il est réinitialisé !",
+                                       "Аналізатор не відповідає на \"%s\", виконується скидання!");
+  return StrPrintf(pattern.c_str(), OperationName(command, lang).c_str());
 }
 
 std::string MaintenanceMenu::ResetUnansweredText(int lang) {

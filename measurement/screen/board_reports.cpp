@@ -74,6 +74,9 @@ std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::R
 std::string NoAnswerLine(bool waiting, const std::string& line, int language) {
   const std::string notice = TestScreenText(ScreenText::NoAnswer, language);
   if (waiting) return notice;
+  // An operation given up is told until the analyzer answers again, as the notice is.
+  for (CycleWait w : {CycleWait::EndOfTest, CycleWait::Dispense, CycleWait::SampleMode})
+    if (line == GivenUpText(w, language)) return {};
   return line == notice ? std::string() : line;
 }
 

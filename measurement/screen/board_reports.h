@@ -94,7 +94,8 @@ std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::R
 
 // The message line's text after the count cycle said that the analyzer does not answer
 // (`waiting`) or that the awaited answer came after all: the notice, or, while `line` still
-// shows the notice, nothing (a warning shown since then stays).
+// shows the notice (or which operation went unanswered), nothing (a warning shown since then
+// stays).
 std::string NoAnswerLine(bool waiting, const std::string& line, int language);
 
 // What the operator is told of an operation given up unanswered (the end of test, the dispense,

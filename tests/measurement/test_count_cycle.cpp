@@ -1260,9 +1260,9 @@ TEST_F(CountCycleTest, AnswersToQuestionsStillOutAreNeverTakenForAnotherWait) {
     h.Deliver(key);  // the key report 5A 01 brings: its answer, no key press
     EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
     EXPECT_FALSE(h.cycle.ready());
+    EXPECT_TRUE(h.refusals.empty());
     h.Deliver(key);  // a press: starts nothing, the board has not answered the reset
-    // Either may be the operator's: each is told to be pressed again.
-    EXPECT_EQ(h.refusals, std::vector<KeyRefusal>(2, KeyRefusal::NotReady));
+    EXPECT_EQ(h.refusals, std::vector<KeyRefusal>{KeyRefusal::NotReady});
     EXPECT_EQ(h.SentNames(from), std::vector<std::string>{});
     h.Deliver(resetAck);
     EXPECT_EQ(h.cycle.state(), CycleState::Idle);
