@@ -551,9 +551,9 @@ void CCalibAuto::OnOperationGivenUp(measurement::CycleWait wait) {
 }
 
 void CCalibAuto::OnKeyRefused(measurement::KeyRefusal why) {
-  // A key while the screen is busy is dropped without a word here; a press that brought back an
-  // analyzer that had not answered is told, for it must be pressed again.
-  if (why == measurement::KeyRefusal::BoardBack) ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
+  // Not during a count (the cycle says nothing then): a press dropped while the screen looks
+  // idle is told, for it must be pressed again.
+  ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
 }
 
 void CCalibAuto::OnDiluentDispensed() {

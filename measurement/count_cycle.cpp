@@ -467,7 +467,15 @@ void CountCycle::OnKey(const CollectedFrame& f) {
   watchdogNext_ = sys::Clock::TickMs() + kWatchdogMs;
   byteSeen_ = prevByteSeen_ = true;
   resend_.Reset();
-  if (!Checked(f, CheckedFrame::CountKey)) return;
+  if (!f.checksumOk) {
+    // Traced, and not asked for again: what 5A 01 brings back would be the answer to that
+    // question, never a press (and, should the board not repeat it, the operator's next press
+    // would be taken for that answer). The operator presses again.
+    TraceBytes(f.bytes.data(), f.bytes.size(), analyzer::kChecksumFile, 1);
+    TraceText(analyzer::ChecksumLogLine(CheckedFrame::CountKey, f), analyzer::kChecksumFile, 1);
+    host_.OnKeyRefused(KeyRefusal::NotReady);
+    return;
+  }
   TakeKey();
 }
 

@@ -636,7 +636,8 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALK", 1, targets);
   CCalibAuto screen;
-  bool counted = false, startedByTheEcho = true;
+  bool counted = false, startedByTheEcho = true, asked = false;
+  std::vector<std::string> refusals;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALK");
@@ -652,11 +653,23 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
     }
     s.RunUntil([] { return false; }, 300);
     startedByTheEcho = screen.Busy();
-    sim.PressCountKey();
-    counted = s.RunUntil([&] { return screen.RunCount() > 0 && !screen.Busy(); }, 15000);
+    asked = ReceivedSince(from, "5A 01");
+    // The press may be taken for the answer to that question, should the board not have repeated
+    // the key report: it is refused with a box, and the operator presses again.
+    for (int press = 0; press < 3 && !counted; ++press) {
+      sim.PressCountKey();
+      counted = s.RunUntil([&] { return (screen.RunCount() > 0 && !screen.Busy()) || s.MessageBox() != nullptr; }, 15000) &&
+                s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        refusals.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
     Leave(s, screen);
-  }));
+  }, 60000));
+  EXPECT_TRUE(asked);
   EXPECT_FALSE(startedByTheEcho);
+  for (const std::string& r : refusals) EXPECT_EQ(r, "Not ready: the key press was not taken, press it again at \"Ready\"!");
   EXPECT_TRUE(counted);
 }
 

@@ -580,22 +580,23 @@ TEST_F(CycleWaits, AKeyPressedWhileASlowResetIsOutIsRefusedNotKept) {
                             givenUp = RunBoard(s, CountCycle::kCountTimeoutMs + 30000, [&] {
                               return ReceivedSince(from, "AA FF") && screen.ready() &&
                                      !screen.cycle().resetAwaited();
-                            });
+                            }, 1000);
                             atPress = sim.ReceivedCount();
                             sim.PressCountKey();
                             RunBoard(s, 1000, [&] { return ReceivedSince(atPress, "AA FF"); }, 100);
                             s.RunUntil([] { return false; }, 100);
                             lineAtPress = s.Text(IDC_MESSAGE);
                             // The board answers its five resets from 155 s on.
-                            back = RunBoard(s, 60000, [&] { return screen.ready() && !screen.cycle().resetAwaited(); });
-                            RunBoard(s, 40000, [] { return false; }, 1000);
+                            back = RunBoard(s, 60000, [&] { return screen.ready() && !screen.cycle().resetAwaited(); }, 1000);
+                            RunBoard(s, 40000, [] { return false; }, 4000);
                             s.RunUntil([] { return false; }, 100);
                             statusAfter = s.Text(IDC_STATUS);
                             startsBeforeCounting = ReceivedTimes(atPress, "AA 01");
                             sim.SetAckDelay(0xFF, -1);
                             counted = CountOne(s, screen);
                             Leave(s, screen);
-                          }));
+                          },
+                          600000));
   EXPECT_TRUE(givenUp);
   EXPECT_TRUE(ReceivedSince(atPress, "AA FF"));
   EXPECT_NE(lineAtPress.find("The analyzer answers again: press the key again at \"Ready\"!"), std::string::npos)
