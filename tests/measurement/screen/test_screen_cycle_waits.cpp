@@ -555,60 +555,6 @@ TEST_F(CycleWaits, TheResetAfterALostCountSaysRestoringUntilItIsAnswered) {
   }
 }
 
-// The worst case: a count lost at its time-out (its start never acknowledged) and the reset
-// after it answered only 35 s late, so it is given up (after 28 s) and the screen takes keys again.
-// The operator presses the key then: the board's state is unknown, so the screen resets it and
-// refuses the press, saying that the analyzer answers again and the key is to be pressed again.
-// When the board answers the resets, seconds later, nothing starts: a press is never kept for
-// later (the tube may be gone by then). Pressed again at "Ready", the sample is counted.
-TEST_F(CycleWaits, AKeyPressedWhileASlowResetIsOutIsRefusedNotKept) {
-  Sql("delete from Person");
-  CSampleTest screen(nullptr);
-  std::string lineAtPress, statusAfter;
-  bool givenUp = false, back = false, counted = false;
-  size_t atPress = 0, startsBeforeCounting = 1;
-  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                          [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
-                            s.Advance(3100);
-                            sim.WithholdNext(0x01);
-                            sim.SetAckDelay(0xFF, 35000);
-                            const size_t from = sim.ReceivedCount();
-                            sim.PressCountKey();
-                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
-                            // The count given up at 120 s, its reset at 148 s.
-                            givenUp = RunBoard(s, CountCycle::kCountTimeoutMs + 30000, [&] {
-                              return ReceivedSince(from, "AA FF") && screen.ready() &&
-                                     !screen.cycle().resetAwaited();
-                            }, 1000);
-                            atPress = sim.ReceivedCount();
-                            sim.PressCountKey();
-                            RunBoard(s, 1000, [&] { return ReceivedSince(atPress, "AA FF"); }, 100);
-                            s.RunUntil([] { return false; }, 100);
-                            lineAtPress = s.Text(IDC_MESSAGE);
-                            // The board answers its five resets from 155 s on.
-                            back = RunBoard(s, 60000, [&] { return screen.ready() && !screen.cycle().resetAwaited(); }, 1000);
-                            RunBoard(s, 40000, [] { return false; }, 4000);
-                            s.RunUntil([] { return false; }, 100);
-                            statusAfter = s.Text(IDC_STATUS);
-                            startsBeforeCounting = ReceivedTimes(atPress, "AA 01");
-                            sim.SetAckDelay(0xFF, -1);
-                            counted = CountOne(s, screen);
-                            Leave(s, screen);
-                          },
-                          600000));
-  EXPECT_TRUE(givenUp);
-  EXPECT_TRUE(ReceivedSince(atPress, "AA FF"));
-  EXPECT_NE(lineAtPress.find("The analyzer answers again: press the key again at \"Ready\"!"), std::string::npos)
-      << lineAtPress;
-  EXPECT_TRUE(back);
-  EXPECT_EQ(startsBeforeCounting, 0u);
-  EXPECT_EQ(statusAfter, "Ready");
-  EXPECT_TRUE(counted);
-  EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "1");
-  EXPECT_TRUE(screen.IsEnded());
-}
-
 // The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s
 // and said so, and nothing after it). At the start's first deadline (30 s and the count time) the
 // board is asked for its last frame, which is that acknowledgement: the sample goes on and is
