@@ -471,6 +471,11 @@ void CCalibAuto::OnEndOfTest(const measurement::EndOfTestReport&) {
     notComputed_ = false;
     ShowBox(measurement::NotComputedText(Language()), ui::MB_ICONERROR);
   }
+  if (endUnanswered_) {
+    // The run is kept (its counts all came); the board is being reset.
+    endUnanswered_ = false;
+    ShowBox(measurement::GivenUpText(measurement::CycleWait::EndOfTest, Language()), ui::MB_ICONWARNING);
+  }
   AutoRinse();
 }
 
@@ -528,6 +533,29 @@ void CCalibAuto::OnTimeout() {
   if (lang == 0) WriteLog("测试超时,检查压力值和查看计数池");
 }
 
+void CCalibAuto::OnResetGivenUp() {
+  ShowBox(measurement::GivenUpText(measurement::CycleWait::Reset, Language()), ui::MB_ICONWARNING);
+}
+
+void CCalibAuto::OnOperationGivenUp(measurement::CycleWait wait) {
+  // The board is being reset already, so the box holds nothing back. The dispense's own box
+  // follows (OnDiluentNotDispensed).
+  if (wait == measurement::CycleWait::Dispense) return;
+  // The end of test's is told where the test's end is (OnEndOfTest follows at once).
+  if (wait == measurement::CycleWait::EndOfTest) {
+    endUnanswered_ = true;
+    return;
+  }
+  const std::string text = measurement::GivenUpText(wait, Language());
+  if (!text.empty()) ShowBox(text, ui::MB_ICONWARNING);
+}
+
+void CCalibAuto::OnKeyRefused(measurement::KeyRefusal why) {
+  // Not during a count (the cycle says nothing then): a press dropped while the screen looks
+  // idle is told, for it must be pressed again.
+  ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
+}
+
 void CCalibAuto::OnDiluentDispensed() {
   analyzer::Reagents().Book(analyzer::ReagentOperation::DispenseDiluent, Language());
 }
@@ -538,7 +566,7 @@ void CCalibAuto::OnDiluentNotDispensed(bool givenUp) {
   // (the board is being reset meanwhile; Exit waits for its answer).
   if (!givenUp) return;
   OnDiluentDispensed();
-  ShowBox(measurement::TestScreenText(measurement::ScreenText::NoAnswer, Language()), ui::MB_ICONWARNING);
+  ShowBox(measurement::GivenUpText(measurement::CycleWait::Dispense, Language()), ui::MB_ICONWARNING);
 }
 
 void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {

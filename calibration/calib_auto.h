@@ -85,7 +85,9 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   void ProcessRunResult(bool thirdCount) override;
   void OnEndOfTest(const measurement::EndOfTestReport& report) override;
   void OnTimeout() override;
-  bool ResetBoardOnTimeout() override { return false; }
+  void OnResetGivenUp() override;
+  void OnOperationGivenUp(measurement::CycleWait wait) override;
+  void OnKeyRefused(measurement::KeyRefusal why) override;
   std::string TimeoutTraceName() override { return "CATOserialdata.txt"; }
   void OnDiluentDispensed() override;
   void OnDiluentNotDispensed(bool givenUp) override;
@@ -132,6 +134,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
 
   bool libraryTold_ = false;  // this count has said that the algorithm library could not be used
   bool notComputed_ = false;  // this count's result was not computed: no run came of it
+  bool endUnanswered_ = false;  // this test's end was given up unanswered (the board reset)
   bool everReady_ = false;
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;

@@ -97,6 +97,7 @@ void CountCycle::Send(uint8_t cls, uint8_t command, bool withCountTimes, Asked w
     waitDeadline_ = now + WaitDeadlineMs(wait_, wbcTimeTenths_, rbcTimeTenths_);
   }
   if (w == CycleWait::Reset) {
+    resetOwed_ = false;
     // Until its answer (or the give-up) the board is not ready: a key report that arrives
     // meanwhile starts nothing, so the reset's answer never ends a count begun after it. The
     // screen says "Restoring..." meanwhile, not "Ready" with every button off.
@@ -136,7 +137,9 @@ void CountCycle::CloseWait() {
 bool CountCycle::Acts(const Question& q, const FrameSign& s) const {
   switch (q.why) {
     case Asked::Resend:
-      return true;
+      // The frame asked for again, whatever it is, but never a key press: a key report brought
+      // again (one the screen let pass, one broken off on the line) is the answer, not a press.
+      return !s.IsKeyReport();
     case Asked::Readiness:
       // The board's readiness after a test: once a count has started since, it ends nothing.
       return q.wait == waitSerial_;
@@ -172,7 +175,9 @@ bool CountCycle::WaitsWithoutDeadline() const {
   if (count && countDeadline_ < 0 && waitDeadline_ < 0) return true;
   if (wait_ != CycleWait::None && waitDeadline_ < 0 && countDeadline_ < 0) return true;
   // In sample mode and idle, not ready only while something is awaited that makes it ready.
-  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0;
+  // A sample-mode change asked, or given up (asked again once the board speaks), makes it ready.
+  return !ready_ && sampleMode_ && state_ == CycleState::Idle && wait_ == CycleWait::None && readyDeadline_ < 0 &&
+         sampleModeDeadline_ < 0 && !sampleModeLost_;
 }
 
 void CountCycle::AbandonCount() {
@@ -217,11 +222,24 @@ void CountCycle::OnByte(uint8_t byte) {
   ledger_.Expire(sys::Clock::TickMs());
   const std::optional<Question> q = ledger_.Answer(f);
   lastFrame_ = sign;
-  lastMayBeKey_ = sign.IsKeyReport();
-  if (q && !Acts(*q, sign)) {
+  // A refusal answers the command refused, and is a fault report all the same: the screen sees it.
+  const bool refusal = sign.kind == FrameKind::Command && sign.cls == analyzer::FrameClassFault;
+  if (q && !refusal && !Acts(*q, sign)) {
     // The answer of a wait given up changes nothing, but the analyzer answers again: a notice that
     // it does not is taken back (a wait still open says so again at its next deadline).
     if (q->why == Asked::Wait && f.checksumOk) Answered();
+    // The question about an operation answered with another frame than its acknowledgement: the
+    // board answers in turn, so it is done with the operation, and the acknowledgement was lost
+    // with a frame after it (a key report) that 5A 01 brings instead. Nothing brings it back: the
+    // operation is given up now, not at its longest time.
+    if (q->why == Asked::Probe && f.checksumOk && q->wait == waitSerial_ && wait_ != CycleWait::None &&
+        RuleOf(wait_).lost == OnLost::AskBoard)
+      GiveUpWait();
+    // A key report that answers a question is no key press. One asked for again because it was
+    // broken off on the line is the operator's: told to press again. One that 5A 01 brought about
+    // an operation is the board's repetition of a press already taken (or made during the count),
+    // and tells nothing, unless the board's state is unknown: it is reset, and the press refused.
+    if (sign.IsKeyReport() && f.checksumOk && (q->why != Asked::Probe || boardUnknown_)) RefuseKey();
   } else {
     Handle(f);
   }
@@ -232,8 +250,12 @@ void CountCycle::AskSampleModeAgain() {
   // The board never said it entered sample mode (it was silent when the screen opened): it
   // answers again now, so it is asked again, or the count key would be ignored for good. Not while
   // anything else is awaited: the answer to that comes first.
-  if (!sampleModeLost_ || sampleMode_ || state_ != CycleState::Idle || resetAsked_ || wait_ != CycleWait::None)
+  if (!sampleModeLost_ || state_ != CycleState::Idle || resetAsked_ || wait_ != CycleWait::None) return;
+  // The sample-mode change was given up: the board is reset first, and asked again at its answer.
+  if (resetOwed_) {
+    ResetAfterGiveUp();
     return;
+  }
   SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
 }
 
@@ -317,7 +339,9 @@ void CountCycle::Handle(const CollectedFrame& f) {
       // A reply that comes late (to an AA 90 sent before the count key, after a wake-up, a
       // rinse or the maintenance menu) changes nothing of a count that runs, of a reset or a
       // dispense awaited: the cycle is ready only when all are over.
-      const bool idle = state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None;
+      // Given up before, it is answered late: the reset owed goes out first, and the change is
+      // asked again at its answer.
+      const bool idle = state_ == CycleState::Idle && !resetAsked_ && wait_ == CycleWait::None && !resetOwed_;
       if (command == cmd::EnterSampleMode) {
         sampleMode_ = true;
         sampleModeDeadline_ = -1;
@@ -359,6 +383,11 @@ void CountCycle::EndDispense(DispenseEnd how) {
     // it is reset before the next count, and until it answers the screen waits for it. The reset
     // goes out before the screen is told, so a box the screen opens then does not hold it back.
     ResetAfterGiveUp();
+    if (!noAnswer_) {
+      noAnswer_ = true;
+      host_.OnNoAnswer(true);
+    }
+    host_.OnOperationGivenUp(CycleWait::Dispense);
   } else if (how != DispenseEnd::Reset) {
     ready_ = true;
     host_.ShowStatus(CycleStatus::Ready);
@@ -400,24 +429,22 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
   // The reset is done whatever its status byte says: the board's state is known again.
   Answered();
   boardUnknown_ = false;
-  const bool key = keyAfterReset_;
-  keyAfterReset_ = false;
   BackToIdle();
   host_.OnBoardReport(f);
-  if (key && state_ == CycleState::Idle && ready_ && sampleMode_ && noRinseRunning_) TakeKey();
 }
 
 void CountCycle::BackToIdle() {
   library_.Release();
-  // The reset the cycle sent is over (answered or given up): the board is ready.
+  // The reset the cycle sent is over (answered or given up): the board is ready, or, when its
+  // sample mode is still to be asked for, ready once it has answered that.
   if (restoring_) {
     restoring_ = false;
-    host_.ShowStatus(CycleStatus::Ready);
+    if (!sampleModeLost_) host_.ShowStatus(CycleStatus::Ready);
   }
   // Whatever ended the wait (the answer, a temperature report, the give-up), no reset is awaited;
   // a late answer to one is still the ledger's.
   resetAsked_ = false;
-  ready_ = true;
+  ready_ = !sampleModeLost_;
   state_ = CycleState::Idle;
   countNumber_ = 1;
   countDeadline_ = -1;
@@ -431,19 +458,39 @@ void CountCycle::OnKey(const CollectedFrame& f) {
     host_.OnKeyWhileRinsing();
     return;
   }
-  if (!(ready_ && sampleMode_ && noRinseRunning_) || state_ != CycleState::Idle) return;
+  // A press is taken now or not at all: one the cycle cannot take is refused and told, and
+  // nothing of it is kept for later.
+  if (!(ready_ && sampleMode_ && noRinseRunning_) || state_ != CycleState::Idle || boardUnknown_ || sampleModeLost_) {
+    if (f.checksumOk) RefuseKey();
+    return;
+  }
   watchdogNext_ = sys::Clock::TickMs() + kWatchdogMs;
   byteSeen_ = prevByteSeen_ = true;
   resend_.Reset();
-  if (!Checked(f, CheckedFrame::CountKey)) return;
-  if (boardUnknown_) {
-    // A reset was given up: the board may be at work still, or owe answers to what it was asked
-    // before. It is reset first, and the key is taken once it has answered.
-    keyAfterReset_ = true;
-    ResetAfterGiveUp();
+  if (!f.checksumOk) {
+    // Traced, and not asked for again: what 5A 01 brings back would be the answer to that
+    // question, never a press (and, should the board not repeat it, the operator's next press
+    // would be taken for that answer). The operator presses again.
+    TraceBytes(f.bytes.data(), f.bytes.size(), analyzer::kChecksumFile, 1);
+    TraceText(analyzer::ChecksumLogLine(CheckedFrame::CountKey, f), analyzer::kChecksumFile, 1);
+    host_.OnKeyRefused(KeyRefusal::NotReady);
     return;
   }
   TakeKey();
+}
+
+void CountCycle::RefuseKey() {
+  // During a count the screen says "Testing..." already.
+  if (CountRunning()) return;
+  // A press from a board whose state is unknown (its reset given up) or that never said it
+  // entered sample mode shows it answering again: it is reset (or asked for sample mode) before
+  // anything else, and the operator presses again once the screen shows "Ready".
+  const bool back = boardUnknown_ || sampleModeLost_;
+  if (boardUnknown_ && !resetAsked_)
+    ResetAfterGiveUp();
+  else
+    AskSampleModeAgain();
+  host_.OnKeyRefused(back ? KeyRefusal::BoardBack : KeyRefusal::NotReady);
 }
 
 void CountCycle::TakeKey() {
@@ -590,19 +637,20 @@ void CountCycle::EndTestWithoutReply(bool replied) {
 }
 
 void CountCycle::GiveUpTest() {
-  if (!host_.ResetBoardOnTimeout()) {
-    EndTestWithoutReply(false);
-    return;
-  }
   // The board never said it was done: it is reset before the next count, as after a time-out,
   // and the cycle waits for that answer instead of its readiness. The reset goes out before the
-  // screen ends the test, so a rinse it starts then comes after it.
+  // screen is told or ends the test, so neither a box nor a rinse it starts then holds it back.
   EndTestCommon(false);
   library_.Release();
   collector_.Clear();
   state_ = CycleState::Idle;
   readyDeadline_ = -1;
   ResetAfterGiveUp();
+  if (!noAnswer_) {
+    noAnswer_ = true;
+    host_.OnNoAnswer(true);
+  }
+  host_.OnOperationGivenUp(CycleWait::EndOfTest);
   EndOfTestReport report;
   report.thirdCount = repeatCount_;
   report.readings = false;
@@ -648,19 +696,17 @@ void CountCycle::Timeout() {
   watchdogNext_ = -1;
   CloseWait();
   analyzer::CopySerialTraceToLog(host_.TimeoutTraceName());
-  host_.OnTimeout();
   // A result already written stays pending for the screen until its own timer ends it.
   resultPending_ = false;
   countNumber_ = 1;
   for (bool& r : received_) r = false;
-  if (host_.ResetBoardOnTimeout()) {
-    state_ = CycleState::Aborted;
-    SendCommand(analyzer::FrameClassCommand, cmd::Reset);
-  } else {
-    state_ = CycleState::Idle;
-    ready_ = true;
-  }
+  // The board did not finish the count: it is reset on every screen (a board left jammed loses
+  // every later count), before the screen is told, so a box the screen opens does not hold the
+  // reset back.
+  state_ = CycleState::Aborted;
+  SendCommand(analyzer::FrameClassCommand, cmd::Reset);
   collector_.Clear();
+  host_.OnTimeout();
 }
 
 uint16_t CountCycle::hgbBlank() const { return analyzer::RunHeaderValue; }
@@ -707,10 +753,15 @@ void CountCycle::Tick() {
     // can be left); a late reply makes the cycle ready and takes the notice back.
     sampleModeDeadline_ = -1;
     sampleModeLost_ = true;
+    // Given up like any operation: the board is reset before it is asked again, once it speaks
+    // (a board silent since the screen opened would leave the reset unanswered for its whole
+    // allowance, and the screen waiting for it).
+    resetOwed_ = true;
     if (!noAnswer_) {
       noAnswer_ = true;
       host_.OnNoAnswer(true);
     }
+    host_.OnOperationGivenUp(CycleWait::SampleMode);
   }
   if (waitDeadline_ >= 0 && now >= waitDeadline_) {
     const WaitRule& rule = RuleOf(wait_);
@@ -751,15 +802,10 @@ void CountCycle::OperationOverdue(int64_t now) {
   }
   // One question at a time: while it is unanswered the board is at work (it answers in turn),
   // and asking again tells nothing more.
-  if (!ledger_.Out(waitSerial_, Asked::Probe)) {
-    if (lastMayBeKey_) {
-      // The board's last frame may be a key report, whose repetition would be a key press of its
-      // own: the temperature is asked for first, whose answer becomes the board's last frame.
-      Send(analyzer::FrameClassStatus, analyzer::status::Temperature, false, Asked::Probe);
-    } else {
-      Send(analyzer::FrameClassResend, 0x01, false, Asked::Probe, lastFrame_, AckSign(waitCommand_));
-    }
-  }
+  // Whatever 5A 01 brings is the ledger's answer to it: a key report brought again is no key
+  // press, and anything but the acknowledgement says the acknowledgement was lost.
+  if (!ledger_.Out(waitSerial_, Asked::Probe))
+    Send(analyzer::FrameClassResend, 0x01, false, Asked::Probe, lastFrame_, AckSign(waitCommand_));
   waitDeadline_ = std::min(now + kProbeRepeatMs, giveUp);
 }
 
@@ -771,26 +817,17 @@ void CountCycle::GiveUpWait() {
       Timeout();
       return;
     case GiveUpEnd::FinishTest:
-      if (!noAnswer_) {
-        noAnswer_ = true;
-        host_.OnNoAnswer(true);
-      }
       GiveUpTest();
       return;
     case GiveUpEnd::Idle:
-      // The reset was never answered: the screen takes the count key again rather than wait
-      // for ever, and is told so; the next key press resets the board first. A late answer is
-      // the reset's own.
+      // The reset was never answered: the screen can be left rather than wait for ever, and is
+      // told so; the next key press resets the board and is refused. A late answer is the
+      // reset's own.
       boardUnknown_ = true;
-      keyAfterReset_ = false;
       BackToIdle();
       host_.OnResetGivenUp();
       return;
     case GiveUpEnd::BookAndReset:
-      if (!noAnswer_) {
-        noAnswer_ = true;
-        host_.OnNoAnswer(true);
-      }
       EndDispense(DispenseEnd::GivenUp);
       return;
     case GiveUpEnd::BookAndReady:  // the screens' own waits (the rinse, the wake-up)

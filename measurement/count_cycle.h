@@ -42,6 +42,13 @@ enum class CycleStatus { Ready, Testing, FinishTesting, AddingDiluent, Restoring
 // the existing-sample question, the pre-diluted prompt).
 enum class KeyDecision { Ignore, Start, DispenseDiluent };
 
+// Why the cycle did not take a count key press. A press is taken at once or not at all: nothing
+// of it is kept, so no count starts later by itself.
+enum class KeyRefusal {
+  NotReady,   // the screen was not showing "Ready" (a reset, a dispense, the board's readiness awaited)
+  BoardBack,  // the press showed a board that had not answered: it is brought back, the key is to be pressed again
+};
+
 // What the board's end-of-test reply said about the apertures.
 enum class ApertureWarning { None, Clogged, AirBubble };
 // Mean pressure time in seconds: (b4 + b5) / 2, or (b4 + b5 + b6) / 3 after a third count, in
@@ -112,11 +119,19 @@ class CountCycleHost {
   // count then says "Test time out" instead); the analyzer answering again takes it back.
   virtual void OnNoAnswer(bool waiting) {}
   // The reset (after a time-out, a fault or an unasked reset) was never answered: the cycle has
-  // given it up and takes the count key again. The screen says so and can be left.
+  // given it up. The screen says so and can be left; the next key press resets the board first.
   virtual void OnResetGivenUp() {}
+  // An operation of the board's (the end of test, the dispense, the sample-mode change) was given
+  // up unanswered: the board is reset before anything else (the reset is on its way when this is
+  // called; for the sample-mode change, once the board speaks again). The screen names it. A
+  // count's start, next count or data given up is told by OnTimeout.
+  virtual void OnOperationGivenUp(CycleWait wait) {}
   // The count key was pressed while a rinse runs: no count starts, and the screen says why.
   virtual void OnKeyWhileRinsing() {}
-  // The count timed out: the screen shows "Test time out" and books the aborted count.
+  // A count key press the cycle could not take at once: it is dropped, and the screen says why.
+  virtual void OnKeyRefused(KeyRefusal why) {}
+  // The count timed out: the screen shows "Test time out" and books the aborted count. The reset
+  // that follows it is on its way when this is called, so a box the screen opens does not hold it.
   virtual void OnTimeout() {}
   // The name the serial trace is copied under (after the date and time) on a time-out.
   virtual std::string TimeoutTraceName() { return "Timeout_serialdata.txt"; }
@@ -124,9 +139,6 @@ class CountCycleHost {
   // default; a control count compares PLT by its own rule, calibration its calibrator counts by
   // rules of its own.
   virtual DisagreementMarks CompareFirstCounts(const QuickValues& q) { return CheckFirstTwoCounts(q); }
-  // What a time-out does on the link: the sample count resets the board (AA FF) and waits for
-  // its reply; a screen that answers false goes straight back to waiting for the count key.
-  virtual bool ResetBoardOnTimeout() { return true; }
   // The diluent dispensing finished (AA A2 FF, or the board known to be done with it).
   virtual void OnDiluentDispensed() {}
   // The diluent dispense ended without its acknowledgement: refused by the board (DD A2: not
@@ -263,6 +275,9 @@ class CountCycle {
   void AskSampleModeAgain();
   // The acknowledgement of the operation awaited is overdue: ask the board for it.
   void OperationOverdue(int64_t now);
+  // A count key press the cycle cannot take now: dropped, told, and a board of unknown state
+  // reset.
+  void RefuseKey();
   // How the diluent dispense ended.
   enum class DispenseEnd {
     Dispensed,  // acknowledged
@@ -285,10 +300,9 @@ class CountCycle {
 
   CountCycleHost& host_;
   QuestionLedger ledger_;
-  // The board's last frame as the cycle saw it: the answer 5A 01 would bring. A key report (or
-  // nothing known yet) is never asked for again, for it would come as a key press of its own.
+  // The board's last frame as the cycle saw it: the answer 5A 01 would bring. A key report asked
+  // for again is the ledger's answer, never a key press.
   FrameSign lastFrame_;
-  bool lastMayBeKey_ = true;
   // Counts the waits opened and closed: a question belongs to the wait that was open when it was
   // asked, and its answer acts only while that wait is still open.
   uint64_t waitSerial_ = 0;
@@ -296,8 +310,8 @@ class CountCycle {
   // "Restoring..." until it ends.
   bool restoring_ = false;
   // A reset was given up and none answered since: the board's state is unknown, so the next key
-  // press resets it first (`keyAfterReset_`), and is taken when the board has answered.
-  bool boardUnknown_ = false, keyAfterReset_ = false;
+  // press resets it and is refused (made false by the board's answer to a reset).
+  bool boardUnknown_ = false;
   analyzer::FullCollector collector_;
   analyzer::ResendCounter resend_;
   CycleState state_ = CycleState::Idle;
@@ -333,8 +347,9 @@ class CountCycle {
   // count's wait, and a count's never replaces it.
   int64_t sampleModeDeadline_ = -1;
   // The last sample-mode change passed its deadline unanswered: the board's next frame has it
-  // asked again.
+  // asked again, after a reset (`resetOwed_`, made false when the reset goes out).
   bool sampleModeLost_ = false;
+  bool resetOwed_ = false;
 };
 
 }  // namespace measurement

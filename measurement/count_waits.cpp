@@ -48,7 +48,9 @@ const WaitRule kRules[] = {
      OnLost::AskBoard, 0, kEndOfTestLongestMs, kOperationLate,
      "DD 11 n: the fault's box; the test ends as finished half a second later", kOperationDamaged, kOperationStray,
      GiveUpEnd::FinishTest,
-     "the stored result, no aperture warning; \"Restoring...\" while the board is reset, then \"Ready\"", kNothing},
+     "the stored result, no aperture warning; that the analyzer did not answer the end of test; \"Restoring...\" "
+     "while the board is reset, then \"Ready\"",
+     kNothing},
     {CycleWait::RunHeader, "run header", "BB 04 of the count, its check holding", kAnswerMs, false, OnLost::SendAgain,
      3, 0, "a frame asked for again comes once more: only the first is taken, in its state",
      "a refusal is a fault: as in the count", "asked for again with 5A 01 (the count's allowance)", kOperationStray,
@@ -61,7 +63,8 @@ const WaitRule kRules[] = {
      "AA FF (any status), its check holding, or a temperature report after a time-out that answers no question",
      kAnswerMs, false, OnLost::SendAgain, 3, 0,
      "an answer to a reset given up is still the reset's: it ends a reset awaited since (the board takes them in "
-     "turn) and nothing else; after a give-up the next key press resets the board first and is taken at its answer; "
+     "turn) and nothing else; after a give-up the next key press resets the board and is refused (\"press the key "
+     "again\"), never taken later; "
      "a reset nobody asked for ends a count",
      "no refusal: a fault report changes nothing of it", "asked for again with 5A 01",
      "the count's acknowledgements and data, key reports, sample-mode and diluent replies change nothing",
@@ -77,15 +80,16 @@ const WaitRule kRules[] = {
      "a sample-mode reply does not make the cycle ready; a key report starts nothing; a temperature answer is no "
      "sign that it is done",
      GiveUpEnd::BookAndReset,
-     "on every screen that dispenses: \"Restoring...\" and that the analyzer does not answer; the diluent booked; "
+     "on every screen that dispenses: \"Restoring...\" and that the analyzer did not answer the diluent dispense; "
+     "the diluent booked; "
      "the board reset: Exit, Service and Mode wait for its answer (or the reset's give-up), then \"Ready\"",
      kModeOnly},
     {CycleWait::SampleMode, "sample mode", "AA 90 FF (its check not looked at)", kAnswerMs, false, OnLost::GiveUp, 0, 0,
      "makes the cycle ready when nothing else is awaited, and takes the notice back",
      "a refusal is a fault report: its box", "taken without its check",
      "changes nothing of a count, a reset or a dispense that is awaited", GiveUpEnd::Idle,
-     "that the analyzer does not answer; the screen can be left; the board's next frame has it asked again, so the "
-     "count key works once the board answers",
+     "that the analyzer does not answer; the screen can be left; the board's next frame has it reset and then asked "
+     "for sample mode again; a key press meanwhile is refused with \"press the key again\"",
      {false, true, true}},
     {CycleWait::Rinse, "rinse", "AA 40 FF", kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
      "after the give-up (booked then) a late reply books nothing again",

@@ -32,17 +32,19 @@ enum class OnLost {
   // An operation is never sent again. Its acknowledgement is asked for: 5A 01 brings the board's
   // last frame, the acknowledgement itself once it went out and nothing followed it. Only the
   // acknowledgement ends the wait as done; the answer to another question (the temperature) may
-  // come while the board still works, and proves nothing. While the board's last frame may be a
-  // key report (before a start's or a dispense's acknowledgement, or a key pressed since), whose
-  // repetition would come as a key press of its own, CC 80 is asked instead, so that its answer
-  // becomes the board's last frame. One question at a time, looked at again every kProbeRepeatMs;
-  // given up at `giveUpMs` after the command.
+  // come while the board still works, and proves nothing. A key report brought again is the
+  // question's answer, never a key press; since the board answers 5A 01 in its turn, any answer
+  // but the acknowledgement says the board is done and the acknowledgement was lost: the
+  // operation is given up then. One question at a time, looked at again every kProbeRepeatMs;
+  // given up at `giveUpMs` after the command at the latest.
   AskBoard,
   // Nothing to ask: given up at the deadline.
   GiveUp,
 };
 
-// How a wait ends when it is given up.
+// How a wait ends when it is given up. Every operation given up (LoseCount, FinishTest,
+// BookAndReset, and the sample-mode change) is followed by a reset before anything else goes to
+// the board and before the screen is told, on every screen.
 enum class GiveUpEnd {
   LoseCount,     // the sample is lost: reset, the count booked, the sample named on the screen and in the log
   // The result is stored already: the test ends as finished, without the aperture readings; the

@@ -34,7 +34,10 @@ FrameSign AckSign(uint8_t command) {
 bool QuestionLedger::Answers(const Question& q, const FrameSign& s) {
   switch (q.cls) {
     case analyzer::FrameClassCommand:
-      return s == AckSign(q.command);
+      // Its acknowledgement, or the board's refusal of it (DD command code): a refused command is
+      // answered, and the next one's acknowledgement is its own.
+      return s == AckSign(q.command) ||
+             (s.kind == FrameKind::Command && s.cls == analyzer::FrameClassFault && s.command == q.command);
     case analyzer::FrameClassData:
       if (q.command == analyzer::data::RunHeader) return s.kind == FrameKind::RunHeader;
       return s.kind == FrameKind::Histogram && s.channel == q.command;

@@ -28,7 +28,8 @@ struct FrameSign {
   bool operator==(const FrameSign&) const = default;
 };
 FrameSign SignOf(const analyzer::CollectedFrame& f);
-// The acknowledgement (or any reply with a status byte) of AA `command`.
+// The acknowledgement (or any reply with a status byte) of AA `command`; its refusal (DD
+// `command` code) answers the command too.
 FrameSign AckSign(uint8_t command);
 
 // Why a question was asked, which says what its answer does.
@@ -36,11 +37,12 @@ enum class Asked {
   // The command of one of the cycle's waits (an operation, a data request, the reset): its answer
   // ends that wait while it is open, and changes nothing once it is not.
   Wait,
-  // Whether an operation is done (5A 01 for the board's last frame, or CC 80 so that its last
-  // frame is no longer a key report): its answer changes nothing, unless it is the operation's own
-  // acknowledgement brought again while the operation is awaited.
+  // Whether an operation is done (5A 01 for the board's last frame): its answer is the operation's
+  // own acknowledgement brought again while the operation is awaited; any other answer (a key
+  // report brought again among them) says the board is done and the acknowledgement was lost.
   Probe,
-  // A frame that came damaged or broken off, asked for again (5A 01): its answer is that frame.
+  // A frame that came damaged or broken off, asked for again (5A 01): its answer is that frame,
+  // never a key press.
   Resend,
   // The temperature after a test, the board's readiness: its answer is the temperature report.
   Readiness,

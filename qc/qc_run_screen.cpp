@@ -399,6 +399,20 @@ void QcRunScreen::OnNoAnswer(bool waiting) {
   if (line != warning_) ShowMessage(line);
 }
 
+void QcRunScreen::OnResetGivenUp() {
+  ShowMessage(measurement::GivenUpText(measurement::CycleWait::Reset, Language()));
+}
+
+void QcRunScreen::OnOperationGivenUp(measurement::CycleWait wait) {
+  // The board is being reset already: the line names what it left unanswered.
+  const std::string text = measurement::GivenUpText(wait, Language());
+  if (!text.empty()) ShowMessage(text);
+}
+
+void QcRunScreen::OnKeyRefused(measurement::KeyRefusal why) {
+  ShowMessage(measurement::KeyRefusalText(why, Language()));
+}
+
 void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
   if (!f.checksumOk || f.kind != analyzer::FrameKind::Command) return;
   const int lang = Language();

@@ -75,7 +75,10 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void OnEndOfTest(const measurement::EndOfTestReport& report) override;
   void OnTimeout() override;
   void OnNoAnswer(bool waiting) override;
+  void OnResetGivenUp() override;
+  void OnOperationGivenUp(measurement::CycleWait wait) override;
   void OnKeyWhileRinsing() override;
+  void OnKeyRefused(measurement::KeyRefusal why) override;
   std::string TimeoutTraceName() override { return layout_.traceName; }
   measurement::DisagreementMarks CompareFirstCounts(const measurement::QuickValues& q) override {
     return CompareControlCounts(q);

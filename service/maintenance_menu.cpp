@@ -11,6 +11,7 @@
 #include "core/field_read.h"
 #include "core/value_format.h"
 #include "core/write_log.h"
+#include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/sys/clock.h"
 
 namespace service {
@@ -50,7 +51,43 @@ std::string CouplerText(uint8_t unit, int lang) {
   }
 }
 
+// The operation by the name of the button that starts it.
+std::string OperationName(uint8_t command, int lang) {
+  switch (command) {
+    case cmd::DrainChambers:
+      return PickText(lang, "排空计数池", "Drain Chambers", "Vaciar cámaras", "Vider les chambres", "Спорожнити камери");
+    case cmd::CleanChambers:
+      return PickText(lang, "清洗计数池", "Clean Chambers", "Limpiar cámaras", "Nettoyer les chambres", "Очистити камери");
+    case cmd::PrimeAll:
+      return PickText(lang, "排空管路", "Drain pipeline", "Vaciar circuito", "Vider le circuit", "Спорожнити магістраль");
+    case cmd::BackFlush:
+      return PickText(lang, "反冲", "Back Flush", "Contralavado", "Rinçage inverse", "Зворотне промивання");
+    case cmd::RemoveClog:
+      return PickText(lang, "排堵", "Remove Blockage", "Eliminar obstrucción", "Déboucher", "Усунути засмічення");
+    case cmd::Reset:
+      return PickText(lang, "整机复位", "Machine Reset", "Reiniciar equipo", "Réinitialiser l'appareil", "Скидання приладу");
+    default:  // the pulse and the gain values sent after it
+      return PickText(lang, "高压脉冲", "High voltage pulse", "Pulso de alto voltaje", "Impulsion haute tension",
+                      "Високовольтний імпульс");
+  }
+}
+
 }  // namespace
+
+std::string MaintenanceMenu::UnansweredText(uint8_t command, int lang) {
+  const std::string pattern = PickText(lang, "前端无应答（%s），正在复位！", "No reply from the analyzer to \"%s\", it is being reset!",
+                                       "¡El analizador no responde a \"%s\", se está reiniciando!",
+                                       "L'analyseur ne répond pas à \"%s\", il est réinitialisé !",
+                                       "Аналізатор не відповідає на \"%s\", виконується скидання!");
+  return StrPrintf(pattern.c_str(), OperationName(command, lang).c_str());
+}
+
+std::string MaintenanceMenu::ResetUnansweredText(int lang) {
+  return PickText(lang, "前端无应答复位指令，可退出本菜单！", "No reply from the analyzer to the reset; the menu can be left!",
+                  "¡El analizador no responde al reinicio; puede salir del menú!",
+                  "L'analyseur ne répond pas à la réinitialisation ; le menu peut être quitté !",
+                  "Аналізатор не відповідає на скидання; меню можна закрити!");
+}
 
 MaintenanceMenu::MaintenanceMenu(MaintenanceHost& host, CADOConn* conn)
     : ServiceSequence(host), menu_(host), conn_(conn) {}
@@ -215,6 +252,7 @@ bool MaintenanceMenu::CanExit() { return Allowed({MenuCheck::Busy, MenuCheck::So
 void MaintenanceMenu::Finish(bool message) {
   StopWaiting();
   idle_ = true;
+  restoring_ = false;
   soaking_ = false;
   if (timerRunning_) menu_.StopSoakTimer();
   timerRunning_ = false;
@@ -236,10 +274,27 @@ void MaintenanceMenu::BookReagent(uint8_t command) {
 
 void MaintenanceMenu::OnTimeout() {
   if (idle_) return;
+  const int lang = AppSettings.LanguageIndex;
+  if (restoring_) {
+    // The reset after a give-up was not answered either: the menu waits no longer and can be left
+    // or used again, and says so.
+    Abort(ResetUnansweredText(lang));
+    return;
+  }
   // Given up, not known undone: the board may have used the reagent (its answer may only be
   // late), so it is booked now, and a late answer finds nothing awaited and books nothing.
-  BookReagent(awaitedCommand());
-  Abort(NoReplyText(AppSettings.LanguageIndex));
+  const uint8_t command = awaitedCommand();
+  BookReagent(command);
+  // The board may still be at work on it: it is reset before anything else goes to it and before
+  // the operator is told, so the box holds nothing back. The menu waits for the reset's answer
+  // (or its give-up) before it takes another operation.
+  Finish(false);
+  idle_ = false;
+  restoring_ = true;
+  repeater_.OnAcknowledged();
+  SendCommand(analyzer::FrameClassCommand, cmd::Reset, 0, 0, kResetTimeoutMs);
+  menu_.SetProgress(measurement::TestScreenText(measurement::ScreenText::Restoring, lang));
+  host_.Message(UnansweredText(command, lang), BoxIcon::Warning);
 }
 
 void MaintenanceMenu::SoakBookkeeping() {
@@ -291,6 +346,11 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
   }
   if (!waiting()) return;  // nothing is awaited: a stray acknowledgement changes nothing
   const uint8_t awaited = awaitedCommand();
+  if (restoring_ && r.cls == analyzer::FrameClassCommand && r.command == cmd::Reset) {
+    // The reset after a give-up is answered (whatever its status byte): the menu is free again.
+    Finish(false);
+    return;
+  }
   if (r.cls == analyzer::FrameClassCommand && r.command == awaited && r.status == analyzer::kReplyDone) {
     repeater_.OnAcknowledged();
     StopWaiting();

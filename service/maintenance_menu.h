@@ -8,7 +8,9 @@
 // kOperationTimeoutMs: a board that never answers leaves the menu idle again with a message.
 // An operation given up (no answer in time, a damaged answer, a coupler fault) is booked as if
 // done, for the board may have done it; its late answer then finds nothing awaited and books
-// nothing. The menu is free again at once: the operator may leave it or try again.
+// nothing. One not answered in time is followed by a reset before anything else (the board may
+// still be at work on it), and the operator is told which operation went unanswered; the menu
+// is free again at the reset's answer, or at its give-up, which it says.
 #include <cstdint>
 #include <string>
 
@@ -36,6 +38,8 @@ enum class MenuCheck { Busy, Soaking, Level };
 class MaintenanceMenu : public ServiceSequence {
  public:
   static constexpr int64_t kOperationTimeoutMs = 180000;
+  // The reset that follows an operation given up: four times the board's answer to a request.
+  static constexpr int64_t kResetTimeoutMs = 28000;
 
   MaintenanceMenu(MaintenanceHost& host, CADOConn* conn);
 
@@ -71,6 +75,9 @@ class MaintenanceMenu : public ServiceSequence {
   // "Diluent Cleanser not enough!" when the counted volumes are short (volume mode only).
   static std::string LowVolumeText(int language);
   static std::string ProgressText(uint8_t command, int language);
+  // "No reply from the analyzer to "Drain Chambers", it is being reset!", by the operation's button.
+  static std::string UnansweredText(uint8_t command, int language);
+  static std::string ResetUnansweredText(int language);
 
  private:
   void OnFrame(const analyzer::BoardReply& reply) override;
@@ -85,6 +92,7 @@ class MaintenanceMenu : public ServiceSequence {
   CADOConn* conn_;
   analyzer::RefusalRepeater repeater_;
   bool idle_ = true;
+  bool restoring_ = false;  // the reset after an operation given up is awaited
   bool soaking_ = false;
   bool timerRunning_ = false;
   int minutes_ = 9, seconds_ = 60;

@@ -59,7 +59,12 @@ std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::R
   cycle.SetRinseRunning(false);
   if (sent) {
     analyzer::Reagents().Book(booking, language);
-    if (how != RinseEnd::BoardReset) cycle.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
+    // A rinse given up is an operation the board did not finish in its time: it is reset before
+    // anything else (its answer makes the screen ready again).
+    if (how == RinseEnd::GivenUp)
+      cycle.SendCommand(analyzer::FrameClassCommand, cmd::Reset);
+    else if (how != RinseEnd::BoardReset)
+      cycle.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
   }
   if (how != RinseEnd::GivenUp) return {};
   std::string text = TestScreenText(ScreenText::RinseNoAnswer, language);
@@ -73,7 +78,24 @@ std::string NoAnswerLine(bool waiting, const std::string& line, int language) {
   // An answer is overdue also when the program's own writes hold it up (the trace, the store on
   // a disk that does not answer): then it is the disk that is named, not the analyzer.
   if (waiting) return sys::AppendDiskOverdue() ? disk : board;
+  // An operation given up is told until the analyzer answers again, as the notice is.
+  for (CycleWait w : {CycleWait::EndOfTest, CycleWait::Dispense, CycleWait::SampleMode})
+    if (line == GivenUpText(w, language)) return {};
   return line == board || line == disk ? std::string() : line;
+}
+
+std::string GivenUpText(CycleWait wait, int language) {
+  switch (wait) {
+    case CycleWait::EndOfTest: return TestScreenText(ScreenText::EndOfTestNoAnswer, language);
+    case CycleWait::Dispense: return TestScreenText(ScreenText::DispenseNoAnswer, language);
+    case CycleWait::SampleMode: return TestScreenText(ScreenText::SampleModeNoAnswer, language);
+    case CycleWait::Reset: return TestScreenText(ScreenText::ResetNoAnswer, language);
+    default: return {};
+  }
+}
+
+std::string KeyRefusalText(KeyRefusal why, int language) {
+  return TestScreenText(why == KeyRefusal::BoardBack ? ScreenText::KeyBoardBack : ScreenText::KeyNotReady, language);
 }
 
 std::string TemperatureWarning(double celsius, int lang) {

@@ -9,6 +9,7 @@
 
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
+#include "measurement/count_cycle.h"
 #include "measurement/count_waits.h"
 
 #include "platform/sys/clock.h"
@@ -83,19 +84,26 @@ enum class RinseEnd {
 // The end of the automatic rinse, one path for every counting screen (test, QC and calibration
 // runs): the cycle takes the count key again; a rinse that went to the board (`sent`, not only
 // its pause begun) is booked as `booking`, also one given up or cut off (the board may have
-// rinsed all or part of it, and the reagent estimate must not run short), and, unless a reset
+// rinsed all or part of it, and the reagent estimate must not run short). A rinse given up is
+// followed by a reset, as every operation the board left unanswered; otherwise, unless a reset
 // went out (its answer decides what comes next), the board is told to enter sample mode again
-// (AA 90), as after the board's own end of the rinse: a board that finished without its answer
-// reaching the screen counts again, one still busy answers once done. Returns the notice of a
+// (AA 90), as after the board's own end of the rinse. Returns the notice of a
 // rinse given up (also written to the log), else "": the screen tells it where it tells its
 // operator, the end of a finished rinse in its own words.
 std::string EndAutoRinse(CountCycle& cycle, RinseEnd how, bool sent, analyzer::ReagentOperation booking, int language);
 
 // The message line's text after the count cycle said that the analyzer does not answer
 // (`waiting`) or that the awaited answer came after all: the notice, or, while `line` still
-// shows the notice, nothing (a warning shown since then stays). While the program's own disk
-// has not answered a write for seconds (sys::AppendDiskOverdue), the notice names the disk.
+// shows the notice (or which operation went unanswered), nothing (a warning shown since then
+// stays). While the program's own disk has not answered a write for seconds
+// (sys::AppendDiskOverdue), the notice names the disk.
 std::string NoAnswerLine(bool waiting, const std::string& line, int language);
+
+// What the operator is told of an operation given up unanswered (the end of test, the dispense,
+// the sample-mode change; empty for the others, told as a time-out), and of a count key press
+// the screen did not take.
+std::string GivenUpText(CycleWait wait, int language);
+std::string KeyRefusalText(KeyRefusal why, int language);
 
 // The message line's text for a temperature reading: too low below 10 °C, too high above
 // 40 °C, else empty.

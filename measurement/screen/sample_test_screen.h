@@ -170,7 +170,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnTimeout() override;
   void OnNoAnswer(bool waiting) override;
   void OnResetGivenUp() override;
+  void OnOperationGivenUp(CycleWait wait) override;
   void OnKeyWhileRinsing() override;
+  void OnKeyRefused(KeyRefusal why) override;
   // Store errors while the count cycle runs go to the log, never to a box that would stop the
   // count: a result that could not be stored is reported in the message line and the system log.
   DbErrorDiversion CountStoreErrors();

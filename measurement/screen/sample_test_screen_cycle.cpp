@@ -325,9 +325,18 @@ void CSampleTest::OnResetGivenUp() {
   ShowWarning(NoAnswerLine(true, warning_, Language()));
 }
 
+void CSampleTest::OnOperationGivenUp(CycleWait wait) {
+  // The message line names what the analyzer left unanswered; the status line says "Restoring..."
+  // while the board is reset.
+  const std::string text = GivenUpText(wait, Language());
+  if (!text.empty()) ShowWarning(text);
+}
+
 void CSampleTest::OnKeyWhileRinsing() {
   ShowWarning(TestScreenText(ScreenText::RinseInProgress, Language()));
 }
+
+void CSampleTest::OnKeyRefused(KeyRefusal why) { ShowWarning(KeyRefusalText(why, Language())); }
 
 void CSampleTest::OnDiluentDispensed() {
   BookReagents(static_cast<int>(analyzer::ReagentOperation::DispenseDiluent));

@@ -44,6 +44,39 @@ std::string TestScreenText(ScreenText which, int l) {
                       "¡El analizador no responde, el enjuague se detuvo!",
                       "L'analyseur ne répond pas, le rinçage a été arrêté!",
                       "Аналізатор не відповідає, ополіскування зупинено!");
+    case ScreenText::KeyNotReady:
+      return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
+                      "Not ready: the key press was not taken, press it again at \"Ready\"!",
+                      "¡No está listo: la tecla no se aceptó, púlsela de nuevo con \"Listo\"!",
+                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Prêt\" !",
+                      "Не готовий: натискання не прийнято, натисніть ще раз при \"Готовий\"!");
+    case ScreenText::KeyBoardBack:
+      return PickText(l, "前端已恢复应答：请在显示“就绪”后再按吸样键！",
+                      "The analyzer answers again: press the key again at \"Ready\"!",
+                      "¡El analizador responde de nuevo: pulse la tecla otra vez con \"Listo\"!",
+                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Prêt\" !",
+                      "Аналізатор знову відповідає: натисніть клавішу ще раз при \"Готовий\"!");
+    case ScreenText::EndOfTestNoAnswer:
+      return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
+                      "¡El analizador no respondió al fin de la prueba!",
+                      "L'analyseur n'a pas répondu à la fin du test !",
+                      "Аналізатор не відповів на завершення аналізу!");
+    case ScreenText::DispenseNoAnswer:
+      return PickText(l, "前端未应答加稀释液指令！", "The analyzer did not answer the diluent dispense!",
+                      "¡El analizador no respondió a la dispensación de diluyente!",
+                      "L'analyseur n'a pas répondu à la distribution de diluant !",
+                      "Аналізатор не відповів на дозування розчинника!");
+    case ScreenText::SampleModeNoAnswer:
+      return PickText(l, "前端未应答进入测试模式指令！", "The analyzer did not answer the sample mode!",
+                      "¡El analizador no respondió al modo de muestra!",
+                      "L'analyseur n'a pas répondu au mode échantillon !",
+                      "Аналізатор не відповів на режим аналізу!");
+    case ScreenText::ResetNoAnswer:
+      return PickText(l, "前端未应答复位指令，可退出本界面！",
+                      "The analyzer did not answer the reset; the screen can be left!",
+                      "¡El analizador no respondió al reinicio; puede salir de la pantalla!",
+                      "L'analyseur n'a pas répondu à la réinitialisation ; l'écran peut être quitté !",
+                      "Аналізатор не відповів на скидання; екран можна закрити!");
     case ScreenText::NoSample:
       return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'echantillon!", "Відсутній зразок!");
     case ScreenText::TestUnfinished:

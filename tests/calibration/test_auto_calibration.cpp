@@ -313,6 +313,7 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
   AddBatch("CALT", 1, targets);
   CCalibAuto screen;
   std::string box;
+  bool resetBeforeBox = false;
   int runsAfterTimeout = -1;
   std::vector<bool> during, after;  // Setting, Delete, Save, Exit
   auto buttons = [](ui::TestDriver& s) {
@@ -330,10 +331,13 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
                                         screen.Cycle().countNumber() == 1; }, 10000));
     s.RunUntil([&] { return false; }, 300);
     during = buttons(s);
+    const size_t from = sim.ReceivedCount();
     s.Advance(120000);
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
     box = s.MessageBoxText();
+    resetBeforeBox = ReceivedSince(from, "AA FF");
     s.AnswerMessageBox(ui::IDOK);
+    s.RunUntil([&] { return !screen.Busy(); }, 3000);
     after = buttons(s);
     runsAfterTimeout = screen.RunCount();
     EXPECT_FALSE(screen.Busy());
@@ -347,9 +351,11 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
   EXPECT_EQ(after, std::vector<bool>(4, true));
   EXPECT_EQ(runsAfterTimeout, 0);
   EXPECT_EQ(screen.RunCount(), 1);
-  // The board is not reset by a calibration time-out.
+  // The board did not finish the count: it is reset (a board left jammed would lose every later
+  // count), once, before the box is shown, so the box does not hold the reset back.
+  EXPECT_TRUE(resetBeforeBox);
   const std::vector<std::string> rx = Received();
-  EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA FF"), 0);
+  EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA FF"), 1);
 }
 
 }  // namespace
@@ -415,7 +421,7 @@ TEST_F(AutoCalibration, RinseAfterDeclinesAndAnUnconfirmedDispenseEnds) {
   const std::vector<std::string> expect = {
       "System will rinse automatically, please wait after confirmation",
       "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit",
-      "The analyzer does not answer!"};
+      "The analyzer did not answer the diluent dispense!"};
   EXPECT_EQ(boxes, expect);
   EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
   EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 0);
@@ -623,13 +629,15 @@ TEST_F(AutoCalibration, AdministratorRunsCarryTheFactorInForceAndDeleteRecompute
   EXPECT_EQ(emptied, "");
 }
 
-// A key report cut on the line between counts (a byte doubled) is asked for again, and the
-// calibration count runs.
+// A key report cut on the line between counts (a byte doubled) is asked for again; what comes back
+// is no key press (it may be one the screen let pass long before), so the operator presses again,
+// and the calibration count runs.
 TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALK", 1, targets);
   CCalibAuto screen;
-  bool counted = false;
+  bool counted = false, startedByTheEcho = true, asked = false;
+  std::vector<std::string> refusals;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALK");
@@ -638,13 +646,30 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
     sim.DoubleByteNext(boardsim::Target::Status);
     sim.PressCountKey();
     s.RunUntil([] { return false; }, 300);
-    for (int i = 0; i < 4 && screen.RunCount() == 0 && !screen.Busy(); ++i) {
+    const size_t from = sim.ReceivedCount();
+    for (int i = 0; i < 4 && !ReceivedSince(from, "5A 01"); ++i) {
       s.Advance(2000);
       s.RunUntil([] { return false; }, 100);
     }
-    counted = s.RunUntil([&] { return screen.RunCount() > 0 && !screen.Busy(); }, 15000);
+    s.RunUntil([] { return false; }, 300);
+    startedByTheEcho = screen.Busy();
+    asked = ReceivedSince(from, "5A 01");
+    // The press may be taken for the answer to that question, should the board not have repeated
+    // the key report: it is refused with a box, and the operator presses again.
+    for (int press = 0; press < 3 && !counted; ++press) {
+      sim.PressCountKey();
+      counted = s.RunUntil([&] { return (screen.RunCount() > 0 && !screen.Busy()) || s.MessageBox() != nullptr; }, 15000) &&
+                s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        refusals.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
     Leave(s, screen);
-  }));
+  }, 60000));
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(startedByTheEcho);
+  for (const std::string& r : refusals) EXPECT_EQ(r, "Not ready: the key press was not taken, press it again at \"Ready\"!");
   EXPECT_TRUE(counted);
 }
 
@@ -663,7 +688,7 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   std::string notice;
   bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
   size_t before = 0;
-  long sampleModes = 0;
+  long sampleModes = 0, resets = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(WaitReady(s, screen));
     Load(s, screen, "CALN");
@@ -685,6 +710,7 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     s.RunUntil([&] { return sim.ReceivedCount() > before; }, 3000);
     const std::vector<std::string> sent = Received();
     sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
+    resets = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA FF");
     exitAfter = s.Enabled(ui::IDCANCEL);
     // The next calibrator is counted; its own rinse is declined.
     ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 5000));
@@ -697,8 +723,10 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_TRUE(deleteWhileRinsing);
   EXPECT_EQ(notice, "No reply from the analyzer, the rinse was stopped!");
-  // As after a rinse the board ended: back to test mode, once.
-  EXPECT_EQ(sampleModes, 1);
+  // The board left the rinse unanswered: it is reset before anything else, once (its answer makes
+  // the screen ready), and not sent back to test mode as after a rinse it ended.
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(sampleModes, 0);
   EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());

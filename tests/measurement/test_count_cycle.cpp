@@ -82,6 +82,8 @@ class ModelHost : public CountCycleHost {
   int resetGiveUps = 0, keysWhileRinsing = 0, dispensed = 0;
   void OnResetGivenUp() override { ++resetGiveUps; }
   void OnKeyWhileRinsing() override { ++keysWhileRinsing; }
+  void OnKeyRefused(KeyRefusal why) override { refusals.push_back(why); }
+  std::vector<KeyRefusal> refusals;
   void OnDiluentDispensed() override { ++dispensed; }
 
   // Delivers what the board has sent so far (and what that causes) to the cycle.
@@ -645,7 +647,8 @@ TEST_F(CountCycleTest, HistogramSentAgainOnRequestCompletesTheSample) {
   EXPECT_EQ(host.cycle.count(1).rbc[80], host.board.lastCount().rbc[80]);
 }
 
-// Between counts a key report cut on the line is asked for again, and the count starts.
+// Between counts a key report cut on the line is asked for again; what comes back is no key press,
+// the operator is told to press again, and that press counts.
 TEST_F(CountCycleTest, KeyReportCutInIdleIsAskedForAgain) {
   host.EnterSampleMode();
   ASSERT_TRUE(host.cycle.ready());
@@ -661,6 +664,12 @@ TEST_F(CountCycleTest, KeyReportCutInIdleIsAskedForAgain) {
   }
   ASSERT_FALSE(host.SentNames(from).empty());
   EXPECT_EQ(host.SentNames(from).front(), "5A 01");
+  host.Pump();
+  // The key report it brings again is the answer, no key press (it may be one the screen let pass
+  // long before): no count starts, and the operator is told to press the key again.
+  EXPECT_EQ(host.SentNames(from).size(), 1u);
+  EXPECT_EQ(host.refusals, std::vector<KeyRefusal>{KeyRefusal::NotReady});
+  host.PressKey();
   host.Pump();
   EXPECT_EQ(host.SentNames(from)[1], "AA 01");
   EXPECT_EQ(host.processed.size(), 1u);
@@ -761,7 +770,7 @@ TEST_F(CountCycleTest, LostAcknowledgementIsAskedForWhenItIsTheBoardsLastFrame) 
     bool recovered;
   } cases[] = {{"next count", 0x00, false, 26000, true},
                {"end of test", 0x11, false, 20000, true},
-               {"start (its last frame before it the key report)", 0x01, false, 36000, false},
+               {"start (the key report the frame before it)", 0x01, false, 36000, true},
                {"next count, the key pressed after it", 0x00, true, 26000, false},
                {"end of test, the key pressed after it", 0x11, true, 20000, false}};
   for (const auto& c : cases) {
@@ -780,7 +789,8 @@ TEST_F(CountCycleTest, LostAcknowledgementIsAskedForWhenItIsTheBoardsLastFrame) 
     EXPECT_EQ(h.sent.size(), before) << "asked before its time";
     RunClock(h, 500, false);
     ASSERT_EQ(h.sent.size(), before + 1);
-    EXPECT_EQ(Name(h.sent.back()), c.recovered ? "5A 01" : "CC 80");
+    // The board's last frame asked for again, whatever it is: a key report it brings is no press.
+    EXPECT_EQ(Name(h.sent.back()), "5A 01");
     h.Pump();
     if (c.recovered) {
       EXPECT_EQ(h.timeouts, 0);
@@ -793,19 +803,13 @@ TEST_F(CountCycleTest, LostAcknowledgementIsAskedForWhenItIsTheBoardsLastFrame) 
       // Both counts kept are counts the board sent for this sample.
       EXPECT_EQ(h.cycle.count(2).wbc[60], h.board.lastCount().wbc[60]);
     } else {
-      // Only questions (5A 01 once the temperature's answer is the board's last frame), no data
-      // asked for; the wait ends at its give-up (120 s after the key for a count, 60 s after the
-      // end-of-test command).
+      // 5A 01 brought the key report pressed after the acknowledgement: the board answers in turn,
+      // so it is done and the acknowledgement lost. Given up then, at the first deadline, not at the
+      // operation's longest time: the board reset, no data asked for.
+      ASSERT_EQ(h.sent.size(), before + 2);
+      EXPECT_EQ(Name(h.sent.back()), "AA FF");
       RunClock(h, c.command == 0x11 ? 60000 : CountCycle::kCountTimeoutMs, false);
       h.Pump();
-      size_t asked = 0;
-      for (size_t i = before; i < h.sent.size(); ++i) {
-        const std::string n = Name(h.sent[i]);
-        if (n == "AA FF") break;  // the reset after the give-up
-        EXPECT_TRUE(n == "CC 80" || n == "5A 01") << n;
-        ++asked;
-      }
-      EXPECT_GE(asked, 1u);
       if (c.command == 0x11) {
         EXPECT_EQ(h.timeouts, 0);
         EXPECT_EQ(h.processed, std::vector<bool>{false});
@@ -824,8 +828,8 @@ TEST_F(CountCycleTest, LostAcknowledgementIsAskedForWhenItIsTheBoardsLastFrame) 
 }
 
 // The board takes the command and then says nothing at all: the command is never sent again;
-// its acknowledgement is asked for once (5A 01, or the temperature while the board's last frame is
-// the key report) and not again while that question is unanswered, and once the operation's
+// its acknowledgement is asked for once (5A 01) and not again while that question is unanswered,
+// and once the operation's
 // longest time has passed since the command the wait is given up, far before the count's 120 s:
 // a start or a next count loses the sample (the time-out's path, the board reset); after the
 // end-of-test command the test ends as finished (its result is stored) with the notice that the
@@ -836,7 +840,7 @@ TEST_F(CountCycleTest, CountCommandNeverAcknowledgedIsGivenUpAtTheOperationsLong
     uint8_t command;
     bool finished;  // the result was processed before the command
     const char* question;
-  } cases[] = {{"start", 0x01, false, "CC 80"}, {"next count", 0x00, false, "5A 01"},
+  } cases[] = {{"start", 0x01, false, "5A 01"}, {"next count", 0x00, false, "5A 01"},
                {"end of test", 0x11, true, "5A 01"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1190,11 +1194,15 @@ TEST_F(CountCycleTest, LateAnswerOfAResetGivenUpOnEndsTheNextCountWithItsMessage
   ASSERT_EQ(host.cycle.state(), CycleState::Idle);
   ASSERT_TRUE(host.cycle.ready());
   ASSERT_EQ(host.timeouts, 1);
-  // The next sample, answered by hand up to its WBC request: its key press resets the board first
-  // (its state unknown since the reset given up), and is taken at the reset's answer.
+  // The next sample, answered by hand up to its WBC request: its key press resets the board (its
+  // state unknown since the reset given up) and is refused, the operator told that the analyzer is
+  // back; it is not kept, so the reset's answer starts nothing; the key pressed again counts.
   host.Deliver(Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF)));
   ASSERT_EQ(host.SentNames().back(), "AA FF");
+  EXPECT_EQ(host.refusals, std::vector<KeyRefusal>{KeyRefusal::BoardBack});
   host.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0xFF, 0xFF)));
+  ASSERT_EQ(host.SentNames().back(), "AA FF");
+  host.Deliver(Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF)));
   ASSERT_EQ(host.SentNames().back(), "AA 01");
   host.Deliver(Bytes(analyzer::BuildCommandFrame(0xAA, 0x01, 0xFF)));
   host.Deliver(analyzer::BuildRunHeader(3000, 2000));
@@ -1241,20 +1249,22 @@ TEST_F(CountCycleTest, AnswersToQuestionsStillOutAreNeverTakenForAnotherWait) {
   const std::vector<uint8_t> resetAck = Bytes(analyzer::BuildCommandFrame(0xAA, 0xFF, 0xFF));
   const std::vector<uint8_t> key = Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF));
   {
-    SCOPED_TRACE("the temperature asked about a start, answered after the time-out");
+    SCOPED_TRACE("the question about a start, answered after the time-out");
     ModelHost h;
     h.EnterSampleMode();
     h.PressKeyOnSilentBoard();
     RunClock(h, WaitDeadlineMs(CycleWait::CountStart, 50, 60), false);
-    ASSERT_EQ(h.SentNames().back(), "CC 80");  // the board's last frame is the key report
+    ASSERT_EQ(h.SentNames().back(), "5A 01");  // the board's last frame, the key report, asked for again
     RunClock(h, CountCycle::kCountTimeoutMs - WaitDeadlineMs(CycleWait::CountStart, 50, 60), false);
     ASSERT_EQ(h.cycle.state(), CycleState::Aborted);
     const size_t from = h.sent.size();
     h.Deliver(startAck);
-    h.Deliver(temperature);
+    h.Deliver(key);  // the key report 5A 01 brings: its answer, no key press
     EXPECT_EQ(h.cycle.state(), CycleState::Aborted);
     EXPECT_FALSE(h.cycle.ready());
-    h.Deliver(key);  // starts nothing: the board has not answered the reset
+    EXPECT_TRUE(h.refusals.empty());
+    h.Deliver(key);  // a press: starts nothing, the board has not answered the reset
+    EXPECT_EQ(h.refusals, std::vector<KeyRefusal>{KeyRefusal::NotReady});
     EXPECT_EQ(h.SentNames(from), std::vector<std::string>{});
     h.Deliver(resetAck);
     EXPECT_EQ(h.cycle.state(), CycleState::Idle);
@@ -1288,23 +1298,25 @@ TEST_F(CountCycleTest, AnswersToQuestionsStillOutAreNeverTakenForAnotherWait) {
     RunClock(h, (CountCycle::kRequestRetries + 1) * CountCycle::kRequestRetryMs, false);
     ASSERT_EQ(h.resetGiveUps, 1);
     ASSERT_TRUE(h.cycle.ready());
-    // The board's state is unknown: the key press resets it first, and is taken at the answer.
+    // The board's state is unknown: the key press resets it and is refused.
     h.Deliver(key);
     ASSERT_EQ(h.SentNames().back(), "AA FF");
     ASSERT_EQ(h.SentTimes("AA 01"), 1);
+    EXPECT_EQ(h.refusals, std::vector<KeyRefusal>{KeyRefusal::BoardBack});
     // The board answers again, in turn: the first start, the temperature, the four resets given
-    // up (the first of them ends the reset awaited: the key is taken), the fifth reset, then the
-    // second start.
+    // up (the first of them ends the reset awaited, and starts nothing), the fifth reset.
     h.Deliver(startAck);
     h.Deliver(temperature);
     EXPECT_EQ(h.SentTimes("AA 01"), 1);
     h.Deliver(resetAck);
-    EXPECT_EQ(h.SentTimes("AA 01"), 2);
+    EXPECT_EQ(h.cycle.state(), CycleState::Idle);
+    EXPECT_TRUE(h.cycle.ready());
     for (int i = 0; i < 4; ++i) h.Deliver(resetAck);
-    EXPECT_EQ(h.cycle.state(), CycleState::Starting);
-    EXPECT_EQ(h.SentTimes("BB 04"), 0);  // no data asked for before the second start is done
+    EXPECT_EQ(h.SentTimes("AA 01"), 1);
+    EXPECT_EQ(h.SentTimes("BB 04"), 0);
+    // Pressed again at "Ready": the sample is counted, with the board's answers to its own questions.
     h.board.SetSilent(false);
-    h.Deliver(startAck);
+    h.PressKey();
     EXPECT_EQ(h.SentTimes("AA 01"), 2);
     EXPECT_EQ(h.timeouts, 1);
     EXPECT_EQ(h.processed.size(), 1u);
@@ -1440,9 +1452,11 @@ TEST(Aperture, MeanInTenthsThenSeconds) {
 }
 
 // The board left the sample-mode change unanswered (it was silent): the screen says that the
-// analyzer does not answer. The board's next frame whose check holds has the change asked again,
-// once, and its answer makes the cycle ready; a damaged frame does not, nor a frame after the
-// screen left sample mode itself, and the late answer to the change is the change's own.
+// analyzer does not answer. Given up like any operation, it owes a reset: the board's next frame
+// whose check holds (its late answer included) has the board reset first, and sample mode asked
+// again, once, at the reset's answer; that answer makes the cycle ready. A damaged frame does not,
+// nor a frame after the screen left sample mode itself. A key report that brought the board back
+// starts nothing: the operator is told to press again.
 TEST_F(CountCycleTest, SampleModeGivenUpIsAskedAgainWhenTheBoardSpeaksAgain) {
   std::vector<uint8_t> key = Bytes(analyzer::BuildCommandFrame(0xCC, 0xFF));
   std::vector<uint8_t> damagedKey = key;
@@ -1451,13 +1465,14 @@ TEST_F(CountCycleTest, SampleModeGivenUpIsAskedAgainWhenTheBoardSpeaksAgain) {
     const char* name;
     std::vector<uint8_t> frame;
     bool leftSampleMode;  // the screen sent AA 91 after the give-up
-    int asksAgain;
+    int resets, asksAgain;
     bool ready;
-  } cases[] = {{"key report", key, false, 1, true},
-               {"temperature report", Bytes(analyzer::BuildCommandFrame(0xCC, 0x80, 0x01, 0x00)), false, 1, true},
-               {"damaged key report", damagedKey, false, 0, false},
-               {"late answer", Bytes(analyzer::BuildCommandFrame(0xAA, 0x90, 0xFF)), false, 0, true},
-               {"after leaving sample mode", key, true, 0, false}};
+    std::vector<KeyRefusal> refusals;
+  } cases[] = {{"key report", key, false, 1, 1, true, {KeyRefusal::BoardBack}},
+               {"temperature report", Bytes(analyzer::BuildCommandFrame(0xCC, 0x80, 0x01, 0x00)), false, 1, 1, true, {}},
+               {"damaged key report", damagedKey, false, 0, 0, false, {}},
+               {"late answer", Bytes(analyzer::BuildCommandFrame(0xAA, 0x90, 0xFF)), false, 1, 1, true, {}},
+               {"after leaving sample mode", key, true, 0, 0, false, {KeyRefusal::NotReady}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ModelHost h;
@@ -1471,11 +1486,14 @@ TEST_F(CountCycleTest, SampleModeGivenUpIsAskedAgainWhenTheBoardSpeaksAgain) {
       h.cycle.SendCommand(0xAA, 0x91);
       h.pendingToScreen.clear();  // its answer is not what this case is about
     }
-    const int before = h.SentTimes("AA 90");
-    h.Deliver(c.frame);
-    EXPECT_EQ(h.SentTimes("AA 90") - before, c.asksAgain);
+    const size_t from = h.sent.size();
+    h.Deliver(c.frame);  // and the board's answers to what it is asked then
+    EXPECT_EQ(h.SentTimes("AA FF"), c.resets);
+    EXPECT_EQ(h.SentTimes("AA 90") - 1, c.asksAgain);
+    if (c.resets > 0) EXPECT_EQ(h.SentNames(from).front(), "AA FF");
     EXPECT_EQ(h.cycle.ready() && h.cycle.sampleMode(), c.ready);
     EXPECT_EQ(h.SentTimes("AA 01"), 0);
+    EXPECT_EQ(h.refusals, c.refusals);
     if (c.ready) EXPECT_EQ(h.noAnswers, (std::vector<bool>{true, false}));
   }
 }

@@ -4,13 +4,17 @@
 // the operator's key pressed after it), late, acknowledged just within its allowance, sent only
 // after the wait was given up, refused, damaged, or never sent (an operation the board jams on,
 // its questions unanswered); another wait's reply arrives instead (and the key is pressed), the
-// key is pressed, a fault stops the board. For each walk:
-//  * a count starts (AA 01) and a dispense goes out (AA A2) only on an operator's key press, once
-//    per press; a sample gets one next count (two with a third count) and one end of test, never
+// key is pressed, a fault stops the board, the operator presses the key again and again all
+// through it. For each walk:
+//  * a count starts (AA 01) and a dispense goes out (AA A2) only in the same event as an operator's
+//    key press taken while the screen showed "Ready", once per press: a press is never kept for
+//    later; a sample gets one next count (two with a third count) and one end of test, never
 //    more; no operation goes to a board still at work on one (but the reset that ends it);
-//  * 5A 01 is never asked while the board's last frame is a key report;
+//  * after an operation given up (its answer never came, and the cycle waits for it no longer) the
+//    next frame that makes the board act is a reset, and the screen is told only once the reset
+//    is on its way; every give-up is told;
 //  * the wait ends within its time; an operation acknowledged within its allowance is never given
-//    up (its sample is stored); a lost acknowledgement that 5A 01 can bring is found at the first
+//    up (its sample is stored); a lost acknowledgement is found, or the sample named, at the first
 //    deadline;
 //  * every aspiration ends in a result or a loss the screen names; every dispense ends once, and is
 //    booked unless the board refused it;
@@ -47,15 +51,9 @@ std::vector<uint8_t> Frame(uint8_t cls, uint8_t command, std::vector<uint8_t> pa
   return std::vector<uint8_t>(f.begin(), f.end());
 }
 
-bool IsKeyReport(const std::vector<uint8_t>& b) {
-  if (b.size() != 14 || b[1] != 0xCC || b[2] != 0xFF) return false;
-  CommandFrame f{};
-  std::copy(b.begin(), b.end(), f.begin());
-  return analyzer::CommandFrameValid(f);
-}
-
 enum class Trouble {
-  Lost, LostThenKey, Late, Slow, AfterGiveUp, Refused, Damaged, Unanswered, Stray, KeyPress, Fault, FaultWhileAsked
+  Lost, LostThenKey, Late, Slow, AfterGiveUp, Refused, Damaged, Unanswered, Stray, KeyPress, Fault, FaultWhileAsked,
+  KeyPresses, UnansweredKeyPresses
 };
 const char* TroubleName(Trouble t) {
   switch (t) {
@@ -72,6 +70,8 @@ const char* TroubleName(Trouble t) {
     case Trouble::Fault: return "fault";
     case Trouble::FaultWhileAsked:
       return "a stopping fault while it is asked for, the reset held behind it and given up, the board back";
+    case Trouble::KeyPresses: return "answered, the key pressed every 2.5 s all through it";
+    case Trouble::UnansweredKeyPresses: return "never sent, the key pressed every 2.5 s all through it";
   }
   return "";
 }
@@ -130,16 +130,17 @@ class WalkHost : public CountCycleHost {
     if (boardUnknown_ && !board.AtWork()) boardUnknown_ = false;
     if (operation && board.AtWork() && !boardUnknown_) Fail(name + " sent to a board at work on another operation");
     if (f[1] == 0xBB && board.AtWork() && !boardUnknown_) Fail(name + " asked of a board at work on an operation");
-    if (name == "5A 01" && lastWasKey_) Fail("5A 01 asked while the board's last frame was a key report");
-    // A key press taken while the board's state is unknown (a reset given up) resets the board
-    // first: the press is held until the reset is answered.
-    if (name == "AA FF" && pressTaken_) {
-      pressHeld_ = true;
-      pressTaken_ = false;
+    // After an operation given up the next frame that makes the board act is a reset.
+    const bool acts = operation || name == "AA 90" || name == "AA 40" || name == "AA 54" || f[1] == 0xBB;
+    if (acts && !givenUp_.empty()) Fail(name + " sent after " + givenUp_ + " was given up, before a reset");
+    if (name == "AA FF") {
+      givenUp_.clear();
+      unanswered_.clear();
     }
     if (name == "AA 01" || name == "AA A2") {
-      if (!pressTaken_ && !pressHeld_) Fail(name + " sent without an operator's key press");
-      if (!pressTaken_) pressHeld_ = false;
+      // Only in the event of an operator's key press, taken while the screen showed "Ready".
+      if (!pressTaken_) Fail(name + " sent without an operator's key press in the same event");
+      else if (!readyAtPress_) Fail(name + " sent for a key pressed while the screen did not show \"Ready\"");
       pressTaken_ = false;
       if (name == "AA 01") {
         ++starts;
@@ -149,6 +150,10 @@ class WalkHost : public CountCycleHost {
     if (name == "AA 00" || name == "AA 11") {
       if (samples.empty()) Fail(name + " sent with no sample started");
       else ++(name == "AA 00" ? samples.back().nextCounts : samples.back().ends);
+    }
+    if (operation || name == "AA 90") {
+      unanswered_ = name;
+      toldSince_ = false;
     }
     if (before) before(f);
     for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f)))
@@ -180,14 +185,30 @@ class WalkHost : public CountCycleHost {
     ++results;
     if (!samples.empty()) samples.back().result = true;
   }
-  void OnTimeout() override { ++timeouts; }
+  void ShowStatus(CycleStatus status) override { ready_ = status == CycleStatus::Ready; }
+  void OnTimeout() override {
+    ++timeouts;
+    Told("the time-out", true);
+  }
+  void OnOperationGivenUp(CycleWait w) override { Told(WaitName(w), w != CycleWait::SampleMode); }
+  void OnNoAnswer(bool waiting) override {
+    if (waiting) Told("the no-answer notice", false);
+  }
+  void OnKeyRefused(KeyRefusal) override {
+    ++refusals;
+    Told("the key refused", false);
+  }
   void OnResetGivenUp() override {
     boardUnknown_ = true;
-    pressHeld_ = false;
     ++resetGiveUps;
+    Told("the reset given up", false);
   }
+  int refusals = 0;
   int resetGiveUps = 0;
-  void OnCountAbandoned(bool finished) override { lost += finished ? 0 : 1; }
+  void OnCountAbandoned(bool finished) override {
+    lost += finished ? 0 : 1;
+    Told("the count abandoned", false);
+  }
   void OnDiluentDispensed() override {
     ++dispenseEnds;
     ++booked;
@@ -199,8 +220,11 @@ class WalkHost : public CountCycleHost {
   void OnBoardReport(const analyzer::CollectedFrame& f) override {
     if (f.cls() != analyzer::FrameClassFault) return;
     const uint8_t c = f.command();
-    if (c == 0x61 || c == 0x63 || c == 0x90 || c == 0x91)
+    if (c == 0x61 || c == 0x63 || c == 0x90 || c == 0x91) {
+      // The fault's box tells it; the screen resets the board itself.
+      toldSince_ = true;
       cycle.SendCommand(analyzer::FrameClassCommand, analyzer::cmd::Reset);
+    }
     else if (c != 0x60 && c != 0x62)
       cycle.StartFaultTimeout(500);
   }
@@ -222,6 +246,7 @@ class WalkHost : public CountCycleHost {
     sys::Clock::Advance(ms);
     Deliver();
     cycle.Tick();
+    Judge();
     Deliver();
     if (cycle.WaitsWithoutDeadline()) Fail("the cycle waits without a deadline");
   }
@@ -250,17 +275,57 @@ class WalkHost : public CountCycleHost {
     while (!line_.empty() && line_.front().dueMs <= sys::Clock::TickMs()) {
       OnLine f = std::move(line_.front());
       line_.pop_front();
-      if (!f.bytes.empty()) lastWasKey_ = IsKeyReport(f.bytes);
       pressTaken_ = f.operatorKey;
+      readyAtPress_ = ready_;
+      Answer(f.bytes);
       cycle.OnBytes(f.bytes.data(), f.bytes.size());
       pressTaken_ = false;
+      Judge();
     }
   }
+  // The screen was told (a time-out, an operation or a reset given up, a key refused, a notice):
+  // an operation's give-up must be told, and only once the reset after it is on its way.
+  void Told(const std::string& what, bool afterReset) {
+    toldSince_ = true;
+    if (afterReset && (sent.empty() || sent.back() != "AA FF"))
+      Fail("the screen told " + what + " before the reset went out");
+  }
+  static CycleWait WaitOfOperation(const std::string& name) {
+    if (name == "AA 01") return CycleWait::CountStart;
+    if (name == "AA 00") return CycleWait::NextCount;
+    if (name == "AA 11") return CycleWait::EndOfTest;
+    if (name == "AA A2") return CycleWait::Dispense;
+    return CycleWait::SampleMode;
+  }
+  // After each event: an operation whose answer never came and that the cycle waits for no
+  // longer was given up. It is told, and owes a reset (unless one went out already).
+  void Judge() {
+    if (unanswered_.empty() || cycle.openWait() == WaitOfOperation(unanswered_)) return;
+    if (!toldSince_) Fail(unanswered_ + " given up without a word to the operator");
+    givenUp_ = unanswered_;
+    unanswered_.clear();
+  }
+  void Answer(const std::vector<uint8_t>& b) {
+    // The operation's acknowledgement or refusal delivered whole: it was answered.
+    if (unanswered_.empty() || b.size() != 14) return;
+    CommandFrame f{};
+    std::copy(b.begin(), b.end(), f.begin());
+    const std::string name = Name(f);
+    // The sample-mode and diluent replies are taken without their check.
+    const bool unchecked = name == "AA 90" || name == "AA A2";
+    if (!analyzer::CommandFrameValid(f) && !(unchecked && f[0] == 0x7E && f[13] == 0xE7)) return;
+    // Its own answer, its refusal, or the board's word that it reset itself (it works on nothing).
+    if (name == unanswered_ || name == "AA FF" || (f[1] == 0xDD && name.substr(3) == unanswered_.substr(3)))
+      unanswered_.clear();
+  }
   std::deque<OnLine> line_;
-  bool lastWasKey_ = false;  // the last frame delivered was a whole key report
   bool boardUnknown_ = false;  // a reset was given up
   bool pressTaken_ = false;  // an operator's key report is being delivered, no operation sent for it yet
-  bool pressHeld_ = false;   // a key press waits for the reset it made the cycle send
+  bool ready_ = false;       // the screen shows "Ready"
+  bool readyAtPress_ = false;  // it did when the key report being delivered came
+  std::string unanswered_;   // the last operation sent, its answer not yet delivered
+  std::string givenUp_;      // an operation given up, no reset sent since
+  bool toldSince_ = false;   // the screen was told something since that operation went out
 };
 
 // The command whose reply the walk disturbs, for each wait, and the frame kind of that reply.
@@ -312,8 +377,9 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
   const bool aa = std::string(wc.command).rfind("AA", 0) == 0;
   const int64_t deadline = WaitDeadlineMs(wc.wait, 50, 60);
   const int64_t giveUpAfter = GiveUpAfterMs(wc.wait);
-  bool hit = false, armed = false, keyAfterReply = false, pressedAfterGiveUp = false;
-  int64_t openedAt = -1, keyAt = -1, keyNowAt = -1, faultAt = -1;
+  bool hit = false, armed = false, keyAfterReply = false, pressedAfterGiveUp = false, pressedAgain = false;
+  int64_t openedAt = -1, keyAt = -1, keyNowAt = -1, faultAt = -1, nextPressAt = -1;
+  const bool presses = trouble == Trouble::KeyPresses || trouble == Trouble::UnansweredKeyPresses;
   h.before = [&](const CommandFrame& f) {
     if (hit || Name(f) != wc.command) return;
     hit = armed = true;
@@ -340,6 +406,10 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
         break;
       case Trouble::Damaged: h.board.CorruptNext(wc.reply); break;
       case Trouble::Unanswered: h.board.WithholdNext(f[2]); break;
+      case Trouble::UnansweredKeyPresses:
+        if (operation) h.board.WithholdNext(f[2]);
+        else h.board.DropNext(wc.reply, RuleOf(wc.wait).lost == OnLost::SendAgain ? RuleOf(wc.wait).retries + 1 : 1);
+        break;
       case Trouble::FaultWhileAsked:
         // Acknowledged long after the fault, so that the reset, answered in turn behind it, is
         // given up meanwhile (after its 28 s); the fault comes a second after the first question.
@@ -379,7 +449,10 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
   // channel is asked for).
   int64_t closedAt = -1;
   const int histogramsBefore = h.Sent("BB 02");
-  for (int64_t t = 0; t < 400000 && !(closedAt >= 0 && h.Settled() && keyAt < 0 && keyNowAt < 0 && faultAt < 0);
+  for (int64_t t = 0;
+       t < 400000 && !(closedAt >= 0 && h.Settled() && keyAt < 0 && keyNowAt < 0 && faultAt < 0 &&
+                       !(presses && sys::Clock::TickMs() < closedAt + 10000) &&
+                       !(trouble == Trouble::FaultWhileAsked && pressedAfterGiveUp && !pressedAgain));
        t += 100) {
     if (faultAt >= 0 && sys::Clock::TickMs() >= faultAt) {
       faultAt = -1;
@@ -390,6 +463,18 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
     if (trouble == Trouble::FaultWhileAsked && h.resetGiveUps == 1 && !pressedAfterGiveUp) {
       pressedAfterGiveUp = true;
       keyNowAt = sys::Clock::TickMs() + 2000;
+    }
+    // That press is refused (the board is reset); the operator presses again at "Ready".
+    if (trouble == Trouble::FaultWhileAsked && pressedAfterGiveUp && keyNowAt < 0 && h.refusals > 0 && !pressedAgain &&
+        h.Settled()) {
+      pressedAgain = true;
+      keyNowAt = sys::Clock::TickMs() + 1000;
+    }
+    // The operator presses the key every 2.5 s from the wait's command until 10 s after it ended.
+    if (presses && hit && (closedAt < 0 || sys::Clock::TickMs() < closedAt + 10000) &&
+        sys::Clock::TickMs() >= nextPressAt) {
+      nextPressAt = sys::Clock::TickMs() + 2500;
+      h.Inject(Frame(0xCC, 0xFF), true);
     }
     if (keyAfterReply && hit && !h.board.AtWork()) {
       keyAfterReply = false;
@@ -419,18 +504,21 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
       EXPECT_EQ(h.results, h.starts);
       EXPECT_EQ(h.booked, h.dispenses);
     }
-    // A lost acknowledgement that is the board's last frame when the first deadline comes (the
-    // frame before it no key report) is brought by 5A 01 then: the sample goes on.
-    if (trouble == Trouble::Lost && (wc.wait == CycleWait::NextCount || wc.wait == CycleWait::EndOfTest)) {
+    // A lost acknowledgement that is the board's last frame when the first deadline comes is
+    // brought by 5A 01 then: the sample goes on. Behind a key report pressed after it, 5A 01 brings
+    // that key report, no key press: the board is done, and the operation is given up then.
+    if (trouble == Trouble::Lost) {
       EXPECT_LE(closedAt - openedAt, deadline + 500);
       EXPECT_EQ(h.timeouts + h.lost, 0);
     }
+    if (trouble == Trouble::LostThenKey) EXPECT_LE(closedAt - openedAt, deadline + 500);
   }
   ASSERT_TRUE(h.Settled()) << "the cycle did not come back to the count key";
   if (trouble == Trouble::FaultWhileAsked) {
     // The fault cost its own sample; the one counted after the reset was given up is stored, its
     // operations and data the board's answers to its own questions.
     EXPECT_TRUE(pressedAfterGiveUp);
+    EXPECT_TRUE(pressedAgain);
     EXPECT_EQ(h.timeouts, 0);
     ASSERT_FALSE(h.samples.empty());
     EXPECT_TRUE(h.samples.back().result);
@@ -455,8 +543,15 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
   h.before = h.after = nullptr;
   h.decision = KeyDecision::Start;
   const int results = h.results;
-  h.Key();
-  for (int i = 0; i < 1500 && !(h.results > results && h.Settled()); ++i) h.Step(100);
+  // A press the screen refuses (the board's state unknown after a reset given up) is pressed
+  // again once it shows "Ready".
+  for (int press = 0; press < 3 && h.results == results; ++press) {
+    const int refusals = h.refusals;
+    h.Key();
+    for (int i = 0; i < 1500 && !(h.results > results && h.Settled()) && !(h.refusals > refusals && h.Settled());
+         ++i)
+      h.Step(100);
+  }
   EXPECT_EQ(h.results, results + 1);
   EXPECT_TRUE(h.Settled());
   EXPECT_EQ(h.faults, std::vector<std::string>{});
@@ -465,9 +560,11 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
 }  // namespace
 
 TEST_F(CountWaits, EveryWaitEndsWhateverItsReplyDoes) {
-  const Trouble troubles[] = {Trouble::Lost,    Trouble::LostThenKey, Trouble::Late,       Trouble::Slow,
-                              Trouble::AfterGiveUp, Trouble::Refused, Trouble::Damaged,    Trouble::Unanswered,
-                              Trouble::KeyPress, Trouble::Fault, Trouble::FaultWhileAsked};
+  const Trouble troubles[] = {Trouble::Lost,       Trouble::LostThenKey,    Trouble::Late,
+                              Trouble::Slow,       Trouble::AfterGiveUp,    Trouble::Refused,
+                              Trouble::Damaged,    Trouble::Unanswered,     Trouble::KeyPress,
+                              Trouble::Fault,      Trouble::FaultWhileAsked, Trouble::KeyPresses,
+                              Trouble::UnansweredKeyPresses};
   for (const bool atOnce : {false, true}) {
     const std::string board = atOnce ? "a board answering status at once, " : "a board answering in turn, ";
     for (const WaitCase& wc : kWaits) {

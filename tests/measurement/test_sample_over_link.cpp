@@ -69,6 +69,8 @@ class LinkScreen : public CountCycleHost {
   void OnEndOfTest(const EndOfTestReport& r) override { ends.push_back(r); }
   int timeouts = 0;
   void OnTimeout() override { ++timeouts; }
+  void OnKeyRefused(KeyRefusal) override { ++refusals; }
+  int refusals = 0;
   std::vector<std::string> errors;
   void ShowChecksumError(const std::string& m) override { errors.push_back(m); }
 
@@ -266,16 +268,19 @@ TEST(SampleOverLink, HistogramWithADoubledByteIsSentAgainAndTheSampleStored) {
 
 // The board withholds a frame or cuts it on the line. While the line is quiet the program
 // clock runs five times faster than real time, so a wait for the 120 s count time-out would
-// take far longer than the limit: the frame must be asked for again within a few seconds.
+// take far longer than the limit: the frame must be asked for again within a few seconds. A key
+// report asked for again is no key press (it may be one the screen let pass long before): the
+// operator is told to press again, and that press counts.
 TEST(SampleOverLink, WithheldOrCutFramesAreAskedForAgain) {
   struct Case {
     const char* name;
     std::function<void(boardsim::Simulator&)> damage;
     const char* askedTwice;  // the request the PC must send twice
+    bool pressAgain;
   } cases[] = {
-      {"WBC histogram withheld", [](boardsim::Simulator& s) { s.DropNext(boardsim::Target::Wbc); }, "BB 01"},
+      {"WBC histogram withheld", [](boardsim::Simulator& s) { s.DropNext(boardsim::Target::Wbc); }, "BB 01", false},
       {"count key report cut while idle", [](boardsim::Simulator& s) { s.DoubleByteNext(boardsim::Target::Status); },
-       nullptr},
+       nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,10 +297,16 @@ TEST(SampleOverLink, WithheldOrCutFramesAreAskedForAgain) {
     ASSERT_TRUE(screen.Connect(sim.DevicePath()));
     c.damage(sim);
     sim.PressCountKey();
+    bool refused = false;
+    if (c.pressAgain) {
+      refused = screen.RunUntil([&] { return screen.refusals > 0; }, 10000, 100);
+      sim.PressCountKey();
+    }
     const bool finished = screen.RunUntil([&] { return !screen.ends.empty(); }, 10000, 100);
     screen.port.Close();
     sim.Stop();
     SetZentilLibraryPath("");
+    EXPECT_EQ(refused, c.pressAgain);
     ASSERT_TRUE(finished) << "state " << static_cast<int>(screen.cycle.state());
     EXPECT_EQ(screen.timeouts, 0);
     ASSERT_EQ(screen.results.size(), 1u);

@@ -299,7 +299,7 @@ TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
   std::vector<std::string> texts;
-  bool readyAfter = false;
+  bool readyAfter = false, resetBeforeBox = false;
   std::vector<bool> before, during, after;  // Exit, Delete
   auto buttons = [](ui::TestDriver& s) {
     return std::vector<bool>{s.Enabled(ui::IDCANCEL), s.Enabled(qc::IDC_QC_RUN_DELETE)};
@@ -312,8 +312,14 @@ TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
                             sim_->PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == measurement::CycleState::Header; }, 3000));
                             during = buttons(s);
+                            const size_t from = Received().size();
                             s.Advance(119000);
                             s.Advance(1200);
+                            // The board is reset before the box: the box does not hold it back.
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            const std::vector<std::string> sent = Received();
+                            resetBeforeBox = std::find(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(),
+                                                       "AA FF") != sent.end();
                             texts = DrainBoxes(s, 2000);
                             s.RunUntil([&] { return screen.cycle().ready(); }, 5000);
                             readyAfter = screen.cycle().ready();
@@ -321,6 +327,7 @@ TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
                             Leave(s, screen);
                           }));
   EXPECT_EQ(texts, (std::vector<std::string>{"Test time out!"}));
+  EXPECT_TRUE(resetBeforeBox);
   // Exit and Delete would do nothing while the sample is on the board: they are not offered.
   EXPECT_EQ(before, (std::vector<bool>{true, true}));
   EXPECT_EQ(during, (std::vector<bool>{false, false}));
@@ -520,7 +527,7 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   std::string line;
   bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
   size_t before = 0;
-  long sampleModes = 0;
+  long sampleModes = 0, resets = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
@@ -539,6 +546,7 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             s.RunUntil([&] { return Received().size() > before; }, 3000);
                             const std::vector<std::string> sent = Received();
                             sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
+                            resets = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA FF");
                             exitAfter = s.Enabled(ui::IDCANCEL);
                             // The next sample is counted; its own rinse is declined.
                             counted = CountNextDecliningRinse(s, screen);
@@ -548,8 +556,10 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_TRUE(deleteWhileRinsing);
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
-  // As after a rinse the board ended: back to test mode, once.
-  EXPECT_EQ(sampleModes, 1);
+  // The board left the rinse unanswered: it is reset before anything else, once (its answer makes
+  // the screen ready), and not sent back to test mode as after a rinse it ended.
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(sampleModes, 0);
   EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
@@ -600,7 +610,7 @@ namespace {
 
 // A sample's notice on the message line (its result not kept, or none made without the library)
 // is held until the next sample: the analyzer not answering afterwards (the end-of-test command
-// taken and its acknowledgement late past the operation's longest time) is shown beside the
+// taken and its acknowledgement late past the operation's longest time, named) is shown beside the
 // notice's short mark, and its answer gives the notice back rather than an empty line.
 TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
   struct Case {
@@ -610,9 +620,9 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
     std::string notice, withNoAnswer;
   } cases[] = {
       {"the result not kept", false, ENOSPC, "The result could not be saved!",
-       "Result not saved | The analyzer does not answer!"},
+       "Result not saved | The analyzer did not answer the end of test!"},
       {"no result without the library", true, 0, "No result: the algorithm library could not be used",
-       "No result | The analyzer does not answer!"},
+       "No result | The analyzer did not answer the end of test!"},
   };
   SetUpFile();
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The maintenance menu: the operations and their replies, the gain chain, the reagent booked,
 // refusals, damaged frames, the soak with its count-down, and the time-outs that keep the menu
 // leavable; first on the menu's logic, then on the screen against the board simulator.
+#include <algorithm>
 #include <cmath>
 
 #include "analyzer/board_port.h"
@@ -111,15 +112,116 @@ TEST_F(MenuTest, ADamagedReplyIsReportedNeverAsFinishedAndTheBoardIsTold) {
   EXPECT_TRUE(menu.CanExit());
 }
 
-TEST_F(MenuTest, ABoardThatNeverAnswersLeavesTheMenuIdleAfterTheTimeOut) {
-  menu.OnBackFlush();
-  AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs - 1000);
-  EXPECT_FALSE(menu.idle());
-  AdvanceAndPoll(menu, 1000);
-  EXPECT_TRUE(menu.idle());
-  ASSERT_EQ(host.messages.size(), 1u);
-  EXPECT_EQ(host.messages[0], NoReplyText(1));
-  EXPECT_TRUE(menu.CanExit());
+namespace {
+// Notes how many frames had gone out when each message was shown.
+class OrderHost : public MenuHost {
+ public:
+  void Message(const std::string& text, analyzer::BoxIcon icon) override {
+    MenuHost::Message(text, icon);
+    sentAtMessage.push_back(sent.size());
+  }
+  std::vector<size_t> sentAtMessage;
+};
+}  // namespace
+
+// An operation the board does not answer in time is given up: the board is reset before the
+// operator is told (so the box holds nothing back), and the message names the operation. The
+// menu takes nothing else until the reset is answered; a reset not answered either is given up in
+// its turn, said, and the menu can be left or used again.
+TEST_F(MenuTest, AnOperationNeverAnsweredIsFollowedByAResetBeforeTheMessage) {
+  AppSettings.LanguageIndex = 1;
+  for (const bool resetAnswered : {true, false}) {
+    SCOPED_TRACE(resetAnswered ? "the reset answered" : "the reset not answered either");
+    OrderHost h;
+    MaintenanceMenu m(h, &conn);
+    m.OnBackFlush();
+    AdvanceAndPoll(m, MaintenanceMenu::kOperationTimeoutMs - 1000);
+    EXPECT_FALSE(m.idle());
+    EXPECT_TRUE(h.messages.empty());
+    AdvanceAndPoll(m, 1000);
+    EXPECT_EQ(h.Commands(), (std::vector<std::string>{"AA 10", "AA FF"}));
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0], "No reply from the analyzer to \"Back Flush\", it is being reset!");
+    EXPECT_EQ(h.sentAtMessage[0], 2u);  // the reset went out first
+    EXPECT_FALSE(m.idle());
+    m.OnDrainChambers();  // refused while the reset is awaited
+    EXPECT_EQ(h.sent.size(), 2u);
+    if (resetAnswered) {
+      Feed(m, Frame(FrameClassCommand, 0xFF, 0xFF));
+      EXPECT_EQ(h.messages.size(), 2u);  // only the refusal: no "Operation finished!"
+    } else {
+      AdvanceAndPoll(m, MaintenanceMenu::kResetTimeoutMs);
+      EXPECT_EQ(h.LastMessage(), "No reply from the analyzer to the reset; the menu can be left!");
+    }
+    EXPECT_TRUE(m.idle());
+    EXPECT_TRUE(m.CanExit());
+    m.OnDrainChambers();
+    EXPECT_EQ(h.Commands().back(), "AA 20");
+  }
+}
+
+// Every operation of the menu, its answer withheld, answered only after its deadline, or answered
+// in time, with the analyzer's count key pressed while it runs and after it. Whatever the board
+// does: a key report starts nothing; an operation given up is told, by its name, only once the
+// reset after it is on its way, and nothing but that reset goes to the board until the reset is
+// answered; an operation answered in time is followed by no reset.
+TEST_F(MenuTest, EveryOperationGivenUpIsResetBeforeAnythingElseAndTold) {
+  AppSettings.LanguageIndex = 1;
+  const struct {
+    const char* name;
+    void (MaintenanceMenu::*start)();
+    uint8_t command;
+  } operations[] = {{"Drain Chambers", &MaintenanceMenu::OnDrainChambers, 0x20},
+                    {"Clean Chambers", &MaintenanceMenu::OnCleanChambers, 0x40},
+                    {"Drain pipeline", &MaintenanceMenu::OnDrainPipeline, 0x30},
+                    {"Back Flush", &MaintenanceMenu::OnBackFlush, 0x10},
+                    {"Remove Blockage", &MaintenanceMenu::OnRemoveBlockage, 0x52},
+                    {"High voltage pulse", &MaintenanceMenu::OnHighVoltagePulse, 0x53},
+                    {"Machine Reset", &MaintenanceMenu::OnMachineReset, 0xFF}};
+  enum class Fate { Answered, Withheld, Late };
+  const std::vector<uint8_t> key = Frame(FrameClassStatus, 0xFF);
+  analyzer::Reagents().volumes().ReagentAlarmType = 1;  // no volume check before cleaning
+  for (const auto& op : operations) {
+    for (Fate fate : {Fate::Answered, Fate::Withheld, Fate::Late}) {
+      SCOPED_TRACE(std::string(op.name) + (fate == Fate::Answered ? ", answered" : fate == Fate::Withheld ? ", withheld" : ", late"));
+      OrderHost h;
+      MaintenanceMenu m(h, &conn);
+      (m.*op.start)();
+      ASSERT_FALSE(h.sent.empty());
+      EXPECT_EQ(h.sent[0][2], op.command);
+      Feed(m, key);
+      AdvanceAndPoll(m, 5000);
+      Feed(m, key);
+      EXPECT_EQ(h.sent.size(), 1u) << "a key report made the menu send something";
+      if (fate == Fate::Answered) {
+        Feed(m, Frame(FrameClassCommand, op.command, 0xFF));
+        // The pulse sends its gains after it, each answered in turn.
+        for (int i = 0; i < 8 && !m.idle(); ++i) Feed(m, Frame(FrameClassCommand, h.sent.back()[2], 0xFF));
+        EXPECT_TRUE(m.idle());
+        const std::vector<std::string> sent = h.Commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "AA FF"), op.command == 0xFF ? 1 : 0);
+        EXPECT_EQ(h.LastMessage(), "Operation finished!");
+        continue;
+      }
+      const size_t before = h.sent.size();
+      AdvanceAndPoll(m, MaintenanceMenu::kOperationTimeoutMs);
+      ASSERT_EQ(h.sent.size(), before + 1);
+      EXPECT_EQ(h.Commands().back(), "AA FF");
+      ASSERT_EQ(h.messages.size(), 1u);
+      EXPECT_EQ(h.messages[0], std::string("No reply from the analyzer to \"") + op.name + "\", it is being reset!");
+      EXPECT_EQ(h.sentAtMessage[0], before + 1);
+      // Keys and buttons meanwhile: nothing goes to the board.
+      Feed(m, key);
+      m.OnDrainChambers();
+      // A late answer (the machine reset's is the reset's own).
+      if (fate == Fate::Late && op.command != 0xFF) Feed(m, Frame(FrameClassCommand, op.command, 0xFF));
+      EXPECT_EQ(h.sent.size(), before + 1);
+      EXPECT_FALSE(m.idle());
+      Feed(m, Frame(FrameClassCommand, 0xFF, 0xFF));  // the reset's answer
+      EXPECT_TRUE(m.idle());
+      EXPECT_NE(h.LastMessage(), "Operation finished!");
+    }
+  }
 }
 
 TEST_F(MenuTest, ARefusedCommandIsSentAgainAFewTimesThenReported) {
@@ -198,7 +300,10 @@ TEST_F(MenuTest, CleanChambersGivenUpIsBookedOnceAndARefusalIsNot) {
     v.CleanerVol = 200.0f;
     menu.OnCleanChambers();
     switch (c.end) {
-      case TimeOut: AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs); break;
+      case TimeOut:
+        AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs);
+        Reply(FrameClassCommand, 0xFF);  // the reset after the give-up, answered
+        break;
       case Damaged: Reply(FrameClassCommand, 0x40, 0xFF, /*bad=*/true); break;
       case Coupler: Reply(FrameClassFault, 0xA8, 0x02); break;
       case Refused: Reply(FrameClassFault, 0x40, 0x01); break;
@@ -333,6 +438,8 @@ TEST_F(MenuTest, ASoakWhoseBoardStopsAnsweringCanBeLeft) {
   menu.OnSoak();
   AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs);
   EXPECT_FALSE(menu.soaking());
+  // Left once the board has answered the reset after the give-up, or that reset is given up too.
+  AdvanceAndPoll(menu, MaintenanceMenu::kResetTimeoutMs);
   EXPECT_TRUE(menu.CanExit());
 }
 
@@ -365,7 +472,7 @@ TEST_F(MenuScreenTest, DrainChambersRunsOnTheBoardAndTheMenuCloses) {
 TEST_F(MenuScreenTest, ASilentBoardKeepsTheMenuOnlyUntilTheTimeOut) {
   sim.SetSilent(true);
   CServiceSel screen(nullptr);
-  std::string refused, timedOut;
+  std::string refused, timedOut, resetTimedOut;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             s.Press(CServiceSel::kBackFlushId);
@@ -373,10 +480,13 @@ TEST_F(MenuScreenTest, ASilentBoardKeepsTheMenuOnlyUntilTheTimeOut) {
                             refused = TakeBox(s);
                             s.Advance(MaintenanceMenu::kOperationTimeoutMs + 1000);
                             timedOut = TakeBox(s);
+                            s.Advance(MaintenanceMenu::kResetTimeoutMs + 1000);
+                            resetTimedOut = TakeBox(s);
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(refused, "Operation not finished!");
-  EXPECT_EQ(timedOut, NoReplyText(1));
+  EXPECT_EQ(timedOut, "No reply from the analyzer to \"Back Flush\", it is being reset!");
+  EXPECT_EQ(resetTimedOut, "No reply from the analyzer to the reset; the menu can be left!");
   EXPECT_TRUE(screen.IsEnded());
 }
 
@@ -405,7 +515,7 @@ TEST_F(MenuScreenTest, TheOutcomeOfAnOperationFollowsTheRefusalItMadeStale) {
 }
 
 // Clean chambers and remove blockage answered only after the menu's deadline: given up with
-// "No reply", the reagent the board may have used is booked then and stored, and the late
+// "No reply" naming the operation (the board reset), the reagent the board may have used is booked then and stored, and the late
 // answer shows nothing and books nothing more.
 TEST_F(MenuScreenTest, AnOperationGivenUpIsBookedOnceAndItsLateAnswerBooksNothing) {
   struct Case {
@@ -438,7 +548,7 @@ TEST_F(MenuScreenTest, AnOperationGivenUpIsBookedOnceAndItsLateAnswerBooksNothin
                               s.Press(ui::IDCANCEL);
                             },
                             60000));
-    EXPECT_EQ(given, NoReplyText(1));
+    EXPECT_EQ(given, MaintenanceMenu::UnansweredText(c.command, 1));
     EXPECT_EQ(atGiveUp, c.stored);
     EXPECT_TRUE(lateBoxes.empty());
     EXPECT_EQ(afterLate, c.stored);

@@ -229,12 +229,11 @@ TEST_F(SampleScreen, CountTimeOutKeepsTheTraceAndAbortsTheBoard) {
   EXPECT_TRUE(exitEnabled);
   EXPECT_TRUE(serviceEnabled);
   EXPECT_TRUE(ReceivedSince(before, "AA FF"));
-  // One start: the board was asked about it, never for a second aspiration; and never for its
-  // last frame while that was the key report, which would have come again as a key press: the
-  // temperature was asked for instead.
+  // One start: the board was asked about it (its last frame asked for again, once, the jammed board
+  // never answering; a key report it brought would be that question's answer, no key press), never
+  // for a second aspiration.
   EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
-  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 0u);
-  EXPECT_GT(ReceivedTimes(before, "CC 80"), 0u);
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 1u);
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), "Test time out");
   bool copied = false;
   for (const auto& e : fs::directory_iterator(folder_ / "Log"))

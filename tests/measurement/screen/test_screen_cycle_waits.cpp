@@ -92,7 +92,7 @@ struct DispenseSeen {
 // The dispense's acknowledgement withheld, late or refused, on each screen that dispenses (the
 // test screen, automatic calibration; the control runs do not dispense): the screen never waits
 // for good. Withheld or late, the dispense is given up at its longest time (30 s): the diluent
-// booked (the board may have dispensed it), the operator told that the analyzer does not answer,
+// booked (the board may have dispensed it), the operator told that the analyzer did not answer the dispense,
 // and the board reset before anything else: until it answers the reset the screen says
 // "Restoring..." and it can be neither left nor switched to another mode (the board may still be
 // dispensing); then "Ready", and a late acknowledgement books nothing again. Refused, nothing was
@@ -230,7 +230,7 @@ TEST_F(CycleWaits, DispenseWithheldLateOrRefusedEndsOnEveryScreenThatDispenses) 
       if (c.fate != DispenseFate::Refused) {  // a refusal comes at once
         EXPECT_TRUE(seen.busy);
         EXPECT_TRUE(seen.waitingAtGiveUp);
-        EXPECT_EQ(seen.told, "The analyzer does not answer!");
+        EXPECT_EQ(seen.told, "The analyzer did not answer the diluent dispense!");
         if (sc.statusLine) EXPECT_EQ(seen.restoringStatus, "Restoring...");
         EXPECT_FALSE(seen.leaveWhileRestoring);
         EXPECT_FALSE(seen.modeWhileRestoring);
@@ -443,15 +443,18 @@ TEST_F(CycleWaits, LostAcknowledgementBehindAKeyReportIsGivenUpNotGuessed) {
 namespace {
 
 // The board is silent when the screen opens, so it never says that it entered sample mode, and
-// the screen says that the analyzer does not answer. When the board speaks again (the operator
-// presses its key, or it reports its temperature) the screen asks for sample mode again, without
-// being left and opened again: the notice goes, "Ready", and the next key press counts the
-// sample. The frame that showed the board back starts no count itself.
+// the screen says that the analyzer did not answer the sample mode. When the board speaks again
+// (the operator presses its key, or it reports its temperature) the screen resets it (the change
+// was given up) and asks for sample mode again, without being left and opened again: the notice
+// goes, "Ready", and the next key press counts the sample. The frame that showed the board back
+// starts no count itself: a key press is told to be pressed again.
 TEST_F(CycleWaits, ASilentBoardThatAnswersAgainIsAskedForSampleModeAgain) {
   const struct {
     const char* name;
     bool key;
-  } cases[] = {{"key report", true}, {"temperature report", false}};
+    const char* lineBack;
+  } cases[] = {{"key report", true, "The analyzer answers again: press the key again at \"Ready\"!"},
+               {"temperature report", false, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sql("delete from Person");
@@ -481,12 +484,13 @@ TEST_F(CycleWaits, ASilentBoardThatAnswersAgainIsAskedForSampleModeAgain) {
                               counted = CountOne(s, screen);
                               Leave(s, screen);
                             }));
-    EXPECT_EQ(lineSilent, "The analyzer does not answer!");
+    EXPECT_EQ(lineSilent, "The analyzer did not answer the sample mode!");
     EXPECT_FALSE(readySilent);
     EXPECT_TRUE(back);
+    EXPECT_EQ(ReceivedTimes(afterSilence, "AA FF") - ReceivedTimes(afterBack, "AA FF"), 1u);
     EXPECT_EQ(ReceivedTimes(afterSilence, "AA 90") - ReceivedTimes(afterBack, "AA 90"), 1u);
     EXPECT_EQ(ReceivedTimes(afterSilence, "AA 01") - ReceivedTimes(afterBack, "AA 01"), 0u);
-    EXPECT_EQ(lineBack, "");
+    EXPECT_EQ(lineBack, c.lineBack);
     EXPECT_EQ(statusBack, "Ready");
     EXPECT_TRUE(counted);
     EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "1");
@@ -549,6 +553,46 @@ TEST_F(CycleWaits, TheResetAfterALostCountSaysRestoringUntilItIsAnswered) {
     EXPECT_EQ(ReceivedTimes(from, "AA FF"), 1u);
     EXPECT_TRUE(screen.IsEnded());
   }
+}
+
+// The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s
+// and said so, and nothing after it). At the start's first deadline (30 s and the count time) the
+// board is asked for its last frame, which is that acknowledgement: the sample goes on and is
+// stored, within 30 s of the loss, without the temperature asked in between (whose answer would
+// have become the board's last frame and hidden the acknowledgement for good).
+TEST_F(CycleWaits, ALostStartAcknowledgementIsRecoveredAndTheSampleStored) {
+  Sql("delete from Person");
+  Sql("delete from SysLog");
+  CSampleTest screen(nullptr);
+  bool recovered = false, counted = false;
+  int64_t lossToDataMs = -1;
+  size_t from = 0, temperatureAsked = 1;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.SetAckDelay(0x01, 25000);
+                            sim.DropNext(boardsim::Target::Ack);  // the start's acknowledgement
+                            from = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                            const int64_t lostAt = sys::Clock::TickMs() + 25000;
+                            recovered = RunBoard(s, 80000, [&] { return ReceivedSince(from, "BB 04"); }, 500);
+                            lossToDataMs = sys::Clock::TickMs() - lostAt;
+                            temperatureAsked = ReceivedTimes(from, "CC 80");
+                            counted = RunBoard(s, 90000, [&] { return screen.hasResult() == 1 && screen.ready(); });
+                            sim.SetAckDelay(0x01, -1);
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(recovered);
+  EXPECT_LE(lossToDataMs, 30000);
+  EXPECT_EQ(temperatureAsked, 0u);
+  EXPECT_TRUE(ReceivedSince(from, "5A 01"));
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Test time out'"), "0");
+  EXPECT_TRUE(screen.IsEnded());
 }
 
 }  // namespace

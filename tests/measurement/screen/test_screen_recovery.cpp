@@ -167,17 +167,22 @@ TEST_F(ScreenRecovery, DamagedRinseAcknowledgementEndsTheRinse) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-TEST_F(ScreenRecovery, DamagedKeyFrameIsAskedForAgainAndStartsNothing) {
+// A damaged key frame is traced and starts nothing; it is not asked for again (what came back
+// would be that question's answer, never a press): the operator is told to press again, and the
+// press counts.
+TEST_F(ScreenRecovery, DamagedKeyFrameIsTracedStartsNothingAndIsTold) {
   CSampleTest screen(nullptr);
   size_t before = 0;
   bool counted = false;
+  std::string line;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             before = sim.ReceivedCount();
                             sim.SendRaw(Damaged(Frame(0xCC, 0xFF)));
-                            ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(before, "5A 01"); }, 3000));
-                            s.RunUntil([] { return false; }, 300);
+                            s.RunUntil([] { return false; }, 500);
+                            line = s.Text(IDC_MESSAGE);
+                            EXPECT_FALSE(ReceivedSince(before, "5A 01"));
                             EXPECT_EQ(screen.cycle().state(), CycleState::Idle);
                             EXPECT_EQ(s.Text(IDC_STATUS), "Ready");
                             counted = CountOne(s, screen);
@@ -185,6 +190,7 @@ TEST_F(ScreenRecovery, DamagedKeyFrameIsAskedForAgainAndStartsNothing) {
                           }));
   const std::vector<std::string> rx = Received();
   // The damaged key started no count; the good one afterwards did.
+  EXPECT_EQ(line, "Not ready: the key press was not taken, press it again at \"Ready\"!");
   EXPECT_EQ(std::count(rx.begin(), rx.end(), "AA 01"), 1);
   EXPECT_TRUE(counted);
   std::ifstream trace(File("checksum.txt"));
@@ -196,10 +202,12 @@ TEST_F(ScreenRecovery, DamagedKeyFrameIsAskedForAgainAndStartsNothing) {
 }
 
 // A key report cut on the line between counts (a byte doubled: the frame is dropped as longer
-// than it announces) is asked for again by the screen's link watchdog, and the count runs.
-TEST_F(ScreenRecovery, KeyReportCutBetweenCountsIsAskedForAgainAndCounts) {
+// than it announces) is asked for again by the screen's link watchdog; what comes back is no key
+// press (it may be one the screen let pass long before): the operator is told to press again,
+// and that press counts.
+TEST_F(ScreenRecovery, KeyReportCutBetweenCountsIsAskedForAgainAndTheNextPressCounts) {
   CSampleTest screen(nullptr);
-  bool counted = false;
+  bool counted = false, told = false, startedByTheEcho = true;
   size_t before = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -215,10 +223,17 @@ TEST_F(ScreenRecovery, KeyReportCutBetweenCountsIsAskedForAgainAndCounts) {
                             sim.PressCountKey();
                             s.RunUntil([] { return false; }, 300);
                             for (int i = 0; i < 4 && !ReceivedSince(before, "5A 01"); ++i) s.Advance(2000);
+                            told = s.RunUntil([&] {
+                              return s.Text(IDC_MESSAGE) == "Not ready: the key press was not taken, press it again at \"Ready\"!";
+                            }, 3000);
+                            startedByTheEcho = ReceivedSince(before, "AA 01");
+                            sim.PressCountKey();
                             counted = s.RunUntil([&] { return screen.hasResult() > had && screen.ready(); }, 15000);
                             Leave(s, screen);
                           }));
   EXPECT_TRUE(ReceivedSince(before, "5A 01"));
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(startedByTheEcho);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
 }

@@ -115,7 +115,7 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
   CSampleTest screen(nullptr);
   std::string question, rinsing, keyLine, line, status;
   bool counted = false, exitWhileRinsing = true, serviceWhileRinsing = true, exitAfter = false;
-  size_t beforeKey = 0, afterKey = 0, startsWhileRinsing = 0, beforeGiveUp = 0, sampleModeAfter = 0;
+  size_t beforeKey = 0, afterKey = 0, startsWhileRinsing = 0, beforeGiveUp = 0, sampleModeAfter = 0, resetsAfter = 0;
   float afterGiveUp = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -139,9 +139,10 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             serviceWhileRinsing = s.Enabled(IDC_SERVICE);
                             beforeGiveUp = sim.ReceivedCount();
                             s.Advance(kRinseDeadlineMs - 60000);
-                            // The board is told to take samples again, as after a rinse it ended.
-                            s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA 90"); }, 3000);
+                            // The board is reset, and its answer makes the screen ready.
+                            s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA FF") && screen.ready(); }, 3000);
                             sampleModeAfter = ReceivedTimes(beforeGiveUp, "AA 90");
+                            resetsAfter = ReceivedTimes(beforeGiveUp, "AA FF");
                             exitAfter = s.Enabled(IDC_EXIT);
                             line = s.Text(IDC_MESSAGE);
                             status = s.Text(IDC_STATUS);
@@ -161,7 +162,10 @@ TEST_F(ScreenReplyDeadlines, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(startsWhileRinsing, 0u);
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_FALSE(serviceWhileRinsing);
-  EXPECT_EQ(sampleModeAfter, 1u);
+  // The board left the rinse unanswered: it is reset before anything else (its answer makes the
+  // screen ready), not sent back to sample mode as after a rinse it ended.
+  EXPECT_EQ(resetsAfter, 1u);
+  EXPECT_EQ(sampleModeAfter, 0u);
   EXPECT_TRUE(exitAfter);
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
   EXPECT_EQ(status, "Ready");
