@@ -275,9 +275,10 @@ void MaintenanceMenu::BookReagent(uint8_t command) {
 void MaintenanceMenu::OnTimeout() {
   if (idle_) return;
   const int lang = AppSettings.LanguageIndex;
-  if (restoring_) {
-    // The reset after a give-up was not answered either: the menu waits no longer and can be left
-    // or used again, and says so.
+  if (restoring_ || awaitedCommand() == cmd::Reset) {
+    // A reset that was not answered (the one after a give-up, or the operator's own Machine
+    // Reset) is not followed by another: the menu waits no longer, can be left or used again,
+    // and says so.
     Abort(ResetUnansweredText(lang));
     return;
   }

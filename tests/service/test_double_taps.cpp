@@ -97,8 +97,8 @@ std::vector<Row> MenuRows() {
        .boxes = {{kNotFinished}}, .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
       // A silent board: the reset is given up at the menu's deadline.
       {.name = "Machine Reset, silent board", .screen = On::Menu, .button = S::kResetId, .silent = true,
-       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000, .afterWait = {{kNoReply}},
-       .frames = {"AA FF"}},
+       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000,
+       .afterWait = {{"No reply from the analyzer to the reset; the menu can be left!"}}, .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
       {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId,
