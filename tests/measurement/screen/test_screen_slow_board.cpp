@@ -216,7 +216,8 @@ TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
     } c{GetParam()};
     CSampleTest screen(nullptr);
     std::string box, line, status;
-    bool givenUp = false, exitEnabled = false, counted = false;
+    bool givenUp = false, exitEnabled = false, counted = false, startedByFirstPress = false;
+    std::string backLine;
     size_t before = 0;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
@@ -236,6 +237,12 @@ TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
                               exitEnabled = s.Enabled(IDC_EXIT) && s.Enabled(IDC_SERVICE);
                               if (c.countAgain) {
                                 sim.SetSilent(false);
+                                // The press that finds the board back is not taken (it resets the
+                                // board and says so); a press at "Ready" counts.
+                                const size_t atPress = sim.ReceivedCount();
+                                sim.PressCountKey();
+                                backLine = RunBoard(s, 30000, [&] { return screen.ready(); }) ? s.Text(IDC_MESSAGE) : "";
+                                startedByFirstPress = ReceivedSince(atPress, "AA 01");
                                 sim.PressCountKey();
                                 counted = RunBoard(s, 30000, [&] { return CountDone(screen, 1); });
                               }
@@ -249,6 +256,11 @@ TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
     EXPECT_TRUE(exitEnabled);
     EXPECT_GE(ReceivedTimes(before, "AA FF"), 1u);
     EXPECT_EQ(counted, c.countAgain);
+    if (c.countAgain) {
+      EXPECT_FALSE(startedByFirstPress);
+      EXPECT_NE(backLine.find("The analyzer answers again: press the key again at \"Ready\"!"), std::string::npos)
+          << backLine;
+    }
     EXPECT_EQ(Scalar("select count(*) from Person"), c.countAgain ? "1" : "0");
     EXPECT_TRUE(ReceivedSince(before, "AA 91"));  // Exit left sample mode
     EXPECT_TRUE(screen.IsEnded());
