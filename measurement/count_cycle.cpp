@@ -433,18 +433,20 @@ void CountCycle::OnResetDone(const CollectedFrame& f) {
   host_.OnBoardReport(f);
 }
 
-void CountCycle::BackToIdle() {
+void CountCycle::BackToIdle(bool resetGivenUp) {
   library_.Release();
-  // The reset the cycle sent is over (answered or given up): the board is ready, or, when its
-  // sample mode is still to be asked for, ready once it has answered that.
+  // The reset the cycle sent is over. Answered, the board is ready, or, when its sample mode is
+  // still to be asked for, ready once it has answered that (asked at once). Given up, nothing is
+  // awaited any more: whatever the board still owes (its sample mode too), the screen waits no
+  // longer and can be left, and the board's next key press has it reset and asked again first.
+  ready_ = resetGivenUp || !sampleModeLost_;
   if (restoring_) {
     restoring_ = false;
-    if (!sampleModeLost_) host_.ShowStatus(CycleStatus::Ready);
+    if (ready_) host_.ShowStatus(CycleStatus::Ready);
   }
   // Whatever ended the wait (the answer, a temperature report, the give-up), no reset is awaited;
   // a late answer to one is still the ledger's.
   resetAsked_ = false;
-  ready_ = !sampleModeLost_;
   state_ = CycleState::Idle;
   countNumber_ = 1;
   countDeadline_ = -1;
@@ -824,7 +826,7 @@ void CountCycle::GiveUpWait() {
       // told so; the next key press resets the board and is refused. A late answer is the
       // reset's own.
       boardUnknown_ = true;
-      BackToIdle();
+      BackToIdle(true);
       host_.OnResetGivenUp();
       return;
     case GiveUpEnd::BookAndReset:

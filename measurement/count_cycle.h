@@ -264,8 +264,9 @@ class CountCycle {
   // An awaited answer came: a no-answer notice shown is taken back.
   void Answered();
   void BackToReady();
-  // The board is idle again (its reset answer, or a temperature report after an abort).
-  void BackToIdle();
+  // The board is idle again (its reset answer, or a temperature report after an abort), or its
+  // reset was given up (`resetGivenUp`): then the screen can be left whatever else is owed.
+  void BackToIdle(bool resetGivenUp = false);
   void Timeout();
   // The board's reset answer: it ends only a reset this cycle (or its screen) asked for.
   void OnResetDone(const analyzer::CollectedFrame& f);

@@ -186,6 +186,11 @@ TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
 // and Service off rather than "Ready" with them on. A late answer books nothing more; the
 // board's answer to the sample-mode command that follows, or 40 s more without one, gives the
 // screen back.
+// The board that falls silent after its late wake-up answer (at 60 s) has left the sample-mode
+// command (sent at 40 s) unanswered at 47 s: that answer has the board reset first, and the reset
+// is awaited past the wake-up's extra 40 s ("Restoring...", Exit and Service off). The reset goes
+// out once and is sent again three times, 7 s apart; given up at 88 s, the screen says "Ready"
+// and that the analyzer does not answer, Exit and Service work, and no other reset follows.
 TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent board" : "late board");
@@ -199,8 +204,10 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
     CSampleTest screen(nullptr);
     screen.SetStandByRunner([] { return 0; });
     const char* kVolumes = "select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting";
-    std::string atGiveUp, afterBoard, statusAtGiveUp, statusAfter;
+    std::string atGiveUp, afterBoard, statusAtGiveUp, statusAfter, statusAtWakeEnd, lineAfter;
     bool exitAtGiveUp = true, serviceAtGiveUp = true, exitAfter = false, serviceAfter = false;
+    bool leaveAtWakeEnd = true, resetGivenUp = false;
+    size_t atWakeGiveUp = 0, atResetGiveUp = 0;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
@@ -210,14 +217,25 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               if (silent) sim.SetSilent(true);
                               s.Advance(40100);
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
+                              atWakeGiveUp = sim.ReceivedCount();
                               atGiveUp = Scalar(kVolumes);
                               statusAtGiveUp = s.Text(IDC_STATUS);
                               exitAtGiveUp = s.Enabled(IDC_EXIT);
                               serviceAtGiveUp = s.Enabled(IDC_SERVICE);
                               EXPECT_TRUE(RunBoard(s, 45000, [&] { return !screen.wakeGivenUp(); }));
                               s.RunUntil([] { return false; }, 300);
+                              if (silent) {
+                                statusAtWakeEnd = s.Text(IDC_STATUS);
+                                leaveAtWakeEnd = s.Enabled(IDC_EXIT) || s.Enabled(IDC_SERVICE);
+                                resetGivenUp = RunBoard(s, 15000, [&] { return screen.ready(); });
+                                s.RunUntil([] { return false; }, 300);
+                                atResetGiveUp = sim.ReceivedCount();
+                                // Longer than a reset's whole allowance, shorter than the idle minute.
+                                RunBoard(s, 30000, [] { return false; }, 1000);
+                              }
                               afterBoard = Scalar(kVolumes);
                               statusAfter = s.Text(IDC_STATUS);
+                              lineAfter = s.Text(IDC_MESSAGE);
                               exitAfter = s.Enabled(IDC_EXIT);
                               serviceAfter = s.Enabled(IDC_SERVICE);
                               sim.SetSilent(false);
@@ -232,6 +250,17 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
     EXPECT_FALSE(exitAtGiveUp);
     EXPECT_FALSE(serviceAtGiveUp);
     EXPECT_EQ(afterBoard, "4991.24/500.00/498.80");
+    if (silent) {
+      EXPECT_EQ(statusAtWakeEnd, "Restoring...");
+      EXPECT_FALSE(leaveAtWakeEnd);
+      EXPECT_TRUE(resetGivenUp);
+      EXPECT_EQ(lineAfter, "The analyzer does not answer!");
+      // One reset for the sample-mode change given up, and its three resends; none after its give-up.
+      EXPECT_EQ(ReceivedTimes(atWakeGiveUp, "AA FF"), 4u);
+      EXPECT_EQ(ReceivedTimes(atResetGiveUp, "AA FF"), 0u);
+      // Sample mode is asked for again only after a reset the board answers.
+      EXPECT_EQ(ReceivedTimes(atWakeGiveUp, "AA 90"), 0u);
+    }
     EXPECT_EQ(statusAfter, "Ready");
     EXPECT_TRUE(exitAfter);
     EXPECT_TRUE(serviceAfter);
