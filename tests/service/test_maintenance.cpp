@@ -205,6 +205,15 @@ TEST_F(MenuTest, EveryOperationGivenUpIsResetBeforeAnythingElseAndTold) {
       }
       const size_t before = h.sent.size();
       AdvanceAndPoll(m, MaintenanceMenu::kOperationTimeoutMs);
+      if (op.command == 0xFF) {
+        // The machine reset is the reset: unanswered, it is not followed by another one; the
+        // menu says so and can be left or used again.
+        EXPECT_EQ(h.sent.size(), before);
+        ASSERT_EQ(h.messages.size(), 1u);
+        EXPECT_EQ(h.messages[0], "No reply from the analyzer to the reset; the menu can be left!");
+        EXPECT_TRUE(m.idle());
+        continue;
+      }
       ASSERT_EQ(h.sent.size(), before + 1);
       EXPECT_EQ(h.Commands().back(), "AA FF");
       ASSERT_EQ(h.messages.size(), 1u);
