@@ -241,7 +241,11 @@ TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
                                 // board and says so); a press at "Ready" counts.
                                 const size_t atPress = sim.ReceivedCount();
                                 sim.PressCountKey();
-                                backLine = RunBoard(s, 30000, [&] { return screen.ready(); }) ? s.Text(IDC_MESSAGE) : "";
+                                const std::string back = "The analyzer answers again: press the key again at \"Ready\"!";
+                                if (RunBoard(s, 30000, [&] { return s.Text(IDC_MESSAGE).find(back) != std::string::npos; }))
+                                  backLine = s.Text(IDC_MESSAGE);
+                                // The reset that press sent is answered: the screen is ready again.
+                                RunBoard(s, 30000, [&] { return screen.ready(); });
                                 startedByFirstPress = ReceivedSince(atPress, "AA 01");
                                 sim.PressCountKey();
                                 counted = RunBoard(s, 30000, [&] { return CountDone(screen, 1); });
