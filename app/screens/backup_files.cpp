@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
@@ -49,6 +51,124 @@ void Record(CopyOutcome& out, bool ok, const std::string& from, const std::strin
   out.failedFiles.push_back(to);
 }
 
+
+// The staging folders of backups in the program folder, one per backup: "BackupStaging.<n>".
+constexpr const char* kStagingPrefix = "BackupStaging.";
+
+// The staging folders of the backups running in this process (a backup given up may still be
+// waiting on its backup folder while the next one runs): never cleared as stale.
+std::mutex g_stagingLock;
+std::set<std::string> g_stagingInUse;
+
+bool IsStagingName(const std::string& name) {
+  const size_t n = std::strlen(kStagingPrefix);
+  return name.size() > n && name.compare(0, n, kStagingPrefix) == 0 &&
+         name.find_first_not_of("0123456789", n) == std::string::npos;
+}
+
+// Whether a backup stages a file of this name: a store (with the engine's files beside it), the
+// raw-data pair, the settings, or the temporary file of a copy of one of them.
+bool IsStagedFileName(const std::string& name) {
+  if (sys::WildcardMatch("*.mdb", name) || sys::WildcardMatch("*.mdb-*", name) || sys::WildcardMatch("*.mdb.tmp*", name))
+    return true;
+  for (const std::string base : {analyzer::kRawDataFile, analyzer::kRawIndexFile, "Setting.ini"})
+    if (name == base || name.rfind(base + ".tmp", 0) == 0) return true;
+  return false;
+}
+
+// Removes the files a backup staged in `folder`, then the folder when nothing else is in it.
+// Only what a backup makes is removed: a folder holding anything else keeps it, and itself.
+void ClearStaging(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const fs::file_status st = entry.symlink_status(ec);
+    if ((fs::is_regular_file(st) || fs::is_symlink(st)) && IsStagedFileName(entry.path().filename().string()))
+      fs::remove(entry.path(), ec);  // a link goes itself, never what it points at
+  }
+  fs::remove(folder, ec);  // fails, leaving it, when something else is in it
+}
+
+// The staging folder of one backup, registered as in use while it lives and cleared at its end,
+// whatever the backup's outcome.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const std::string& programFolder) : programFolder_(programFolder) {}
+  ~StagingFolder() {
+    if (name_.empty()) return;
+    std::lock_guard<std::mutex> g(g_stagingLock);
+    ClearStaging(path_);
+    g_stagingInUse.erase(name_);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  // Makes a new, empty folder (a name in use or taken by something left is passed over).
+  bool Make(std::string* error) {
+    std::lock_guard<std::mutex> g(g_stagingLock);
+    for (int n = 1; n <= 100; ++n) {
+      const std::string name = kStagingPrefix + std::to_string(n);
+      if (g_stagingInUse.count(name)) continue;
+      std::error_code ec;
+      const std::string path = Join(programFolder_, name);
+      if (fs::create_directory(path, ec)) {
+        g_stagingInUse.insert(name);
+        name_ = name;
+        path_ = path;
+        return true;
+      }
+      if (ec) {
+        *error = path + ": cannot make the folder the backup is staged in: " + ec.message();
+        return false;
+      }
+    }
+    *error = programFolder_ + ": no folder to stage the backup in: " + kStagingPrefix + "1 to 100 are taken";
+    return false;
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string programFolder_, name_, path_;
+};
+
+struct StagedItem {
+  StagedItem(std::string from_, std::string name_) : from(std::move(from_)), name(std::move(name_)) {}
+  std::string from, name;
+  bool staged = false;
+  std::string error;  // why it was not
+};
+
+// Stages the set in `staging`: every store, the raw-data pair and the settings; nothing else (a
+// rewrite's temporary files and marker are no part of it). The raw files stay as they are from
+// before the store is copied until they are copied too: no count, no rewrite after a delete
+// comes between, so every row copied has its raw record in the copy. A committed rewrite is
+// finished first; the pair copied is the one the program reads. Rewrites still queued after
+// deletes are done first, so the copy holds no record of a deleted row. The locks are held for
+// copies within the program folder only.
+std::vector<StagedItem> StageBackupSet(const std::string& programFolder, const std::string& staging) {
+  std::vector<StagedItem> items;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(programFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && sys::WildcardMatch("*.mdb", name)) items.emplace_back(Join(programFolder, name), name);
+  }
+  const size_t stores = items.size();
+  auto stage = [&](StagedItem& item, bool isStore) {
+    const std::string to = Join(staging, item.name);
+    item.staged = isStore ? CopyDatabase(item.from, to, &item.error) : CopyWhole(item.from, to, &item.error);
+  };
+  analyzer::FinishRawRewrites();
+  {
+    std::lock_guard<std::recursive_mutex> raw(analyzer::RawFilesLock());
+    const analyzer::RawPairPaths pair = analyzer::SettledRawPair(programFolder);
+    // Missing raw files (nothing counted yet) are left out, as before.
+    if (sys::FileExists(pair.data)) items.emplace_back(pair.data, analyzer::kRawDataFile);
+    if (sys::FileExists(pair.index)) items.emplace_back(pair.index, analyzer::kRawIndexFile);
+    for (size_t i = 0; i < items.size(); ++i) stage(items[i], i < stores);
+  }
+  items.emplace_back(sys::ResolveCase(Join(programFolder, "Setting.ini")), "Setting.ini");
+  stage(items.back(), false);
+  return items;
+}
 }  // namespace
 
 bool CopyDatabase(const std::string& from, const std::string& to, std::string* error, bool standAlone) {
@@ -87,6 +207,18 @@ bool HoldsLiveFiles(const std::string& programFolder, const std::string& folder)
   return false;
 }
 
+void ClearStaleBackupStaging(const std::string& programFolder) {
+  std::lock_guard<std::mutex> g(g_stagingLock);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(programFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // A real folder of the staging's name (a link of that name is left, and what it points at)
+    // that no backup of this process uses.
+    if (IsStagingName(name) && fs::is_directory(entry.symlink_status(ec)) && !g_stagingInUse.count(name))
+      ClearStaging(entry.path());
+  }
+}
+
 CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::string& folder) {
   CopyOutcome out;
   // Copied over themselves the live files would be lost: the store's copy is renamed over the
@@ -116,39 +248,27 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
     out.failedFiles.push_back(folder);
     return out;
   }
-  // The set: every store, the raw-data pair and the settings; nothing else (a rewrite's
-  // temporary files and marker are no part of it).
-  struct Item {
-    std::string from, name;
-    bool database;
-  };
-  std::vector<Item> items;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(programFolder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && sys::WildcardMatch("*.mdb", name)) items.push_back({Join(programFolder, name), name, true});
+  // The set is staged in the program folder first, under the locks that hold the writers off,
+  // and written into the backup folder from there with no lock held: a backup folder that stops
+  // answering keeps the backup waiting, never a screen that reads the store or a count that
+  // stores one. The staged copies go whatever happens.
+  ClearStaleBackupStaging(programFolder);
+  StagingFolder staging(programFolder);
+  if (!staging.Make(&error)) {
+    out.failed.push_back(error);
+    out.failedFiles.push_back(programFolder);
+    return out;
   }
-  // The raw files stay as they are from before the store is copied until they are copied too:
-  // no count, no rewrite after a delete comes between, so every row copied has its raw record
-  // in the copy. A committed rewrite is finished first; the pair copied is the one the program
-  // reads. Rewrites still queued after deletes are done first, so the copy holds no record of a
-  // deleted row.
-  analyzer::FinishRawRewrites();
-  std::lock_guard<std::recursive_mutex> raw(analyzer::RawFilesLock());
-  const analyzer::RawPairPaths pair = analyzer::SettledRawPair(programFolder);
-  // Missing raw files (nothing counted yet) are left out, as before.
-  if (sys::FileExists(pair.data)) items.push_back({pair.data, analyzer::kRawDataFile, false});
-  if (sys::FileExists(pair.index)) items.push_back({pair.index, analyzer::kRawIndexFile, false});
-  items.push_back({sys::ResolveCase(Join(programFolder, "Setting.ini")), "Setting.ini", false});
+  const std::vector<StagedItem> items = StageBackupSet(programFolder, staging.Path());
 
   // Each file is made beside the old one under its staged name and measured.
   std::vector<BackupSetFile> set;
-  for (const Item& item : items) {
+  for (const StagedItem& item : items) {
     const std::string to = Join(folder, item.name), part = to + kBackupStagedSuffix;
     BackupSetFile file;
     file.name = item.name;
-    error.clear();
-    bool ok = item.database ? CopyDatabase(item.from, part, &error) : CopyWhole(item.from, part, &error);
+    error = item.error;
+    bool ok = item.staged && CopyWhole(Join(staging.Path(), item.name), part, &error);
     if (ok) ok = MeasureBackupFile(part, &file, &error);
     if (ok) set.push_back(file);
     Record(out, ok, item.from, to, error);
@@ -160,7 +280,7 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
   if (out.failed.empty() && !SettleBackupFolder(folder, &error)) {
     // The set is the backup, but a file still waits under its staged name: named in the failure.
     out.failed.push_back(error);
-    for (const Item& item : items)
+    for (const StagedItem& item : items)
       if (sys::FileExists(Join(folder, item.name) + kBackupStagedSuffix)) out.failedFiles.push_back(Join(folder, item.name));
   }
   if (!out.failed.empty()) {

@@ -36,8 +36,17 @@ bool HoldsLiveFiles(const std::string& programFolder, const std::string& folder)
 // Backup into `folder` (made when missing, with its missing parents): every *.mdb, TD.dat and TDI.dat (as the
 // program reads them, a committed rewrite finished first) and Setting.ini of the program folder,
 // as one set (backup_set.h): a backup that fails leaves the previous one whole. A folder holding
-// the live files is refused and nothing is copied.
+// the live files is refused and nothing is copied. The set is first staged in a folder of its
+// own in the program folder ("BackupStaging.<n>"), the store's and the raw files' locks held
+// for that alone; the backup folder is written from the staged copies with no lock held, and
+// the staging folder is removed whatever the outcome.
 CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::string& folder);
+
+// Clears the staging folders a backup left in the program folder (a power cut, a kill) and no
+// backup of this process still uses: each one's staged files, then the folder. A folder of that
+// name holding anything a backup does not stage keeps it, and stays. Called at start-up and
+// before every backup.
+void ClearStaleBackupStaging(const std::string& programFolder);
 
 // Restore from `folder`: vantorium.mdb, TDI.dat, TD.dat and Setting.ini, each found without
 // regard to letter case, all four or none. Refused, with nothing changed, when a file is missing

@@ -159,9 +159,10 @@ void CBakRecover::Backup() {
       BackupBusyText(), [target](const std::string& programFolder) { return BackupProgramFiles(programFolder, target); },
       &limits, &givenUp);
   if (givenUp) {
-    // The backup's own thread still waits on the folder; its next step fails and ends it. It may
-    // hold the store's lock while it waits (a store's copy), so the screen does not touch the
-    // store here: the box tells it.
+    // The backup's own thread still waits on a disk; its next step fails and ends it. It holds
+    // the store's lock only while it stages its copies in the program folder, but that folder
+    // may be the disk that does not answer, so the screen does not touch the store here: the
+    // box tells it.
     ui::MessageBox(nullptr, BackupGivenUpText(), "", ui::MB_ICONERROR);
     return;
   }

@@ -96,6 +96,7 @@ bool CVantoriumApp::InitInstance() {
   std::string restoreError;
   if (!FinishInterruptedRestore(sys::ProgramDir(), &restoreError))
     WriteLog("Finishing an interrupted restore failed: " + restoreError, "");
+  ClearStaleBackupStaging(sys::ProgramDir());
   steps.push_back("restore");
 
   CADOConn conn;

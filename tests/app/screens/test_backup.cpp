@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/raw_test_data.h"
 #include "analyzer/reagent.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "core/store_check.h"
@@ -40,6 +43,14 @@ namespace {
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The staging folders a backup leaves in the program folder ("BackupStaging.<n>"), by name.
+std::vector<std::string> StagingLeft(const fs::path& programFolder) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(programFolder))
+    if (entry.path().filename().string().rfind("BackupStaging", 0) == 0) left.push_back(entry.path().filename().string());
+  return left;
 }
 
 std::string ScalarIn(const std::string& file, const std::string& sql) {
@@ -567,6 +578,113 @@ TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeaving
   EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
   for (const auto& entry : fs::directory_iterator(backup))
     EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
+  EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
+}
+
+// While the backup folder does not answer (at its first opening, write, flush or rename there),
+// the store and the raw files are free: a screen takes the store's lock and reads a row at
+// once, and a count could take the raw files' lock. Once the folder answers, the backup ends on
+// its own (done, or failed when the folder then fails the operation) and leaves no staged copy
+// in the program folder.
+TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFiles) {
+  Sql("insert into SysLog values('2026-12-12','08:00:00','Before','backup')");
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  Write("TD.dat", "raw-2");
+  struct Case {
+    sys::IoOp op;
+    const char* name;
+    bool failsAfter;  // the folder answers with an error
+  };
+  const Case cases[] = {{sys::IoOp::Open, "open", false},   {sys::IoOp::Write, "write", false},
+                        {sys::IoOp::Sync, "flush", false},  {sys::IoOp::Rename, "rename", false},
+                        {sys::IoOp::Write, "write, then an error", true}};
+  const std::string under = backup.string() + "/";
+  for (const Case& c : cases) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
+      if (op != c.op || path.rfind(under, 0) != 0) return sys::IoFault{};
+      std::unique_lock<std::mutex> l(lock);
+      if (held) return sys::IoFault{};
+      held = true;
+      changed.notify_all();
+      changed.wait(l, [&] { return released; });
+      return c.failsAfter ? sys::IoFault{EIO} : sys::IoFault{};
+    });
+    CopyOutcome out;
+    std::thread backupThread([&] { out = BackupProgramFiles(Folder().string() + "/", backup.string()); });
+    bool reached = false;
+    {
+      std::unique_lock<std::mutex> l(lock);
+      reached = changed.wait_for(l, std::chrono::seconds(60), [&] { return held; });
+    }
+    EXPECT_TRUE(reached) << c.name;
+    {
+      // Tried, never waited for: a lock the stalled backup held would fail here at once.
+      std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
+      std::unique_lock<std::recursive_mutex> raw(analyzer::RawFilesLock(), std::try_to_lock);
+      EXPECT_TRUE(store.owns_lock()) << c.name;
+      EXPECT_TRUE(raw.owns_lock()) << c.name;
+      if (store.owns_lock()) {
+        CADOConn screen;
+        RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
+        ASSERT_TRUE(screen.RecordsetOpen()) << c.name;
+        EXPECT_EQ(rs->Field(0).AsText(), "Before") << c.name;
+        screen.CloseRecordset();
+      }
+    }
+    {
+      std::lock_guard<std::mutex> l(lock);
+      released = true;
+    }
+    changed.notify_all();
+    backupThread.join();
+    sys::SetIoFaultHook(nullptr);
+    EXPECT_EQ(out.ok(), !c.failsAfter) << c.name;
+    EXPECT_EQ(ReadFile(backup / "TD.dat"), c.failsAfter ? "raw-1" : "raw-2") << c.name;
+    EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>()) << c.name;
+    // The next case starts again from a backup of "raw-1".
+    Write("TD.dat", "raw-1");
+    ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok()) << c.name;
+    Write("TD.dat", "raw-2");
+  }
+}
+
+// What a backup cut off by a power cut leaves in the program folder is cleared at the next start
+// and at the next backup: only the staged files in a real staging folder, and the folder when
+// nothing else is in it. A file a backup never stages, a link of the staging's name (and what it
+// points at) and a folder of another name stay.
+TEST_F(BackupTest, StagingLeftByABackupCutOffIsClearedAtTheNextStartOrBackupAndNothingElse) {
+  const fs::path outside = Folder() / "elsewhere";
+  auto put = [](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+  };
+  struct Route {
+    const char* name;
+    std::function<void()> clear;
+  };
+  const Route routes[] = {{"start", [&] { ClearStaleBackupStaging(Folder().string() + "/"); }},
+                          {"backup", [&] { EXPECT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok()); }}};
+  for (const Route& r : routes) {
+    for (const char* name : {"Vantorium.mdb", "Vantorium.mdb-journal", "TD.dat", "TDI.dat.tmp4242_1", "Setting.ini"})
+      put(Folder() / "BackupStaging.1" / name);
+    put(Folder() / "BackupStaging.2" / "TD.dat");
+    put(Folder() / "BackupStaging.2" / "notes.txt");
+    put(outside / "TD.dat");
+    fs::create_directory_symlink(outside, Folder() / "BackupStaging.3");
+    put(Folder() / "BackupStagingOld" / "TD.dat");
+    r.clear();
+    EXPECT_FALSE(fs::exists(Folder() / "BackupStaging.1")) << r.name;
+    EXPECT_FALSE(fs::exists(Folder() / "BackupStaging.2" / "TD.dat")) << r.name;
+    EXPECT_TRUE(fs::exists(Folder() / "BackupStaging.2" / "notes.txt")) << r.name;
+    EXPECT_TRUE(fs::is_symlink(Folder() / "BackupStaging.3")) << r.name;
+    EXPECT_TRUE(fs::exists(outside / "TD.dat")) << r.name;
+    EXPECT_TRUE(fs::exists(Folder() / "BackupStagingOld" / "TD.dat")) << r.name;
+    for (const char* left : {"BackupStaging.2", "BackupStaging.3", "BackupStagingOld", "elsewhere"})
+      fs::remove_all(Folder() / left);
+  }
 }
 
 TEST_F(BackupTest, BrowseCancelledLeavesTheFolder) {

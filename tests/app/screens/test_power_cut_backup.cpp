@@ -62,6 +62,7 @@ class BackupPowerCut : public ::testing::Test {
     ClearRecentDbErrors();
     std::string error;
     EXPECT_TRUE(FinishInterruptedRestore(sys::ProgramDir(), &error)) << where << ": " << error;
+    ClearStaleBackupStaging(sys::ProgramDir());
     {
       CADOConn conn;
       EXPECT_TRUE(RunCoreStartup(conn)) << where;
@@ -128,8 +129,10 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfABackupLeavesAReportedBackupWhole) {
   auto action = [&] { return BackupProgramFiles(dir, target.string()).ok(); };
   auto check = [&](const std::string& where, bool saidDone) {
     Start(where);
-    // The live files are never touched by a backup.
+    // The live files are never touched by a backup, and nothing it staged is left beside them.
     EXPECT_EQ(RowsWithTheirRecords(dir, where), "1,2") << where;
+    for (const auto& e : fs::directory_iterator(folder.path()))
+      EXPECT_EQ(e.path().filename().string().rfind("BackupStaging", 0), std::string::npos) << where << ": " << e.path();
     EXPECT_EQ(Bytes(folder.path() / "Setting.ini"), "[Setting]\nFROM=live\n") << where;
     if (!saidDone) return;
     EXPECT_EQ(Bytes(target / "Setting.ini"), "[Setting]\nFROM=live\n") << where;
