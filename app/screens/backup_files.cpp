@@ -187,7 +187,13 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
     return fail(dst.db, "cannot open the destination");
   sqlite3_busy_timeout(dst.db, 5000);
   sqlite3_busy_timeout(src.db, 5000);
-  std::lock_guard<std::recursive_mutex> hold(DbLock());
+  // The program's connections are held off only from a copy of or into the live store: one
+  // between other files (a restore reading a backup folder) never keeps a screen from the store
+  // while it waits on their disk.
+  std::error_code ec;
+  const bool live = fs::equivalent(from, DatabasePath(), ec) || fs::equivalent(to, DatabasePath(), ec);
+  std::unique_lock<std::recursive_mutex> hold(DbLock(), std::defer_lock);
+  if (live) hold.lock();
   sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
   if (!b) return fail(dst.db, "cannot start the copy");
   const int step = sqlite3_backup_step(b, -1);

@@ -651,6 +651,53 @@ TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFi
   }
 }
 
+// A restore copies the backup's store beside the live one before it switches: a copy between
+// two files that are not the live store. While it waits on a disk the store stays free: a screen
+// takes its lock and reads a row at once. Only the switch into the live store holds it.
+TEST_F(BackupTest, ARestoreWaitingOnItsCopyOfTheBackupHoldsNoLockOfTheStore) {
+  Sql("insert into SysLog values('2026-12-12','08:00:00','Before','backup')");
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false, released = false;
+  const std::string staged = DatabasePath() + ".restore";
+  sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
+    if (op != sys::IoOp::Write || path != staged) return sys::IoFault{};
+    std::unique_lock<std::mutex> l(lock);
+    if (held) return sys::IoFault{};
+    held = true;
+    changed.notify_all();
+    changed.wait(l, [&] { return released; });
+    return sys::IoFault{};
+  });
+  CopyOutcome out;
+  std::thread restoreThread([&] { out = RestoreProgramFiles(Folder().string() + "/", backup.string()); });
+  {
+    std::unique_lock<std::mutex> l(lock);
+    EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; }));
+  }
+  {
+    std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
+    EXPECT_TRUE(store.owns_lock());
+    if (store.owns_lock()) {
+      CADOConn screen;
+      RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
+      ASSERT_TRUE(screen.RecordsetOpen());
+      EXPECT_EQ(rs->Field(0).AsText(), "Before");
+      screen.CloseRecordset();
+    }
+  }
+  {
+    std::lock_guard<std::mutex> l(lock);
+    released = true;
+  }
+  changed.notify_all();
+  restoreThread.join();
+  sys::SetIoFaultHook(nullptr);
+  EXPECT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
+  EXPECT_EQ(Scalar("select Event from SysLog"), "Before");
+}
+
 // What a backup cut off by a power cut leaves in the program folder is cleared at the next start
 // and at the next backup: only the staged files in a real staging folder, and the folder when
 // nothing else is in it. A file a backup never stages, a link of the staging's name (and what it
