@@ -12,8 +12,10 @@
 namespace sys {
 namespace {
 
-// One lock for every settings file: a read-modify-write must not interleave with another.
-std::recursive_mutex g_profileMu;
+// One lock for the writers of every settings file: a read-modify-write must not interleave with
+// another. Readers take none: every write replaces the whole file at once (WriteFileAtomic), so
+// a read finds it as it was or as it is, and never waits for a write held by its disk.
+std::recursive_mutex g_profileWriteMu;
 
 enum class Kind { Other, Section, Key };
 
@@ -182,7 +184,6 @@ uint32_t CopyTruncated(const std::string& text, char* buffer, uint32_t size) {
 
 uint32_t ProfileGetString(const char* section, const char* key, const char* defaultValue,
                           char* buffer, uint32_t size, const std::string& file) {
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
   Document d = Load(MapPath(file));
   if (!section) return CopyList(SectionNames(d), buffer, size);
   if (!key) return CopyList(KeyNames(d, section), buffer, size);
@@ -195,7 +196,6 @@ std::string ProfileReadString(const std::string& file, const std::string& sectio
                               size_t bufferSize) {
   std::string v;
   {
-    std::lock_guard<std::recursive_mutex> g(g_profileMu);
     Document d = Load(MapPath(file));
     long i = FindKey(d, section, key);
     v = i >= 0 ? d.lines[static_cast<size_t>(i)].value : DefaultText(defaultValue.c_str());
@@ -211,7 +211,6 @@ int ProfileGetInt(const char* section, const char* key, int defaultValue, const 
   if (!section || !key) return defaultValue;
   std::string v;
   {
-    std::lock_guard<std::recursive_mutex> g(g_profileMu);
     Document d = Load(MapPath(file));
     long i = FindKey(d, section, key);
     if (i < 0) return defaultValue;
@@ -234,17 +233,14 @@ int ProfileGetInt(const char* section, const char* key, int defaultValue, const 
 }
 
 bool ProfileHasKey(const std::string& file, const std::string& section, const std::string& key) {
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
   return FindKey(Load(MapPath(file)), section, key) >= 0;
 }
 
 std::vector<std::string> ProfileSectionNames(const std::string& file) {
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
   return SectionNames(Load(MapPath(file)));
 }
 
 std::vector<std::string> ProfileKeyNames(const std::string& file, const std::string& section) {
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
   return KeyNames(Load(MapPath(file)), section);
 }
 
@@ -323,7 +319,7 @@ bool SetKey(Document& d, const char* section, const char* key, const char* value
 bool ProfileWriteString(const char* section, const char* key, const char* value,
                         const std::string& file, std::string* error) {
   if (BadName(section, key, value, error)) return false;
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
+  std::lock_guard<std::recursive_mutex> g(g_profileWriteMu);
   const std::string path = MapPath(file);
   Document d;
   if (!LoadForWrite(path, &d, error)) return false;
@@ -352,7 +348,7 @@ bool ProfileWriteStrings(const char* section, const std::vector<std::pair<std::s
                          const std::string& file, std::string* error) {
   for (const auto& [key, value] : values)
     if (BadName(section, key.c_str(), value.c_str(), error)) return false;
-  std::lock_guard<std::recursive_mutex> g(g_profileMu);
+  std::lock_guard<std::recursive_mutex> g(g_profileWriteMu);
   const std::string path = MapPath(file);
   Document d;
   if (!LoadForWrite(path, &d, error)) return false;

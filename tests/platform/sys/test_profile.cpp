@@ -4,9 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/sys/file_io.h"
 #include "platform/sys/profile.h"
 #include "temp_dir.h"
 
@@ -234,6 +240,72 @@ TEST(ProfileWrite, AnUnreadableFileIsNotOverwritten) {
   EXPECT_FALSE(sys::ProfileWriteString("A", "y", "2", dir / "Setting.ini"));
   chmod((dir / "Setting.ini").c_str(), 0644);
   EXPECT_EQ(dir.Read("Setting.ini"), "[A]\nx=1\n");
+}
+
+// A write of the settings waits on its disk (at its flush, before it replaces the file): every
+// kind of read answers meanwhile, with the file as it was. Readers never wait for a writer.
+TEST(ProfileWrite, ReadsAnswerWhileAWriteWaitsOnTheDisk) {
+  testutil::TempDir dir;
+  const std::string file = dir / "Setting.ini";
+  struct Read {
+    const char* name;
+    std::function<std::string()> read;
+    const char* expected;
+  };
+  const Read reads[] = {
+      {"string", [&] { return sys::ProfileReadString(file, "A", "x", "none"); }, "1"},
+      {"int", [&] { return std::to_string(sys::ProfileGetInt("A", "x", -1, file)); }, "1"},
+      {"buffer",
+       [&] {
+         char buf[16] = {};
+         sys::ProfileGetString("A", "x", "none", buf, sizeof buf, file);
+         return std::string(buf);
+       },
+       "1"},
+      {"has key", [&] { return std::string(sys::ProfileHasKey(file, "A", "y") ? "yes" : "no"); }, "no"},
+      {"sections", [&] { return std::to_string(sys::ProfileSectionNames(file).size()); }, "1"},
+      {"keys", [&] { return std::to_string(sys::ProfileKeyNames(file, "A").size()); }, "1"},
+  };
+  for (const Read& r : reads) {
+    dir.Write("Setting.ini", "[A]\nx=1\n");
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false, read = false;
+    sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
+      if (op != sys::IoOp::Sync || path.rfind(dir.path(), 0) != 0) return sys::IoFault{};
+      std::unique_lock<std::mutex> l(lock);
+      held = true;
+      changed.notify_all();
+      changed.wait(l, [&] { return released; });
+      return sys::IoFault{};
+    });
+    std::thread writer([&] { sys::ProfileWriteStrings("A", {{"x", "2"}, {"y", "3"}}, file); });
+    std::string got;
+    std::thread reader;
+    {
+      std::unique_lock<std::mutex> l(lock);
+      EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; })) << r.name;
+    }
+    reader = std::thread([&] {
+      std::string v = r.read();
+      std::lock_guard<std::mutex> l(lock);
+      got = v;
+      read = true;
+      changed.notify_all();
+    });
+    {
+      // Bounded only so that a reader held by the writer fails the case instead of hanging it.
+      std::unique_lock<std::mutex> l(lock);
+      EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(30), [&] { return read; })) << r.name;
+      released = true;
+      changed.notify_all();
+    }
+    writer.join();
+    reader.join();
+    sys::SetIoFaultHook(nullptr);
+    EXPECT_EQ(got, r.expected) << r.name;
+    EXPECT_EQ(sys::ProfileReadString(file, "A", "y", ""), "3") << r.name;
+  }
 }
 
 }  // namespace
