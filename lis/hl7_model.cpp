@@ -18,7 +18,12 @@
 namespace HEALTH_LEVEL_7 {
 namespace {
 
-std::mutex g_mutex;  // separators, counters, last control id, application and facility
+// Two locks, so that what a screen reads or sets (separators, the last id, why an id could not
+// be kept, the application and facility) never waits for the disk: the counters' lock is held
+// while an id or a sent id is written down, the state's only for a moment. Taken together, the
+// counters' lock comes first.
+std::mutex g_mutex;    // separators, last control id, id problem, application and facility
+std::mutex g_idMutex;  // the counters and the record of ids sent, and their files
 Separators g_separators;
 ControlCounterBook g_counters;  // the kept counters, read at the first id of a run
 bool g_countersRead = false;
@@ -384,10 +389,12 @@ std::string MakeControlIdLocked() {
   for (const char* name : {kControlCounterFile, kControlCounterCopyFile}) {
     if (!sys::WriteFileAtomic(folder + name, text, &error)) {
       sys::DebugOutput("LIS control id " + std::string(day) + std::to_string(next) + " not kept: " + error);
+      std::lock_guard<std::mutex> g(g_mutex);
       g_idProblem = error;
       return std::string();
     }
   }
+  std::lock_guard<std::mutex> g(g_mutex);
   g_idProblem.clear();
   return std::string(day) + std::to_string(next);
 }
@@ -395,7 +402,7 @@ std::string MakeControlIdLocked() {
 }  // namespace
 
 void ReloadControlCounter() {
-  std::lock_guard<std::mutex> g(g_mutex);
+  std::scoped_lock g(g_idMutex, g_mutex);
   g_counters = ControlCounterBook();
   g_sent = ControlCounterBook();
   g_sentRead = false;
@@ -407,7 +414,7 @@ void NoteControlIdSent(const std::string& id) {
   if (id.size() < 9) return;
   const std::string day = id.substr(0, 8);
   const long long counter = std::strtoll(id.c_str() + 8, nullptr, 10);
-  std::lock_guard<std::mutex> g(g_mutex);
+  std::lock_guard<std::mutex> g(g_idMutex);
   ReadSentLocked();
   if (counter <= 0 || g_sent.days[day] >= counter) return;
   g_sent.days[day] = counter;
@@ -425,7 +432,7 @@ std::string ControlIdProblem() {
 }
 
 std::string MakeControlId() {
-  std::lock_guard<std::mutex> g(g_mutex);
+  std::lock_guard<std::mutex> g(g_idMutex);
   return MakeControlIdLocked();
 }
 
@@ -439,9 +446,10 @@ int SerializeMessage(SegmentList& list, std::string* text, std::string* controlI
   if (list.empty() || !list.front() || list.front()->GetName() != "MSH") return 0;
   std::string id, app, facility;
   {
-    std::lock_guard<std::mutex> g(g_mutex);
+    std::lock_guard<std::mutex> ids(g_idMutex);
     id = MakeControlIdLocked();
     if (id.empty()) return 0;  // no id that could come again: no message
+    std::lock_guard<std::mutex> g(g_mutex);
     g_lastControlId = id;
     app = g_sendingApplication;
     facility = g_sendingFacility;
