@@ -3,11 +3,8 @@
 // not after the date was set back), and a new day counts from 1 again.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +18,7 @@
 #include "core/lis_link_state.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/debug_output.h"
+#include "tests/support/held_io.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/program_folder.h"
@@ -189,45 +187,23 @@ TEST_F(ControlIds, ADamagedCounterFileNeverRepeatsAnId) {
 // the messages' state answers at once: the separators, why an id could not be kept, the last id,
 // the sending facility. The id is given once the disk answers.
 TEST_F(ControlIds, TheMessagesStateAnswersWhileAnIdWaitsOnItsDisk) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool held = false, released = false, answered = false;
-  sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
-    if (op != sys::IoOp::Sync || path.find(H::kControlCounterFile) == std::string::npos) return sys::IoFault{};
-    std::unique_lock<std::mutex> l(lock);
-    if (held) return sys::IoFault{};
-    held = true;
-    changed.notify_all();
-    changed.wait(l, [&] { return released; });
-    return sys::IoFault{};
-  });
   std::string id;
-  std::thread sender([&] { id = lis::BuildOrderQuery("5").controlId; });
-  {
-    std::unique_lock<std::mutex> l(lock);
-    EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; }));
-  }
   char field = 0;
   std::string problem;
-  std::thread screen([&] {
-    field = H::GetSeparators().field;
-    problem = H::ControlIdProblem();
-    H::GetLastControlId();
-    H::SetSendingFacility("Zyfer");
-    std::lock_guard<std::mutex> l(lock);
-    answered = true;
-    changed.notify_all();
-  });
   {
-    // Bounded only so that calls held by the write fail the test instead of hanging it.
-    std::unique_lock<std::mutex> l(lock);
-    EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(30), [&] { return answered; }));
-    released = true;
-    changed.notify_all();
+    support::HeldIo held([](sys::IoOp op, const std::string& path) {
+      return op == sys::IoOp::Sync && path.find(H::kControlCounterFile) != std::string::npos;
+    });
+    std::thread sender([&] { id = lis::BuildOrderQuery("5").controlId; });
+    EXPECT_TRUE(held.WaitHeld());
+    EXPECT_TRUE(held.EndsWhileHeld([&] {
+      field = H::GetSeparators().field;
+      problem = H::ControlIdProblem();
+      H::GetLastControlId();
+      H::SetSendingFacility("Zyfer");
+    }));
+    sender.join();
   }
-  sender.join();
-  screen.join();
-  sys::SetIoFaultHook(nullptr);
   EXPECT_EQ(field, '|');
   EXPECT_EQ(problem, "");
   EXPECT_EQ(id, "202612111");

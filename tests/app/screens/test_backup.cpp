@@ -32,6 +32,7 @@
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
 #include "tests/support/busy_popup.h"
+#include "tests/support/held_io.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/screen_pixels.h"
 #include "tests/support/store_damage.h"
@@ -51,6 +52,19 @@ std::vector<std::string> StagingLeft(const fs::path& programFolder) {
   for (const auto& entry : fs::directory_iterator(programFolder))
     if (entry.path().filename().string().rfind("BackupStaging", 0) == 0) left.push_back(entry.path().filename().string());
   return left;
+}
+
+// What a screen reads of the store (the first system log event), its lock taken only if it is free
+// at once: "<store lock held>" otherwise.
+std::string ReadStoreAtOnce() {
+  std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
+  if (!store.owns_lock()) return "<store lock held>";
+  CADOConn screen;
+  RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
+  if (!screen.RecordsetOpen()) return "<" + screen.LastError() + ">";
+  const std::string event = rs->IsEOF() ? "" : rs->Field(0).AsText();
+  screen.CloseRecordset();
+  return event;
 }
 
 std::string ScalarIn(const std::string& file, const std::string& sql) {
@@ -600,47 +614,20 @@ TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFi
                         {sys::IoOp::Write, "write, then an error", true}};
   const std::string under = backup.string() + "/";
   for (const Case& c : cases) {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false, released = false;
-    sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
-      if (op != c.op || path.rfind(under, 0) != 0) return sys::IoFault{};
-      std::unique_lock<std::mutex> l(lock);
-      if (held) return sys::IoFault{};
-      held = true;
-      changed.notify_all();
-      changed.wait(l, [&] { return released; });
-      return c.failsAfter ? sys::IoFault{EIO} : sys::IoFault{};
-    });
     CopyOutcome out;
-    std::thread backupThread([&] { out = BackupProgramFiles(Folder().string() + "/", backup.string()); });
-    bool reached = false;
     {
-      std::unique_lock<std::mutex> l(lock);
-      reached = changed.wait_for(l, std::chrono::seconds(60), [&] { return held; });
-    }
-    EXPECT_TRUE(reached) << c.name;
-    {
-      // Tried, never waited for: a lock the stalled backup held would fail here at once.
-      std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
+      support::HeldIo held([&](sys::IoOp op, const std::string& path) { return op == c.op && path.rfind(under, 0) == 0; },
+                           c.failsAfter ? EIO : 0);
+      std::thread backupThread([&] { out = BackupProgramFiles(Folder().string() + "/", backup.string()); });
+      EXPECT_TRUE(held.WaitHeld()) << c.name;
+      EXPECT_EQ(ReadStoreAtOnce(), "Before") << c.name;
+      // Tried, never waited for: a count could store its raw record.
       std::unique_lock<std::recursive_mutex> raw(analyzer::RawFilesLock(), std::try_to_lock);
-      EXPECT_TRUE(store.owns_lock()) << c.name;
       EXPECT_TRUE(raw.owns_lock()) << c.name;
-      if (store.owns_lock()) {
-        CADOConn screen;
-        RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
-        ASSERT_TRUE(screen.RecordsetOpen()) << c.name;
-        EXPECT_EQ(rs->Field(0).AsText(), "Before") << c.name;
-        screen.CloseRecordset();
-      }
+      if (raw.owns_lock()) raw.unlock();
+      held.Release();
+      backupThread.join();
     }
-    {
-      std::lock_guard<std::mutex> l(lock);
-      released = true;
-    }
-    changed.notify_all();
-    backupThread.join();
-    sys::SetIoFaultHook(nullptr);
     EXPECT_EQ(out.ok(), !c.failsAfter) << c.name;
     EXPECT_EQ(ReadFile(backup / "TD.dat"), c.failsAfter ? "raw-1" : "raw-2") << c.name;
     EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>()) << c.name;
@@ -657,43 +644,16 @@ TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFi
 TEST_F(BackupTest, ARestoreWaitingOnItsCopyOfTheBackupHoldsNoLockOfTheStore) {
   Sql("insert into SysLog values('2026-12-12','08:00:00','Before','backup')");
   ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
-  std::mutex lock;
-  std::condition_variable changed;
-  bool held = false, released = false;
   const std::string staged = DatabasePath() + ".restore";
-  sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
-    if (op != sys::IoOp::Write || path != staged) return sys::IoFault{};
-    std::unique_lock<std::mutex> l(lock);
-    if (held) return sys::IoFault{};
-    held = true;
-    changed.notify_all();
-    changed.wait(l, [&] { return released; });
-    return sys::IoFault{};
-  });
   CopyOutcome out;
-  std::thread restoreThread([&] { out = RestoreProgramFiles(Folder().string() + "/", backup.string()); });
   {
-    std::unique_lock<std::mutex> l(lock);
-    EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; }));
+    support::HeldIo held([&](sys::IoOp op, const std::string& path) { return op == sys::IoOp::Write && path == staged; });
+    std::thread restoreThread([&] { out = RestoreProgramFiles(Folder().string() + "/", backup.string()); });
+    EXPECT_TRUE(held.WaitHeld());
+    EXPECT_EQ(ReadStoreAtOnce(), "Before");
+    held.Release();
+    restoreThread.join();
   }
-  {
-    std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
-    EXPECT_TRUE(store.owns_lock());
-    if (store.owns_lock()) {
-      CADOConn screen;
-      RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
-      ASSERT_TRUE(screen.RecordsetOpen());
-      EXPECT_EQ(rs->Field(0).AsText(), "Before");
-      screen.CloseRecordset();
-    }
-  }
-  {
-    std::lock_guard<std::mutex> l(lock);
-    released = true;
-  }
-  changed.notify_all();
-  restoreThread.join();
-  sys::SetIoFaultHook(nullptr);
   EXPECT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
   EXPECT_EQ(Scalar("select Event from SysLog"), "Before");
 }

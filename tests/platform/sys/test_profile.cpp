@@ -4,16 +4,13 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/sys/file_io.h"
 #include "platform/sys/profile.h"
+#include "tests/support/held_io.h"
 #include "temp_dir.h"
 
 namespace {
@@ -268,41 +265,16 @@ TEST(ProfileWrite, ReadsAnswerWhileAWriteWaitsOnTheDisk) {
   };
   for (const Read& r : reads) {
     dir.Write("Setting.ini", "[A]\nx=1\n");
-    std::mutex lock;
-    std::condition_variable changed;
-    bool held = false, released = false, read = false;
-    sys::SetIoFaultHook([&](sys::IoOp op, const std::string& path) {
-      if (op != sys::IoOp::Sync || path.rfind(dir.path(), 0) != 0) return sys::IoFault{};
-      std::unique_lock<std::mutex> l(lock);
-      held = true;
-      changed.notify_all();
-      changed.wait(l, [&] { return released; });
-      return sys::IoFault{};
-    });
-    std::thread writer([&] { sys::ProfileWriteStrings("A", {{"x", "2"}, {"y", "3"}}, file); });
     std::string got;
-    std::thread reader;
     {
-      std::unique_lock<std::mutex> l(lock);
-      EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(60), [&] { return held; })) << r.name;
+      support::HeldIo held([&](sys::IoOp op, const std::string& path) {
+        return op == sys::IoOp::Sync && path.rfind(dir.path(), 0) == 0;
+      });
+      std::thread writer([&] { sys::ProfileWriteStrings("A", {{"x", "2"}, {"y", "3"}}, file); });
+      EXPECT_TRUE(held.WaitHeld()) << r.name;
+      EXPECT_TRUE(held.EndsWhileHeld([&] { got = r.read(); })) << r.name;
+      writer.join();
     }
-    reader = std::thread([&] {
-      std::string v = r.read();
-      std::lock_guard<std::mutex> l(lock);
-      got = v;
-      read = true;
-      changed.notify_all();
-    });
-    {
-      // Bounded only so that a reader held by the writer fails the case instead of hanging it.
-      std::unique_lock<std::mutex> l(lock);
-      EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(30), [&] { return read; })) << r.name;
-      released = true;
-      changed.notify_all();
-    }
-    writer.join();
-    reader.join();
-    sys::SetIoFaultHook(nullptr);
     EXPECT_EQ(got, r.expected) << r.name;
     EXPECT_EQ(sys::ProfileReadString(file, "A", "y", ""), "3") << r.name;
   }
