@@ -217,23 +217,29 @@ TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
       {"TDI.dat.tmp" + dead + "_0", true},
       {"TD.dat.tmp" + dead + "_1", true},
       {"RestoreSwitch.marker.tmp" + dead + "_0", true},
+      // What a backup staged before the cut, in its staging folder.
+      {"BackupStaging.1/Vantorium.mdb", true},
+      {"BackupStaging.1/TD.dat.tmp" + dead + "_5", true},
       // A program that still runs may be in the middle of its write.
       {"Setting.ini.tmp" + running + "_7", false},
       // Not a temporary file of a crash-safe write.
       {"Setting.ini.tmp" + dead, false},
       {"Setting.ini.bak", false},
   };
+  std::filesystem::create_directory(dir + "BackupStaging.1");
   for (const Leftover& l : leftovers) std::ofstream(dir + l.name) << "half";
   std::ofstream(dir + measurement::kCountNoteFile)
       << kCutCountNote;
   Sql("delete from SysLog");
   RunStartup([&](ui::TestDriver&) {});
   for (const Leftover& l : leftovers) EXPECT_EQ(std::filesystem::exists(dir + l.name), !l.removed) << l.name;
+  EXPECT_FALSE(std::filesystem::exists(dir + "BackupStaging.1"));
   // The note itself is read as ever: sample 12 is named.
   EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"),
             "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it "
             "again");
   for (const Leftover& l : leftovers) std::filesystem::remove(dir + l.name);
+  std::filesystem::remove_all(dir + "BackupStaging.1");
   measurement::LostCountNotice.clear();
 }
 
