@@ -51,7 +51,6 @@ void Record(CopyOutcome& out, bool ok, const std::string& from, const std::strin
   out.failedFiles.push_back(to);
 }
 
-
 // The staging folders of backups in the program folder, one per backup: "BackupStaging.<n>".
 constexpr const char* kStagingPrefix = "BackupStaging.";
 
@@ -169,6 +168,7 @@ std::vector<StagedItem> StageBackupSet(const std::string& programFolder, const s
   stage(items.back(), false);
   return items;
 }
+
 }  // namespace
 
 bool CopyDatabase(const std::string& from, const std::string& to, std::string* error, bool standAlone) {

@@ -25,8 +25,9 @@ struct CopyOutcome {
 
 // Copies a database file consistently into `to` (replacing it), page by page through the
 // engine. When `from` or `to` is the live store, the live connections of the program are held
-// off (the data store lock) while the copy runs; a copy between other files holds no lock. False with the reason when `from` is no database or `to` cannot be written, and
-// for a stand-alone copy (not the live store) also when its log cannot be folded into the file.
+// off (the data store lock) while the copy runs; a copy between other files holds no lock.
+// False with the reason when `from` is no database or `to` cannot be written, and for a
+// stand-alone copy (not the live store) also when its log cannot be folded into the file.
 bool CopyDatabase(const std::string& from, const std::string& to, std::string* error, bool standAlone = true);
 
 // True when `folder` is the program folder or the folder of the live store (by identity, not by
