@@ -34,26 +34,59 @@ if(IS_DIRECTORY /dev/shm)
   set(QUORVEX_FUZZ_TMPDIR "TMPDIR=/dev/shm")
 endif()
 
+# The fuzz targets' compile options: coverage for the fuzzer, the sanitizers, and the code's own
+# checks kept (the build type's NDEBUG undone).
+macro(quorvex_fuzz_compile_options target)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE -g1 ${QUORVEX_FUZZ_FLAGS} -fsanitize=fuzzer-no-link -UNDEBUG ${Q_OPTIONS})
+  target_compile_definitions(${target} PRIVATE ${Q_DEFINES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endmacro()
+
+# With clang as the build's own compiler, each source is compiled once into an object library
+# shared by every target that lists it with the same definitions and options (the platform's
+# files are in most targets), in parallel and with line tables only. Another compiler builds each
+# target in one clang command.
+set(QUORVEX_FUZZ_FLAGS -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all)
+
 function(quorvex_fuzz name)
   cmake_parse_arguments(Q "" "LABEL;SEEDS" "SOURCES;DEFINES;DEPENDS;OPTIONS;LIBS" ${ARGN})
   if(NOT QUORVEX_FUZZ_OK)
     return()
   endif()
   set(binary ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${name})
-  set(defs "")
-  foreach(d ${Q_DEFINES})
-    list(APPEND defs -D${d})
-  endforeach()
-  add_custom_command(
-    OUTPUT ${binary}
-    COMMAND ${QUORVEX_CLANGXX} -std=c++20 -O1 -g -fno-omit-frame-pointer
-            -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-            ${defs} ${Q_OPTIONS} -I${CMAKE_SOURCE_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp ${Q_SOURCES} ${Q_LIBS} -o ${binary}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp ${Q_SOURCES} ${Q_DEPENDS}
-    COMMENT "Building fuzz target fuzz_${name}"
-    VERBATIM)
-  add_custom_target(${Q_LABEL}_${name}_target ALL DEPENDS ${binary})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(objects "")
+    foreach(source ${Q_SOURCES})
+      string(MD5 key "${source};${Q_DEFINES};${Q_OPTIONS}")
+      string(SUBSTRING ${key} 0 16 key)
+      set(library quorvex_fuzz_object_${key})
+      if(NOT TARGET ${library})
+        add_library(${library} OBJECT ${source})
+        quorvex_fuzz_compile_options(${library})
+      endif()
+      list(APPEND objects $<TARGET_OBJECTS:${library}>)
+    endforeach()
+    add_executable(fuzz_${name} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp ${objects})
+    quorvex_fuzz_compile_options(fuzz_${name})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined ${Q_OPTIONS})
+    target_link_libraries(fuzz_${name} PRIVATE ${Q_LIBS})
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    set(defs "")
+    foreach(d ${Q_DEFINES})
+      list(APPEND defs -D${d})
+    endforeach()
+    add_custom_command(
+      OUTPUT ${binary}
+      COMMAND ${QUORVEX_CLANGXX} -std=c++20 -g1 ${QUORVEX_FUZZ_FLAGS} -fsanitize=fuzzer
+              ${defs} ${Q_OPTIONS} -I${CMAKE_SOURCE_DIR}
+              ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp ${Q_SOURCES} ${Q_LIBS} -o ${binary}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_${name}.cpp ${Q_SOURCES} ${Q_DEPENDS}
+      COMMENT "Building fuzz target fuzz_${name}"
+      VERBATIM)
+    add_custom_target(${Q_LABEL}_${name}_target ALL DEPENDS ${binary})
+  endif()
 
   # New inputs go to a corpus folder of the build; the checked-in seeds are only read.
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
