@@ -310,10 +310,40 @@ TEST_F(StartupTest, TheNewDataStoreHoldsExactlyTheCatalogue) {
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
 namespace {
+
+// Runs `child` in a process of its own (forked): what it put in *said, and the status it returned
+// as its exit status (-1 when it did not exit).
+struct ChildEnd {
+  std::string said;
+  int status = -1;
+};
+ChildEnd InAProcessOfItsOwn(const std::function<int(std::string* said)>& child) {
+  ChildEnd end;
+  int out[2];
+  if (pipe(out) != 0) return end;
+  const pid_t pid = fork();
+  if (pid < 0) return end;
+  if (pid == 0) {
+    close(out[0]);
+    std::string said;
+    const int status = child(&said);
+    if (write(out[1], said.data(), said.size()) < 0) _exit(92);
+    _exit(status);
+  }
+  close(out[1]);
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) end.said.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  return end;
+}
 
 // A lock nobody holds is never told as another copy running: a lock file this user cannot open
 // (another account's, mode 000) is told with its name and the system's reason, a program folder on
@@ -356,37 +386,25 @@ TEST(StoreLockTest, ALockNobodyHoldsIsToldAsWhatItIs) {
       ASSERT_EQ(here.Acquire(kStoreLockName, dir), sys::SingleInstance::Result::kFirst);
       ASSERT_EQ(chmod(lockFile.c_str(), static_cast<mode_t>(c.lockMode)), 0);
     }
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(out[0]);
-      if (c.as == As::Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    const ChildEnd end = InAProcessOfItsOwn([&](std::string* said) {
+      if (c.as == As::Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) return 90;
       if (c.as == As::ReadOnlyMount &&
           (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
            mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
            mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
-        _exit(91);
+        return 91;
       sys::SingleInstance lock;
       const StoreLock got = AcquireStoreLock(lock, dir);
-      const std::string said = lock.Reason() + "\n" + lock.Error();
-      if (write(out[1], said.data(), said.size()) < 0) _exit(92);
-      _exit(static_cast<int>(got));
-    }
-    close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 91) {
+      *said = lock.Reason() + "\n" + lock.Error();
+      return static_cast<int>(got);
+    });
+    const std::string& said = end.said;
+    ASSERT_GE(end.status, 0);
+    if (end.status == 91) {
       std::cout << "[  SKIPPED ] " << c.name << ": no read-only mount can be made here\n";
       continue;
     }
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.want));
+    EXPECT_EQ(end.status, static_cast<int>(c.want));
     const std::string reason = said.substr(0, said.find('\n'));
     EXPECT_EQ(reason, c.reason);
     if (*c.reason) {
@@ -482,13 +500,8 @@ TEST(StoreLockTest, AProgramOfAnotherUserTurnedAwaySpeaksTheOperatorsLanguage) {
       NoteOperatorLanguage();
       SetHeldStoreLock(nullptr);
     }
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(out[0]);
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    const ChildEnd end = InAProcessOfItsOwn([&](std::string* said) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return 90;
       for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
       std::istringstream env(c.env);
       for (std::string pair; env >> pair;) {
@@ -496,22 +509,13 @@ TEST(StoreLockTest, AProgramOfAnotherUserTurnedAwaySpeaksTheOperatorsLanguage) {
         setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
       }
       sys::SingleInstance lock;
-      if (AcquireStoreLock(lock, dir) != StoreLock::kInUse) _exit(91);
+      if (AcquireStoreLock(lock, dir) != StoreLock::kInUse) return 91;
       TakeLanguageOfATurnedAwayProgram(lockFile, store);
-      const std::string said =
-          std::to_string(AppSettings.LanguageIndex) + "\n" + StoreInUseText(AppSettings.LanguageIndex, dir);
-      if (write(out[1], said.data(), said.size()) < 0) _exit(92);
-      _exit(0);
-    }
-    close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+      *said = std::to_string(AppSettings.LanguageIndex) + "\n" + StoreInUseText(AppSettings.LanguageIndex, dir);
+      return 0;
+    });
+    ASSERT_EQ(end.status, 0);
+    const std::string& said = end.said;
     ASSERT_NE(said.find('\n'), std::string::npos) << said;
     EXPECT_EQ(said.substr(0, said.find('\n')), std::to_string(c.want));
     EXPECT_EQ(said.compare(said.find('\n') + 1, std::strlen(opening[c.want]), opening[c.want]), 0) << said;
