@@ -168,6 +168,17 @@ int StoredLanguage(const std::string& storePath) {
 namespace {
 sys::SingleInstance* HeldStoreLock = nullptr;  // UI thread only
 constexpr const char* kLanguageNoteKey = "language=";
+
+// The language noted in a store lock file's text; -1 when none is.
+int LanguageInStoreLockNote(const std::string& text) {
+  const std::string key = std::string("\n") + kLanguageNoteKey;
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  const size_t from = at + key.size();
+  if (from >= text.size() || text[from] < '0' || text[from] > '4') return -1;
+  if (from + 1 < text.size() && text[from + 1] != '\n') return -1;
+  return text[from] - '0';
+}
 }  // namespace
 
 void SetHeldStoreLock(sys::SingleInstance* lock) { HeldStoreLock = lock; }
@@ -177,16 +188,6 @@ void NoteOperatorLanguage() {
   std::function<bool()> job =
       HeldStoreLock->NoteJob(kLanguageNoteKey + std::to_string(AppSettings.LanguageIndex) + "\n");
   if (job) sys::QueueFileJob(std::move(job));
-}
-
-int LanguageInStoreLockNote(const std::string& text) {
-  const std::string key = std::string("\n") + kLanguageNoteKey;
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return -1;
-  const size_t from = at + key.size();
-  if (from >= text.size() || text[from] < '0' || text[from] > '4') return -1;
-  if (from + 1 < text.size() && text[from + 1] != '\n') return -1;
-  return text[from] - '0';
 }
 
 int LanguageOfSystemLocale() {

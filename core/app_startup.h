@@ -66,8 +66,6 @@ int StoredLanguage(const std::string& storePath);
 // UI thread only.
 void SetHeldStoreLock(sys::SingleInstance* lock);
 void NoteOperatorLanguage();
-// The language noted in a store lock file's text; -1 when none is.
-int LanguageInStoreLockNote(const std::string& text);
 // The language of the system's locale (LC_ALL, LC_MESSAGES, then LANG, the first one set):
 // Chinese, English, Spanish, French or Ukrainian; -1 for any other.
 int LanguageOfSystemLocale();
