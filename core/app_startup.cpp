@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -18,6 +20,7 @@
 #include "core/field_read.h"
 #include "platform/sys/file_io.h"
 #include "platform/ui/message_box.h"
+#include "platform/sys/append_writer.h"
 #include "platform/sys/crash_handler.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/host.h"
@@ -160,6 +163,65 @@ int StoredLanguage(const std::string& storePath) {
   db::Connection look;
   if (!look.Open(storePath, {.lookOnly = true})) return -1;
   return StoredLanguageOn(look);
+}
+
+namespace {
+sys::SingleInstance* HeldStoreLock = nullptr;  // UI thread only
+constexpr const char* kLanguageNoteKey = "language=";
+
+// The language noted in a store lock file's text; -1 when none is.
+int LanguageInStoreLockNote(const std::string& text) {
+  const std::string key = std::string("\n") + kLanguageNoteKey;
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  const size_t from = at + key.size();
+  if (from >= text.size() || text[from] < '0' || text[from] > '4') return -1;
+  if (from + 1 < text.size() && text[from + 1] != '\n') return -1;
+  return text[from] - '0';
+}
+}  // namespace
+
+void SetHeldStoreLock(sys::SingleInstance* lock) { HeldStoreLock = lock; }
+
+void NoteOperatorLanguage() {
+  if (HeldStoreLock == nullptr) return;
+  std::function<bool()> job =
+      HeldStoreLock->NoteJob(kLanguageNoteKey + std::to_string(AppSettings.LanguageIndex) + "\n");
+  if (job) sys::QueueFileJob(std::move(job));
+}
+
+int LanguageOfSystemLocale() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v == nullptr || *v == '\0') continue;
+    // "fr_FR.UTF-8", "fr", "fr@euro": the language is the part before "_", "." or "@".
+    const std::string language(v, std::strcspn(v, "_.@"));
+    const char* const codes[5] = {"zh", "en", "es", "fr", "uk"};
+    for (int l = 0; l < 5; ++l)
+      if (language == codes[l]) return l;
+    return -1;
+  }
+  return -1;
+}
+
+void TakeLanguageOfATurnedAwayProgram(const std::string& lockFile, const std::string& storePath) {
+  AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
+  int language = -1;
+  if (!lockFile.empty()) {
+    sys::File lock;
+    // Read without following a link nor waiting on a pipe.
+    if (lock.Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK)) {
+      char text[512];
+      const long n = lock.Read(text, sizeof text);
+      if (n > 0) language = LanguageInStoreLockNote(std::string(text, static_cast<size_t>(n)));
+    }
+    // Chinese is shown only by the Chinese edition: the holder runs that one.
+    if (language == 0) AppSettings.ChineseEdition = 1;
+  }
+  if (language < 0) language = StoredLanguage(storePath);
+  if (language < 0) language = LanguageOfSystemLocale();
+  AppSettings.LanguageIndex = static_cast<uint8_t>(language >= 0 ? language : 1);
+  FitLanguageToEdition();
 }
 
 double ParseLeadingNumber(const std::string& text) {

@@ -58,6 +58,23 @@ std::string StoreUnprotectedText(int language, const std::string& lockFile);
 // on the disk (the store is another program's); -1 when it cannot be read.
 int StoredLanguage(const std::string& storePath);
 
+// The operator's language written where a program turned away from the program folder's data can
+// read it: the store lock's file ("language=N" after the holder's process id), which every user
+// can read whatever the umask of the holder, when the store itself cannot be. The program sets
+// the lock it holds (null when it lets go); NoteOperatorLanguage writes AppSettings.LanguageIndex
+// in it on the file writer's thread, at the start-up and when the operator changes the language.
+// UI thread only.
+void SetHeldStoreLock(sys::SingleInstance* lock);
+void NoteOperatorLanguage();
+// The language of the system's locale (LC_ALL, LC_MESSAGES, then LANG, the first one set):
+// Chinese, English, Spanish, French or Ukrainian; -1 for any other.
+int LanguageOfSystemLocale();
+// The language (and the edition) a program turned away from the program folder's data speaks:
+// the one the lock's holder noted in `lockFile` (empty: none to read), else the one kept in the
+// store `storePath` when this user can read it, else the system's, else English. Sets
+// AppSettings.ChineseEdition and AppSettings.LanguageIndex.
+void TakeLanguageOfATurnedAwayProgram(const std::string& lockFile, const std::string& storePath);
+
 // Product name from ProduceInfo\Produceinfo.ver, "Module"/"Name" (at most 100 characters, default
 // " "); left as it is when the file is missing or the text read is empty.
 void ReadProduceInfo();

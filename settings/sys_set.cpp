@@ -386,6 +386,7 @@ void CSysSet::OnLanguageChanged() {
   values_.printer = savedPrinterKind_;
   values_.printFormat = lastFormatIndex_;
   AppSettings.LanguageIndex = static_cast<uint8_t>(settings::LanguageOfEntry(entry, AppSettings.ChineseEdition != 0));
+  NoteOperatorLanguage();
   ApplyLanguageTexts();
   ShowValues();
   Invalidate();

@@ -8,19 +8,16 @@
 // laid out for 640x480 and scaled by 1.25 on any other size.
 // --screenshot saves the screen S seconds (default 3) after start; --seconds ends the program
 // after S seconds (for scripted runs); both count in real time.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "controls/busy_work.h"
 #include "core/onscreen_keyboard.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
+#include "app/setup/program_end.h"
 #include "app/setup/program_setup.h"
 #include "measurement/screen/sample_globals.h"
 #include "platform/sys/append_writer.h"
@@ -33,61 +30,25 @@ namespace {
 
 CVantoriumApp* RunningApp = nullptr;  // UI thread only
 
-// Timed actions of a scripted run, carried out on the user-interface thread.
-void StartTimedActions(const std::string& shot, int shotAfter, int seconds, std::atomic<bool>* done) {
-  std::thread([=] {
-    const auto start = std::chrono::steady_clock::now();
-    bool shotTaken = shot.empty();
-    while (!done->load()) {
-      // Sleeps until the next action is due (an idle program must not wake for nothing); once
-      // the quit is due it is posted again every 100 ms.
-      const auto before = std::chrono::steady_clock::now() - start;
-      std::chrono::steady_clock::duration wait = std::chrono::milliseconds(100);
-      if (seconds <= 0) wait = std::chrono::hours(1);
-      else if (before < std::chrono::seconds(seconds)) wait = std::chrono::seconds(seconds) - before;
-      if (!shotTaken && std::chrono::seconds(shotAfter) - before < wait)
-        wait = std::max<std::chrono::steady_clock::duration>(std::chrono::seconds(shotAfter) - before, {});
-      std::this_thread::sleep_for(wait);
-      const auto elapsed = std::chrono::steady_clock::now() - start;
-      if (!shotTaken && elapsed >= std::chrono::seconds(shotAfter)) {
-        shotTaken = true;
-        ui::PostToUiThread([shot] {
-          ui::TestDriver d;
-          if (d.SaveScreenshot(shot)) std::printf("Quorvex: screen saved to %s\n", shot.c_str());
-          else std::fprintf(stderr, "Quorvex: could not save %s\n", shot.c_str());
-          std::fflush(stdout);
-        });
-      }
-      // Every screen still to come in the start-up sees the quit too.
-      // The end is a clean one: saved and booked in the system log as the Exit path does.
-      if (seconds > 0 && elapsed >= std::chrono::seconds(seconds))
-        ui::PostToUiThread([] {
-          if (RunningApp != nullptr) RunningApp->EndOnTimedRun();
-          ui::PostQuitMessage(0);
-        });
-    }
-  }).detach();
+// The threads that post to the screen's thread, stopped (joined) before the window system shuts
+// down. Never destroyed: a signal may come while the static objects are being destroyed.
+Ticker& TimedActions = *new Ticker;
+Ticker& EndOnSignal = *new Ticker;
+Ticker& EndOnDisplayLost = *new Ticker;
+
+// How long the end of the program waits for the serial trace and the debug log to reach a disk
+// that does not answer.
+constexpr int64_t kFileWriterEndLimitMs = 3000;
+
+// Posts the end (`end` of the app, then the quit) to the UI thread. False when there is no window
+// system (yet, or any more) to post to.
+bool PostEnd(void (CVantoriumApp::*end)()) {
+  return ui::PostToUiThread([end] {
+    if (RunningApp != nullptr) (RunningApp->*end)();
+    ui::PostQuitMessage(0);
+  });
 }
 
-}  // namespace
-
-namespace {
-std::atomic<bool> ProgramDone{false};  // outlives the helper threads
-
-// Posts the end (`end` of the app, then the quit) to the UI thread every 100 ms until the
-// program is done: a loop that clears the quit must not keep a later screen open. False when
-// there is no window system (yet, or any more) to post to.
-bool PostEndUntilDone(void (CVantoriumApp::*end)()) {
-  while (!ProgramDone.load()) {
-    const bool posted = ui::PostToUiThread([end] {
-      if (RunningApp != nullptr) (RunningApp->*end)();
-      ui::PostQuitMessage(0);
-    });
-    if (!posted) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,10 +56,10 @@ int main(int argc, char** argv) {
   // started, so that every thread leaves them to the handler's thread). The quit is posted
   // again until the program is done: a loop that clears it must not keep a later screen open.
   sys::InstallTerminationHandler([](int signal) {
-    static std::atomic<bool> once{false};
-    if (once.exchange(true)) return;
-    // No window system yet (or any more): nothing to save.
-    if (!PostEndUntilDone(&CVantoriumApp::EndOnSignal)) std::_Exit(128 + signal);
+    // Once the program has begun to end, its tickers are stopped and this starts none.
+    EndOnSignal.Start(EndRepeatTick([] { return PostEnd(&CVantoriumApp::EndOnSignal); },
+                                    // No window system yet (or any more): nothing to save.
+                                    [signal] { std::_Exit(128 + signal); }));
   });
   std::string shot;
   int shotAfter = 3, seconds = 0;
@@ -125,10 +86,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Quorvex: cannot start the window system\n");
     return 1;
   }
-  if (!shot.empty() || seconds > 0) StartTimedActions(shot, shotAfter, seconds, &ProgramDone);
+  // Timed actions of a scripted run, carried out on the user-interface thread. Every screen still
+  // to come in the start-up sees the quit too; the end is a clean one, saved and booked in the
+  // system log as the Exit path does.
+  if (!shot.empty() || seconds > 0)
+    TimedActions.Start(TimedRunTick(
+        {shot, shotAfter, seconds},
+        [shot] {
+          ui::PostToUiThread([shot] {
+            ui::TestDriver d;
+            if (d.SaveScreenshot(shot)) std::printf("Quorvex: screen saved to %s\n", shot.c_str());
+            else std::fprintf(stderr, "Quorvex: could not save %s\n", shot.c_str());
+            std::fflush(stdout);
+          });
+        },
+        [] { PostEnd(&CVantoriumApp::EndOnTimedRun); }));
   // The display gone for good (its X server stopped, as at a system shutdown): the program saves
   // and ends as on a termination signal, drawing nothing any more.
-  ui::SetDisplayLostHandler([] { std::thread([] { PostEndUntilDone(&CVantoriumApp::EndOnDisplayLost); }).detach(); });
+  ui::SetDisplayLostHandler([] {
+    EndOnDisplayLost.Start(EndRepeatTick([] { return PostEnd(&CVantoriumApp::EndOnDisplayLost); }, [] {}));
+  });
 
   // The serial trace and the debug log are written by a thread of their own: neither the board's
   // link nor the screen waits on a disk that does not answer.
@@ -153,9 +130,25 @@ int main(int argc, char** argv) {
   // A backup given up on a folder that did not answer ends at its next step once it answers.
   EndGivenUpBusyWork();
   // What the ports and screens traced is written and flushed before the program ends; a port's
-  // worker that ends later traces in place.
-  fileWriter.Stop();
-  ProgramDone = true;
+  // worker that ends later traces in place. A disk that does not answer does not keep the
+  // program from ending: what it did not take by then is counted here.
+  const size_t unwritten = fileWriter.StopWithin(kFileWriterEndLimitMs);
+  const bool writerLeft = fileWriter.Left();
+  if (writerLeft)
+    std::fprintf(stderr,
+                 "Quorvex: the disk did not answer within %lld ms at the end: %zu texts of the serial trace and "
+                 "the debug log were not written\n",
+                 static_cast<long long>(kFileWriterEndLimitMs), unwritten);
+  // Nothing is posted to the screen's thread from here on.
+  TimedActions.Stop();
+  EndOnSignal.Stop();
+  EndOnDisplayLost.Stop();
   ui::Shutdown();
+  if (writerLeft) {
+    // The writer's thread still waits on the disk: the process ends without the static objects'
+    // destructors, which it could reach if the disk answered now.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   return code;
 }

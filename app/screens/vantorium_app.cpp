@@ -38,6 +38,7 @@ constexpr int64_t kPrintJobsEndLimitMs = 30000;
 
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
+  SetHeldStoreLock(nullptr);
   if (helpKey_ >= 0) RemoveHelpKey(helpKey_);
 }
 
@@ -55,7 +56,8 @@ bool CVantoriumApp::InitInstance() {
   steps.push_back("single-instance");
   // A program of another session or user on the same program folder would name this one's count
   // in progress as lost and book it shut down: this one ends instead, and says why, in the
-  // operator's language (read from the other program's store, which is not written to).
+  // operator's language (the one the other program noted in the lock, else read from its store,
+  // which is not written to).
   const std::string lockFile = sys::ProgramDir() + kStoreLockName + ".lock";
   const StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
   if (lock != StoreLock::kTaken && lock != StoreLock::kUnprotected) {
@@ -72,10 +74,9 @@ bool CVantoriumApp::InitInstance() {
                         : Why{"store-read-only", sys::ProgramDir() + " is read-only"};
     steps.push_back(why.step);
     WriteLog("Quorvex: " + why.log + "; this one ends", "");
-    AppSettings.ChineseEdition = ChineseEditionFromSettings(ChineseEditionFromSystemLanguage());
-    if (const int language = StoredLanguage(DatabasePath()); language >= 0)
-      AppSettings.LanguageIndex = language;
-    FitLanguageToEdition();
+    // The holder's own note of its language is read only from a lock it holds: another file
+    // under the lock's name may be anything.
+    TakeLanguageOfATurnedAwayProgram(lock == StoreLock::kInUse ? lockFile : std::string(), DatabasePath());
     const int l = AppSettings.LanguageIndex;
     DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, sys::ProgramDir())
                  : lock == StoreLock::kNotAFile   ? StoreLockNotAFileText(l, lockFile)
@@ -85,6 +86,7 @@ bool CVantoriumApp::InitInstance() {
     return false;
   }
   usesFolder_ = true;
+  SetHeldStoreLock(&storeLock_);
   // The screens, the message box, the labels' fitting and the store's error boxes are in place
   // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
@@ -101,6 +103,8 @@ bool CVantoriumApp::InitInstance() {
 
   CADOConn conn;
   RunCoreStartup(conn);
+  // The language the start-up settled, for a program of another user that finds the store in use.
+  NoteOperatorLanguage();
   steps.push_back("core");
   if (StoreLeftAsItIs()) steps.push_back("store-left-as-is");
   // Told once the store has given the operator's language.

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/file_io.h"
@@ -15,6 +20,22 @@ namespace {
 std::mutex g_servingLock;  // which writer serves the process
 AppendWriter* g_serving = nullptr;
 std::mutex g_inPlaceLock;  // no writer: one caller at a time keeps lines whole
+
+// The writer threads a stop left waiting on the disk. Never destroyed: such a thread may end
+// while the process's static objects are being destroyed.
+struct LeftThreads {
+  std::mutex mu;
+  std::condition_variable cv;
+  int running = 0;
+};
+LeftThreads& LeftOnes() {
+  static LeftThreads* left = new LeftThreads;
+  return *left;
+}
+bool AnyLeftRunning() {
+  std::lock_guard<std::mutex> g(LeftOnes().mu);
+  return LeftOnes().running > 0;
+}
 
 std::string DroppedNote(size_t n) {
   char line[96];
@@ -30,9 +51,44 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-AppendWriter::AppendWriter() = default;
+// Everything the thread uses: it holds a share of it, so a thread left by a stop never reads an
+// object that died.
+struct AppendWriter::State {
+  struct Item {
+    std::string path;  // empty: a job
+    std::string text;
+    std::function<bool()> job;
+    size_t texts = 0;  // texts handed over that this item writes
+  };
+  void Loop();
+  void Write(std::deque<Item>& batch);
+  void Flush(const std::set<std::string>& paths);
+  void QueueDroppedNote(const std::string& path);  // under mu
+  bool Due() const;                                // under mu
 
-AppendWriter::~AppendWriter() { Stop(); }
+  mutable std::mutex mu;
+  std::condition_variable_any wake;
+  std::condition_variable_any idle;
+  std::deque<Item> queue;
+  size_t queuedBytes = 0, queuedJobs = 0;
+  std::map<std::string, size_t> droppedFor;  // per file, not yet told in it
+  size_t dropped = 0;
+  size_t unwritten = 0;          // texts handed over and not yet written
+  std::set<std::string> dirty;   // written since the last flush
+  int64_t nextFlush = -1;
+  int64_t busySince = -1;  // program-clock tick of the disk operation in progress
+  bool working = false;
+  bool stop = false;
+  bool ended = false;  // the thread's function has returned
+  bool left = false;   // counted among the left threads until it ends
+};
+
+AppendWriter::AppendWriter() : state_(std::make_shared<State>()) {}
+
+AppendWriter::~AppendWriter() {
+  // A thread left by a stop goes on alone; dropping its handle does not wait for it.
+  if (!Left()) Stop();
+}
 
 bool AppendWriter::Start(std::string* error) {
   if (thread_) {
@@ -40,93 +96,116 @@ bool AppendWriter::Start(std::string* error) {
     return false;
   }
   {
-    std::lock_guard<std::mutex> g(mu_);
-    stop_ = false;
+    std::lock_guard<std::mutex> g(state_->mu);
+    state_->stop = false;
+    state_->ended = false;
   }
   auto thread = std::make_unique<Thread>();
-  if (!thread->Start([this] { Loop(); }, error)) return false;
+  std::shared_ptr<State> state = state_;
+  if (!thread->Start([state] { state->Loop(); }, error)) return false;
   thread_ = std::move(thread);
   std::lock_guard<std::mutex> g(g_servingLock);
   g_serving = this;
   return true;
 }
 
-void AppendWriter::Stop() {
+void AppendWriter::Stop() { StopWithin(kWaitForever); }
+
+size_t AppendWriter::StopWithin(int64_t ms) {
   {
     std::lock_guard<std::mutex> g(g_servingLock);
     if (g_serving == this) g_serving = nullptr;
   }
-  if (!thread_) return;
+  if (!thread_) return 0;
   {
-    std::lock_guard<std::mutex> g(mu_);
-    stop_ = true;
+    std::lock_guard<std::mutex> g(state_->mu);
+    state_->stop = true;
   }
-  wake_.notify_all();
-  thread_->Join();
-  thread_.reset();
+  state_->wake.notify_all();
+  if (thread_->Join(ms)) {
+    thread_.reset();
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(state_->mu);
+  // It may have ended in the meantime; else it is counted until it does.
+  if (!state_->ended && !state_->left) {
+    state_->left = true;
+    std::lock_guard<std::mutex> l(LeftOnes().mu);
+    ++LeftOnes().running;
+  }
+  return state_->ended ? 0 : state_->unwritten;
 }
 
-bool AppendWriter::Due() const {
-  return !dirty_.empty() && nextFlush_ >= 0 && Clock::TickMs() >= nextFlush_;
+bool AppendWriter::Left() const {
+  std::lock_guard<std::mutex> g(state_->mu);
+  return state_->left && !state_->ended;
 }
 
-void AppendWriter::QueueDroppedNote(const std::string& path) {
-  auto it = droppedFor_.find(path);
-  if (it == droppedFor_.end()) return;
-  Item note{path, DroppedNote(it->second), {}};
-  queuedBytes_ += note.text.size();
-  queue_.push_back(std::move(note));
-  droppedFor_.erase(it);
+bool AppendWriter::State::Due() const {
+  return !dirty.empty() && nextFlush >= 0 && Clock::TickMs() >= nextFlush;
+}
+
+void AppendWriter::State::QueueDroppedNote(const std::string& path) {
+  auto it = droppedFor.find(path);
+  if (it == droppedFor.end()) return;
+  Item note{path, DroppedNote(it->second), {}, 0};
+  queuedBytes += note.text.size();
+  queue.push_back(std::move(note));
+  droppedFor.erase(it);
 }
 
 bool AppendWriter::Append(const std::string& path, const std::string& text) {
+  State& s = *state_;
   {
-    std::lock_guard<std::mutex> g(mu_);
-    if (queuedBytes_ + text.size() > kMaxQueuedBytes) {
-      ++dropped_;
-      ++droppedFor_[path];
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.queuedBytes + text.size() > kMaxQueuedBytes) {
+      ++s.dropped;
+      ++s.droppedFor[path];
       return false;
     }
     // Told where the gap is, before what follows it.
-    QueueDroppedNote(path);
-    queuedBytes_ += text.size();
-    queue_.push_back({path, text, {}});
+    s.QueueDroppedNote(path);
+    s.queuedBytes += text.size();
+    ++s.unwritten;
+    s.queue.push_back({path, text, {}, 1});
   }
-  wake_.notify_all();
+  s.wake.notify_all();
   return true;
 }
 
 bool AppendWriter::Run(std::function<bool()> job) {
+  State& s = *state_;
   {
-    std::lock_guard<std::mutex> g(mu_);
-    if (queuedJobs_ >= kMaxQueuedJobs) {
-      ++dropped_;
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.queuedJobs >= kMaxQueuedJobs) {
+      ++s.dropped;
       return false;
     }
-    ++queuedJobs_;
-    queue_.push_back({std::string(), std::string(), std::move(job)});
+    ++s.queuedJobs;
+    s.queue.push_back({std::string(), std::string(), std::move(job), 0});
   }
-  wake_.notify_all();
+  s.wake.notify_all();
   return true;
 }
 
 size_t AppendWriter::Dropped() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return dropped_;
+  std::lock_guard<std::mutex> g(state_->mu);
+  return state_->dropped;
 }
 
 bool AppendWriter::Overdue() const {
-  std::lock_guard<std::mutex> g(mu_);
-  return busySince_ >= 0 && Clock::TickMs() - busySince_ > kOverdueMs;
+  std::lock_guard<std::mutex> g(state_->mu);
+  return state_->busySince >= 0 && Clock::TickMs() - state_->busySince > kOverdueMs;
 }
 
 bool AppendWriter::WaitIdle(int64_t ms) {
-  std::unique_lock<std::mutex> g(mu_);
-  return idle_.wait_for(g, std::chrono::milliseconds(ms),
-                        [&] { return queue_.empty() && droppedFor_.empty() && !working_ && !Due(); });
+  State& s = *state_;
+  std::unique_lock<std::mutex> g(s.mu);
+  return s.idle.wait_for(g, std::chrono::milliseconds(ms),
+                         [&] { return s.queue.empty() && s.droppedFor.empty() && !s.working && !s.Due(); });
 }
 
-void AppendWriter::Write(std::deque<Item>& batch) {
+void AppendWriter::State::Write(std::deque<Item>& batch) {
   while (!batch.empty()) {
     Item item = std::move(batch.front());
     batch.pop_front();
@@ -137,16 +216,18 @@ void AppendWriter::Write(std::deque<Item>& batch) {
     // The texts for one file that follow each other go down in one write.
     while (!batch.empty() && !batch.front().job && batch.front().path == item.path) {
       item.text += batch.front().text;
+      item.texts += batch.front().texts;
       batch.pop_front();
     }
     AppendToFile(item.path, item.text);
-    std::lock_guard<std::mutex> g(mu_);
-    dirty_.insert(item.path);
-    if (nextFlush_ < 0) nextFlush_ = Clock::TickMs() + kFlushEveryMs;
+    std::lock_guard<std::mutex> g(mu);
+    unwritten -= item.texts;
+    dirty.insert(item.path);
+    if (nextFlush < 0) nextFlush = Clock::TickMs() + kFlushEveryMs;
   }
 }
 
-void AppendWriter::Flush(const std::set<std::string>& paths) {
+void AppendWriter::State::Flush(const std::set<std::string>& paths) {
   std::set<std::string> folders;
   for (const std::string& path : paths) {
     File f;
@@ -160,43 +241,54 @@ void AppendWriter::Flush(const std::set<std::string>& paths) {
   for (const std::string& folder : folders) SyncFolder(folder);
 }
 
-void AppendWriter::Loop() {
-  std::unique_lock<std::mutex> g(mu_);
+void AppendWriter::State::Loop() {
+  std::unique_lock<std::mutex> g(mu);
   for (;;) {
-    const auto ready = [&] { return !queue_.empty() || !droppedFor_.empty() || stop_ || Due(); };
-    if (dirty_.empty()) wake_.wait(g, ready);
-    else Clock::WaitUntil(wake_, g, nextFlush_, ready);
+    const auto ready = [&] { return !queue.empty() || !droppedFor.empty() || stop || Due(); };
+    if (dirty.empty()) wake.wait(g, ready);
+    else Clock::WaitUntil(wake, g, nextFlush, ready);
 
     std::deque<Item> batch;
-    batch.swap(queue_);
-    queuedBytes_ = 0;
-    queuedJobs_ = 0;
+    batch.swap(queue);
+    queuedBytes = 0;
+    queuedJobs = 0;
     // The queue has drained: the files that lost texts say how many, also when nothing follows.
-    while (!droppedFor_.empty()) QueueDroppedNote(droppedFor_.begin()->first);
-    for (Item& note : queue_) batch.push_back(std::move(note));
-    queue_.clear();
-    queuedBytes_ = 0;
+    while (!droppedFor.empty()) QueueDroppedNote(droppedFor.begin()->first);
+    for (Item& note : queue) batch.push_back(std::move(note));
+    queue.clear();
+    queuedBytes = 0;
 
     std::set<std::string> flush;
-    const bool last = stop_;
-    working_ = true;
-    busySince_ = Clock::TickMs();
+    const bool last = stop;
+    working = true;
+    busySince = Clock::TickMs();
     g.unlock();
     Write(batch);
     g.lock();
     if (Due() || last) {
-      flush.swap(dirty_);
-      nextFlush_ = -1;
-      busySince_ = Clock::TickMs();
+      flush.swap(dirty);
+      nextFlush = -1;
+      busySince = Clock::TickMs();
       g.unlock();
       Flush(flush);
       g.lock();
     }
-    busySince_ = -1;
-    working_ = false;
-    idle_.notify_all();
-    if (last && queue_.empty()) return;
+    busySince = -1;
+    working = false;
+    idle.notify_all();
+    if (last && queue.empty()) break;
   }
+  ended = true;
+  if (left) {
+    std::lock_guard<std::mutex> l(LeftOnes().mu);
+    --LeftOnes().running;
+    LeftOnes().cv.notify_all();
+  }
+}
+
+bool WaitForLeftWriters(int64_t ms) {
+  std::unique_lock<std::mutex> g(LeftOnes().mu);
+  return LeftOnes().cv.wait_for(g, std::chrono::milliseconds(ms), [] { return LeftOnes().running == 0; });
 }
 
 bool QueueAppend(const std::string& path, const std::string& text) {
@@ -204,6 +296,7 @@ bool QueueAppend(const std::string& path, const std::string& text) {
     std::lock_guard<std::mutex> g(g_servingLock);
     if (g_serving != nullptr) return g_serving->Append(path, text);
   }
+  if (AnyLeftRunning()) return false;
   std::lock_guard<std::mutex> g(g_inPlaceLock);
   return AppendToFile(path, text);
 }
@@ -213,6 +306,7 @@ bool QueueFileJob(std::function<bool()> job) {
     std::lock_guard<std::mutex> g(g_servingLock);
     if (g_serving != nullptr) return g_serving->Run(std::move(job));
   }
+  if (AnyLeftRunning()) return false;
   return job();
 }
 

@@ -10,15 +10,16 @@
 // One writer serves the process: the one started last and not yet stopped. Whoever starts it
 // stops it before anything its work uses dies (the program before main returns, a test before
 // its folder goes); nothing is left to a static destructor.
-#include <condition_variable>
+//
+// A stop can be given a limit (the program's end: a frozen disk must not keep it from ending).
+// A thread still waiting on the disk then is left to end on its own: everything it uses is its
+// own, so the writer object may die under it; what it still holds is written if the disk answers
+// before the process ends. While such a thread waits, nothing is written in place either (the
+// caller would wait on the same disk): texts handed over then are dropped.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 namespace sys {
@@ -45,7 +46,14 @@ class AppendWriter {
   bool Start(std::string* error = nullptr);
   // Hands the process back to writing in place, writes what is still queued, flushes it and ends
   // the thread. It waits for the disk: the last lines before an exit are the ones most wanted.
+  // A thread an earlier StopWithin left running is waited for.
   void Stop();
+  // The same, waiting at most `ms` (program clock) for the thread to end. Returns the number of
+  // texts handed over and not yet written when the limit passed (0 when the thread ended); the
+  // thread is then left running on its own (Left()).
+  size_t StopWithin(int64_t ms);
+  // A stop's limit passed with the thread still waiting on the disk, and it has not ended since.
+  bool Left() const;
 
   bool Append(const std::string& path, const std::string& text);
   bool Run(std::function<bool()> job);
@@ -58,38 +66,22 @@ class AppendWriter {
   bool WaitIdle(int64_t ms);
 
  private:
-  struct Item {
-    std::string path;  // empty: a job
-    std::string text;
-    std::function<bool()> job;
-  };
-  void Loop();
-  void Write(std::deque<Item>& batch);
-  void Flush(const std::set<std::string>& paths);
-  void QueueDroppedNote(const std::string& path);  // under mu_
-  bool Due() const;                                // under mu_
-
-  mutable std::mutex mu_;
-  std::condition_variable_any wake_;
-  std::condition_variable_any idle_;
-  std::deque<Item> queue_;
-  size_t queuedBytes_ = 0, queuedJobs_ = 0;
-  std::map<std::string, size_t> droppedFor_;  // per file, not yet told in it
-  size_t dropped_ = 0;
-  std::set<std::string> dirty_;  // written since the last flush
-  int64_t nextFlush_ = -1;
-  int64_t busySince_ = -1;  // program-clock tick of the disk operation in progress
-  bool working_ = false;
-  bool stop_ = false;
+  struct State;  // shared with the thread, which may outlive this object (StopWithin)
+  std::shared_ptr<State> state_;
   std::unique_ptr<Thread> thread_;
 };
 
+// Waits (real time, at most `ms`) until every writer thread a stop left running has ended: true
+// when none runs. For tests, which must not end before a thread they started.
+bool WaitForLeftWriters(int64_t ms);
+
 // Hands text for the end of `path` to the process's writer: true when queued, false when dropped
 // (its queue is full). With no writer running it is appended here, as AppendToFile does, one
-// caller at a time.
+// caller at a time; not while a writer left by a stop still waits on the disk (dropped).
 bool QueueAppend(const std::string& path, const std::string& text);
 // Runs `job` on the writer's thread after everything handed over before it: true when queued,
-// false when dropped. With no writer running it runs here and its own answer is returned.
+// false when dropped. With no writer running it runs here and its own answer is returned (not
+// while a writer left by a stop still waits on the disk: false).
 bool QueueFileJob(std::function<bool()> job);
 // Whether a writer serves the process now.
 bool AppendWriterServing();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace sys {
 
@@ -110,12 +111,27 @@ SingleInstance::Result SingleInstance::Acquire(const std::string& name, const st
     fd = lockFile.Release();
   }
   fd_ = fd;
+  writable_ = !readOnly;
   // Without locks (ENOLCK, EOPNOTSUPP …) the file stays open: the caller runs unprotected.
   if (rc != 0) return fail(Result::kNoLocking, "cannot lock", err);
   return Result::kFirst;
 }
 
+std::function<bool()> SingleInstance::NoteJob(const std::string& lines) const {
+  if (fd_ < 0 || !writable_) return {};
+  const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return {};
+  auto file = std::make_shared<File>();
+  file->Adopt(fd, path_);
+  const std::string text = std::to_string(getpid()) + "\n" + lines;
+  // Written over from the start, then cut to its length: a reader never finds it empty.
+  return [file, text] {
+    return file->WriteAllAt(text.data(), text.size(), 0) && file->Truncate(static_cast<off_t>(text.size()));
+  };
+}
+
 void SingleInstance::Release() {
+  writable_ = false;
   if (fd_ < 0) return;
   flock(fd_, LOCK_UN);
   close(fd_);

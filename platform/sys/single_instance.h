@@ -10,6 +10,7 @@
 // file is made readable by every user whatever the umask, and a lock file another user made is
 // locked through a descriptor open for reading. The file is never opened through a link, and
 // only a plain file serves: a link named like it would otherwise have its target truncated.
+#include <functional>
 #include <string>
 
 namespace sys {
@@ -39,9 +40,16 @@ class SingleInstance {
   // The system's words for the failure in Error() alone ("Permission denied").
   const std::string& Reason() const { return reason_; }
   const std::string& LockPath() const { return path_; }
+  // The writing of `lines` after the holder's process id in the lock file this process holds,
+  // for a program that finds it held to read. A job to run where a disk that does not answer
+  // keeps nobody waiting: it has a descriptor of its own on the file (keeping the lock until it
+  // has run), so it may run after this object let go. Empty when this process holds no lock file
+  // it may write.
+  std::function<bool()> NoteJob(const std::string& lines) const;
 
  private:
   int fd_ = -1;
+  bool writable_ = false;
   std::string path_;
   std::string error_;
   std::string reason_;

@@ -308,10 +308,42 @@ TEST_F(StartupTest, TheNewDataStoreHoldsExactlyTheCatalogue) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <sstream>
 
 namespace {
+
+// Runs `child` in a process of its own (forked): what it put in *said, and the status it returned
+// as its exit status (-1 when it did not exit).
+struct ChildEnd {
+  std::string said;
+  int status = -1;
+};
+ChildEnd InAProcessOfItsOwn(const std::function<int(std::string* said)>& child) {
+  ChildEnd end;
+  int out[2];
+  if (pipe(out) != 0) return end;
+  const pid_t pid = fork();
+  if (pid < 0) return end;
+  if (pid == 0) {
+    close(out[0]);
+    std::string said;
+    const int status = child(&said);
+    if (write(out[1], said.data(), said.size()) < 0) _exit(92);
+    _exit(status);
+  }
+  close(out[1]);
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) end.said.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+  return end;
+}
 
 // A lock nobody holds is never told as another copy running: a lock file this user cannot open
 // (another account's, mode 000) is told with its name and the system's reason, a program folder on
@@ -354,37 +386,25 @@ TEST(StoreLockTest, ALockNobodyHoldsIsToldAsWhatItIs) {
       ASSERT_EQ(here.Acquire(kStoreLockName, dir), sys::SingleInstance::Result::kFirst);
       ASSERT_EQ(chmod(lockFile.c_str(), static_cast<mode_t>(c.lockMode)), 0);
     }
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(out[0]);
-      if (c.as == As::Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    const ChildEnd end = InAProcessOfItsOwn([&](std::string* said) {
+      if (c.as == As::Nobody && (setgid(65534) != 0 || setuid(65534) != 0)) return 90;
       if (c.as == As::ReadOnlyMount &&
           (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
            mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
            mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
-        _exit(91);
+        return 91;
       sys::SingleInstance lock;
       const StoreLock got = AcquireStoreLock(lock, dir);
-      const std::string said = lock.Reason() + "\n" + lock.Error();
-      if (write(out[1], said.data(), said.size()) < 0) _exit(92);
-      _exit(static_cast<int>(got));
-    }
-    close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 91) {
+      *said = lock.Reason() + "\n" + lock.Error();
+      return static_cast<int>(got);
+    });
+    const std::string& said = end.said;
+    ASSERT_GE(end.status, 0);
+    if (end.status == 91) {
       std::cout << "[  SKIPPED ] " << c.name << ": no read-only mount can be made here\n";
       continue;
     }
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.want));
+    EXPECT_EQ(end.status, static_cast<int>(c.want));
     const std::string reason = said.substr(0, said.find('\n'));
     EXPECT_EQ(reason, c.reason);
     if (*c.reason) {
@@ -430,6 +450,79 @@ TEST(StoreLockTest, AnUnopenableLockAndAReadOnlyFolderAreToldInEachLanguage) {
     EXPECT_EQ(StoreLockUnopenableText(l, lock, reason), unopenable[l]) << l;
     EXPECT_EQ(StoreReadOnlyText(l, "/opt/qx/"), readOnly[l]) << l;
   }
+}
+
+// A program of another user that finds the store in use says so in the operator's language, also
+// when the holder's store is its own (made under umask 077, so the language kept there cannot be
+// read): the one the holder noted in its lock file, which every user can read; without a note the
+// system's locale (the first of LC_ALL, LC_MESSAGES, LANG that is set), and English for any other.
+// The holder is this process; each turned-away program a process of its own, as user nobody.
+TEST(StoreLockTest, AProgramOfAnotherUserTurnedAwaySpeaksTheOperatorsLanguage) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  char tmpl[] = "/tmp/quorvex_storelang_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/";
+  ASSERT_EQ(chmod(tmpl, 0755), 0);
+  const std::string lockFile = dir + kStoreLockName + ".lock", store = dir + "Vantorium.db";
+  std::ofstream(store) << "the holder's own";
+  ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+  // How the box begins in each language.
+  const char* const opening[5] = {"另一个程序（由其他用户或会话启动）", "Another copy of the program (started by",
+                                  "Otra copia del programa (iniciada por", "Une autre copie du programme (lancée par",
+                                  "Інша копія програми (запущена"};
+  struct Case {
+    const char* name;
+    int noted;        // the holder's language noted in its lock (-1: none, as an older holder)
+    const char* env;  // the turned-away program's locale: "VAR=value" …, blank-separated
+    int want;
+  } cases[] = {
+      {"French noted, an English locale", 3, "LANG=en_US.UTF-8", 3},
+      {"Ukrainian noted, no locale", 4, "", 4},
+      {"Chinese noted, the C locale", 0, "LANG=C", 0},
+      {"Spanish noted, a French locale", 2, "LC_ALL=fr_FR.UTF-8", 2},
+      {"nothing noted, a Spanish locale", -1, "LANG=es_ES.UTF-8", 2},
+      {"nothing noted, a French locale in LC_ALL over LANG", -1, "LC_ALL=fr_CA LANG=es_ES.UTF-8", 3},
+      {"nothing noted, LC_ALL=C over a French LANG", -1, "LC_ALL=C LANG=fr_FR.UTF-8", 1},
+      {"nothing noted, Ukrainian messages", -1, "LC_MESSAGES=uk_UA.UTF-8 LANG=en_GB.UTF-8", 4},
+      {"nothing noted, a Chinese locale", -1, "LANG=zh_CN.UTF-8", 0},
+      {"nothing noted, a German locale", -1, "LANG=de_DE.UTF-8", 1},
+      {"nothing noted, no locale", -1, "", 1},
+  };
+  const AppSettingsValues saved = AppSettings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(lockFile);
+    sys::SingleInstance holder;
+    ASSERT_EQ(AcquireStoreLock(holder, dir), StoreLock::kTaken);
+    if (c.noted >= 0) {
+      AppSettings.LanguageIndex = static_cast<uint8_t>(c.noted);
+      SetHeldStoreLock(&holder);
+      NoteOperatorLanguage();
+      SetHeldStoreLock(nullptr);
+    }
+    const ChildEnd end = InAProcessOfItsOwn([&](std::string* said) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return 90;
+      for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(var);
+      std::istringstream env(c.env);
+      for (std::string pair; env >> pair;) {
+        const size_t eq = pair.find('=');
+        setenv(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str(), 1);
+      }
+      sys::SingleInstance lock;
+      if (AcquireStoreLock(lock, dir) != StoreLock::kInUse) return 91;
+      TakeLanguageOfATurnedAwayProgram(lockFile, store);
+      *said = std::to_string(AppSettings.LanguageIndex) + "\n" + StoreInUseText(AppSettings.LanguageIndex, dir);
+      return 0;
+    });
+    ASSERT_EQ(end.status, 0);
+    const std::string& said = end.said;
+    ASSERT_NE(said.find('\n'), std::string::npos) << said;
+    EXPECT_EQ(said.substr(0, said.find('\n')), std::to_string(c.want));
+    EXPECT_EQ(said.compare(said.find('\n') + 1, std::strlen(opening[c.want]), opening[c.want]), 0) << said;
+    EXPECT_NE(said.find(dir), std::string::npos) << said;
+  }
+  AppSettings = saved;
+  std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ TEST(StoreLock, ASecondProgramOfAnotherUserOrSessionIsTurnedAwayAndWritesNothing
     ASSERT_EQ(chmod(program.folder().c_str(), 0777), 0);
     const std::string lock = program.file("Vantorium.lock");
 
-    // The first program, under umask 077: it holds the lock once its process id is in the file.
+    // The first program, under umask 077: it holds the lock once its process id is in the file,
+    // and notes its operator's language there once its start-up has read it.
     program_run::StartedAs firstAs;
     firstAs.umask = 077;
     pid_t first = program_run::Start(program, {"--offscreen", "--seconds", "300"}, "", "", "", firstAs);
@@ -83,8 +84,11 @@ TEST(StoreLock, ASecondProgramOfAnotherUserOrSessionIsTurnedAwayAndWritesNothing
         if (pid > 0) WaitEnd(pid, 0);
       }
     } reapFirst{first};
-    ASSERT_TRUE(WaitFor([&] { return support::FileBytes(lock) == std::to_string(first) + "\n"; }, 60));
+    ASSERT_TRUE(WaitFor([&] { return support::FileBytes(lock).rfind(std::to_string(first) + "\nlanguage=", 0) == 0; },
+                        60))
+        << support::FileBytes(lock);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(program.store()); }, 60));
+    const std::string held = support::FileBytes(lock);
     struct stat st;
     ASSERT_EQ(stat(lock.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0444, 0444u) << "the lock file is readable by every user";
@@ -121,7 +125,7 @@ TEST(StoreLock, ASecondProgramOfAnotherUserOrSessionIsTurnedAwayAndWritesNothing
 
     // The first program's folder as it was: its note, its lock, no end booked in its store.
     EXPECT_EQ(support::FileBytes(program.file("CountInProgress.txt")), note);
-    EXPECT_EQ(support::FileBytes(lock), std::to_string(first) + "\n");
+    EXPECT_EQ(support::FileBytes(lock), held);
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first program runs on";
     EXPECT_EQ(Sqlite(program.store(), "select count(*) from SysLog where Event in ('Shut Down', '关机')"), "0");
     EXPECT_EQ(support::FileBytes(log).find("not locked"), std::string::npos);

@@ -109,3 +109,36 @@ TEST(AppendWriter, ADiskThatDoesNotKeepUpCostsTextsThatAreCountedAndToldNeverAWa
   expected += "\n--- 3 records not written: the disk did not take them in time ---\n";
   EXPECT_EQ(dir.Read("trace.txt"), expected);
 }
+
+// The program's end on a disk that does not answer: the stop returns at its limit with the texts
+// it could not write counted, and the thread it leaves waiting on the disk uses nothing of the
+// writer, which dies at once. Once the disk answers, the thread writes them all and ends.
+// Meanwhile nothing is written in place (it would wait on the same disk).
+TEST(AppendWriter, AStopOnADiskThatDoesNotAnswerEndsAtItsLimitAndItsThreadOutlivesTheWriterSafely) {
+  testutil::TempDir dir;
+  support::StalledFile stalled("trace.txt");
+  ASSERT_TRUE(stalled.Ready());
+  auto writer = std::make_unique<sys::AppendWriter>();
+  ASSERT_TRUE(writer->Start());
+  const std::string path = dir / "trace.txt";
+  ASSERT_TRUE(sys::QueueAppend(path, "first\n"));
+  ASSERT_TRUE(stalled.WaitForAWaiter(3000));
+  ASSERT_TRUE(sys::QueueAppend(path, "second\n"));
+  ASSERT_TRUE(sys::QueueAppend(path, "third\n"));
+
+  EXPECT_EQ(writer->StopWithin(100), 3u) << "the one being written and the two behind it";
+  EXPECT_TRUE(writer->Left());
+  EXPECT_FALSE(sys::AppendWriterServing());
+  EXPECT_FALSE(sys::QueueAppend(dir / "other.txt", "in place\n"));
+  bool ran = false;
+  EXPECT_FALSE(sys::QueueFileJob([&] { return ran = true; }));
+  EXPECT_FALSE(ran);
+  writer.reset();
+
+  stalled.Release();
+  ASSERT_TRUE(sys::WaitForLeftWriters(30000));
+  EXPECT_EQ(dir.Read("trace.txt"), "first\nsecond\nthird\n");
+  // The disk answers again: in place as before.
+  EXPECT_TRUE(sys::QueueAppend(dir / "other.txt", "in place\n"));
+  EXPECT_EQ(dir.Read("other.txt"), "in place\n");
+}
