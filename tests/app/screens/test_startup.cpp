@@ -260,6 +260,7 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
   for (const std::string& b : boxes) EXPECT_EQ(b.substr(b.rfind('|') + 1), "OK") << b;
   std::filesystem::remove(Folder() / "Vantorium.mdb");
   std::filesystem::rename(Folder() / "Vantorium.mdb.away", Folder() / "Vantorium.mdb");
+  LeaveStoreAsItIs("");  // the start left the folder it found as it is, for the rest of that run
 }
 
 // A store file without a byte holds nothing: the start builds the store as it builds a missing
