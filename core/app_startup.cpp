@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <charconv>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -341,15 +342,17 @@ void ReadStartupSettings() {
 
 namespace {
 
-// A store that failed its check is left as it is for the rest of the run, and the operator is
-// told why in the store's language where it could be read without a write, else the edition's.
-void LeaveAsItIs(const StoreCheck& check) {
-  if (check.language >= 0) AppSettings.LanguageIndex = check.language;
+// A store that failed its check, or that cannot be written, is left as it is for the rest of the
+// run, and the operator is told why (`told`, by language) in the store's language where it could
+// be read without a write, else the edition's. A write refused afterwards says `refusal`.
+void LeaveAsItIs(int storeLanguage, const std::function<std::string(int language)>& told,
+                 const std::function<std::string(int language)>& refusal) {
+  if (storeLanguage >= 0) AppSettings.LanguageIndex = storeLanguage;
   // The international edition has no Chinese: a Chinese index read from the store is English.
   FitLanguageToEdition();
-  LeaveStoreAsItIs(StoreNotWrittenText(AppSettings.LanguageIndex));
-  WriteLog(StoreFaultText(check, 1), "");
-  ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_OK | ui::MB_ICONERROR);
+  LeaveStoreAsItIs(refusal(AppSettings.LanguageIndex));
+  WriteLog(told(1), "");
+  ui::MessageBox(nullptr, told(AppSettings.LanguageIndex), "", ui::MB_OK | ui::MB_ICONERROR);
 }
 
 // A store made now holds nothing: said in the log, and to the operator when raw data files of
@@ -371,6 +374,19 @@ void TellNewStore() {
 
 bool OpenAndUpgradeDataStore(CADOConn& conn) {
   LeaveStoreAsItIs("");
+  const std::string path = DatabasePath();
+  // Something at the store's path that is no plain file to open (a link to a disk not mounted
+  // yet, a loop of links, a folder) is told as what it is: no store is made in its place and
+  // none is opened, so nothing is counted into a new store while the laboratory's sits elsewhere.
+  const StorePath found = ExamineStorePath(path);
+  if (found.kind == StorePath::Kind::kUnusable) {
+    const std::string told = StorePathText(AppSettings.LanguageIndex, path, found);
+    // Every write of the run is refused with these words rather than tried on the path.
+    LeaveStoreAsItIs(told);
+    WriteLog(StorePathText(1, path, found), "");
+    ReportDbError(told);
+    return false;
+  }
   std::string error;
   bool created = false;
   if (!CreateDataStoreIfMissing(&created, &error)) ReportDbError(error);
@@ -378,9 +394,16 @@ bool OpenAndUpgradeDataStore(CADOConn& conn) {
   if (created) TellNewStore();
   // Checked before anything can write into it: a store that may hold results, or the bytes that
   // would bring them back, is neither upgraded nor written into.
-  const StoreCheck check = CheckStoreFile(DatabasePath());
+  const StoreCheck check = CheckStoreFile(path);
   if (check.fault != StoreFault::kNone) {
-    LeaveAsItIs(check);
+    LeaveAsItIs(
+        check.language, [&check](int l) { return StoreFaultText(check, l); }, StoreNotWrittenText);
+    return true;
+  }
+  // A store that can be read but not written (a link to a read-only disk) is only read.
+  if (found.kind == StorePath::Kind::kReadOnly) {
+    const auto told = [&](int l) { return StorePathText(l, path, found); };
+    LeaveAsItIs(check.language, told, told);
     return true;
   }
   conn.Connect();

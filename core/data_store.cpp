@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/app_startup.h"
 #include "core/field_read.h"
+#include "core/look.h"
 #include "core/store_check.h"
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
@@ -21,11 +24,6 @@ extern const char kSchemaSql[];
 const char* SchemaSql() { return kSchemaSql; }
 
 namespace {
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // A store file without a byte (a copy cut off at its start, a file made by hand) holds nothing,
 // unless a log beside it holds pages not yet folded in: then the engine finds them there.
@@ -46,13 +44,92 @@ void RemoveDatabaseFiles(const std::string& path) {
 
 }  // namespace
 
+StorePath ExamineStorePath(const std::string& path) {
+  StorePath found;
+  struct stat st;
+  const auto refused = [&found](StorePath::Kind kind, const std::string& reason) {
+    found.kind = kind;
+    found.reason = reason;
+    return found;
+  };
+  if (::lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? found : refused(StorePath::Kind::kUnusable, std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) {
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n > 0) found.target.assign(target.data(), static_cast<size_t>(n));
+    // Through the link: a target that is missing (a disk not mounted, a folder moved) or a loop.
+    if (::stat(path.c_str(), &st) != 0) return refused(StorePath::Kind::kUnusable, std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) return refused(StorePath::Kind::kUnusable, std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) return refused(StorePath::Kind::kUnusable, "not a plain file");
+  if (::access(path.c_str(), R_OK) != 0) return refused(StorePath::Kind::kUnusable, std::strerror(errno));
+  if (::access(path.c_str(), W_OK) != 0) return refused(StorePath::Kind::kReadOnly, std::strerror(errno));
+  found.kind = StorePath::Kind::kPlainFile;
+  return found;
+}
+
+std::string StorePathText(int language, const std::string& path, const StorePath& found) {
+  if (language < 0 || language > 4) language = 1;
+  const bool readOnly = found.kind == StorePath::Kind::kReadOnly;
+  std::string text =
+      readOnly ? PickText(language, "无法写入数据库：", "The data store cannot be written:",
+                          "No se puede escribir en la base de datos:",
+                          "La base de données ne peut pas être modifiée\u00A0:", "До бази даних неможливо записати:")
+               : PickText(language, "无法将数据库作为文件打开：", "The data store cannot be opened as a file:",
+                          "La base de datos no se puede abrir como archivo:",
+                          "La base de données ne peut pas être ouverte comme fichier\u00A0:",
+                          "Базу даних неможливо відкрити як файл:");
+  text += "\n" + path + "\n";
+  if (found.target.empty()) {
+    text += "(" + found.reason + ")";
+  } else {
+    std::string link = PickText(language, "它是指向 @ 的链接（%）。", "It is a link to @ (%).", "Es un enlace a @ (%).",
+                                "C'est un lien vers @ (%).", "Це посилання на @ (%).");
+    link.replace(link.find('%'), 1, found.reason);
+    link.replace(link.find('@'), 1, found.target);
+    text += link;
+  }
+  text += "\n";
+  text += readOnly
+              ? PickText(language, "程序不会改动它，也不会向其中写入任何内容。",
+                         "The program leaves it as it is and writes nothing into it.",
+                         "El programa la deja tal como está y no escribe nada en ella.",
+                         "Le programme la laisse telle quelle et n'y écrit rien.",
+                         "Програма залишає її як є і нічого в неї не записує.")
+              : PickText(language,
+                         "程序没有在其位置新建数据库，也不会向任何数据库写入内容。如果其磁盘尚未连接或其文件夹已被移动，"
+                         "请关闭程序，将其放回后重新启动。",
+                         "No new data store was made in its place, and the program writes into none. If its disk is "
+                         "not connected or its folder was moved, end the program, put it back and start again.",
+                         "No se creó ninguna base de datos nueva en su lugar y el programa no escribe en ninguna. Si "
+                         "su disco no está conectado o su carpeta se movió, cierre el programa, vuelva a ponerla en "
+                         "su sitio e inícielo de nuevo.",
+                         "Aucune nouvelle base de données n'a été créée à sa place et le programme n'écrit dans "
+                         "aucune. Si son disque n'est pas connecté ou si son dossier a été déplacé, fermez le "
+                         "programme, remettez-la en place et redémarrez.",
+                         "Нову базу даних на її місці не створено, і програма не записує в жодну. Якщо її диск не "
+                         "підключено або її папку переміщено, закрийте програму, поверніть її на місце і запустіть "
+                         "програму знову.");
+  return text;
+}
+
 bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   if (created) *created = false;
   const std::string path = DatabasePath();
   std::lock_guard<std::recursive_mutex> g(DbLock());
+  // Only a path where nothing is gets a new store: a link whose target is missing (a disk not
+  // mounted yet, a folder moved) keeps its place, and the laboratory's data stays where it points.
+  const StorePath found = ExamineStorePath(path);
+  if (found.kind == StorePath::Kind::kUnusable) {
+    if (error)
+      *error = "The data store " + path + (found.target.empty() ? "" : " (a link to " + found.target + ")") +
+               " cannot be opened: " + found.reason + "; no new store is made in its place";
+    return false;
+  }
   // An empty file is no store: it is replaced by a new one as a missing file would be made.
   const bool emptyFile = HoldsNothing(path);
-  if (FileExists(path) && !emptyFile) return true;
+  if (found.kind != StorePath::Kind::kMissing && !emptyFile) return true;
 
   // Built beside the target and renamed into place, so an interrupted build never leaves a
   // file that looks like a data store but lacks tables.

@@ -9,10 +9,33 @@ class CADOConn;
 // The schema and first rows (resources/schema/schema.sql).
 const char* SchemaSql();
 
+// What stands at the data store's path before a start builds or opens it.
+struct StorePath {
+  enum class Kind {
+    kMissing,    // nothing at all (not even a link): a new store may be made there
+    kPlainFile,  // a plain file, itself or through a link, that can be read and written
+    kReadOnly,   // a plain file that can be read but not written (a read-only disk, its mode)
+    kUnusable,   // something that is no plain file to open: a link whose target is missing, a
+                 // loop of links, a folder, a device, or a path the system refuses to look at
+  };
+  Kind kind = Kind::kMissing;
+  std::string target;  // where a link at the path points; "" when the path is no link
+  std::string reason;  // the system's words for what stops the open or the write
+};
+// Looks at `path` without following it first: only a path that truly does not exist is
+// kMissing, so a link to a disk not mounted yet is never taken for a missing store.
+StorePath ExamineStorePath(const std::string& path);
+// What the operator is told of a store path found kUnusable or kReadOnly, in `language` (0..4;
+// English outside): the path, the link's target, the system's reason, and that no store was made
+// in its place and nothing is written.
+std::string StorePathText(int language, const std::string& path, const StorePath& found);
+
 // When Vantorium.mdb does not exist in the program folder, or exists without a byte (and no log
 // beside it holds pages), builds it from the schema: every table with its first rows. The new
 // file appears whole or not at all. Returns true when the file exists afterwards; *created
-// tells whether it was made now.
+// tells whether it was made now. A path that exists but is no plain file to open (a link whose
+// target is missing, a folder: ExamineStorePath's kUnusable) is left as it is: false, nothing
+// made, *error says what was found.
 bool CreateDataStoreIfMissing(bool* created = nullptr, std::string* error = nullptr);
 
 // Whether this start made the data store it runs on (none was there: moved away, a link to a

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "analyzer/raw_rewrite_queue.h"
+#include "analyzer/sequences/startup_store.h"
+#include "core/ado_conn.h"
 #include "core/data_store.h"
 #include "core/startup_notices.h"
 #include "core/app_settings.h"
@@ -88,6 +90,18 @@ void StartupSweep::QueueRemoval() {
       TellAtStartupEnd(RawRewriteFailedText(AppSettings.LanguageIndex, error));
     });
   }
+}
+
+void SweepStoreInPlace(const std::string& folder) {
+  // The premises of the start-up's own sweep: a store that passed the check (the sweep itself
+  // takes no raw record beside a store made new at this start).
+  if (StoreLeftAsItIs()) return;
+  CADOConn conn;
+  int todayCount = 0, personCount = 0;
+  CountPersons(conn, TodayText(), &todayCount, &personCount);
+  StartupSweep(conn, personCount, folder).Finish();
+  conn.Disconnect();
+  FinishRawRewrites();
 }
 
 }  // namespace analyzer

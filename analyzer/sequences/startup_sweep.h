@@ -45,4 +45,11 @@ class StartupSweep {
   bool purging_ = true, done_ = false;
 };
 
+// The sweep a sound start runs, to its end on the calling thread, on the store now in place (one a
+// restore has just put there), with a connection of its own; returns once the raw files'
+// rewrite has ended too. Nothing on a store left as it is. What it could not do is told as at
+// the start-up's end (core/startup_notices.h): the caller shows TakeStartupNotices. Not on the
+// screen's thread: a full store's purge and rewrite take seconds.
+void SweepStoreInPlace(const std::string& folder);
+
 }  // namespace analyzer

@@ -11,8 +11,10 @@
 #include "app/screens/folder_pick.h"
 #include "analyzer/raw_rewrite_wait.h"
 #include "analyzer/sequences/startup_store.h"
+#include "analyzer/sequences/startup_sweep.h"
 #include "controls/busy_work.h"
 #include "controls/screen_common.h"
+#include "core/startup_notices.h"
 #include "core/store_check.h"
 #include "core/sys_log.h"
 #include "platform/sys/file_ops.h"
@@ -278,10 +280,18 @@ void CBakRecover::Restore() {
   WriteSysLog(conn_, SysLogText(SysLogWord::Recovery, AppSettings.LanguageIndex),
               SysLogText(SysLogWord::Finished, AppSettings.LanguageIndex));
   conn_.Disconnect();
+  // The store in place is the backup's, with the raw files that came with it: no longer one this
+  // start made. What a sound start does to its results is done now rather than at the next
+  // start: the oldest days past the limit purged, the raw records of no result removed.
+  SetDataStoreMadeAtStart(false);
+  const std::string programFolder = AppSettings.ProgramFolder;
+  RunWhileBusy(this, RestoreBusyText(), [programFolder] { analyzer::SweepStoreInPlace(programFolder); });
   ui::MessageBox(nullptr,
                  Tr("恢复完毕！", "Recovery finished!", "Recuperacion finalizada!", "Recovery termine!",
                       "Відновлення завершено!"),
                  "", ui::MB_ICONINFORMATION);
+  // What the sweep could not do (the oldest results kept, the raw files not rewritten).
+  for (const std::string& notice : TakeStartupNotices()) ui::MessageBox(nullptr, notice, "", ui::MB_ICONEXCLAMATION);
 }
 
 CopyOutcome CBakRecover::RunFileWork(const std::string& what,

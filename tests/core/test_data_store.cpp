@@ -446,3 +446,37 @@ TEST_F(DataStoreTest, TableColumnsComeFromTheSchemaWithoutReadingTheRows) {
     EXPECT_EQ(sql.find("from Person"), std::string::npos) << sql;
   }
 }
+
+namespace {
+
+// What a start tells of a store path it cannot use names, in each of the five languages, the path,
+// the link's target and the system's reason, each once and in that order, and nothing else in
+// their place; a path that is no link names no target.
+TEST(StorePathTextTest, EachLanguageNamesThePathTheTargetAndTheReason) {
+  const std::string path = "/opt/qx/Vantorium.mdb", target = "/mnt/lab%disk@1/Vantorium.mdb";
+  const StorePath cases[] = {
+      {StorePath::Kind::kUnusable, target, "No such file or directory"},
+      {StorePath::Kind::kReadOnly, target, "Read-only file system"},
+      {StorePath::Kind::kUnusable, "", "Is a directory"},
+  };
+  for (const StorePath& found : cases) {
+    for (int language = 0; language < 5; ++language) {
+      SCOPED_TRACE(found.reason + " " + std::to_string(language));
+      const std::string text = StorePathText(language, path, found);
+      const size_t p = text.find(path), r = text.find(found.reason);
+      ASSERT_NE(p, std::string::npos) << text;
+      ASSERT_NE(r, std::string::npos) << text;
+      EXPECT_EQ(text.find(path, p + 1), std::string::npos) << text;
+      if (found.target.empty()) {
+        EXPECT_LT(p, r) << text;
+        EXPECT_EQ(text.find('@'), std::string::npos) << text;
+        continue;
+      }
+      const size_t t = text.find(found.target, p + path.size());
+      ASSERT_NE(t, std::string::npos) << text;
+      EXPECT_LT(t, r) << text;
+    }
+  }
+}
+
+}  // namespace

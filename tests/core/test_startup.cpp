@@ -526,3 +526,148 @@ TEST(StoreLockTest, AProgramOfAnotherUserTurnedAwaySpeaksTheOperatorsLanguage) {
 }
 
 }  // namespace
+
+#include "core/data_store.h"
+#include "core/field_read.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+// Only a store path where nothing at all is gets a new store. A link whose target cannot be
+// reached, or that reaches no plain file, keeps its place: the start makes no store, opens none,
+// and tells the path, the link's target and the system's reason; a link to a store on a
+// read-only disk is only read, and said so. Each start runs in a process of its own (the
+// read-only disk is a read-only mount of the link's folder, in that process's own view).
+TEST_F(StartupTest, OnlyAStorePathWhereNothingIsGetsANewStore) {
+  const fs::path store = folder_.path() / "Vantorium.mdb";
+  const fs::path disk = folder_.path() / "disk";
+  const std::string head = "The data store cannot be opened as a file:\n" + store.string() + "\n";
+  const std::string tail =
+      "\nNo new data store was made in its place, and the program writes into none. If its disk is not connected "
+      "or its folder was moved, end the program, put it back and start again.";
+  enum class Then { kNothingOpened, kOnlyRead, kMade };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string target;  // the link's target as made ("" : no link)
+    bool readOnlyDisk;
+    Then then;
+    std::string told;  // the box or reported error ("" : none)
+  } cases[] = {
+      {"a link to a disk not mounted", [&] { fs::create_symlink(disk / "Vantorium.mdb", store); },
+       (disk / "Vantorium.mdb").string(), false, Then::kNothingOpened,
+       head + "It is a link to " + (disk / "Vantorium.mdb").string() + " (No such file or directory)." + tail},
+      {"a link to a folder",
+       [&] {
+         fs::create_directories(disk);
+         fs::create_symlink(disk, store);
+       },
+       disk.string(), false, Then::kNothingOpened,
+       head + "It is a link to " + disk.string() + " (Is a directory)." + tail},
+      {"a loop of links",
+       [&] {
+         fs::create_symlink(folder_.path() / "Other.mdb", store);
+         fs::create_symlink(store, folder_.path() / "Other.mdb");
+       },
+       (folder_.path() / "Other.mdb").string(), false, Then::kNothingOpened,
+       head + "It is a link to " + (folder_.path() / "Other.mdb").string() + " (Too many levels of symbolic links)." +
+           tail},
+      {"a link to a store on a read-only disk",
+       [&] {
+         ASSERT_TRUE(CreateDataStoreIfMissing());
+         RawExec("insert into Person (SampleNo, TestDate, WBC) values ('7', '2026-12-01', '6.4'); "
+                 "update SysSetting set SLanguage=1");
+         fs::create_directories(disk);
+         fs::rename(store, disk / "Vantorium.mdb");
+         fs::create_symlink(disk / "Vantorium.mdb", store);
+       },
+       (disk / "Vantorium.mdb").string(), true, Then::kOnlyRead,
+       "The data store cannot be written:\n" + store.string() + "\nIt is a link to " +
+           (disk / "Vantorium.mdb").string() +
+           " (Read-only file system).\nThe program leaves it as it is and writes nothing into it."},
+      {"nothing there", [] {}, "", false, Then::kMade, ""},
+  };
+  folder_.write("Setting.ini", "[Setting]\nSOFTWAREVERSION=0\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(disk);
+    for (const char* f : {"Vantorium.mdb", "Vantorium.mdb.new", "Other.mdb"}) fs::remove(folder_.path() / f);
+    c.make();
+    const std::string before = support::FileBytes((disk / "Vantorium.mdb").string());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(out[0]);
+      const std::string d = disk.string();
+      if (c.readOnlyDisk &&
+          (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           mount(d.c_str(), d.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+           mount(nullptr, d.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+        _exit(91);
+      std::string told;
+      ui::SetMessageBoxHandler([&told](ui::Window*, const std::string& text, const std::string&, unsigned) {
+        told += text;
+        return 1;
+      });
+      ClearRecentDbErrors();
+      AppSettings = AppSettingsValues();
+      CADOConn conn;
+      const bool ok = RunCoreStartup(conn);
+      for (const std::string& e : RecentDbErrors()) told += e;
+      // What the run finds when it reads and when it writes.
+      std::string rows = "-";
+      RecordsetPtr& rs = conn.OpenRecordset("select group_concat(SampleNo, ',') as S from Person");
+      if (conn.RecordsetOpen()) {
+        rows.clear();
+        if (!rs->IsEOF()) ReadField(*rs, "S", rows);
+      }
+      conn.CloseRecordset();
+      const int written = conn.Execute("insert into Person (SampleNo, TestDate) values ('8', '2026-12-02')");
+      conn.Disconnect();
+      const std::string said = std::string(ok ? "1" : "0") + (StoreLeftAsItIs() ? "1" : "0") +
+                               std::to_string(written) + "|" + rows + "|" + told;
+      if (write(out[1], said.data(), said.size()) < 0) _exit(92);
+      _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[1024];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 91) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no read-only mount can be made here\n";
+      continue;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // started, left as it is, the write taken | the rows read | what was told
+    switch (c.then) {
+      case Then::kNothingOpened:
+        EXPECT_EQ(said, "010|-|" + c.told);
+        break;
+      case Then::kOnlyRead:
+        EXPECT_EQ(said, "110|7|" + c.told);
+        break;
+      case Then::kMade:
+        EXPECT_EQ(said, "101||");
+        break;
+    }
+    if (c.target.empty()) {
+      EXPECT_EQ(fs::symlink_status(store).type(), fs::file_type::regular);
+      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+      continue;
+    }
+    // The link keeps its place and its target; nothing was made at either end.
+    EXPECT_TRUE(fs::is_symlink(store));
+    EXPECT_EQ(fs::read_symlink(store).string(), c.target);
+    EXPECT_EQ(support::FileBytes((disk / "Vantorium.mdb").string()), before);
+    EXPECT_FALSE(fs::exists(folder_.path() / "Vantorium.mdb.new"));
+    if (c.then == Then::kNothingOpened) EXPECT_FALSE(fs::exists(disk / "Vantorium.mdb"));
+  }
+}
+
+}  // namespace

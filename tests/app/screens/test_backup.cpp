@@ -187,6 +187,82 @@ TEST_F(BackupTest, ARestoreOntoAStoreLeftAsItIsKeepsTheReagentBookingsThatFollow
   EXPECT_NEAR(std::stod(Scalar("select DiluentVol from SysSetting")), 464.06, 0.005);
 }
 
+// A restore puts in place a store the start-up's sweep never saw: it is swept at once, as a
+// sound start sweeps its store, whether the start left the store it replaces as it is or not.
+// The backup holds 50,003 results: 2026-01-01 and 2026-01-02 with samples 1 and 2 each, and
+// samples 1 to 49,999 of 2026-06-01 (1 and 2 counted, the rest without a count). Past the limit
+// of 50,000 the oldest whole days go until the rest fits: 2026-01-01 (50,001 left, still over),
+// then 2026-01-02 (49,999). The raw files hold a record for each counted result and one of
+// sample 9 of 2026-03-01, which no row names; the records of the two days purged and that one
+// go, those of 2026-06-01's samples 1 and 2 stay, in their order.
+TEST_F(BackupTest, ARestoreSweepsTheStoreItPutsInPlaceAsASoundStartWould) {
+  const auto key = [](const char* k) { return std::string(k) + std::string(32 - std::strlen(k), '\0'); };
+  const std::vector<std::string> keys = {"20260101 1", "20260101 2", "20260102 1", "20260301 9",
+                                         "20260102 2", "20260601 1", "20260601 2"};
+  const struct {
+    const char* name;
+    bool leftAsItIs;
+  } cases[] = {{"onto a sound store", false}, {"onto a store left as it is", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(backup);
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    Sql("with recursive n(i) as (select 1 union all select i + 1 from n where i < 49999) "
+        "insert into Person (SampleNo, TestDate) select i, '2026-06-01' from n");
+    Sql("update Person set WBC = case SampleNo when '1' then '5.1' else '5.2' end "
+        "where TestDate = '2026-06-01' and SampleNo in ('1', '2')");
+    Sql("insert into Person (SampleNo, TestDate, WBC) values ('1', '2026-01-01', '4.1'), ('2', '2026-01-01', '4.2'), "
+        "('1', '2026-01-02', '4.3'), ('2', '2026-01-02', '4.4')");
+    Sql("insert into SysLog values('2026-12-09','08:00:00','Before','backup')");
+    std::string index, data;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      index += key(keys[i].c_str());
+      data += std::string(2560, static_cast<char>('A' + i));
+    }
+    Write("TDI.dat", index);
+    Write("TD.dat", data);
+    const CopyOutcome made = BackupProgramFiles(Folder().string() + "/", backup.string());
+    ASSERT_TRUE(made.ok()) << (made.failed.empty() ? "" : made.failed[0]);
+    // What the program did since: the rows and records of the backup are gone from the live files.
+    Sql("delete from Person");
+    Write("TDI.dat", "");
+    Write("TD.dat", "");
+    if (c.leftAsItIs) {
+      ASSERT_TRUE(support::DamageTablePage(File("Vantorium.mdb"), "Person"));
+      LeaveStoreAsItIs(StoreNotWrittenText(1));  // as the start-up leaves it
+      analyzer::Reagents().SetStore(nullptr);
+    }
+    CBakRecover screen;
+    screen.mode = 0;
+    std::string finished;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Press(ui::IDOK);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 60000));
+      finished = s.MessageBoxText();
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
+    }));
+    analyzer::Reagents().SetStore(nullptr);
+    const bool leftAsItIs = StoreLeftAsItIs();
+    LeaveStoreAsItIs("");
+    EXPECT_EQ(finished, "Recovery finished!");
+    EXPECT_FALSE(leftAsItIs);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "49999");
+    EXPECT_EQ(Scalar("select count(*) from Person where TestDate = '2026-06-01'"), "49999");
+    // 1 + 2 + ... + 49,999 = 49,999 x 50,000 / 2.
+    EXPECT_EQ(Scalar("select sum(SampleNo) from Person"), "1249975000");
+    EXPECT_EQ(Scalar("select group_concat(SampleNo || '=' || WBC) from (select * from Person where ifnull(WBC, '') <> '' "
+                     "order by SampleNo + 0)"),
+              "1=5.1,2=5.2");
+    EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
+    EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), key("20260601 1") + key("20260601 2"));
+    EXPECT_EQ(ReadFile(Folder() / "TD.dat"), std::string(2560, 'F') + std::string(2560, 'G'));
+  }
+}
+
 // The limits a count keeps between counts are the backup's after a restore: the restore copies
 // the backup's store into the live file, which stays the same file on disk.
 TEST_F(BackupTest, ARestoredStoresLimitsAreTheNextCounts) {

@@ -258,10 +258,15 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
     }
   });
   ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes[0].find("unable to open database file"), std::string::npos) << boxes[0];
+  // What stands where the store should be is told first: the path and the system's reason.
+  EXPECT_EQ(boxes[0], "The data store cannot be opened as a file:\n" + File("Vantorium.mdb") +
+                          "\n(Is a directory)\nNo new data store was made in its place, and the program writes into "
+                          "none. If its disk is not connected or its folder was moved, end the program, put it back "
+                          "and start again.|OK");
   for (const std::string& b : boxes) EXPECT_EQ(b.substr(b.rfind('|') + 1), "OK") << b;
   std::filesystem::remove(Folder() / "Vantorium.mdb");
   std::filesystem::rename(Folder() / "Vantorium.mdb.away", Folder() / "Vantorium.mdb");
+  LeaveStoreAsItIs("");  // the start left the folder it found as it is, for the rest of that run
 }
 
 // A store file without a byte holds nothing: the start builds the store as it builds a missing
@@ -276,9 +281,9 @@ TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
 }
 
-// A start that finds no store (moved away for a moment, or its link pointing at a disk not
-// mounted yet) makes a new, empty one: the operator is told so and where, and the start-up's
-// sweep takes none of the raw records of the counts beside it for records of no result.
+// A start that finds no store (moved away for a moment) makes a new, empty one: the operator is
+// told so and where, and the start-up's sweep takes none of the raw records of the counts beside
+// it for records of no result.
 TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
   const std::string store = File("Vantorium.mdb");
   measurement::SetZentilLibraryPath(support::BuiltZentilPath());
@@ -304,11 +309,6 @@ TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
     std::function<void()> away;
   } cases[] = {
       {"moved away", [&] { std::filesystem::rename(store, store + ".away"); }},
-      {"a link to a disk not mounted",
-       [&] {
-         std::filesystem::rename(store, store + ".away");
-         std::filesystem::create_symlink(Folder() / "disk" / "Vantorium.mdb", store);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,6 +323,64 @@ TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
     std::filesystem::rename(store + ".away", store);
   }
   // Found again, the store keeps its results' records and makes nothing new.
+  EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{});
+  EXPECT_EQ(Scalar("select count(*) from Person"), "3");
+  EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
+}
+
+// A link where the store should be, pointing at a disk not mounted yet, keeps its place: the start
+// makes no store (neither in the link's place nor at its target), tells the path, the target and
+// the system's reason first, writes nothing and takes no raw record of the counts beside it. Once
+// the disk is there, the next start runs on the laboratory's store with every record.
+TEST_F(StartupTest, ALinkToADiskNotMountedMakesNoStoreAndTakesNoRawRecord) {
+  const std::string store = File("Vantorium.mdb");
+  const std::filesystem::path disk = Folder() / "disk";
+  measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+  for (int sample : {1, 2, 3}) ASSERT_TRUE(support::CountSample(AppSettings.ProgramFolder, sample).stored);
+  measurement::SetZentilLibraryPath("");
+  const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileFingerprint(File("TD.dat"));
+  ASSERT_EQ(index.size(), 3u * 32);
+  // The start-up screen's sweep of the results, as the screen runs it on a store it may sweep.
+  RegisterScreen("CSysStart", [this] {
+    order.push_back("CSysStart");
+    if (StoreLeftAsItIs()) return 1;
+    CADOConn conn;
+    int count = 0;
+    analyzer::StartupSweep(conn, count, AppSettings.ProgramFolder).Finish();
+    conn.Disconnect();
+    analyzer::FinishRawRewrites();
+    return 1;
+  });
+  std::filesystem::create_directories(disk);
+  std::filesystem::rename(store, disk / "Vantorium.mdb");
+  const std::string storeBytes = support::FileBytes((disk / "Vantorium.mdb").string());
+  std::filesystem::rename(disk, Folder() / "disk.unmounted");
+  std::filesystem::create_symlink(disk / "Vantorium.mdb", store);
+  std::vector<std::string> boxes;
+  RunStartup([&](ui::TestDriver& s) {
+    for (int i = 0; i < 40 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 500); ++i) {
+      boxes.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+    }
+  });
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], "The data store cannot be opened as a file:\n" + store + "\nIt is a link to " +
+                          (disk / "Vantorium.mdb").string() +
+                          " (No such file or directory).\nNo new data store was made in its place, and the program "
+                          "writes into none. If its disk is not connected or its folder was moved, end the program, "
+                          "put it back and start again.");
+  EXPECT_TRUE(Has("store-left-as-is"));
+  EXPECT_TRUE(std::filesystem::is_symlink(store));
+  EXPECT_EQ(std::filesystem::read_symlink(store), disk / "Vantorium.mdb");
+  EXPECT_FALSE(std::filesystem::exists(disk));
+  EXPECT_FALSE(std::filesystem::exists(store + ".new"));
+  EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
+  EXPECT_EQ(support::FileFingerprint(File("TD.dat")), data);
+  // The disk is mounted: the same link reaches the store, untouched, with its three results.
+  std::filesystem::rename(Folder() / "disk.unmounted", disk);
+  EXPECT_EQ(support::FileBytes((disk / "Vantorium.mdb").string()), storeBytes);
+  AppSettings.PowerOffFlag = 0;
+  LeaveStoreAsItIs("");
   EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{});
   EXPECT_EQ(Scalar("select count(*) from Person"), "3");
   EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
