@@ -156,14 +156,25 @@ int PageDevice::EndDoc() {
   // The file first: kept for the PDF printer, and the spool copy for a CUPS queue.
   const std::string dir = PrintOutDir();
   std::string err;
-  if (!MakeDirs(dir, &err)) return Fail(err);
+  // A folder that does not answer holds the job here (creating a folder or a file blocks on a
+  // frozen file system): once it answers, the job says it was held by it.
+  const int64_t folderAsked = sys::Clock::TickMs();
+  const auto folderAnswered = [&] {
+    if (sys::Clock::TickMs() - folderAsked >= kFolderAnswerMs) result_.slowFolder = dir;
+  };
+  if (!MakeDirs(dir, &err)) {
+    folderAnswered();
+    return Fail(err);
+  }
   const sys::LocalTime t = sys::Clock::Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   const std::string base = dir + SafeName(docName_) + stamp;
   std::string path = base + ".pdf";
   for (int n = 2; access(path.c_str(), F_OK) == 0 && n < 1000; ++n) path = base + "_" + std::to_string(n) + ".pdf";
-  if (!sys::WriteFileAtomic(path, std::string(pdf_.begin(), pdf_.end()), &err)) return Fail(err);
+  const bool kept = sys::WriteFileAtomic(path, std::string(pdf_.begin(), pdf_.end()), &err);
+  folderAnswered();
+  if (!kept) return Fail(err);
   result_.pdfPath = path;
 
   if (printer_ == kPdfPrinterName) {

@@ -33,7 +33,14 @@ struct JobResult {
   // at a later print: kept_copies.h); empty once it was removed.
   std::string pdfPath;
   std::string error;
+  // The folder of the copies (PrintOutDir()) when it took kFolderAnswerMs or more to answer while
+  // the document was kept there: what held the job, to be told with it. Empty when it answered.
+  std::string slowFolder;
 };
+
+// How long the folder of the copies may take to make and keep a document before the job is told
+// as held by it (a frozen file system, a network folder gone silent), in program milliseconds.
+constexpr int64_t kFolderAnswerMs = 5000;
 
 class PageDevice {
  public:
