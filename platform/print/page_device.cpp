@@ -112,10 +112,17 @@ int PageDevice::StartDoc(const std::string& docName) {
   result_.printer = printer_;
   if (!dc_.IsValid()) return Fail("no page device");
   docName_ = docName;
+  sentence_.clear();
+  unfollowed_.clear();
   pages_ = 0;
   NewSurface();
   state_ = State::InDoc;
   return 1;
+}
+
+void PageDevice::NameReport(const std::string& sentence, const std::string& unfollowed) {
+  sentence_ = sentence;
+  unfollowed_ = unfollowed;
 }
 
 int PageDevice::StartPage() {
@@ -192,7 +199,12 @@ int PageDevice::EndDoc() {
   const SpoolerInUse spooler = CurrentSpooler();
   // Noted before the hand-over: a run that ends before the job's number comes back leaves the
   // copy with a record that the next look tells (or finds printed), never a copy nobody follows.
-  NoteHandOver(path, printer_, docName_);
+  FollowedJob note;
+  note.printer = printer_;
+  note.title = docName_;
+  note.sentence = sentence_;
+  note.unfollowed = unfollowed_;
+  NoteHandOver(path, note);
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     ForgetHandOver(path);
@@ -232,6 +244,8 @@ int PageDevice::EndDoc() {
   follow.jobId = id;
   follow.created = st.created;
   follow.title = docName_;
+  follow.sentence = sentence_;
+  follow.unfollowed = unfollowed_;
   follow.waitingTold = result_.fault == JobFault::Waiting;  // the caller tells it with the result
   FollowKeptCopy(path, follow);
   return id;

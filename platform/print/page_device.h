@@ -60,6 +60,10 @@ class PageDevice {
   int EndPage();
   int EndDoc();
   int AbortDoc();
+  // What the caller calls the document in its notices (kept_copies.h: a report that did not print,
+  // one whose fate is not known), given after StartDoc: the record made before the hand-over holds
+  // them, so a run that ends there has its report told in these words by the next run's look.
+  void NameReport(const std::string& sentence, const std::string& unfollowed);
 
   const JobResult& Result() const { return result_; }
   // The PDF bytes of the finished document (kept until the next StartDoc).
@@ -74,6 +78,7 @@ class PageDevice {
   draw::DC dc_;
   std::vector<uint8_t> pdf_;
   std::string docName_;
+  std::string sentence_, unfollowed_;  // NameReport's words for the open document
   enum class State { Idle, InDoc, InPage } state_ = State::Idle;
   int pages_ = 0;
   double widthPt_ = 0, heightPt_ = 0;

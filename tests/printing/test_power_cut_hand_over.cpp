@@ -71,11 +71,7 @@ struct CutServer : print::Spooler {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-bool StartsWithOneOf(const std::string& s, const std::vector<std::string>& starts) {
-  for (const std::string& start : starts)
-    if (s.rfind(start, 0) == 0) return true;
-  return false;
-}
+bool StartsWith(const std::string& s, const std::string& start) { return s.rfind(start, 0) == 0; }
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -92,11 +88,9 @@ TEST(HandOverPowerCut, TheNextRunTellsWhatIsKnownOfAReportCutOffAtEachStepOfItsH
   std::vector<std::string> told;
   SetNotPrintedSink([&](const std::string& n) { told.push_back(n); });
 
-  // The report's own words, or (a note cut off before they were added) its document's title.
-  const std::vector<std::string> unfollowed = {"Whether the report of sample 12 printed could not be followed: ",
-                                               "Whether Specimen printed could not be followed: "};
-  const std::vector<std::string> notPrinted = {"The report of sample 12 was not printed: ",
-                                               "Specimen was not printed: "};
+  // The report's own words, given to the note before the hand-over: never its document's title.
+  const std::string unfollowed = "Whether the report of sample 12 printed could not be followed: ";
+  const std::string notPrinted = "The report of sample 12 was not printed: ";
   const std::string cut = "the program stopped while handing it to the printer, so it may not have printed. A copy "
                           "is kept as " + pdf;
   const std::string forgotten = "the print server no longer lists the job (it keeps no record of finished jobs, or "
@@ -133,6 +127,8 @@ TEST(HandOverPowerCut, TheNextRunTellsWhatIsKnownOfAReportCutOffAtEachStepOfItsH
       {
         print::PageDevice dev;
         if (dev.StartDoc("Specimen") <= 0) return false;
+        const ReportWords words = SampleReportWords({"12"}, 1);
+        dev.NameReport(words.notPrinted, words.unfollowed);
         dev.StartPage();
         dev.Dc().TextOut(100, 100, "Specimen");
         dev.EndPage();
@@ -169,7 +165,7 @@ TEST(HandOverPowerCut, TheNextRunTellsWhatIsKnownOfAReportCutOffAtEachStepOfItsH
         // there; with no note, nothing is known of it to tell.
         if (noteThere) {
           ASSERT_EQ(first.size(), 1u);
-          EXPECT_TRUE(StartsWithOneOf(first[0], unfollowed)) << first[0];
+          EXPECT_TRUE(StartsWith(first[0], unfollowed)) << first[0];
           EXPECT_TRUE(EndsWith(first[0], cut)) << first[0];
           EXPECT_TRUE(Exists(pdf));
         } else {
@@ -191,7 +187,7 @@ TEST(HandOverPowerCut, TheNextRunTellsWhatIsKnownOfAReportCutOffAtEachStepOfItsH
           break;
         case Fate::Aborted:
           ASSERT_EQ(first.size(), 1u);
-          EXPECT_TRUE(StartsWithOneOf(first[0], notPrinted)) << first[0];
+          EXPECT_TRUE(StartsWith(first[0], notPrinted)) << first[0];
           EXPECT_TRUE(EndsWith(first[0], ended)) << first[0];
           EXPECT_TRUE(Exists(pdf));
           break;
@@ -207,7 +203,7 @@ TEST(HandOverPowerCut, TheNextRunTellsWhatIsKnownOfAReportCutOffAtEachStepOfItsH
         case Fate::Forgotten:
           // The server may have printed it: never "not printed".
           ASSERT_EQ(first.size(), 1u);
-          EXPECT_TRUE(StartsWithOneOf(first[0], unfollowed)) << first[0];
+          EXPECT_TRUE(StartsWith(first[0], unfollowed)) << first[0];
           EXPECT_TRUE(EndsWith(first[0], forgotten) || EndsWith(first[0], cut)) << first[0];
           EXPECT_TRUE(Exists(pdf));
           break;
