@@ -735,21 +735,36 @@ TEST_F(PrintTest, RealPrintingSystemWithoutServerStillHasThePdfPrinter) {
   EXPECT_EQ(list.back().name, kPdfPrinterName);
 }
 
+namespace {
+
+// A loopback socket that listens and never answers; its descriptor (-1 when none could be made)
+// and "127.0.0.1:<port>" in `where`.
+int ListenSilently(std::string* where) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (server < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 64) != 0 ||
+      getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(server);
+    return -1;
+  }
+  *where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  return server;
+}
+
+}  // namespace
+
 // A print server that takes the connection and never answers (a stopped process, a half-open
 // connection): a loopback socket that listens and reads nothing. Every call to the printing
 // system gives up and says what it knows; none waits for good (the socket is closed after a
 // minute, which would end a call that waits for good, so such a call is seen, not hung on).
 TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
-  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string where;
+  const int server = ListenSilently(&where);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 64), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   const std::string pdf = dir_ + "page.pdf";
   mkdir(dir_.c_str(), 0777);
   { std::ofstream(pdf) << "%PDF-1.4\n"; }
@@ -816,16 +831,9 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
 // (The server's sockets are closed after half a minute, which ends a call that would wait on.)
 TEST_F(PrintTest, ACallOfSeveralRequestsToASilentServerEndsAtItsOneDeadline) {
   sys::Clock::UseManual();
-  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string where;
+  const int server = ListenSilently(&where);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 64), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   print::SetSpooler(nullptr);
   constexpr int kLimitMs = 600000;
   print::SetCupsTimeoutMs(kLimitMs);
