@@ -362,6 +362,11 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
 
   print::PageDevice* dev = helper.Device();
   dev->StartDoc(TestReportTitle(lang));
+  // Named as its notices name it, from before it is handed over (a run that ends then is told so).
+  std::vector<std::string> sampleNos;
+  for (const ReportSnapshot& s : samples) sampleNos.push_back(s.sampleNo);
+  const ReportWords words = SampleReportWords(sampleNos, lang);
+  dev->NameReport(words.notPrinted, words.unfollowed);
   const int saved = dc->SaveDC();
   for (const ReportSnapshot& s : samples) {
     if (cancel && cancel->load()) {

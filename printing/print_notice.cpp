@@ -194,10 +194,23 @@ std::string Notice(const std::string& sentence, const std::string& reason, int l
 
 }  // namespace
 
+std::string SlowFolderReason(const std::string& folder, int l) {
+  return FillText(PickText(l, "PDF 副本文件夹 %s 未及时响应", "the folder of the PDF copies %s did not answer in time",
+                           "la carpeta de las copias PDF %s no respondió a tiempo",
+                           "le dossier des copies PDF %s n'a pas répondu à temps",
+                           "папка PDF-копій %s не відповіла вчасно"),
+                  {folder});
+}
+
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
   if (job.fault == print::JobFault::None) return {};
   const bool zh = l == 0;
-  std::string text = Notice(sentence, NotPrintedReason(job.fault, l), l);
+  std::string reason = NotPrintedReason(job.fault, l);
+  // What held the job is told first: a folder that did not answer is why the report came late,
+  // whatever else kept it from its printer.
+  if (!job.slowFolder.empty())
+    reason = SlowFolderReason(job.slowFolder, l) + (zh ? "；" : l == 3 ? "\u00A0; " : "; ") + reason;
+  std::string text = Notice(sentence, reason, l);
   if (job.pdfPath.empty()) return text;
   // A waiting job is the report itself, and a forgotten or cut-off one may have printed: what is
   // here is a copy of it.

@@ -51,6 +51,9 @@ struct ReportWords {
 ReportWords ReportWordsOf(const std::string& title, int language);
 ReportWords SampleReportWords(const std::vector<std::string>& sampleNos, int language);
 
+// The reason of a job held by the folder of the PDF copies, `folder`, that did not answer in time.
+std::string SlowFolderReason(const std::string& folder, int language);
+
 // The whole notice: `sentence` (ReportNotPrintedSentence, or a screen's own), the reason, and
 // where the document was kept. "" when the job reached its printer or was cancelled.
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int language);

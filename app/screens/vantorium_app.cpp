@@ -27,6 +27,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "printing/print_line.h"
+#include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 
 namespace {
@@ -128,6 +129,11 @@ bool CVantoriumApp::InitInstance() {
   steps.push_back("start-up-screen");
   // What the start-up's sweep could not do (the oldest results kept, the raw files not rewritten).
   for (const std::string& notice : TakeStartupNotices()) DoMessageBox(notice, ui::MB_ICONEXCLAMATION, 0);
+  // Reports handed to a printer in an earlier run and not seen printed (one whose hand-over the
+  // run's end cut off, one that has come to wait or ended unprinted since) are told now, once,
+  // where the operator looks, even when nothing is printed in this run. The look asks the print
+  // server, so it runs on the print line, not here; each of its calls gives up within seconds.
+  QueuePrintJob(ui::WindowHandle{}, [language = AppSettings.LanguageIndex] { TellFollowedJobs(language); });
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
   DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,

@@ -1,7 +1,8 @@
 #pragma once
 // CVantoriumApp: the application object. InitInstance runs the whole start-up in its fixed
 // order (single instance, the program folder's lock, help key, product information and
-// settings, data store, start-up screen, printer port, board port check) and then the main
+// settings, data store, start-up screen, the look at reports handed to a printer in an earlier
+// run (on the print line), printer port, board port check) and then the main
 // menu modally; when the menu ends
 // it returns false and ExitInstance switches the PC off when the shutdown asked for it.
 // What the screens need (their registration, the program's own message box, the labels'

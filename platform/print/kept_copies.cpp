@@ -205,12 +205,12 @@ std::string KeptCopyRecordPath(const std::string& pdfPath) {
   return dir + "." + name + kRecordEnd;
 }
 
-bool NoteHandOver(const std::string& pdfPath, const std::string& printer, const std::string& title,
-                  std::string* error) {
+bool NoteHandOver(const std::string& pdfPath, FollowedJob job, std::string* error) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  FollowedJob job;
-  job.printer = printer;
-  job.title = title;
+  job.jobId = 0;
+  job.created = 0;
+  job.waitingTold = false;
+  job.toldAt = 0;
   job.handedAt = sys::Clock::UnixSeconds();
   if (job.handedAt <= 0) job.handedAt = 1;
   g_handing.insert(pdfPath);

@@ -36,12 +36,12 @@ struct FollowedJob {
   int64_t toldAt = 0;         // when its end was told (program clock, seconds); 0 while followed
 };
 
-// Records, durably, that `pdfPath` is about to be handed to `printer` as `title`: the record of a
-// job whose number is not known yet. Until FollowKeptCopy or ForgetHandOver this process's looks
-// leave it alone (the job is on its way); a later run's look finds it as one cut off. False (and
+// Records, durably, that `pdfPath` is about to be handed to `job.printer` as `job.title` (with the
+// caller's words for the report, when it has given them): the record of a job whose number is not
+// known yet. Until FollowKeptCopy or ForgetHandOver this process's looks leave it alone (the job is
+// on its way); a later run's look finds it as one cut off and tells it in those words. False (and
 // the reason) when it could not be written.
-bool NoteHandOver(const std::string& pdfPath, const std::string& printer, const std::string& title,
-                  std::string* error = nullptr);
+bool NoteHandOver(const std::string& pdfPath, FollowedJob job, std::string* error = nullptr);
 // The hand-over of `pdfPath` came to nothing to follow (refused, ended or printed at once, the
 // caller tells it now): its record goes.
 void ForgetHandOver(const std::string& pdfPath);

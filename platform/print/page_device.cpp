@@ -112,10 +112,17 @@ int PageDevice::StartDoc(const std::string& docName) {
   result_.printer = printer_;
   if (!dc_.IsValid()) return Fail("no page device");
   docName_ = docName;
+  sentence_.clear();
+  unfollowed_.clear();
   pages_ = 0;
   NewSurface();
   state_ = State::InDoc;
   return 1;
+}
+
+void PageDevice::NameReport(const std::string& sentence, const std::string& unfollowed) {
+  sentence_ = sentence;
+  unfollowed_ = unfollowed;
 }
 
 int PageDevice::StartPage() {
@@ -156,14 +163,25 @@ int PageDevice::EndDoc() {
   // The file first: kept for the PDF printer, and the spool copy for a CUPS queue.
   const std::string dir = PrintOutDir();
   std::string err;
-  if (!MakeDirs(dir, &err)) return Fail(err);
+  // A folder that does not answer holds the job here (creating a folder or a file blocks on a
+  // frozen file system): once it answers, the job says it was held by it.
+  const int64_t folderAsked = sys::Clock::TickMs();
+  const auto folderAnswered = [&] {
+    if (sys::Clock::TickMs() - folderAsked >= kFolderAnswerMs) result_.slowFolder = dir;
+  };
+  if (!MakeDirs(dir, &err)) {
+    folderAnswered();
+    return Fail(err);
+  }
   const sys::LocalTime t = sys::Clock::Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   const std::string base = dir + SafeName(docName_) + stamp;
   std::string path = base + ".pdf";
   for (int n = 2; access(path.c_str(), F_OK) == 0 && n < 1000; ++n) path = base + "_" + std::to_string(n) + ".pdf";
-  if (!sys::WriteFileAtomic(path, std::string(pdf_.begin(), pdf_.end()), &err)) return Fail(err);
+  const bool kept = sys::WriteFileAtomic(path, std::string(pdf_.begin(), pdf_.end()), &err);
+  folderAnswered();
+  if (!kept) return Fail(err);
   result_.pdfPath = path;
 
   if (printer_ == kPdfPrinterName) {
@@ -181,7 +199,12 @@ int PageDevice::EndDoc() {
   const SpoolerInUse spooler = CurrentSpooler();
   // Noted before the hand-over: a run that ends before the job's number comes back leaves the
   // copy with a record that the next look tells (or finds printed), never a copy nobody follows.
-  NoteHandOver(path, printer_, docName_);
+  FollowedJob note;
+  note.printer = printer_;
+  note.title = docName_;
+  note.sentence = sentence_;
+  note.unfollowed = unfollowed_;
+  NoteHandOver(path, note);
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     ForgetHandOver(path);
@@ -221,6 +244,8 @@ int PageDevice::EndDoc() {
   follow.jobId = id;
   follow.created = st.created;
   follow.title = docName_;
+  follow.sentence = sentence_;
+  follow.unfollowed = unfollowed_;
   follow.waitingTold = result_.fault == JobFault::Waiting;  // the caller tells it with the result
   FollowKeptCopy(path, follow);
   return id;

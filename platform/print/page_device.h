@@ -33,7 +33,14 @@ struct JobResult {
   // at a later print: kept_copies.h); empty once it was removed.
   std::string pdfPath;
   std::string error;
+  // The folder of the copies (PrintOutDir()) when it took kFolderAnswerMs or more to answer while
+  // the document was kept there: what held the job, to be told with it. Empty when it answered.
+  std::string slowFolder;
 };
+
+// How long the folder of the copies may take to make and keep a document before the job is told
+// as held by it (a frozen file system, a network folder gone silent), in program milliseconds.
+constexpr int64_t kFolderAnswerMs = 5000;
 
 class PageDevice {
  public:
@@ -53,6 +60,10 @@ class PageDevice {
   int EndPage();
   int EndDoc();
   int AbortDoc();
+  // What the caller calls the document in its notices (kept_copies.h: a report that did not print,
+  // one whose fate is not known), given after StartDoc: the record made before the hand-over holds
+  // them, so a run that ends there has its report told in these words by the next run's look.
+  void NameReport(const std::string& sentence, const std::string& unfollowed);
 
   const JobResult& Result() const { return result_; }
   // The PDF bytes of the finished document (kept until the next StartDoc).
@@ -67,6 +78,7 @@ class PageDevice {
   draw::DC dc_;
   std::vector<uint8_t> pdf_;
   std::string docName_;
+  std::string sentence_, unfollowed_;  // NameReport's words for the open document
   enum class State { Idle, InDoc, InPage } state_ = State::Idle;
   int pages_ = 0;
   double widthPt_ = 0, heightPt_ = 0;

@@ -3,11 +3,13 @@
 #include <cups/cups.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 
 namespace print {
@@ -29,16 +31,22 @@ JobState StateOf(ipp_jstate_t s) {
 
 std::atomic<int> g_timeoutMs{kCupsTimeoutMs};
 
-int GiveUp(http_t*, void*) { return 0; }
+// How often a wait for the server looks at its call's deadline, in seconds.
+constexpr double kDeadlineLookSeconds = 0.1;
 
-// A connection to the server that gives a call up after kCupsTimeoutMs without an answer; a
-// server that accepts and never answers must not hold a print job (or a screen) for good.
+// A connection to the server for one call, which gives up once the call has lasted the limit
+// (kCupsTimeoutMs) and the server is silent; a server that accepts and never answers must not hold
+// a print job (or a screen) for good. One call may make several requests (the list of printers
+// does), each of which would wait the whole limit again: every wait looks at the one deadline of
+// the call, on the program's clock and on the machine's (in production the same clock).
 class Connection {
  public:
   Connection()
-      : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, g_timeoutMs.load(),
-                           nullptr)) {
-    if (http_) httpSetTimeout(http_, g_timeoutMs.load() / 1000.0, GiveUp, nullptr);
+      : limitMs_(g_timeoutMs.load()),
+        startTick_(sys::Clock::TickMs()),
+        start_(std::chrono::steady_clock::now()),
+        http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, limitMs_, nullptr)) {
+    if (http_) httpSetTimeout(http_, kDeadlineLookSeconds, KeepWaiting, this);
   }
   ~Connection() {
     if (http_) httpClose(http_);
@@ -49,6 +57,17 @@ class Connection {
   http_t* get() const { return http_; }
 
  private:
+  // Called by libcups after each kDeadlineLookSeconds of silence: 1 waits on, 0 gives up.
+  static int KeepWaiting(http_t*, void* self) {
+    const Connection* c = static_cast<const Connection*>(self);
+    const bool programPast = sys::Clock::TickMs() - c->startTick_ >= c->limitMs_;
+    const bool machinePast = std::chrono::steady_clock::now() - c->start_ >= std::chrono::milliseconds(c->limitMs_);
+    return programPast || machinePast ? 0 : 1;
+  }
+
+  int limitMs_;
+  int64_t startTick_;
+  std::chrono::steady_clock::time_point start_;
   http_t* http_;
 };
 

@@ -86,8 +86,9 @@ class Spooler {
   }
 };
 
-// The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf). Each of its calls gives up
-// after kCupsTimeoutMs without an answer (a server that accepts and never answers included).
+// The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf). Each of its calls (however
+// many requests it makes) gives up once it has lasted kCupsTimeoutMs, on the program's clock or the
+// machine's, while the server is silent (a server that accepts and never answers included).
 Spooler& CupsSpooler();
 constexpr int kCupsTimeoutMs = 5000;
 // Another limit for those calls (tests); 0 goes back to kCupsTimeoutMs.

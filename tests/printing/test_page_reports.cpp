@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/app_settings.h"
 #include "tests/support/pdf_words.h"
+#include "platform/print/kept_copies.h"
 #include "platform/print/printers.h"
 #include "printing/histogram_print.h"
 #include "printing/r_print_helper.h"
@@ -280,6 +282,52 @@ TEST_F(PageReports, HistoryPagesOnePerSampleUntilCancelled) {
   o = PrintHistoryPage({a, b}, Settings(1, 1, {0}), PrintTime(), cancel);
   EXPECT_TRUE(o.cancelled);
   EXPECT_EQ(o.reports, 0);
+}
+
+// The note written before a page report is handed to its queue names the report's samples in the
+// report's language: a run that ends during the hand-over leaves a report the next run names so,
+// not by its document's title.
+TEST_F(PageReports, TheNoteBeforeTheHandOverNamesTheReportsSamples) {
+  // A queue that reads the note as it stands when the job reaches it.
+  struct NoteAtHandOver : QueueList {
+    print::FollowedJob note;
+    bool read = false;
+    int Submit(const std::string& printer, const std::string& pdf, const std::string& title,
+               const print::SubmitOptions& o, std::string* error) override {
+      read = print::ReadKeptCopy(pdf, &note);
+      return QueueList::Submit(printer, pdf, title, o, error);
+    }
+  } queue;
+  queue.queues = {{"Lab", "", "", true, false}};
+  print::SetSpooler(&queue);
+  ReportSnapshot a = Sample(), b = Sample();
+  b.sampleNo = "13";
+  const std::atomic<uint8_t> go{0};
+  const struct {
+    const char* name;
+    std::function<PageReportOutcome()> print;
+    const char* sentence;
+    const char* unfollowed;
+  } cases[] = {
+      {"sample report, English", [&] { return PrintSampleReportPage(a, Settings(1, 1, {0}), PrintTime()); },
+       "The report of sample 12 was not printed", "Whether the report of sample 12 printed could not be followed"},
+      {"result report, Spanish", [&] { return PrintResultPage(b, Settings(2, 1, {0}), PrintTime()); },
+       "El informe de la muestra 13 no se imprimió", "No se pudo seguir si el informe de la muestra 13 se imprimió"},
+      {"history report, French", [&] { return PrintHistoryPage({a, b}, Settings(3, 1, {0}), PrintTime(), go); },
+       "Les rapports des échantillons 12, 13 n'ont pas été imprimés",
+       "Impossible de suivre si les rapports des échantillons 12, 13 ont été imprimés"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue.read = false;
+    const PageReportOutcome o = c.print();
+    ASSERT_TRUE(o.job.submitted);
+    ASSERT_TRUE(queue.read);
+    EXPECT_EQ(queue.note.jobId, 0);
+    EXPECT_EQ(queue.note.sentence, c.sentence);
+    EXPECT_EQ(queue.note.unfollowed, c.unfollowed);
+  }
+  print::SetSpooler(&queues_);
 }
 
 TEST_F(PageReports, ResultViewAndBrowserTextsDifferWhereTheirReportsDo) {

@@ -2,8 +2,10 @@
 // A file on a disk that does not answer, with the process's file writer running: through the
 // platform's seam, every write-side operation on a file of the given name (its opening for
 // writing, each write, its flush) waits, as on a frozen file system, until Release() lets the
-// disk answer again. Made with `silentNow` false, the disk answers until Stall(). The destructor releases it, stops the writer (which then writes what it
-// still holds) and only then removes the seam, so no thread is left waiting on the file.
+// disk answer again. A name ending in '/' is a folder: every such operation on a file in it (its
+// path starts with the name) waits. Made with `silentNow` false, the disk answers until Stall().
+// The destructor releases it, stops the writer (which then writes what it still holds) and only
+// then removes the seam, so no thread is left waiting on the file.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -23,7 +25,9 @@ class StalledFile {
     std::shared_ptr<State> s = state_;
     sys::SetIoFaultHook([s](sys::IoOp, const std::string& path) {
       const size_t slash = path.find_last_of('/');
-      if (path.substr(slash == std::string::npos ? 0 : slash + 1) != s->name) return sys::IoFault{};
+      const bool folder = !s->name.empty() && s->name.back() == '/';
+      if (folder ? path.rfind(s->name, 0) != 0 : path.substr(slash == std::string::npos ? 0 : slash + 1) != s->name)
+        return sys::IoFault{};
       std::unique_lock<std::mutex> g(s->mu);
       ++s->waiting;
       s->cv.notify_all();

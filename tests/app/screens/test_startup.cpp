@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <condition_variable>
 
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -34,6 +36,9 @@
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/db/connection.h"
+#include "platform/print/kept_copies.h"
+#include "platform/print/printers.h"
+#include "printing/print_line.h"
 #include "core/ado_conn.h"
 #include "screen_fixture.h"
 #include "tests/support/io_faults.h"
@@ -194,6 +199,102 @@ TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
   EXPECT_EQ(measurement::LostCountNotice, name);
   EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
   measurement::LostCountNotice.clear();
+}
+
+namespace {
+
+// A print server that answers, lists one other job, and holds each question about its jobs until
+// the test lets it answer.
+struct HeldListing : print::Spooler {
+  std::mutex m;
+  std::condition_variable cv;
+  bool answer = false;
+  int asked = 0;
+  std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+  bool SetDefault(const std::string&, std::string*) override { return true; }
+  int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+             std::string*) override {
+    return 0;
+  }
+  std::vector<print::JobListing> Jobs(const std::string&) override {
+    std::unique_lock<std::mutex> l(m);
+    ++asked;
+    cv.notify_all();
+    cv.wait(l, [&] { return answer; });
+    print::JobListing other;
+    other.id = 3;
+    other.title = "Log";
+    other.state = print::JobState::Completed;
+    other.created = 1796000000;
+    return {other};
+  }
+  int Asked() {
+    std::lock_guard<std::mutex> l(m);
+    return asked;
+  }
+  void Answer() {
+    std::lock_guard<std::mutex> l(m);
+    answer = true;
+    cv.notify_all();
+  }
+  // However a script ends, the server answers and the look can end.
+  struct AnswerAtEnd {
+    HeldListing& s;
+    ~AnswerAtEnd() { s.Answer(); }
+  };
+};
+
+}  // namespace
+
+// A run killed while it handed a report to its printer (the note beside the copy written, the
+// job's number not yet learnt) leaves the note. The next start tells it, once, in the system log
+// and in a box over the main menu, though nothing is printed in that run; the look asks the print
+// server off the screen's thread (the menu is up and answers while the server is silent). The start
+// after it tells nothing again, and the copy stays.
+TEST_F(StartupTest, AReportWhoseHandOverAKillCutOffIsToldAtTheNextStartOnce) {
+  const std::string dir = (Folder() / "printout").string() + "/";
+  std::filesystem::create_directories(dir);
+  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+  const std::string pdf = dir + "Specimen_20261201_090000.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n";
+  // The note as the killed run wrote it: queue, no number, the title and when it was handed over.
+  std::ofstream(print::KeptCopyRecordPath(pdf))
+      << "Lab\n0\ncreated=0\ntitle=Specimen\nsentence=\nunfollowed=\nhanded=1796000000\nwaiting=0\ntold=0\n";
+  HeldListing server;
+  print::SetSpooler(&server);
+  Sql("delete from SysLog");
+  const std::string told =
+      "Whether Specimen printed could not be followed: the program stopped while handing it to the printer, so it "
+      "may not have printed. A copy is kept as " + pdf;
+  bool menuWhileAsked = false;
+  std::vector<std::string> boxes;
+  RunStartup([&](ui::TestDriver& s) {
+    const HeldListing::AnswerAtEnd answerAtEnd{server};
+    ASSERT_TRUE(s.RunUntil([&] { return server.Asked() > 0 && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+    menuWhileAsked = s.MessageBox() == nullptr;
+    server.Answer();
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+    boxes.push_back(s.MessageBoxText());
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+    // The look has ended: no second notice comes.
+    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending(); }, 10000));
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
+    if (s.MessageBox()) boxes.push_back(s.MessageBoxText());
+  });
+  EXPECT_TRUE(menuWhileAsked);
+  EXPECT_EQ(boxes, std::vector<std::string>{told});
+  EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog where Event='Print'"), "Print|" + told);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  // The next start: told already, nothing again.
+  RunStartup([&](ui::TestDriver& s) {
+    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
+    EXPECT_EQ(s.MessageBox(), nullptr);
+  });
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "1");
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  print::SetSpooler(nullptr);
+  ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
 TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {

@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -734,21 +735,36 @@ TEST_F(PrintTest, RealPrintingSystemWithoutServerStillHasThePdfPrinter) {
   EXPECT_EQ(list.back().name, kPdfPrinterName);
 }
 
+namespace {
+
+// A loopback socket that listens and never answers; its descriptor (-1 when none could be made)
+// and "127.0.0.1:<port>" in `where`.
+int ListenSilently(std::string* where) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (server < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(server, 64) != 0 ||
+      getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(server);
+    return -1;
+  }
+  *where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  return server;
+}
+
+}  // namespace
+
 // A print server that takes the connection and never answers (a stopped process, a half-open
 // connection): a loopback socket that listens and reads nothing. Every call to the printing
 // system gives up and says what it knows; none waits for good (the socket is closed after a
 // minute, which would end a call that waits for good, so such a call is seen, not hung on).
 TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
-  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string where;
+  const int server = ListenSilently(&where);
   ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 64), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
   const std::string pdf = dir_ + "page.pdf";
   mkdir(dir_.c_str(), 0777);
   { std::ofstream(pdf) << "%PDF-1.4\n"; }
@@ -807,4 +823,52 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
       {"status", "unknown"},
   };
   EXPECT_EQ(got, expected);
+}
+
+// One call that makes several requests of a silent server (the list of printers asks more than
+// once) gives up at the one deadline of the call, not after the whole limit again for each request:
+// with a limit far longer than the test, the call ends once the program's clock has passed it.
+// (The server's sockets are closed after half a minute, which ends a call that would wait on.)
+TEST_F(PrintTest, ACallOfSeveralRequestsToASilentServerEndsAtItsOneDeadline) {
+  sys::Clock::UseManual();
+  std::string where;
+  const int server = ListenSilently(&where);
+  ASSERT_GE(server, 0);
+  print::SetSpooler(nullptr);
+  constexpr int kLimitMs = 600000;
+  print::SetCupsTimeoutMs(kLimitMs);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ended = false;
+  size_t listed = 99;
+  std::thread call([&] {
+    cupsSetServer(where.c_str());  // libcups keeps the server per thread
+    const size_t n = print::CurrentSpooler().List().size();
+    std::lock_guard<std::mutex> g(mu);
+    listed = n;
+    ended = true;
+    cv.notify_all();
+  });
+  // The call's first request reaches the server, which reads it and says nothing.
+  pollfd waiting{server, POLLIN, 0};
+  const bool connected = poll(&waiting, 1, 30000) == 1;
+  const int peer = connected ? accept4(server, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  pollfd asked{peer, POLLIN, 0};
+  const bool requested = peer >= 0 && poll(&asked, 1, 30000) == 1;
+  sys::Clock::Advance(kLimitMs);
+  bool endedInTime = false;
+  {
+    std::unique_lock<std::mutex> l(mu);
+    endedInTime = cv.wait_for(l, std::chrono::seconds(30), [&] { return ended; });
+  }
+  if (peer >= 0) close(peer);
+  close(server);
+  call.join();
+  print::SetCupsTimeoutMs(0);
+  sys::Clock::UseReal();
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(requested);
+  EXPECT_TRUE(endedInTime);
+  EXPECT_EQ(listed, 0u);
 }
