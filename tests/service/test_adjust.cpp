@@ -276,6 +276,7 @@ TEST_F(AdjustScreenTest, ASilentBoardEndsTheDownloadWithAMessageAndTheScreenStay
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(box, "No reply from the analyzer to \"Update\", it is being reset!");
+  sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 80", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());
 }

@@ -244,6 +244,7 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
   EXPECT_FALSE(endedDuringTest);
   EXPECT_EQ(box, "No reply from the analyzer to \"Repeat test\", it is being reset!");
   EXPECT_TRUE(screen.IsEnded());
+  sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 90", "AA FF"}));
 }
 

@@ -161,6 +161,7 @@ TEST_F(MechScreenTest, ASilentBoardKeepsTheScreenOnlyUntilTheTimeOut) {
   EXPECT_EQ(refused, "Operation not finished!");
   EXPECT_EQ(timedOut, "No reply from the analyzer to \"Liquid Syringe\", it is being reset!");
   EXPECT_EQ(resetTimedOut, "No reply from the analyzer to the reset; the screen can be left!");
+  sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 62", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());
 }
