@@ -67,7 +67,10 @@ TEST_F(LoopTest, PostedMessagesArriveInOrderAndSendReturnsTheResult) {
 // with a slice far beyond the wait's limit, every wait still sees the thread go idle (before, the
 // second idle pass came only when the slice ran out, so each action of a script cost a slice).
 TEST_F(LoopTest, AScriptsWaitForTheIdleLoopDoesNotWaitOutItsSlice) {
-  detail::Ctx().manualSliceMs = 600000;
+  struct Slice {
+    Slice() { detail::Ctx().manualSliceMs = 600000; }
+    ~Slice() { detail::Ctx().manualSliceMs = 50; }
+  } slice;
   Recorder w;
   ASSERT_TRUE(w.Create("Test", "w", WS_POPUP | WS_VISIBLE, Rect(0, 0, 50, 50), nullptr));
   std::vector<bool> settled;
@@ -81,7 +84,6 @@ TEST_F(LoopTest, AScriptsWaitForTheIdleLoopDoesNotWaitOutItsSlice) {
                             RunOnUiThread([&] { dlg.EndDialog(IDOK); });
                           },
                           60000));
-  detail::Ctx().manualSliceMs = 50;
   EXPECT_EQ(settled, (std::vector<bool>{true, true, true}));
   EXPECT_EQ(w.got.size(), 3u);
 }
