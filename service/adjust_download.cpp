@@ -9,7 +9,26 @@ namespace service {
 
 using analyzer::BoxIcon;
 
+namespace {
+
+// "Update(&U)" as the operation's name: "Update".
+std::string WithoutAccelerator(std::string caption) {
+  const size_t at = caption.find("(&");
+  if (at != std::string::npos) caption.erase(at);
+  return caption;
+}
+
+}  // namespace
+
+std::string AdjustDownload::UpdateText(int lang) {
+  return PickText(lang, "更新(&U)", "Update(&U)", "Actualizar(&U)", "Mettre à jour(&U)", "Оновити(&U)");
+}
+
 void AdjustDownload::Start(const AdjustValues& v) {
+  if (waiting()) {
+    host_.Message(OperationNotFinishedText(AppSettings.LanguageIndex), BoxIcon::None);
+    return;
+  }
   v_ = v;
   step_ = 0;
   SendStep();
@@ -37,8 +56,9 @@ void AdjustDownload::OnFrame(const analyzer::BoardReply& r) {
     host_.Message("Checksum error!", BoxIcon::Warning);
     return;
   }
+  if (TakeResetAnswer(r)) return;  // the reset after a give-up: the screen can download again
   if (TakeSensorReportLogged(r, host_)) return;
-  if (!waiting() || r.cls != analyzer::FrameClassCommand || r.status != analyzer::kReplyDone ||
+  if (!waiting() || restoring() || r.cls != analyzer::FrameClassCommand || r.status != analyzer::kReplyDone ||
       r.command != awaitedCommand())
     return;
   ++step_;
@@ -59,8 +79,14 @@ void AdjustDownload::OnFrame(const analyzer::BoardReply& r) {
 }
 
 void AdjustDownload::OnTimeout() {
+  const int lang = AppSettings.LanguageIndex;
+  if (ResetGivenUp()) {
+    host_.Message(ResetUnansweredText(LeftPlace::Screen, lang), BoxIcon::Warning);
+    return;
+  }
   step_ = 0;
-  host_.Message(NoReplyText(AppSettings.LanguageIndex), BoxIcon::Warning);
+  SendResetAfterGiveUp();
+  host_.Message(GivenUpText({WithoutAccelerator(UpdateText(lang))}, lang), BoxIcon::Warning);
 }
 
 }  // namespace service

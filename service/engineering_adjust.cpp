@@ -124,11 +124,11 @@ bool CEngineeringAdjust::OnInitDialog() {
               "Temps d'alerte de colmatage(S): >", "Час попередження засмічення(С): >"}},
       {1819, {"气泡报警时间(秒): <", "Warning time of air bubble(S): <", "Tiempo de aviso de burbuja(S): <",
               "Temps d'alerte de bulle d'air(S): <", "Час попередження бульбашки(С): <"}},
-      {kUpdateId, {"更新(&U)", "Update(&U)", "Actualizar(&U)", "Mettre à jour(&U)", "Оновити(&U)"}},
       {kSetDefaultId, {"设为默认(&S)", "Set Default(&S)", "Fijar predeterminado(&S)", "Définir par défaut(&S)", "Зберегти типові(&S)"}},
       {kReadDefaultId, {"读取默认(&R)", "Read Default(&R)", "Leer predeterminado(&R)", "Lire par défaut(&R)", "Прочитати типові(&R)"}},
   };
   for (const Text& x : kTexts) SetDlgItemText(x.id, PickText(lang, x.t[0], x.t[1], x.t[2], x.t[3], x.t[4]));
+  SetDlgItemText(kUpdateId, AdjustDownload::UpdateText(lang));
   SetDlgItemText(ui::IDCANCEL, ExitText(lang));
   if (AppSettings.UserLevel == 2)
     if (Window* w = GetDlgItem(kSetDefaultId)) w->EnableWindow(false);

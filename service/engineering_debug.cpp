@@ -71,6 +71,14 @@ const char* const kMovementFailed[4] = {"X轴电机运动出错！", "Z轴电机
 
 }  // namespace
 
+std::string NeedleLabelText(int index, int lang) {
+  static const char* const kChineseNeedles[5] = {"采样针上位", "针外壁清洗位", "加样吸样位", "WBC池位", "RBC池位"};
+  if (index < 0 || index > 4) return {};
+  if (lang == 0) return kChineseNeedles[index];
+  const char* word = PickText(lang, "", "Needle position", "Posición de aguja", "Position de l'aiguille", "Положення голки");
+  return StrPrintf("%s %d", word, index + 1);
+}
+
 EngineeringDebug::EngineeringDebug(DebugPageHost& host, CADOConn* conn) : ServiceSequence(host), page_(host), conn_(conn) {
   DebugExitAllowed = true;
 }
@@ -130,22 +138,28 @@ bool EngineeringDebug::CheckNeedlePositions(const NeedleTexts& t) {
   return true;
 }
 
+bool EngineeringDebug::RefusedWhileRestoring() {
+  if (!restoring()) return false;
+  host_.Message(OperationNotFinishedText(AppSettings.LanguageIndex), BoxIcon::None);
+  return true;
+}
+
 void EngineeringDebug::OnSwitch(int which) {
-  if (which < 0 || which > 2) return;
+  if (which < 0 || which > 2 || RefusedWhileRestoring()) return;
   const uint8_t s = switches_[which];
   SendClosingPrompt(EF, static_cast<uint8_t>(analyzer::debug::Output60V + which), s, 0);
   if (s == 1) boardMoved_ = true;
 }
 
 void EngineeringDebug::OnStep(int motor, int direction, const std::string& stepsText) {
-  if (motor < 0 || motor > 3 || !CheckSteps(stepsText)) return;
+  if (motor < 0 || motor > 3 || RefusedWhileRestoring() || !CheckSteps(stepsText)) return;
   const uint8_t n = static_cast<uint8_t>(LeadingInteger(stepsText));
   SendClosingPrompt(EF, static_cast<uint8_t>(analyzer::debug::MoveX + motor), direction ? 1 : 0, n);
   boardMoved_ = true;
 }
 
 void EngineeringDebug::OnNeedleSend(int index, const NeedleTexts& t) {
-  if (!commandIdle_ || index < 0 || index > 4 || !CheckNeedlePositions(t)) return;
+  if (RefusedWhileRestoring() || !commandIdle_ || index < 0 || index > 4 || !CheckNeedlePositions(t)) return;
   for (int i = 0; i < 5; ++i) needles_[i] = static_cast<int>(LeadingInteger(t.pos[i]));
   const analyzer::SignedParam p = analyzer::SplitSigned(needles_[index]);
   commandIdle_ = false;
@@ -154,7 +168,7 @@ void EngineeringDebug::OnNeedleSend(int index, const NeedleTexts& t) {
 }
 
 void EngineeringDebug::OnPressureSend(const std::string& target, const std::string& deviation, const NeedleTexts& t) {
-  if (!commandIdle_ || !CheckNeedlePositions(t)) return;
+  if (RefusedWhileRestoring() || !commandIdle_ || !CheckNeedlePositions(t)) return;
   const int lang = AppSettings.LanguageIndex;
   page_.SetTestCount("0");
   const std::string outOfRange = PickText(lang, "压力目标值超出范围！", "Pressure target value is out of range!",
@@ -203,13 +217,14 @@ void EngineeringDebug::OnPressureSend(const std::string& target, const std::stri
 }
 
 void EngineeringDebug::OnMachineReset() {
-  if (!commandIdle_) return;
+  if (RefusedWhileRestoring() || !commandIdle_) return;
   commandIdle_ = false;
   closing_ = false;
   SendClosingPrompt(A, cmd::Reset, 0, 0, kReplyTimeoutMs);
 }
 
 void EngineeringDebug::OnPollTick() {
+  if (restoring()) return;  // nothing goes to the board before the reset's answer
   SendClosingPrompt(CC, analyzer::status::Pressure);
   const sys::LocalTime t = sys::Clock::Now();
   page_.ShowPollTime(StrPrintf("%.2d:%.2d:%.2d", t.hour, t.minute, t.second));
@@ -227,7 +242,7 @@ void EngineeringDebug::SendTest(uint8_t command, bool withParameters) {
 }
 
 void EngineeringDebug::OnTestStart(const std::string& countText) {
-  if (!commandIdle_) return;
+  if (RefusedWhileRestoring() || !commandIdle_) return;
   if (!IsIntegerText(countText)) {
     host_.Message(PickText(AppSettings.LanguageIndex, "请输入整数测试次数！", "Please input integer for test times!",
                            "¡Introduzca un entero para las veces de prueba!", "Veuillez saisir un entier pour le nombre de tests!",
@@ -305,6 +320,8 @@ void EngineeringDebug::OnExit(const NeedleTexts& t) {
     FinishExit();
     return;
   }
+  // The reset after a give-up is out already: its answer (or its give-up) closes the page.
+  if (restoring()) return;
   SendClosingPrompt(A, cmd::Reset, 0, 0, kReplyTimeoutMs);
 }
 
@@ -314,11 +331,44 @@ void EngineeringDebug::FinishExit() {
 }
 
 void EngineeringDebug::OnLeaveTab() {
-  if (!boardMoved_ || testRunning_) return;
+  if (!boardMoved_ || testRunning_ || restoring()) return;
   SendClosingPrompt(A, cmd::Reset, 0, 0, commandIdle_ ? kReplyTimeoutMs : 0);
 }
 
-void EngineeringDebug::OnTimeout() { EndWait(NoReplyText(AppSettings.LanguageIndex)); }
+std::string EngineeringDebug::AwaitedName(int lang) const {
+  if (testRunning_)
+    return PickText(lang, "重复测试", "Repeat test", "Prueba repetida", "Test répété", "Повторний тест");
+  if (awaitedCommand() == analyzer::debug::PressureTarget)
+    return PickText(lang, "压力目标值", "Pressure target", "Objetivo de presión", "Cible de pression", "Цільовий тиск");
+  for (int i = 0; i < 5; ++i)
+    if (analyzer::NeedlePositionCommand(i + 1) == awaitedCommand()) return NeedleLabelText(i, lang);
+  return {};
+}
+
+void EngineeringDebug::OnTimeout() {
+  const int lang = AppSettings.LanguageIndex;
+  if (ResetGivenUp() || (awaitedClass() == A && awaitedCommand() == cmd::Reset)) {
+    // A reset unanswered (after a give-up, the operator's own, the exit's or the tab change's) is
+    // not followed by another: the page takes commands again, and says the screen can be left.
+    commandIdle_ = true;
+    host_.Message(ResetUnansweredText(LeftPlace::Screen, lang), BoxIcon::Warning);
+    if (closing_) {
+      closing_ = false;
+      FinishExit();  // the positions are stored
+    }
+    return;
+  }
+  const std::string name = AwaitedName(lang);
+  if (testRunning_) EndTest();
+  if (awaitedClass() == EF && awaitedCommand() == analyzer::debug::PressureTarget) {
+    page_.EnableSwitches(true);
+    page_.EnableTestStart(true);
+    page_.EnablePressureSend(true);
+  }
+  commandIdle_ = false;
+  SendResetAfterGiveUp();
+  host_.Message(GivenUpText({name}, lang), BoxIcon::Warning);
+}
 
 void EngineeringDebug::EndWait(const std::string& message) {
   if (testRunning_) {
@@ -346,6 +396,12 @@ void EngineeringDebug::OnFrame(const analyzer::BoardReply& r) {
   const int lang = AppSettings.LanguageIndex;
   if (!r.checksumOk) {
     host_.Message(ChecksumErrorText(lang), BoxIcon::Warning);
+    return;
+  }
+  if (TakeResetAnswer(r)) {
+    // The reset after a give-up is answered: the page takes commands again.
+    commandIdle_ = true;
+    if (closing_) FinishExit();
     return;
   }
   const uint8_t c = r.command, s = r.status, b4 = frame_[4];

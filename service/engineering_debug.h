@@ -6,8 +6,13 @@
 // times or until stopped) and the exit, which stores the needle positions and resets the board
 // when it was moved.
 //
-// Every wait for a reply has a time-out, after which the page is idle again (and an exit that
-// waited closes), so the debug screen can always be left.
+// Every wait for a reply has a time-out, so the debug screen can always be left. An operation
+// not answered by then (a needle position, the pressure target, a step of the repeat test) is
+// given up: the board may still be at work on it, so it is reset before anything else goes to it
+// and before the operator is told which operation went unanswered; the page takes no command until
+// the reset is answered, or given up in its turn, which it says. A reset unanswered (that one, the
+// operator's Machine Reset, the exit's or the tab change's) is not followed by another: the page is
+// free again (an exit that waited closes).
 #include <cstdint>
 #include <string>
 
@@ -47,6 +52,9 @@ class DebugPageHost : public virtual analyzer::BoardHost {
 struct NeedleTexts {
   std::string pos[5];
 };
+
+// The label of needle position 0..4: in Chinese the position's name, else "Needle position 1" ..
+std::string NeedleLabelText(int index, int language);
 
 class EngineeringDebug : public ServiceSequence {
  public:
@@ -89,9 +97,13 @@ class EngineeringDebug : public ServiceSequence {
  private:
   void OnFrame(const analyzer::BoardReply& reply) override;
   void OnTimeout() override;
-  // A wait ended without the awaited reply (time-out or refusal): the page is idle again, a
-  // running repeat test ends, an exit closes the page.
+  // A wait ended by the board's refusal: the page is idle again, a running repeat test ends, an
+  // exit closes the page.
   void EndWait(const std::string& message);
+  // True (after "Operation not finished!") while the reset after a give-up is out.
+  bool RefusedWhileRestoring();
+  // The operation awaited, by what the operator pressed for it.
+  std::string AwaitedName(int language) const;
   void EndTest();
   void SaveNeedles();
   void FinishExit();

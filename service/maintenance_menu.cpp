@@ -75,19 +75,10 @@ std::string OperationName(uint8_t command, int lang) {
 }  // namespace
 
 std::string MaintenanceMenu::UnansweredText(uint8_t command, int lang) {
-  const std::string pattern = PickText(lang, "前端无应答（%s），正在复位！", "No reply from the analyzer to \"%s\", it is being reset!",
-                                       "¡El analizador no responde a \"%s\", se está reiniciando!",
-                                       "L'analyseur ne répond pas à \"%s\", il est réinitialisé !",
-                                       "Аналізатор не відповідає на \"%s\", виконується скидання!");
-  return StrPrintf(pattern.c_str(), OperationName(command, lang).c_str());
+  return GivenUpText({OperationName(command, lang)}, lang);
 }
 
-std::string MaintenanceMenu::ResetUnansweredText(int lang) {
-  return PickText(lang, "前端无应答复位指令，可退出本菜单！", "No reply from the analyzer to the reset; the menu can be left!",
-                  "¡El analizador no responde al reinicio; puede salir del menú!",
-                  "L'analyseur ne répond pas à la réinitialisation ; le menu peut être quitté !",
-                  "Аналізатор не відповідає на скидання; меню можна закрити!");
-}
+std::string MaintenanceMenu::ResetUnansweredText(int lang) { return service::ResetUnansweredText(LeftPlace::Menu, lang); }
 
 MaintenanceMenu::MaintenanceMenu(MaintenanceHost& host, CADOConn* conn)
     : ServiceSequence(host), menu_(host), conn_(conn) {}
@@ -252,7 +243,7 @@ bool MaintenanceMenu::CanExit() { return Allowed({MenuCheck::Busy, MenuCheck::So
 void MaintenanceMenu::Finish(bool message) {
   StopWaiting();
   idle_ = true;
-  restoring_ = false;
+  EndRestoring();
   soaking_ = false;
   if (timerRunning_) menu_.StopSoakTimer();
   timerRunning_ = false;
@@ -275,7 +266,7 @@ void MaintenanceMenu::BookReagent(uint8_t command) {
 void MaintenanceMenu::OnTimeout() {
   if (idle_) return;
   const int lang = AppSettings.LanguageIndex;
-  if (restoring_ || awaitedCommand() == cmd::Reset) {
+  if (ResetGivenUp() || awaitedCommand() == cmd::Reset) {
     // A reset that was not answered (the one after a give-up, or the operator's own Machine
     // Reset) is not followed by another: the menu waits no longer, can be left or used again,
     // and says so.
@@ -291,9 +282,8 @@ void MaintenanceMenu::OnTimeout() {
   // (or its give-up) before it takes another operation.
   Finish(false);
   idle_ = false;
-  restoring_ = true;
   repeater_.OnAcknowledged();
-  SendCommand(analyzer::FrameClassCommand, cmd::Reset, 0, 0, kResetTimeoutMs);
+  SendResetAfterGiveUp();
   menu_.SetProgress(measurement::TestScreenText(measurement::ScreenText::Restoring, lang));
   host_.Message(UnansweredText(command, lang), BoxIcon::Warning);
 }
@@ -347,7 +337,7 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
   }
   if (!waiting()) return;  // nothing is awaited: a stray acknowledgement changes nothing
   const uint8_t awaited = awaitedCommand();
-  if (restoring_ && r.cls == analyzer::FrameClassCommand && r.command == cmd::Reset) {
+  if (TakeResetAnswer(r)) {
     // The reset after a give-up is answered (whatever its status byte): the menu is free again.
     Finish(false);
     return;

@@ -38,8 +38,7 @@ enum class MenuCheck { Busy, Soaking, Level };
 class MaintenanceMenu : public ServiceSequence {
  public:
   static constexpr int64_t kOperationTimeoutMs = 180000;
-  // The reset that follows an operation given up: four times the board's answer to a request.
-  static constexpr int64_t kResetTimeoutMs = 28000;
+  static constexpr int64_t kResetTimeoutMs = kResetAfterGiveUpMs;
 
   MaintenanceMenu(MaintenanceHost& host, CADOConn* conn);
 
@@ -92,7 +91,6 @@ class MaintenanceMenu : public ServiceSequence {
   CADOConn* conn_;
   analyzer::RefusalRepeater repeater_;
   bool idle_ = true;
-  bool restoring_ = false;  // the reset after an operation given up is awaited
   bool soaking_ = false;
   bool timerRunning_ = false;
   int minutes_ = 9, seconds_ = 60;

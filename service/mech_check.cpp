@@ -2,6 +2,7 @@
 
 #include "analyzer/command_catalogue.h"
 #include "core/app_settings.h"
+#include "core/value_format.h"
 
 namespace service {
 
@@ -15,9 +16,40 @@ std::string FrontEndCheckErrorText(int lang) {
                   "Erreur de contrôle de la commande de l'analyseur!", "Помилка перевірки команди аналізатора!");
 }
 
+std::string MechanicsPartText(int part, int lang) {
+  switch (part) {
+    case 0: return PickText(lang, "采样针", "Needle", "Aguja", "Aiguille", "Голка");
+    case 1: return PickText(lang, "小车", "Carriage", "Carro", "Chariot", "Каретка");
+    case 2: return PickText(lang, "液体注射器", "Liquid Syringe", "Jeringa de líquido", "Seringue de liquide", "Шприц рідини");
+    case 3: return PickText(lang, "负压注射器", "Pressure Syringe", "Jeringa de presión", "Seringue de pression", "Шприц тиску");
+    default: return {};
+  }
+}
+
+std::string ValveButtonText(int valve, int lang) {
+  if (valve == 12) return PickText(lang, "所有阀", "All Valves", "Todas las válvulas", "Toutes les vannes", "Усі клапани");
+  return StrPrintf("%s %d", PickText(lang, "阀", "Valve", "Válvula", "Vanne", "Клапан"), valve);
+}
+
+namespace {
+
+// The button that sent `command`.
+std::string CommandName(uint8_t command, int lang) {
+  if (command >= cmd::CheckNeedle && command <= cmd::CheckNeedle + 3) return MechanicsPartText(command - cmd::CheckNeedle, lang);
+  return ValveButtonText(command - cmd::Valve1 + 1, lang);
+}
+
+}  // namespace
+
 MechCheck::MechCheck(MechanicsHost& host) : ServiceSequence(host), mech_(host) { AllValvesPending = 0; }
 
 void MechCheck::Send(uint8_t command) {
+  // Nothing goes to the board while the reset after a give-up is out, and a command the board is
+  // still at work on is not sent again.
+  if (restoring() || outstanding_.count(command)) {
+    host_.Message(OperationNotFinishedText(AppSettings.LanguageIndex), BoxIcon::None);
+    return;
+  }
   outstanding_.insert(command);
   SendCommand(analyzer::FrameClassCommand, command, 0, 0, kReplyTimeoutMs);
 }
@@ -33,7 +65,7 @@ void MechCheck::SendValve(int valve) {
 }
 
 void MechCheck::SendAllValves() {
-  if (AllValvesPending) {
+  if (AllValvesPending || restoring()) {
     host_.Message(OperationNotFinishedText(AppSettings.LanguageIndex), BoxIcon::None);
     return;
   }
@@ -61,6 +93,7 @@ void MechCheck::OnFrame(const analyzer::BoardReply& r) {
     SendCommand(analyzer::FrameClassFault, analyzer::fault::ChecksumNotice);
     return;
   }
+  if (TakeResetAnswer(r)) return;  // the reset after a give-up: the screen is free again
   if (TakeSensorReportLogged(r, host_)) return;
   if (!outstanding_.count(r.command)) return;  // not the answer to a command sent from here
   const bool isValve = r.command >= cmd::Valve1 && r.command <= cmd::AllValves;
@@ -84,9 +117,18 @@ void MechCheck::OnFrame(const analyzer::BoardReply& r) {
 }
 
 void MechCheck::OnTimeout() {
+  const int lang = AppSettings.LanguageIndex;
+  if (ResetGivenUp()) {
+    host_.Message(ResetUnansweredText(LeftPlace::Screen, lang), BoxIcon::Warning);
+    return;
+  }
+  // Given up: a late answer finds nothing outstanding and changes nothing.
+  std::vector<std::string> names;
+  for (uint8_t command : outstanding_) names.push_back(CommandName(command, lang));
   outstanding_.clear();
   AllValvesPending = 0;
-  host_.Message(NoReplyText(AppSettings.LanguageIndex), BoxIcon::Warning);
+  SendResetAfterGiveUp();
+  host_.Message(GivenUpText(names, lang), BoxIcon::Warning);
 }
 
 }  // namespace service

@@ -60,12 +60,8 @@ bool CMechCheckDlg::OnInitDialog() {
                                     "Перевірка механіки"));
   SetDlgItemText(kPartHeadId, PickText(lang, "机械部件", "Mechanics", "Mecánica", "Mécanique", "Механіка"));
   SetDlgItemText(kResultHeadId, PickText(lang, "结果", "Result", "Resultado", "Résultat", "Результат"));
-  SetDlgItemText(kNeedleId, PickText(lang, "采样针", "Needle", "Aguja", "Aiguille", "Голка"));
-  SetDlgItemText(kCarriageId, PickText(lang, "小车", "Carriage", "Carro", "Chariot", "Каретка"));
-  SetDlgItemText(kLiquidSyringeId, PickText(lang, "液体注射器", "Liquid Syringe", "Jeringa de líquido",
-                                            "Seringue de liquide", "Шприц рідини"));
-  SetDlgItemText(kPressureSyringeId, PickText(lang, "负压注射器", "Pressure Syringe", "Jeringa de presión",
-                                              "Seringue de pression", "Шприц тиску"));
+  const int parts[4] = {kNeedleId, kCarriageId, kLiquidSyringeId, kPressureSyringeId};
+  for (int i = 0; i < 4; ++i) SetDlgItemText(parts[i], MechanicsPartText(i, lang));
   SetDlgItemText(kValvesId, PickText(lang, "电磁阀", "Valves", "Válvulas", "Vannes", "Клапани"));
   SetDlgItemText(ui::IDCANCEL, ExitText(lang));
   ApplyDialogFontToChildren(this, &SharedDialogFont());

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "analyzer/command_catalogue.h"
 #include "core/app_settings.h"
 #include "core/utilies.h"
+#include "core/value_format.h"
 #include "platform/sys/clock.h"
 
 namespace service {
@@ -41,6 +43,24 @@ void ServiceSequence::SendCommand(uint8_t cls, uint8_t command, uint8_t p1, uint
   host_.Send(analyzer::BuildCommandFrame(cls, command, p1, p2));
 }
 
+void ServiceSequence::SendResetAfterGiveUp() {
+  restoring_ = true;
+  SendCommand(analyzer::FrameClassCommand, analyzer::cmd::Reset, 0, 0, kResetAfterGiveUpMs);
+}
+
+bool ServiceSequence::TakeResetAnswer(const analyzer::BoardReply& reply) {
+  if (!restoring_ || reply.cls != analyzer::FrameClassCommand || reply.command != analyzer::cmd::Reset) return false;
+  restoring_ = false;
+  StopWaiting();
+  return true;
+}
+
+bool ServiceSequence::ResetGivenUp() {
+  if (!restoring_) return false;
+  restoring_ = false;
+  return true;
+}
+
 bool TakeSensorReportLogged(const analyzer::BoardReply& reply, analyzer::BoardHost& host) {
   return analyzer::TakeSensorReport(reply, true, host);
 }
@@ -65,6 +85,31 @@ std::string NoReplyText(int lang) {
                   "¡El analizador no responde, la operación se detuvo!",
                   "L'analyseur ne répond pas, l'opération a été arrêtée!",
                   "Аналізатор не відповідає, операцію зупинено!");
+}
+
+std::string GivenUpText(const std::vector<std::string>& operations, int lang) {
+  std::string names;
+  for (const std::string& name : operations) {
+    if (!names.empty()) names += lang == 0 ? "，" : ", ";
+    names += lang == 0 ? name : "\"" + name + "\"";
+  }
+  const std::string pattern = PickText(lang, "前端无应答（%s），正在复位！", "No reply from the analyzer to %s, it is being reset!",
+                                       "¡El analizador no responde a %s, se está reiniciando!",
+                                       "L'analyseur ne répond pas à %s, il est réinitialisé !",
+                                       "Аналізатор не відповідає на %s, виконується скидання!");
+  return StrPrintf(pattern.c_str(), names.c_str());
+}
+
+std::string ResetUnansweredText(LeftPlace place, int lang) {
+  if (place == LeftPlace::Menu)
+    return PickText(lang, "前端无应答复位指令，可退出本菜单！", "No reply from the analyzer to the reset; the menu can be left!",
+                    "¡El analizador no responde al reinicio; puede salir del menú!",
+                    "L'analyseur ne répond pas à la réinitialisation ; le menu peut être quitté !",
+                    "Аналізатор не відповідає на скидання; меню можна закрити!");
+  return PickText(lang, "前端无应答复位指令，可退出本界面！", "No reply from the analyzer to the reset; the screen can be left!",
+                  "¡El analizador no responde al reinicio; puede salir de la pantalla!",
+                  "L'analyseur ne répond pas à la réinitialisation ; l'écran peut être quitté !",
+                  "Аналізатор не відповідає на скидання; екран можна закрити!");
 }
 
 std::string RefusedText(int lang) {

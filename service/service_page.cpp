@@ -166,10 +166,8 @@ void CService::SetTexts() {
   for (int id : kStepButtonIds) SetDlgItemText(id, stepping);
   const char* send = PickText(lang, "发送", "Send", "Enviar", "Envoyer", "Надіслати");
   const int needleLabels[5] = {1884, 1883, 1885, 1886, 1887};
-  static const char* const kChineseNeedles[5] = {"采样针上位", "针外壁清洗位", "加样吸样位", "WBC池位", "RBC池位"};
-  const char* word = PickText(lang, "", "Needle position", "Posición de aguja", "Position de l'aiguille", "Положення голки");
   for (int i = 0; i < 5; ++i) {
-    SetDlgItemText(needleLabels[i], lang == 0 ? std::string(kChineseNeedles[i]) : StrPrintf("%s %d", word, i + 1));
+    SetDlgItemText(needleLabels[i], NeedleLabelText(i, lang));
     SetDlgItemText(kNeedleSendIds[i], send);
   }
   for (int i = 0; i < 3; ++i) SetSwitchCaption(i, false);
@@ -225,7 +223,9 @@ void CService::OnTimer(uintptr_t id) {
   if (id == kPollTimer) logic_->OnPollTick();
 }
 
-void CService::Message(const std::string& text, analyzer::BoxIcon icon) { analyzer::ShowBox(this, text, icon); }
+// Through the debug screen, which holds a time-out (and the board's replies) while the box is open:
+// what the page tells comes in the order it happened.
+void CService::Message(const std::string& text, analyzer::BoxIcon icon) { link_.Message(text, icon); }
 
 void CService::ClosePrompt() {
   // The box ends as its close button ends it; the page goes on from where it showed it.

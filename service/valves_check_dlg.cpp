@@ -43,10 +43,7 @@ bool CValvesCheckDlg::OnInitDialog() {
   const int lang = AppSettings.LanguageIndex;
   SetWindowText(PickText(lang, "电磁阀检测", "Electromagnetic valve detection", "Detección de electroválvulas",
                          "Détection des électrovannes", "Перевірка електромагнітних клапанів"));
-  const char* valveWord = PickText(lang, "阀", "Valve", "Válvula", "Vanne", "Клапан");
-  for (int i = 0; i < 11; ++i) SetDlgItemText(kFirstValveId + i, StrPrintf("%s %d", valveWord, i + 1));
-  SetDlgItemText(kAllValvesId, PickText(lang, "所有阀", "All Valves", "Todas las válvulas", "Toutes les vannes",
-                                        "Усі клапани"));
+  for (int i = 0; i < 12; ++i) SetDlgItemText(kFirstValveId + i, ValveButtonText(i + 1, lang));
   SetDlgItemText(ui::IDCANCEL, ExitText(lang));
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   for (auto& b : valves_) b.SetBitmaps(446, 448, 447);

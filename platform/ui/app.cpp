@@ -189,7 +189,7 @@ void WaitForWork() {
   } else {
     // The manual clock wakes us through its advance listener; a slice keeps us safe from a
     // missed notification.
-    timeoutMs = 50;
+    timeoutMs = c.manualSliceMs.load();
   }
   if (c.composeNeeded) timeoutMs = timeoutMs < 0 ? kComposeIntervalMs : std::min<int64_t>(timeoutMs, kComposeIntervalMs);
   std::unique_lock<std::mutex> lk(c.mu);

@@ -32,21 +32,28 @@ bool TestDriver::Start(int width, int height) {
 
 void TestDriver::Stop() { Shutdown(); }
 
-void TestDriver::Settle() {
+bool TestDriver::Settle() {
   if (IsUiThread()) {
     PumpPending();
-    return;
+    return true;
   }
   auto& c = Ctx();
-  // Two idle passes after this point: the UI thread found nothing more to do.
+  // Two idle passes after this point: the UI thread found nothing more to do. It is woken for
+  // each: unwoken after its first it would sleep out its slice of real time before the second,
+  // and every action of a script (each timer an Advance stops at) would cost that slice.
   uint64_t start;
   {
     std::lock_guard<std::mutex> g(c.mu);
     start = c.idleCount.load();
   }
-  detail::Wake();
-  std::unique_lock<std::mutex> lk(c.mu);
-  c.idleCv.wait_for(lk, std::chrono::seconds(10), [&] { return c.idleCount.load() >= start + 2 || !c.alive.load(); });
+  for (uint64_t pass = 1; pass <= 2; ++pass) {
+    detail::Wake();
+    std::unique_lock<std::mutex> lk(c.mu);
+    if (!c.idleCv.wait_for(lk, std::chrono::seconds(10),
+                           [&] { return c.idleCount.load() >= start + pass || !c.alive.load(); }))
+      return false;
+  }
+  return true;
 }
 
 bool TestDriver::RunScript(const std::function<void()>& body, const std::function<void(TestDriver&)>& script,

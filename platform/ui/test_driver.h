@@ -26,8 +26,9 @@ class TestDriver {
   static bool Start(int width = 800, int height = 600);
   static void Stop();
 
-  // Handles everything that is ready (UI thread) or waits until the UI thread is idle.
-  void Settle();
+  // Handles everything that is ready (UI thread) or waits until the UI thread is idle: it went
+  // round its loop twice finding nothing to do. False when it did not within 10 s of real time.
+  bool Settle();
   // Runs `body` on this (UI) thread and `script` on a helper thread; returns when both end.
   // The script's actions wait for the UI; `body` normally runs a modal screen that the script
   // closes. The script is given up (and reported false) after `realLimitMs` of real time.

@@ -200,12 +200,16 @@ TEST_F(DownloadTest, OnlyTheAcknowledgementOfTheCommandSentAdvancesTheChain) {
   EXPECT_EQ(host.sent[1][2], 0x81);
 }
 
+// Given up, the chain is followed by a reset before anything else; it can start again once the
+// reset is answered.
 TEST_F(DownloadTest, AChainWithoutAnAcknowledgementEndsAfterTheTimeOutAndCanStartAgain) {
   dl.Start(v);
   Ack(0x80);
   AdvanceAndPoll(dl, AdjustDownload::kAckTimeoutMs);
+  EXPECT_EQ(host.Commands().back(), "AA FF");
+  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Update\", it is being reset!");
+  Feed(dl, Frame(FrameClassCommand, 0xFF, 0xFF));
   EXPECT_FALSE(dl.running());
-  EXPECT_EQ(host.LastMessage(), NoReplyText(1));
   dl.Start(v);
   EXPECT_EQ(host.sent.back()[2], 0x80);
   EXPECT_EQ(dl.step(), 0);
@@ -271,7 +275,9 @@ TEST_F(AdjustScreenTest, ASilentBoardEndsTheDownloadWithAMessageAndTheScreenStay
                             box = TakeBox(s);
                             s.Press(ui::IDCANCEL);
                           }));
-  EXPECT_EQ(box, NoReplyText(1));
+  EXPECT_EQ(box, "No reply from the analyzer to \"Update\", it is being reset!");
+  sim.WaitForReceived(2, 3000);
+  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 80", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());
 }
 

@@ -114,8 +114,10 @@ TEST_F(PageTest, NeedlePositionsGoAsSignAndMagnitudeAndWaitForTheirAcknowledgeme
 TEST_F(PageTest, ANeedlePositionWithoutAReplyFreesThePageAfterTheTimeOut) {
   page.OnNeedleSend(2, Needles());
   AdvanceAndPoll(page, EngineeringDebug::kReplyTimeoutMs);
+  EXPECT_EQ(host.Commands(), (std::vector<std::string>{"EF 11", "AA FF"}));
+  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Needle position 3\", it is being reset!");
+  Reply(FrameClassCommand, 0xFF);
   EXPECT_TRUE(page.commandIdle());
-  EXPECT_EQ(host.LastMessage(), NoReplyText(1));
 }
 
 TEST_F(PageTest, ThePressureTargetIsCheckedSentAndStartsThePoll) {
@@ -288,7 +290,8 @@ TEST_F(PageTest, ARepeatTestEndsWhenTheBoardStopsAnsweringOrRefuses) {
   AdvanceAndPoll(page, EngineeringDebug::kCountTimeoutMs);
   EXPECT_FALSE(page.testRunning());
   EXPECT_TRUE(DebugExitAllowed);
-  EXPECT_EQ(host.LastMessage(), NoReplyText(1));
+  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Repeat test\", it is being reset!");
+  Reply(FrameClassCommand, 0xFF);  // the reset after the give-up
 
   page.OnTestStart("3");
   Reply(FrameClassCommand, 0x90);
@@ -339,7 +342,7 @@ TEST_F(PageTest, ExitAfterAMoveResetsTheBoardAndClosesOnItsReplyOrAfterTheTimeOu
   silent.OnExit(Needles());
   AdvanceAndPoll(silent, EngineeringDebug::kReplyTimeoutMs);
   EXPECT_EQ(h.closed, 1);
-  EXPECT_EQ(h.LastMessage(), NoReplyText(1));
+  EXPECT_EQ(h.LastMessage(), ResetUnansweredText(LeftPlace::Screen, 1));
 }
 
 TEST_F(PageTest, AnExitRefusedByTheNeedleCheckLeavesThePageUsable) {
@@ -477,7 +480,7 @@ TEST_F(DebugScreenTest, ASilentBoardStillLetsTheScreenClose) {
                             box = TakeBox(s);
                             s.RunUntil([&] { return screen.IsEnded(); }, 3000);
                           }));
-  EXPECT_EQ(box, NoReplyText(1));
+  EXPECT_EQ(box, ResetUnansweredText(LeftPlace::Screen, 1));
   EXPECT_TRUE(screen.IsEnded());
 }
 

@@ -68,7 +68,11 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 const std::string kNotFinished = "Operation not finished!";
 const std::string kFinished = "Operation finished!";
-const std::string kNoReply = "No reply from the analyzer, the operation was stopped!";
+// An operation given up: the board is reset and the operation named; that reset unanswered too.
+std::string GivenUp(const std::string& name) {
+  return "No reply from the analyzer to \"" + name + "\", it is being reset!";
+}
+const std::string kResetUnanswered = "No reply from the analyzer to the reset; the screen can be left!";
 const std::string kDrainPipelineQuestion =
     "Take out the Reagent probes from the diluent, cleanser and lyse bottle,then click OK";
 
@@ -137,6 +141,8 @@ std::vector<Row> MenuWhileDrainingRows() {
 std::vector<Row> DebugPageRows() {
   using P = CService;
   const int64_t wait = EngineeringDebug::kReplyTimeoutMs + 1000;
+  // The operation's wait, then the reset's after it.
+  const int64_t waitAndReset = EngineeringDebug::kReplyTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000;
   std::vector<Row> rows;
   // The switches and the motors' steps go out on every tap, unanswered or not.
   const char* const switches[3] = {"60V Output", "Power Saving Mode", "Motor Enable"};
@@ -152,17 +158,19 @@ std::vector<Row> DebugPageRows() {
                     .frames = {f, f}});
   }
   // A needle position waits for its acknowledgement: the second tap sends nothing, and the
-  // silent board's wait is given up once.
+  // silent board's wait is given up once, reset once, and that reset given up.
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
     rows.push_back({.name = "Needle position " + std::to_string(i + 1), .screen = On::DebugPage,
-                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = wait, .afterWait = {{kNoReply}},
-                    .frames = {needles[i]}});
+                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = waitAndReset,
+                    .afterWait = {{GivenUp("Needle position " + std::to_string(i + 1))}, {kResetUnanswered}},
+                    .frames = {needles[i], "AA FF"}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
-                  .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA FF"}});
+                  .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
   rows.push_back({.name = "Pressure Send", .screen = On::DebugPage, .button = P::kPressureSendId, .silent = true,
-                  .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"EF 08"}});
+                  .waitMs = waitAndReset, .afterWait = {{GivenUp("Pressure target")}, {kResetUnanswered}},
+                  .frames = {"EF 08", "AA FF"}});
   // A repeat test of 0 counts does nothing; Stop with no test running neither.
   rows.push_back({.name = "Test Start, 0 counts", .screen = On::DebugPage, .button = P::kTestStartId, .silent = true});
   rows.push_back({.name = "Test Stop", .screen = On::DebugPage, .button = P::kTestStopId, .silent = true});
@@ -204,37 +212,42 @@ std::vector<Row> ToolsRows() {
 
 std::vector<Row> MechanicsRows() {
   using M = CMechCheckDlg;
-  const int64_t wait = MechCheck::kReplyTimeoutMs + 1000;
+  const int64_t wait = MechCheck::kReplyTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000;
   std::vector<Row> rows;
-  // A check goes out on every tap; the silent board's wait is given up once.
+  // A check goes out once: the second tap finds it outstanding. The silent board's wait is given
+  // up once, reset once, and that reset given up.
   const int checks[4] = {M::kNeedleId, M::kCarriageId, M::kLiquidSyringeId, M::kPressureSyringeId};
-  const char* const names[4] = {"Needle", "Carriage", "Liquid syringe", "Pressure syringe"};
+  const char* const names[4] = {"Needle", "Carriage", "Liquid Syringe", "Pressure Syringe"};
   for (int i = 0; i < 4; ++i) {
     const std::string f = "AA 6" + std::to_string(i);
-    rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true, .waitMs = wait,
-                    .afterWait = {{kNoReply}}, .frames = {f, f}});
+    rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true,
+                    .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp(names[i])}, {kResetUnanswered}},
+                    .frames = {f, "AA FF"}});
   }
   // The valve check opens on the first tap; the second lands on it where no valve button is.
   rows.push_back({.name = "Valves", .screen = On::Mechanics, .button = M::kValvesId, .opensScreen = true});
-  // A valve goes out on every tap; "All Valves" refuses a second run while one is unanswered.
+  // A valve goes out once while it is unanswered, "All Valves" too.
   for (int v = 1; v <= 11; ++v) {
     char f[8];
     std::snprintf(f, sizeof f, "AA %02X", 0x70 + v - 1);
-    rows.push_back({.name = "Valve " + std::to_string(v), .screen = On::Valves,
-                    .button = CValvesCheckDlg::kFirstValveId + v - 1, .silent = true, .waitMs = wait,
-                    .afterWait = {{kNoReply}}, .frames = {f, f}});
+    const std::string name = "Valve " + std::to_string(v);
+    rows.push_back({.name = name, .screen = On::Valves, .button = CValvesCheckDlg::kFirstValveId + v - 1,
+                    .silent = true, .boxes = {{kNotFinished}}, .waitMs = wait,
+                    .afterWait = {{GivenUp(name)}, {kResetUnanswered}}, .frames = {f, "AA FF"}});
   }
   rows.push_back({.name = "All Valves", .screen = On::Valves, .button = CValvesCheckDlg::kAllValvesId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kNoReply}}, .frames = {"AA 7B"}});
+                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp("All Valves")}, {kResetUnanswered}},
+                  .frames = {"AA 7B", "AA FF"}});
   return rows;
 }
 
 std::vector<Row> AdjustRows() {
   using A = CEngineeringAdjust;
-  // Update starts the download again from its first step on each tap.
+  // Update is refused while its download runs: AA 80 goes out once.
   return {
-      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true,
-       .waitMs = AdjustDownload::kAckTimeoutMs + 1000, .afterWait = {{kNoReply}}, .frames = {"AA 80", "AA 80"}},
+      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true, .boxes = {{kNotFinished}},
+       .waitMs = AdjustDownload::kAckTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000,
+       .afterWait = {{GivenUp("Update")}, {kResetUnanswered}}, .frames = {"AA 80", "AA FF"}},
       // The box opens on the first tap; the second lands on the screen beneath it.
       {.name = "Set Default", .screen = On::Adjust, .button = A::kSetDefaultId, .boxes = {{"Data saved!"}}},
       {.name = "Read Default", .screen = On::Adjust, .button = A::kReadDefaultId},

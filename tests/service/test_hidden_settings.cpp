@@ -242,9 +242,10 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
                             s.RunUntil([&] { return screen.IsEnded(); }, 3000);
                           }));
   EXPECT_FALSE(endedDuringTest);
-  EXPECT_EQ(box, NoReplyText(1));
+  EXPECT_EQ(box, "No reply from the analyzer to \"Repeat test\", it is being reset!");
   EXPECT_TRUE(screen.IsEnded());
-  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 90"}));
+  sim.WaitForReceived(2, 3000);
+  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 90", "AA FF"}));
 }
 
 }  // namespace

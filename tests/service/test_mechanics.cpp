@@ -81,8 +81,10 @@ TEST_F(MechTest, ADamagedAnswerIsReportedAndTheScreenWaitsOnlyUntilTheTimeOut) {
   EXPECT_EQ(Hex(host.sent[1]), "7E DD 00 00 00 00 00 00 00 00 00 00 DD E7");
   EXPECT_FALSE(check.idle());
   AdvanceAndPoll(check, MechCheck::kReplyTimeoutMs);
+  EXPECT_EQ(host.Commands().back(), "AA FF");
+  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Carriage\", it is being reset!");
+  Reply(FrameClassCommand, 0xFF);  // the reset after the give-up
   EXPECT_TRUE(check.idle());
-  EXPECT_EQ(host.LastMessage(), NoReplyText(1));
   EXPECT_TRUE(check.CanExit());
 }
 
@@ -144,7 +146,7 @@ TEST_F(MechScreenTest, ABoardFaultShowsError) {
 TEST_F(MechScreenTest, ASilentBoardKeepsTheScreenOnlyUntilTheTimeOut) {
   sim.SetSilent(true);
   CMechCheckDlg screen(nullptr);
-  std::string refused, timedOut;
+  std::string refused, timedOut, resetTimedOut;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             s.Press(CMechCheckDlg::kLiquidSyringeId);
@@ -152,10 +154,15 @@ TEST_F(MechScreenTest, ASilentBoardKeepsTheScreenOnlyUntilTheTimeOut) {
                             refused = TakeBox(s);
                             s.Advance(MechCheck::kReplyTimeoutMs + 1000);
                             timedOut = TakeBox(s);
+                            s.Advance(MechCheck::kResetAfterGiveUpMs + 1000);
+                            resetTimedOut = TakeBox(s);
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(refused, "Operation not finished!");
-  EXPECT_EQ(timedOut, NoReplyText(1));
+  EXPECT_EQ(timedOut, "No reply from the analyzer to \"Liquid Syringe\", it is being reset!");
+  EXPECT_EQ(resetTimedOut, "No reply from the analyzer to the reset; the screen can be left!");
+  sim.WaitForReceived(2, 3000);
+  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 62", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());
 }
 
@@ -173,10 +180,14 @@ TEST_F(MechScreenTest, ATimeOutUnderTheRefusalIsShownAfterIt) {
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
                             s.Advance(MechCheck::kReplyTimeoutMs + 2000);
                             boxes = TakeBoxes(s);
+                            s.Advance(MechCheck::kResetAfterGiveUpMs + 1000);
+                            for (const std::string& box : TakeBoxes(s)) boxes.push_back(box);
                             s.Press(ui::IDCANCEL);
                             s.RunUntil([&] { return screen.IsEnded(); }, 1000);
                           }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!", NoReplyText(1)}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!",
+                                             "No reply from the analyzer to \"Needle\", it is being reset!",
+                                             "No reply from the analyzer to the reset; the screen can be left!"}));
   EXPECT_TRUE(screen.IsEnded());
 }
 

@@ -117,6 +117,8 @@ struct Context {
   std::atomic<int> faults{0};
   // Incremented each time the UI thread finds nothing to do (the test driver waits on it).
   std::atomic<uint64_t> idleCount{0};
+  // On the manual clock the idle UI thread looks again after this much real time even unwoken.
+  std::atomic<int64_t> manualSliceMs{50};
   std::condition_variable idleCv;
 };
 

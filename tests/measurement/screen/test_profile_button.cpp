@@ -135,6 +135,8 @@ TEST_F(ProfileButton, OpenPatientScreenFollowsTheCount) {
                             s.Find(IDC_PI_SAMPLE_NO)->SetWindowText("7");
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            // What the key press posted to the patient screen is handled first.
+                            s.Settle();
                             editableDuring = s.Enabled(IDC_PI_SAMPLE_NO);
                             numberDuring = s.Text(IDC_PI_SAMPLE_NO);
                             ASSERT_TRUE(s.RunUntil(

@@ -555,6 +555,64 @@ TEST_F(CycleWaits, TheResetAfterALostCountSaysRestoringUntilItIsAnswered) {
   }
 }
 
+// A count lost to a fault, and the reset after it answered only 20 s later: after its 7-s deadline
+// (it is sent again meanwhile, and the board answers each in turn) but within the reset's own
+// allowance. The operator presses the analyzer's key while the reset is out: the press is refused
+// and the operator told so, and nothing of it is kept: no count starts when the reset is answered.
+// Pressed again at "Ready", the sample is counted.
+TEST_F(CycleWaits, AKeyPressedDuringASlowResetIsRefusedAndStartsNothing) {
+  CSampleTest screen(nullptr);
+  const std::string notReady = "Not ready: the key press was not taken, press it again at \"Ready\"!";
+  std::string box, statusAtPress, lineAtPress, statusAfter;
+  bool reset = false, told = false, back = false, counted = false;
+  size_t from = 0, atPress = 0, startsBeforeReady = 1;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.SetAckDelay(0x01, 4000);
+                            sim.SetAckDelay(0xFF, 20000);
+                            from = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                            sim.SendRawNow(Frame(0xDD, 0x01, {0x02}));
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            reset = RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA FF"); }, 100);
+                            RunBoard(s, 2000, [] { return false; }, 500);
+                            statusAtPress = s.Text(IDC_STATUS);
+                            // The key report goes on the line at once, ahead of the reset's answer.
+                            atPress = sim.ReceivedCount();
+                            sim.SendRawNow(Frame(0xCC, 0xFF));
+                            told = RunBoard(s, 1000, [&] {
+                              return s.Text(IDC_MESSAGE).find(notReady) != std::string::npos;
+                            }, 100);
+                            lineAtPress = s.Text(IDC_MESSAGE);
+                            back = RunBoard(s, 30000, [&] {
+                              return screen.ready() && !screen.cycle().resetAwaited();
+                            }, 500);
+                            // The answers to the resets sent again come in turn, and change nothing.
+                            RunBoard(s, 30000, [] { return false; }, 2000);
+                            statusAfter = s.Text(IDC_STATUS);
+                            startsBeforeReady = ReceivedTimes(atPress, "AA 01");
+                            sim.SetAckDelay(0xFF, -1);
+                            sim.SetAckDelay(0x01, -1);
+                            counted = CountOne(s, screen);
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(box, "Liquid syringe abnormal!");
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(statusAtPress, "Restoring...");
+  EXPECT_TRUE(told) << lineAtPress;
+  EXPECT_TRUE(back);
+  EXPECT_EQ(startsBeforeReady, 0u);
+  EXPECT_EQ(statusAfter, "Ready");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s
 // and said so, and nothing after it). At the start's first deadline (30 s and the count time) the
 // board is asked for its last frame, which is that acknowledgement: the sample goes on and is

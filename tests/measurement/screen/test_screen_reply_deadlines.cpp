@@ -248,12 +248,15 @@ TEST_F(ScreenReplyDeadlines, RepeatedRinseAndWakeRepliesAreBookedOnce) {
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             s.Advance(3100);
+                            const size_t atKey = sim.ReceivedCount();
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 8000));
                             s.AnswerMessageBox(ui::IDOK);  // the rinse question
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
                             boxes.push_back(s.MessageBoxText());
                             s.AnswerMessageBox(ui::IDOK);
+                            // The rinse's own sample-mode request has reached the board first.
+                            s.RunUntil([&] { return ReceivedSince(atKey, "AA 90"); }, 3000);
                             afterRinse = analyzer::Reagents().volumes().DiluentVol;
                             beforeRepeat = sim.ReceivedCount();
                             sim.SendRaw(Frame(0xAA, 0x40, {0xFF}));

@@ -9,6 +9,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/ui/app.h"
+#include "platform/ui/detail/context.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/window.h"
@@ -60,6 +61,31 @@ TEST_F(LoopTest, PostedMessagesArriveInOrderAndSendReturnsTheResult) {
   ASSERT_EQ(w.got.size(), 6u);
   EXPECT_EQ(w.got[0].first, WM_USER + 2u);  // a send is handled at once
   for (int i = 0; i < 5; ++i) EXPECT_EQ(w.got[static_cast<size_t>(i + 1)].second, static_cast<WParam>(i));
+}
+
+// A script's wait for the UI thread to be idle never rests on the thread's own look-again slice:
+// with a slice far beyond the wait's limit, every wait still sees the thread go idle (before, the
+// second idle pass came only when the slice ran out, so each action of a script cost a slice).
+TEST_F(LoopTest, AScriptsWaitForTheIdleLoopDoesNotWaitOutItsSlice) {
+  struct Slice {
+    Slice() { detail::Ctx().manualSliceMs = 600000; }
+    ~Slice() { detail::Ctx().manualSliceMs = 50; }
+  } slice;
+  Recorder w;
+  ASSERT_TRUE(w.Create("Test", "w", WS_POPUP | WS_VISIBLE, Rect(0, 0, 50, 50), nullptr));
+  std::vector<bool> settled;
+  Dialog dlg(SmallTemplate());
+  ASSERT_TRUE(d.RunScript([&] { dlg.DoModal(); },
+                          [&](TestDriver& s) {
+                            for (int i = 0; i < 3; ++i) {
+                              w.PostMessage(WM_USER + 1, static_cast<WParam>(i));
+                              settled.push_back(s.Settle());
+                            }
+                            RunOnUiThread([&] { dlg.EndDialog(IDOK); });
+                          },
+                          60000));
+  EXPECT_EQ(settled, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(w.got.size(), 3u);
 }
 
 TEST_F(LoopTest, TimersFireOnTheProgramClockOncePerPeriodAndStopWhenKilled) {
