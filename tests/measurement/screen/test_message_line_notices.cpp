@@ -117,13 +117,15 @@ ui::Rect LaidOut(const std::string& text, const draw::Font& font, int width) {
   return r;
 }
 
-class MessageLineNotices : public CountedSampleTest, public ::testing::WithParamInterface<Display> {
+class NoticeScreenTest : public CountedSampleTest {
  protected:
   void TearDown() override {
     ui::SetStaticTextFitter({});
     CountedSampleTest::TearDown();
   }
 };
+
+class MessageLineNotices : public NoticeScreenTest, public ::testing::WithParamInterface<Display> {};
 
 TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEveryLanguage) {
   const draw::Color kAlarmRed = draw::RGB(159, 0, 0);
@@ -223,6 +225,101 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
         for (int y = header.top; y < header.bottom; ++y)
           for (int x = header.left; x < header.right; ++x) changed += bare.GetPixel(x, y) != cleared.GetPixel(x, y);
         EXPECT_EQ(changed, 0);
+        Leave(s, screen);
+      }));
+    }
+  }
+}
+
+// The part of a kept file's path a notice must show whole: the file's name, or of a folder its
+// last folder with its '/'.
+std::string NamedPart(const std::string& path) {
+  if (path.back() != '/') return path.substr(path.rfind('/') + 1);
+  return path.substr(path.rfind('/', path.size() - 2) + 1);
+}
+
+// Whether every pixel of `r` is alike in the two pictures.
+bool SamePixels(const draw::Bitmap& a, const draw::Bitmap& b, const ui::Rect& r) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+  return true;
+}
+
+// Every notice that names a kept file, on the two smaller displays in every language, with the
+// program in a folder of 47 characters and of 80: the sample shown keeps its number, name, sex
+// and age in view (no part of the red box over them, their pixels as before the notice), and the
+// file's name is read whole at the end of the last line, the text laid out inside the box's room
+// at a readable size.
+TEST_F(NoticeScreenTest, ANoticeNamingAKeptFileLeavesTheShownSampleInViewAndItsFileNameWhole) {
+  const std::string name = "Test_Report_20261211_100000.pdf";
+  const std::string folder47 = "/opt/quorvex/analyzers/qx4150_laboratory_02/bin";
+  const std::string folder80 = "/srv/laboratories/haematology_department_north_wing/instruments/qx4150_unit_0002";
+  ASSERT_EQ(folder47.size(), 47u);
+  ASSERT_EQ(folder80.size(), 80u);
+  const int identity[] = {IDC_NO_LABEL, IDC_SAMPLE_NO, IDC_NAME_LABEL, IDC_NAME,
+                          IDC_SEX_LABEL, IDC_SEX, IDC_AGE_LABEL, IDC_AGE};
+  for (const Display& display : {kDisplays[0], kDisplays[1]}) {
+    ASSERT_TRUE(support::StartProgramDisplay(display.width, display.height, display.scale, display.large != 0));
+    for (int lang = 0; lang < 5; ++lang) {
+      SCOPED_TRACE(std::to_string(display.width) + " language " + std::to_string(lang));
+      AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+      CSampleTest screen(nullptr);
+      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, screen));
+        // A sample with its patient, as the header shows it after a count.
+        std::vector<ui::Rect> shownAt;
+        s.RunUntil([&] {
+          s.Find(IDC_SAMPLE_NO)->SetWindowText("12");
+          s.Find(IDC_NAME)->SetWindowText("Olha Kovalenko");
+          s.Find(IDC_SEX)->SetWindowText(lang == 4 ? "Жін." : "F");
+          s.Find(IDC_AGE)->SetWindowText("45");
+          for (int id : identity) shownAt.push_back(s.Find(id)->GetWindowRect());
+          return true;
+        });
+        s.RunUntil([&] { return false; }, 50);
+        const draw::Bitmap bare = s.Screen();
+        for (const std::string& folder : {folder47, folder80}) {
+          const std::string pdf = folder + "/PrintOut/" + name;
+          for (const Notice& n : AllNotices(lang, pdf)) {
+            if (!EndsInPath(n.text)) continue;
+            SCOPED_TRACE(std::to_string(folder.size()) + " characters, " + n.name + ": " + n.text);
+            s.RunUntil([&] {
+              screen.ShowWarning("");
+              return true;
+            });
+            TellNotPrinted(n.text);
+            ASSERT_TRUE(s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }));
+            std::string shown;
+            ui::Rect box, room;
+            draw::Font font;
+            s.RunUntil([&] {
+              auto* line = dynamic_cast<CMessageLine*>(s.Find(IDC_MESSAGE));
+              if (!line) return true;
+              shown = line->GetWindowText();
+              box = line->GetWindowRect();
+              font = line->DrawnFont();
+              room = MessageTextRoom(line->GetClientRect(), font);
+              return true;
+            });
+            const draw::Bitmap shot = s.Screen();
+            // The sample's identity: no part of the box over it, and drawn as it was.
+            for (size_t i = 0; i < shownAt.size(); ++i) {
+              EXPECT_TRUE(box.Intersect(shownAt[i]).IsEmpty()) << "the box covers control " << identity[i];
+              EXPECT_TRUE(SamePixels(bare, shot, shownAt[i])) << "control " << identity[i] << " is not in view";
+            }
+            // The file's name whole at the end of the last line.
+            const std::string path = n.text.substr(n.text.rfind(' ') + 1), named = NamedPart(path);
+            const std::string last = shown.substr(shown.rfind('\n') + 1);
+            ASSERT_GE(last.size(), named.size()) << shown;
+            EXPECT_EQ(last.substr(last.size() - named.size()), named) << shown;
+            // Read at a readable size, every line inside the room it is laid out in.
+            EXPECT_GE(std::abs(font.height), display.smallestPx);
+            const ui::Rect laid = LaidOut(shown, font, room.Width());
+            EXPECT_LE(laid.Width(), room.Width()) << shown;
+            EXPECT_LE(laid.Height(), room.Height()) << shown << " at " << std::abs(font.height) << " px";
+          }
+        }
         Leave(s, screen);
       }));
     }
