@@ -28,11 +28,12 @@ inline constexpr uint32_t WM_WATCHED_PARTS = ui::WM_USER + 1515;
 
 // Where the keyboard's window (of size `keyboard`) goes on a display of size `display` so that
 // it leaves `field` (the field it types into, in display coordinates; empty when there is none),
-// `watched` (what the operator watches while typing, WM_WATCHED_PARTS) and `buttons` free: the screen's keyboard button (whose second tap takes the keyboard away) and
-// the other buttons the operator reaches for while typing or right after, OK, Save, Cancel, the
-// group choices. A tap meant for one of them then never lands on a key. Where there is room it
-// also leaves `controls` free, the screen's other controls the operator may tap next (the rows
-// lists and tables show, edit and combo boxes); static text is never kept free. The places
+// `watched` (what the operator watches while typing, WM_WATCHED_PARTS) and `buttons` free: the
+// screen's keyboard button (whose second tap takes the keyboard away) and the other buttons the
+// operator reaches for while typing or right after, OK, Save, Cancel, the group choices. A tap
+// meant for one of them then never lands on a key. Where there is room it also leaves `controls`
+// free, the screen's other controls the operator may tap next (the rows lists and tables show,
+// edit and combo boxes); other static text is never kept free. The places
 // tried, in this order: centred across at the bottom of the display, centred at the top, at the
 // bottom and the top against the left and the right edge, then every height from the bottom up
 // (centred, left, right), then, from the bottom up, every place against the edges of the field,

@@ -182,29 +182,42 @@ class KeyboardClearSweep : public ScreenSweep {
     ScreenSweep::TearDown();
   }
 
+  // The fields of `screen` the operator types into and its keyboard button (null: none).
+  static void FieldsAndKey(ui::TestDriver& s, ui::Window* screen, std::vector<ui::Window*>* fields, ui::Window** key) {
+    s.RunUntil([&] {
+      *fields = Fields(screen);
+      *key = FindKeyboardButton(screen);
+      return true;
+    });
+  }
+  // The keyboard taken away and its window put nowhere, as before the first tap.
+  void TakeKeyboardAway(ui::TestDriver& s) {
+    s.RunUntil([&] {
+      HideOnScreenKeyboard();
+      return true;
+    });
+    std::lock_guard<std::mutex> held(keyboard_.lock);
+    keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
+    keyboard_.shown = false;
+  }
+  // Where the keyboard's window is, and whether it is shown.
+  draw::Rect KeyboardNow(bool* shown) {
+    std::lock_guard<std::mutex> held(keyboard_.lock);
+    *shown = keyboard_.shown;
+    return keyboard_.rect;
+  }
+
   // Each field of the screen tapped in turn, then the keyboard button, and the keyboard's place
   // looked at.
   void Check(const std::string& where, const std::function<void()>& open) {
     Sweep(where, open, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
       std::vector<ui::Window*> fields;
       ui::Window* key = nullptr;
-      s.RunUntil([&] {
-        fields = Fields(screen);
-        key = FindKeyboardButton(screen);
-        return true;
-      });
+      FieldsAndKey(s, screen, &fields, &key);
       if (fields.empty() || !key) return;
       ++screens_;
       for (ui::Window* field : fields) {
-        s.RunUntil([&] {
-          HideOnScreenKeyboard();
-          return true;
-        });
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
-          keyboard_.shown = false;
-        }
+        TakeKeyboardAway(s);
         const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
         if (!s.Press(field) || !s.Press(key)) {
           Finding(at, "could not be tapped, or its keyboard button");
@@ -219,13 +232,8 @@ class KeyboardClearSweep : public ScreenSweep {
           focus = ui::Window::GetFocus();
           return true;
         });
-        draw::Rect k;
         bool shown = false;
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          k = keyboard_.rect;
-          shown = keyboard_.shown;
-        }
+        const draw::Rect k = KeyboardNow(&shown);
         if (focus != field) continue;  // the screen moved on (a box, another screen): nothing typed here
         if (!shown || k.left == kNowhere) {
           Finding(at, "the keyboard button brought up no keyboard");
@@ -298,24 +306,12 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
     Sweep(where, [] { RunScreen("CDebugSel"); }, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
       std::vector<ui::Window*> fields;
       ui::Window* key = nullptr;
-      s.RunUntil([&] {
-        fields = Fields(screen);
-        key = FindKeyboardButton(screen);
-        return true;
-      });
+      FieldsAndKey(s, screen, &fields, &key);
       ASSERT_NE(key, nullptr) << where;
       ASSERT_FALSE(fields.empty()) << where;
       for (ui::Window* field : fields) {
         const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
-        s.RunUntil([&] {
-          HideOnScreenKeyboard();
-          return true;
-        });
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
-          keyboard_.shown = false;
-        }
+        TakeKeyboardAway(s);
         ASSERT_TRUE(s.Press(field)) << at;
         ASSERT_TRUE(s.Press(key)) << at;
         std::vector<std::pair<int, draw::Rect>> kept;
@@ -329,13 +325,8 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
           return true;
         });
         EXPECT_EQ(focus, field) << at;
-        draw::Rect k;
         bool shown = false;
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          k = keyboard_.rect;
-          shown = keyboard_.shown;
-        }
+        const draw::Rect k = KeyboardNow(&shown);
         ASSERT_TRUE(shown && k.left != kNowhere) << at << ": no keyboard came up";
         EXPECT_EQ(kept.size(), 1 + std::size(watched)) << at;
         for (const auto& [id, r] : kept)
