@@ -19,6 +19,7 @@
 #include "platform/sys/shell_open.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/focus_history.h"
 #include "platform/ui/foreign_window.h"
 #include "platform/ui/message_box.h"
@@ -55,6 +56,7 @@ struct Keyboard {
   draw::Rect field;
   std::vector<draw::Rect> buttons;                     // the screen's buttons, kept free
   std::vector<draw::Rect> controls;                    // its lists, fields and the like, kept free after them
+  std::vector<draw::Rect> watched;                     // its readings and outputs' states, kept free before the buttons
   unsigned waiting = 0;                                // the current wait for a new window
   ui::WindowHandle watch = 0;                          // the watch on the screen that called it up
 };
@@ -91,11 +93,13 @@ std::string FindWindow(const OnScreenKeyboardWindows& w, const std::vector<std::
 }
 
 void Place(const OnScreenKeyboardWindows& w, const std::string& title, draw::Size display, const draw::Rect& field,
-           const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
+           const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls,
+           const std::vector<draw::Rect>& watched) {
   draw::Rect r;
   bool shown = false;
   if (!w.geometry(title, &r, &shown)) return;
-  const draw::Point at = OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons, controls);
+  const draw::Point at =
+      OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons, controls, watched);
   if (at != r.TopLeft()) w.move(title, at.x, at.y);
 }
 
@@ -116,7 +120,7 @@ void WaitAndPlace(std::vector<std::string> titles, unsigned wait) {
     const OnScreenKeyboardWindows& w = *k.windows;
     const std::string title = FindWindow(w, titles, nullptr, nullptr);
     if (!title.empty()) {
-      if (k.wanted) Place(w, title, k.display, k.field, k.buttons, k.controls);
+      if (k.wanted) Place(w, title, k.display, k.field, k.buttons, k.controls, k.watched);
       else w.hide(title);
       return;
     }
@@ -229,10 +233,14 @@ draw::Rect TappedPart(ui::Window* c) {
 // Where the controls of `screen` lie that the operator may tap while the keyboard is up, at any
 // depth, shown and working: into `buttons` every button but the group frames (push buttons, the
 // keyboard button, radios and check boxes, owner-drawn or not), into `controls` the other
-// tappable controls (of lists and tables the rows they show).
-void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vector<draw::Rect>* controls) {
+// tappable controls (of lists and tables the rows they show), into `watched` what its pages tell
+// the operator watches (WM_WATCHED_PARTS).
+void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vector<draw::Rect>* controls,
+                 std::vector<draw::Rect>* watched) {
   std::vector<ui::Window*> parents{screen};
-  for (size_t i = 0; i < parents.size(); ++i)
+  for (size_t i = 0; i < parents.size(); ++i) {
+    if (dynamic_cast<ui::Dialog*>(parents[i]))
+      parents[i]->SendMessage(WM_WATCHED_PARTS, 0, reinterpret_cast<ui::LParam>(watched));
     for (ui::Window* c : parents[i]->Children()) {
       if (!c->IsWindowVisible()) continue;
       parents.push_back(c);
@@ -243,12 +251,14 @@ void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vect
         if (const draw::Rect part = TappedPart(c); !part.IsEmpty()) controls->push_back(part);
       }
     }
+  }
 }
 
 }  // namespace
 
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
-                                  const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
+                                  const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls,
+                                  const std::vector<draw::Rect>& watched) {
   const int centre = std::max(0, (display.cx - keyboard.cx) / 2), right = std::max(0, display.cx - keyboard.cx);
   const int bottom = std::max(0, display.cy - keyboard.cy);
   std::vector<draw::Point> places{{centre, bottom}, {centre, 0}, {0, bottom}, {right, bottom}, {0, 0}, {right, 0}};
@@ -265,6 +275,7 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
     ys.push_back(r.top - keyboard.cy);
   };
   edges(field);
+  for (const draw::Rect& v : watched) edges(v);
   for (const draw::Rect& b : buttons) edges(b);
   for (const draw::Rect& o : controls) edges(o);
   auto onDisplay = [](std::vector<int>& v, int last) {
@@ -276,17 +287,19 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
   onDisplay(ys, bottom);
   for (auto y = ys.rbegin(); y != ys.rend(); ++y)
     for (int x : xs) places.emplace_back(x, *y);
-  // What a place covers: the field's area first, then the number of buttons, then the number of
-  // the other controls and how much of them (static text costs nothing).
-  using Cost = std::array<long, 4>;
+  // What a place covers: the field's area first, then how much of what the operator watches,
+  // then the number of buttons, then the number of the other controls and how much of them
+  // (other static text costs nothing).
+  using Cost = std::array<long, 5>;
   auto cost = [&](draw::Point at) {
     const draw::Rect r = draw::Rect::FromSize(at.x, at.y, keyboard.cx, keyboard.cy);
-    Cost c{Overlap(r, field), 0, 0, 0};
-    for (const draw::Rect& b : buttons) c[1] += Overlap(r, b) > 0 ? 1 : 0;
+    Cost c{Overlap(r, field), 0, 0, 0, 0};
+    for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
+    for (const draw::Rect& b : buttons) c[2] += Overlap(r, b) > 0 ? 1 : 0;
     for (const draw::Rect& o : controls) {
       const long area = Overlap(r, o);
-      c[2] += area > 0 ? 1 : 0;
-      c[3] += area;
+      c[3] += area > 0 ? 1 : 0;
+      c[4] += area;
     }
     return c;
   };
@@ -315,8 +328,8 @@ int ShowOnScreenKeyboard() {
   ui::Window* field = GiveFocusBack();
   const draw::Rect fieldRect = field ? field->GetWindowRect() : draw::Rect();
   ui::Window* screen = field ? field->GetTopLevel() : ui::Window::GetActiveWindow();
-  std::vector<draw::Rect> buttons, controls;
-  if (screen) TappablesOf(screen, &buttons, &controls);
+  std::vector<draw::Rect> buttons, controls, watched;
+  if (screen) TappablesOf(screen, &buttons, &controls, &watched);
   const std::vector<std::string> titles = Titles();
   std::unique_lock<std::mutex> held(k.lock);
   StopWaiter(k);
@@ -340,10 +353,11 @@ int ShowOnScreenKeyboard() {
   k.field = fieldRect;
   k.buttons = buttons;
   k.controls = controls;
+  k.watched = watched;
   WatchScreen(k, screen);
   for (const std::string& t : titles) {
     if (RaiseForeignWindow(t.c_str())) {
-      Place(w, t, display, fieldRect, buttons, controls);
+      Place(w, t, display, fieldRect, buttons, controls, watched);
       return 1;
     }
   }

@@ -19,24 +19,33 @@ inline constexpr int kKeyboardButtonId = 1514;
 // control that does not answer counts whole.
 inline constexpr uint32_t WM_TAPPED_HEIGHT = ui::WM_USER + 1514;
 
+// Sent by the keyboard to every page of controls (a dialog) of the screen it types into, to learn
+// what on it the operator watches while typing: the readings of the instrument and the state of
+// its outputs, which change as the typed values are sent. `lParam` points to a
+// std::vector<draw::Rect> that takes their rectangles in display coordinates; the answer is 1
+// when the page answered. A page that does not answer shows nothing watched.
+inline constexpr uint32_t WM_WATCHED_PARTS = ui::WM_USER + 1515;
+
 // Where the keyboard's window (of size `keyboard`) goes on a display of size `display` so that
-// it leaves `field` (the field it types into, in display coordinates; empty when there is none)
-// and `buttons` free: the screen's keyboard button (whose second tap takes the keyboard away) and
-// the other buttons the operator reaches for while typing or right after, OK, Save, Cancel, the
-// group choices. A tap meant for one of them then never lands on a key. Where there is room it
-// also leaves `controls` free, the screen's other controls the operator may tap next (the rows
-// lists and tables show, edit and combo boxes); static text is never kept free. The places
+// it leaves `field` (the field it types into, in display coordinates; empty when there is none),
+// `watched` (what the operator watches while typing, WM_WATCHED_PARTS) and `buttons` free: the
+// screen's keyboard button (whose second tap takes the keyboard away) and the other buttons the
+// operator reaches for while typing or right after, OK, Save, Cancel, the group choices. A tap
+// meant for one of them then never lands on a key. Where there is room it also leaves `controls`
+// free, the screen's other controls the operator may tap next (the rows lists and tables show,
+// edit and combo boxes); other static text is never kept free. The places
 // tried, in this order: centred across at the bottom of the display, centred at the top, at the
 // bottom and the top against the left and the right edge, then every height from the bottom up
 // (centred, left, right), then, from the bottom up, every place against the edges of the field,
-// the buttons and the controls (where a free place is, one of these is free too). The first
-// place that covers none of the field, the buttons and the controls is taken;
-// when there is none, the place that covers the least of the field, then the fewest buttons, then
-// the fewest controls, then the least of their area (the earlier on a tie).
-// Never off the display's top-left corner.
+// the watched parts, the buttons and the controls (where a free place is, one of these is free
+// too). The first place that covers none of the field, the watched parts, the buttons and the
+// controls is taken; when there is none, the place that covers the least of the field, then the
+// least of the watched parts, then the fewest buttons, then the fewest controls, then the least
+// of their area (the earlier on a tie). Never off the display's top-left corner.
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
                                   const std::vector<draw::Rect>& buttons = {},
-                                  const std::vector<draw::Rect>& controls = {});
+                                  const std::vector<draw::Rect>& controls = {},
+                                  const std::vector<draw::Rect>& watched = {});
 
 // Takes the keyboard off the display when it is shown (its program goes on running, for the
 // next tap).

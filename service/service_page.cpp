@@ -7,6 +7,7 @@
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
 #include "core/layout.h"
+#include "core/onscreen_keyboard.h"
 #include "core/value_format.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/messages.h"
@@ -285,6 +286,16 @@ void CService::ClosePage() {
 const draw::Brush* CService::OnCtlColor(draw::DC& dc, ui::Window* control, int ctlType) {
   if (ctlType == ui::CTLCOLOR_STATIC) return analyzer::ScreenLabelColours(dc);
   return ui::Dialog::OnCtlColor(dc, control, ctlType);
+}
+
+ui::LResult CService::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
+  if (msg != WM_WATCHED_PARTS) return ui::Dialog::WindowProc(msg, w, l);
+  // The outputs' switches with their captions (60 V, power saving, motors) and the pressure read
+  // back each second: a typed target or step is sent and its effect read there.
+  auto* parts = reinterpret_cast<std::vector<draw::Rect>*>(l);
+  for (int id : {1794, kSwitchIds[0], 1795, kSwitchIds[1], 1796, kSwitchIds[2], 1806, kPressureId, kPollTimeId})
+    if (ui::Window* c = GetDlgItem(id); c && c->IsWindowVisible()) parts->push_back(c->GetWindowRect());
+  return 1;
 }
 
 bool CService::OnEraseBkgnd(draw::DC& dc) {

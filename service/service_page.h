@@ -66,6 +66,8 @@ class CService : public ui::Dialog, public DebugPageHost {
   void OnTimer(uintptr_t id) override;
   const draw::Brush* OnCtlColor(draw::DC& dc, ui::Window* control, int ctlType) override;
   bool OnEraseBkgnd(draw::DC& dc) override;
+  // Tells the on-screen keyboard what the engineer watches while typing (WM_WATCHED_PARTS).
+  ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
 
  private:
   void SetTexts();

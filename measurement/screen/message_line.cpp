@@ -78,7 +78,7 @@ bool EndsInPath(const std::string& notice) {
 }
 
 std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Font& font, int width, int height,
-                         bool dropFolders, bool* fits) {
+                         bool dropFolders, bool afterSentence, bool* fits) {
   const ui::Rect room(0, 0, width, height);
   if (!EndsInPath(notice)) {
     *fits = TextFits(dc, notice, font, room, kNoticeFormat);
@@ -91,6 +91,12 @@ std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Fo
   const size_t n = folders.size();
   const int saved = dc.SaveDC();
   dc.SelectFont(font);
+  // The height of `text` as the line lays it out in the room's width.
+  const auto laidHeight = [&](const std::string& text) {
+    ui::Rect r(0, 0, width, 0);
+    dc.DrawText(text, &r, kNoticeFormat | draw::kDtCalcRect);
+    return r.Height();
+  };
   std::string text;
   *fits = false;
   for (size_t dropped = 0; dropped <= (dropFolders ? n : 0) && !*fits; ++dropped) {
@@ -100,17 +106,29 @@ std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Fo
     if (dropped > 0) parts.push_back("\xE2\x80\xA6/");  // "…/"
     parts.insert(parts.end(), folders.end() - static_cast<std::ptrdiff_t>(tail), folders.end());
     parts.push_back(name);
-    // A line takes the next part while it stays inside the room's width.
     text = sentence;
-    std::string line;
+    std::string line;  // the path's line being filled, after the sentence's
+    bool sentenceLine = afterSentence;
     for (const std::string& part : parts) {
+      if (part.empty()) continue;  // a folder's path names no file
+      // The path starts on the sentence's last line, a part at a time while that takes no
+      // further line.
+      if (sentenceLine) {
+        const std::string joined = text + (text.size() == sentence.size() ? " " : "") + part;
+        if (laidHeight(joined) == laidHeight(text)) {
+          text = joined;
+          continue;
+        }
+        sentenceLine = false;
+      }
+      // A line takes the next part while it stays inside the room's width.
       if (!line.empty() && dc.GetTextExtent(line + part).cx > width) {
         text += "\n" + line;
         line.clear();
       }
       line += part;
     }
-    text += "\n" + line;
+    if (!line.empty()) text += "\n" + line;
     *fits = TextFits(dc, text, font, room, kNoticeFormat);
   }
   dc.RestoreDC(saved);
@@ -140,24 +158,26 @@ draw::Font SmallestNoticeFont(const draw::Font& nominal) {
 MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
                               const ui::Rect& rowPlace, int left, int bottom) {
   bool fits = false;
-  const auto laidOut = [&](const ui::Rect& box, const draw::Font& font, bool dropFolders) {
+  const auto laidOut = [&](const ui::Rect& box, const draw::Font& font, bool dropFolders, bool afterSentence) {
     const ui::Rect room = MessageTextRoom(box, font);
-    return NoticeInRoom(dc, text, font, room.Width(), room.Height(), dropFolders, &fits);
+    return NoticeInRoom(dc, text, font, room.Width(), room.Height(), dropFolders, afterSentence, &fits);
   };
   if (text.empty()) return {rowPlace, nominal, text};
-  if (std::string shown = laidOut(rowPlace, nominal, false); fits) return {rowPlace, nominal, shown};
+  if (std::string shown = laidOut(rowPlace, nominal, false, false); fits) return {rowPlace, nominal, shown};
   const int smallest = Px(SmallestNoticeFont(nominal));
   ui::Rect down = rowPlace;
   down.bottom = std::max(rowPlace.bottom, bottom);
   ui::Rect wide = down;
   wide.left = std::min(rowPlace.left, left);
-  // A file's whole path in any box and size before one with folders left out.
+  // A file's whole path in any box and size before one with folders left out; on lines of its
+  // own before one that starts on the sentence's last line.
   for (const bool dropFolders : {false, true})
-    for (const ui::Rect& box : {down, wide})
-      for (int px = Px(nominal); px >= smallest; --px)
-        if (std::string shown = laidOut(box, OfSize(nominal, px), dropFolders); fits)
-          return {box, OfSize(nominal, px), shown};
-  return {wide, OfSize(nominal, smallest), laidOut(wide, OfSize(nominal, smallest), true)};
+    for (const bool afterSentence : {false, true})
+      for (const ui::Rect& box : {down, wide})
+        for (int px = Px(nominal); px >= smallest; --px)
+          if (std::string shown = laidOut(box, OfSize(nominal, px), dropFolders, afterSentence); fits)
+            return {box, OfSize(nominal, px), shown};
+  return {wide, OfSize(nominal, smallest), laidOut(wide, OfSize(nominal, smallest), true, true)};
 }
 
 void CMessageLine::Place(const MessageLineFit& fit) {

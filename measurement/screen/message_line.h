@@ -45,11 +45,13 @@ bool EndsInPath(const std::string& notice);
 // A notice ending in a file's path as it is drawn in `font` in a room of `width` x `height`
 // (centred, word-wrapped): the path on lines of its own after the sentence, broken after a '/'
 // where a line would pass the room's width, the file name whole on the last line. With
-// `dropFolders`, folders are left out of the path's middle ("…/" in their place), the first and
-// the file's own folder last, until the notice fits the room; the file name is never left out.
-// `fits` tells whether the text returned fits. Any other text is returned as it is.
+// `afterSentence`, the path starts on the sentence's last line, as much of it (up to a '/') as
+// that line still holds, and goes on on lines of its own. With `dropFolders`, folders are left
+// out of the path's middle ("…/" in their place), the first and the file's own folder last,
+// until the notice fits the room; the file name is never left out. `fits` tells whether the
+// text returned fits. Any other text is returned as it is.
 std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Font& font, int width, int height,
-                         bool dropFolders, bool* fits);
+                         bool dropFolders, bool afterSentence, bool* fits);
 
 // Where the message line stands for a text and the size it draws it in, chosen by one
 // measurement so that the box and the text agree.
@@ -72,8 +74,9 @@ draw::Font SmallestNoticeFont(const draw::Font& nominal);
 // again), in the largest size from `nominal` down to SmallestNoticeFont that fits; else also
 // reaching left to `left` (over the row's other labels) likewise; else that widest box in the
 // smallest size. A notice ending in a file's path is laid out for each box and size
-// (NoticeInRoom): the whole path where some box and size holds it, else with folders left out of
-// its middle, so that the file name is always read.
+// (NoticeInRoom): the whole path on lines of its own where some box and size holds it, else the
+// whole path starting on the sentence's last line, else likewise with folders left out of its
+// middle, so that the file name is always read.
 MessageLineFit FitMessageLine(draw::DC& dc, const std::string& text, const draw::Font& nominal,
                               const ui::Rect& rowPlace, int left, int bottom);
 

@@ -445,7 +445,9 @@ void CSampleTest::ShowWarning(const std::string& text, bool reagent) {
   const std::string line = MessageLineText(heldNotice_, text);
   alarmShown_ = !line.empty();
   SetText(IDC_MESSAGE, line);
-  PlaceMessageLine(&messageLine_, GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_BLOOD_MODE), GetDlgItem(IDC_RESULT_FRAME));
+  // A long notice may reach over the title row's other labels and down to the header's
+  // identity row, never over it: the sample shown keeps its number, name, sex and age in view.
+  PlaceMessageLine(&messageLine_, GetDlgItem(IDC_DATE_TIME), GetDlgItem(IDC_BLOOD_MODE), GetDlgItem(IDC_NO_LABEL));
   if (messageLine_.IsWindow()) messageLine_.Invalidate(true);
 }
 

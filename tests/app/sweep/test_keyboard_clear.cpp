@@ -26,6 +26,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
+#include "service/service_page.h"
 #include "sweep_fixture.h"
 #include "tests/support/program_folder.h"
 
@@ -181,29 +182,42 @@ class KeyboardClearSweep : public ScreenSweep {
     ScreenSweep::TearDown();
   }
 
+  // The fields of `screen` the operator types into and its keyboard button (null: none).
+  static void FieldsAndKey(ui::TestDriver& s, ui::Window* screen, std::vector<ui::Window*>* fields, ui::Window** key) {
+    s.RunUntil([&] {
+      *fields = Fields(screen);
+      *key = FindKeyboardButton(screen);
+      return true;
+    });
+  }
+  // The keyboard taken away and its window put nowhere, as before the first tap.
+  void TakeKeyboardAway(ui::TestDriver& s) {
+    s.RunUntil([&] {
+      HideOnScreenKeyboard();
+      return true;
+    });
+    std::lock_guard<std::mutex> held(keyboard_.lock);
+    keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
+    keyboard_.shown = false;
+  }
+  // Where the keyboard's window is, and whether it is shown.
+  draw::Rect KeyboardNow(bool* shown) {
+    std::lock_guard<std::mutex> held(keyboard_.lock);
+    *shown = keyboard_.shown;
+    return keyboard_.rect;
+  }
+
   // Each field of the screen tapped in turn, then the keyboard button, and the keyboard's place
   // looked at.
   void Check(const std::string& where, const std::function<void()>& open) {
     Sweep(where, open, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
       std::vector<ui::Window*> fields;
       ui::Window* key = nullptr;
-      s.RunUntil([&] {
-        fields = Fields(screen);
-        key = FindKeyboardButton(screen);
-        return true;
-      });
+      FieldsAndKey(s, screen, &fields, &key);
       if (fields.empty() || !key) return;
       ++screens_;
       for (ui::Window* field : fields) {
-        s.RunUntil([&] {
-          HideOnScreenKeyboard();
-          return true;
-        });
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          keyboard_.rect = draw::Rect::FromSize(kNowhere, kNowhere, kKeyboardWidth, kKeyboardHeight);
-          keyboard_.shown = false;
-        }
+        TakeKeyboardAway(s);
         const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
         if (!s.Press(field) || !s.Press(key)) {
           Finding(at, "could not be tapped, or its keyboard button");
@@ -218,13 +232,8 @@ class KeyboardClearSweep : public ScreenSweep {
           focus = ui::Window::GetFocus();
           return true;
         });
-        draw::Rect k;
         bool shown = false;
-        {
-          std::lock_guard<std::mutex> held(keyboard_.lock);
-          k = keyboard_.rect;
-          shown = keyboard_.shown;
-        }
+        const draw::Rect k = KeyboardNow(&shown);
         if (focus != field) continue;  // the screen moved on (a box, another screen): nothing typed here
         if (!shown || k.left == kNowhere) {
           Finding(at, "the keyboard button brought up no keyboard");
@@ -280,6 +289,53 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereTh
   EXPECT_GT(screens_, 0);
   std::printf("keyboard placed on %d screens; %d placements cover a control where no place is free\n", screens_,
               allowed_);
+}
+
+// The engineers' debug page on the smallest display, in every language: for each field an
+// engineer types into (motor steps, needle positions, the test count, the pressure's target and
+// deviation), the keyboard leaves free the field and what the engineer watches while typing: the
+// pressure read back each second with its time, the switch of the 60 V output, of power saving
+// and of the motors with their captions.
+TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedValuesFree) {
+  using service::CService;
+  const int watched[] = {CService::kPressureId, CService::kPollTimeId, 1806, 1794, 1795, 1796,
+                         CService::kSwitchIds[0], CService::kSwitchIds[1], CService::kSwitchIds[2]};
+  for (int language = 0; language < 5; ++language) {
+    Show(kSweepDisplays[0], language);
+    const std::string where = std::string("CDebugSel_") + kSweepLanguages[language] + "_640";
+    Sweep(where, [] { RunScreen("CDebugSel"); }, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
+      std::vector<ui::Window*> fields;
+      ui::Window* key = nullptr;
+      FieldsAndKey(s, screen, &fields, &key);
+      ASSERT_NE(key, nullptr) << where;
+      ASSERT_FALSE(fields.empty()) << where;
+      for (ui::Window* field : fields) {
+        const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
+        TakeKeyboardAway(s);
+        ASSERT_TRUE(s.Press(field)) << at;
+        ASSERT_TRUE(s.Press(key)) << at;
+        std::vector<std::pair<int, draw::Rect>> kept;
+        ui::Window* focus = nullptr;
+        s.RunUntil([&] {
+          kept.push_back({field->GetDlgCtrlID(), field->GetWindowRect()});
+          for (int id : watched)
+            for (ui::Window* c : VisibleControls(screen))
+              if (c->GetDlgCtrlID() == id) kept.push_back({id, c->GetWindowRect()});
+          focus = ui::Window::GetFocus();
+          return true;
+        });
+        EXPECT_EQ(focus, field) << at;
+        bool shown = false;
+        const draw::Rect k = KeyboardNow(&shown);
+        ASSERT_TRUE(shown && k.left != kNowhere) << at << ": no keyboard came up";
+        EXPECT_EQ(kept.size(), 1 + std::size(watched)) << at;
+        for (const auto& [id, r] : kept)
+          EXPECT_TRUE(k.Intersect(r).IsEmpty()) << at << ": the keyboard at " << k.left << "," << k.top
+                                               << " covers control " << id << " at " << r.left << "," << r.top << " "
+                                               << r.Width() << "x" << r.Height();
+      }
+    });
+  }
 }
 
 }  // namespace

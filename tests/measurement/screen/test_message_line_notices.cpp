@@ -3,6 +3,7 @@
 // of the box's edge, with the labels of the top row kept at their size.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,19 +118,14 @@ ui::Rect LaidOut(const std::string& text, const draw::Font& font, int width) {
   return r;
 }
 
-class MessageLineNotices : public CountedSampleTest, public ::testing::WithParamInterface<Display> {
+class NoticeScreenTest : public CountedSampleTest {
  protected:
   void TearDown() override {
     ui::SetStaticTextFitter({});
     CountedSampleTest::TearDown();
   }
-};
-
-TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEveryLanguage) {
-  const draw::Color kAlarmRed = draw::RGB(159, 0, 0);
-  const std::string pdf = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
-  const Display& display = GetParam();
-  {
+  // The test screen on `display` in each language in turn, ready for a count, given to `look`.
+  void InEveryLanguage(const Display& display, const std::function<void(ui::TestDriver&, CSampleTest&, int)>& look) {
     ASSERT_TRUE(support::StartProgramDisplay(display.width, display.height, display.scale, display.large != 0));
     for (int lang = 0; lang < 5; ++lang) {
       SCOPED_TRACE(std::to_string(display.width) + " language " + std::to_string(lang));
@@ -137,95 +133,193 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
       CSampleTest screen(nullptr);
       ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
         ASSERT_TRUE(WaitReady(s, screen));
-        int statusBefore = 0;
-        ui::Rect header;
-        s.RunUntil([&] {
-          statusBefore = std::abs(static_cast<ui::Static*>(s.Find(IDC_STATUS))->TextFont().height);
-          const ui::Rect row = s.Find(IDC_BLOOD_MODE)->GetWindowRect(), frame = s.Find(IDC_RESULT_FRAME)->GetWindowRect();
-          header = ui::Rect(row.left, row.top, s.Find(IDC_MESSAGE)->GetWindowRect().right, frame.top);
-          return true;
-        });
-        const draw::Bitmap bare = s.Screen();
-        int shots = 0;
+        look(s, screen, lang);
+        Leave(s, screen);
+      }));
+    }
+  }
+};
+
+class MessageLineNotices : public NoticeScreenTest, public ::testing::WithParamInterface<Display> {};
+
+TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEveryLanguage) {
+  const draw::Color kAlarmRed = draw::RGB(159, 0, 0);
+  const std::string pdf = folder_.string() + "/PrintOut/Test_Report_20261211_100000.pdf";
+  const Display& display = GetParam();
+  InEveryLanguage(display, [&](ui::TestDriver& s, CSampleTest& screen, int lang) {
+    int statusBefore = 0;
+    ui::Rect header;
+    s.RunUntil([&] {
+      statusBefore = std::abs(static_cast<ui::Static*>(s.Find(IDC_STATUS))->TextFont().height);
+      const ui::Rect row = s.Find(IDC_BLOOD_MODE)->GetWindowRect(), frame = s.Find(IDC_RESULT_FRAME)->GetWindowRect();
+      header = ui::Rect(row.left, row.top, s.Find(IDC_MESSAGE)->GetWindowRect().right, frame.top);
+      return true;
+    });
+    const draw::Bitmap bare = s.Screen();
+    int shots = 0;
+    for (const Notice& n : AllNotices(lang, pdf)) {
+      SCOPED_TRACE(n.name + ": " + n.text);
+      ASSERT_FALSE(n.text.empty());
+      s.RunUntil([&] {
+        screen.ShowWarning(n.printed ? std::string() : n.text);
+        return true;
+      });
+      if (n.printed) {
+        // Told as a print job tells it: through the queue of the screen's thread.
+        TellNotPrinted(n.text);
+        ASSERT_TRUE(s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }));
+      }
+      std::string shown;
+      ui::Rect box, row, frame;
+      draw::Font font;
+      int status = 0;
+      s.RunUntil([&] {
+        auto* line = dynamic_cast<CMessageLine*>(s.Find(IDC_MESSAGE));
+        if (!line) return true;
+        shown = line->GetWindowText();
+        box = line->GetWindowRect();
+        font = line->DrawnFont();
+        row = s.Find(IDC_STATUS)->GetWindowRect();
+        frame = s.Find(IDC_RESULT_FRAME)->GetWindowRect();
+        status = std::abs(static_cast<ui::Static*>(s.Find(IDC_STATUS))->TextFont().height);
+        return true;
+      });
+      const draw::Bitmap shot = s.Screen();
+      // Every word of the notice is shown.
+      std::string joined = shown;
+      std::replace(joined.begin(), joined.end(), '\n', ' ');
+      std::string flat = n.text;
+      if (n.printed) {
+        // The path is put on lines of its own; the Chinese notice has no blank before it.
+        std::string a, b;
+        for (char c : joined) if (c != ' ') a += c;
+        for (char c : flat) if (c != ' ') b += c;
+        EXPECT_EQ(a, b);
+      } else {
+        EXPECT_EQ(shown, n.text);
+      }
+      // Readable, in one of the sizes of the screen's face.
+      EXPECT_GE(std::abs(font.height), display.smallestPx);
+      EXPECT_EQ(font.face, "Arial");
+      // The box stands in the top row and ends above the results.
+      EXPECT_EQ(box.top, row.top);
+      EXPECT_LT(box.bottom, frame.top + 1);
+      EXPECT_LE(box.right, display.width);
+      // As the platform lays the text out in the drawn size, it fits the box less a margin.
+      const ui::Rect laid = LaidOut(shown, font, box.Width() - 4);
+      EXPECT_LE(laid.Width(), box.Width() - 4);
+      EXPECT_LE(laid.Height(), box.Height() - 2);
+      // What is drawn keeps off the box's edge: two pixels at the sides, one above and below.
+      const ui::Rect ink = InkBounds(shot, box, kAlarmRed);
+      ASSERT_LT(ink.left, ink.right) << "nothing drawn";
+      EXPECT_GE(ink.left - box.left, 2);
+      EXPECT_GE(box.right - ink.right, 2);
+      EXPECT_GE(ink.top - box.top, 1);
+      EXPECT_GE(box.bottom - ink.bottom, 1);
+      // The labels of the row keep their size.
+      EXPECT_EQ(status, statusBefore);
+      if (std::getenv("QUORVEX_NOTICE_PNG"))
+        s.SaveScreenshot("notice_" + std::to_string(display.width) + "_" + std::to_string(lang) + "_" +
+                         std::to_string(++shots) + ".png");
+    }
+    // With the line empty again the top of the screen is as it was before the first notice:
+    // the header and the row's labels drawn again where the line reached over them.
+    s.RunUntil([&] {
+      screen.ShowWarning("");
+      return true;
+    });
+    const draw::Bitmap cleared = s.Screen();
+    int changed = 0;
+    for (int y = header.top; y < header.bottom; ++y)
+      for (int x = header.left; x < header.right; ++x) changed += bare.GetPixel(x, y) != cleared.GetPixel(x, y);
+    EXPECT_EQ(changed, 0);
+  });
+}
+
+// The part of a kept file's path a notice must show whole: the file's name, or of a folder its
+// last folder with its '/'.
+std::string NamedPart(const std::string& path) {
+  if (path.back() != '/') return path.substr(path.rfind('/') + 1);
+  return path.substr(path.rfind('/', path.size() - 2) + 1);
+}
+
+// Whether every pixel of `r` is alike in the two pictures.
+bool SamePixels(const draw::Bitmap& a, const draw::Bitmap& b, const ui::Rect& r) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+  return true;
+}
+
+// Every notice that names a kept file, on the two smaller displays in every language, with the
+// program in a folder of 47 characters and of 80: the sample shown keeps its number, name, sex
+// and age in view (no part of the red box over them, their pixels as before the notice), and the
+// file's name is read whole at the end of the last line, the text laid out inside the box's room
+// at a readable size.
+TEST_F(NoticeScreenTest, ANoticeNamingAKeptFileLeavesTheShownSampleInViewAndItsFileNameWhole) {
+  const std::string name = "Test_Report_20261211_100000.pdf";
+  const std::string folder47 = "/opt/quorvex/analyzers/qx4150_laboratory_02/bin";
+  const std::string folder80 = "/srv/laboratories/haematology_department_north_wing/instruments/qx4150_unit_0002";
+  ASSERT_EQ(folder47.size(), 47u);
+  ASSERT_EQ(folder80.size(), 80u);
+  const int identity[] = {IDC_NO_LABEL, IDC_SAMPLE_NO, IDC_NAME_LABEL, IDC_NAME,
+                          IDC_SEX_LABEL, IDC_SEX, IDC_AGE_LABEL, IDC_AGE};
+  for (const Display& display : {kDisplays[0], kDisplays[1]}) {
+    InEveryLanguage(display, [&](ui::TestDriver& s, CSampleTest& screen, int lang) {
+      // A sample with its patient, as the header shows it after a count.
+      std::vector<ui::Rect> shownAt;
+      s.RunUntil([&] {
+        s.Find(IDC_SAMPLE_NO)->SetWindowText("12");
+        s.Find(IDC_NAME)->SetWindowText("Olha Kovalenko");
+        s.Find(IDC_SEX)->SetWindowText(lang == 4 ? "Жін." : "F");
+        s.Find(IDC_AGE)->SetWindowText("45");
+        for (int id : identity) shownAt.push_back(s.Find(id)->GetWindowRect());
+        return true;
+      });
+      s.RunUntil([&] { return false; }, 50);
+      const draw::Bitmap bare = s.Screen();
+      for (const std::string& folder : {folder47, folder80}) {
+        const std::string pdf = folder + "/PrintOut/" + name;
         for (const Notice& n : AllNotices(lang, pdf)) {
-          SCOPED_TRACE(n.name + ": " + n.text);
-          ASSERT_FALSE(n.text.empty());
+          if (!EndsInPath(n.text)) continue;
+          SCOPED_TRACE(std::to_string(folder.size()) + " characters, " + n.name + ": " + n.text);
           s.RunUntil([&] {
-            screen.ShowWarning(n.printed ? std::string() : n.text);
+            screen.ShowWarning("");
             return true;
           });
-          if (n.printed) {
-            // Told as a print job tells it: through the queue of the screen's thread.
-            TellNotPrinted(n.text);
-            ASSERT_TRUE(s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }));
-          }
+          TellNotPrinted(n.text);
+          ASSERT_TRUE(s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }));
           std::string shown;
-          ui::Rect box, row, frame;
+          ui::Rect box, room;
           draw::Font font;
-          int status = 0;
           s.RunUntil([&] {
             auto* line = dynamic_cast<CMessageLine*>(s.Find(IDC_MESSAGE));
             if (!line) return true;
             shown = line->GetWindowText();
             box = line->GetWindowRect();
             font = line->DrawnFont();
-            row = s.Find(IDC_STATUS)->GetWindowRect();
-            frame = s.Find(IDC_RESULT_FRAME)->GetWindowRect();
-            status = std::abs(static_cast<ui::Static*>(s.Find(IDC_STATUS))->TextFont().height);
+            room = MessageTextRoom(line->GetClientRect(), font);
             return true;
           });
           const draw::Bitmap shot = s.Screen();
-          // Every word of the notice is shown.
-          std::string joined = shown;
-          std::replace(joined.begin(), joined.end(), '\n', ' ');
-          std::string flat = n.text;
-          if (n.printed) {
-            // The path is put on lines of its own; the Chinese notice has no blank before it.
-            std::string a, b;
-            for (char c : joined) if (c != ' ') a += c;
-            for (char c : flat) if (c != ' ') b += c;
-            EXPECT_EQ(a, b);
-          } else {
-            EXPECT_EQ(shown, n.text);
+          // The sample's identity: no part of the box over it, and drawn as it was.
+          for (size_t i = 0; i < shownAt.size(); ++i) {
+            EXPECT_TRUE(box.Intersect(shownAt[i]).IsEmpty()) << "the box covers control " << identity[i];
+            EXPECT_TRUE(SamePixels(bare, shot, shownAt[i])) << "control " << identity[i] << " is not in view";
           }
-          // Readable, in one of the sizes of the screen's face.
+          // The file's name whole at the end of the last line.
+          const std::string path = n.text.substr(n.text.rfind(' ') + 1), named = NamedPart(path);
+          const std::string last = shown.substr(shown.rfind('\n') + 1);
+          ASSERT_GE(last.size(), named.size()) << shown;
+          EXPECT_EQ(last.substr(last.size() - named.size()), named) << shown;
+          // Read at a readable size, every line inside the room it is laid out in.
           EXPECT_GE(std::abs(font.height), display.smallestPx);
-          EXPECT_EQ(font.face, "Arial");
-          // The box stands in the top row and ends above the results.
-          EXPECT_EQ(box.top, row.top);
-          EXPECT_LT(box.bottom, frame.top + 1);
-          EXPECT_LE(box.right, display.width);
-          // As the platform lays the text out in the drawn size, it fits the box less a margin.
-          const ui::Rect laid = LaidOut(shown, font, box.Width() - 4);
-          EXPECT_LE(laid.Width(), box.Width() - 4);
-          EXPECT_LE(laid.Height(), box.Height() - 2);
-          // What is drawn keeps off the box's edge: two pixels at the sides, one above and below.
-          const ui::Rect ink = InkBounds(shot, box, kAlarmRed);
-          ASSERT_LT(ink.left, ink.right) << "nothing drawn";
-          EXPECT_GE(ink.left - box.left, 2);
-          EXPECT_GE(box.right - ink.right, 2);
-          EXPECT_GE(ink.top - box.top, 1);
-          EXPECT_GE(box.bottom - ink.bottom, 1);
-          // The labels of the row keep their size.
-          EXPECT_EQ(status, statusBefore);
-          if (std::getenv("QUORVEX_NOTICE_PNG"))
-            s.SaveScreenshot("notice_" + std::to_string(display.width) + "_" + std::to_string(lang) + "_" +
-                             std::to_string(++shots) + ".png");
+          const ui::Rect laid = LaidOut(shown, font, room.Width());
+          EXPECT_LE(laid.Width(), room.Width()) << shown;
+          EXPECT_LE(laid.Height(), room.Height()) << shown << " at " << std::abs(font.height) << " px";
         }
-        // With the line empty again the top of the screen is as it was before the first notice:
-        // the header and the row's labels drawn again where the line reached over them.
-        s.RunUntil([&] {
-          screen.ShowWarning("");
-          return true;
-        });
-        const draw::Bitmap cleared = s.Screen();
-        int changed = 0;
-        for (int y = header.top; y < header.bottom; ++y)
-          for (int x = header.left; x < header.right; ++x) changed += bare.GetPixel(x, y) != cleared.GetPixel(x, y);
-        EXPECT_EQ(changed, 0);
-        Leave(s, screen);
-      }));
-    }
+      }
+    });
   }
 }
 

@@ -598,12 +598,15 @@ TEST_F(ScreenPrint, ANoticeNamingAKeptFileShowsTheFileNameWhole) {
                                 });
                                 Leave(s, screen);
                               }));
-      ASSERT_NE(shown.find('\n'), std::string::npos) << shown;
-      // The sentence, then the path: its start and its end, a "…/" for the folders left out.
+      // The sentence, then the path (on lines of its own, or starting on the sentence's last
+      // line after its blank where the room above the sample's header holds no further line):
+      // its start and its end, a "…/" for the folders left out.
       const size_t blank = notice.rfind(' ');
-      EXPECT_EQ(shown.substr(0, shown.find('\n')), notice.substr(0, blank)) << shown;
+      ASSERT_GT(shown.size(), blank) << shown;
+      EXPECT_EQ(shown.substr(0, blank), notice.substr(0, blank)) << shown;
+      EXPECT_TRUE(shown[blank] == '\n' || shown[blank] == ' ') << shown;
       std::string path;
-      for (size_t i = shown.find('\n') + 1; i < shown.size(); ++i)
+      for (size_t i = blank + 1; i < shown.size(); ++i)
         if (shown[i] != '\n') path += shown[i];
       const std::string ellipsis = "\xE2\x80\xA6/";
       const size_t cut = path.find(ellipsis);
