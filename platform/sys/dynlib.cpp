@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -50,10 +51,11 @@ std::vector<std::string> Candidates(const std::string& given) {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-// Whether `size` bytes of `fd` hold a whole shared object of this machine: its headers, every
-// segment the loader maps and the table of sections all lie within them. A file cut short (a copy
-// onto it caught before its end) fails; the loader itself would map past its end and fault.
-bool WholeLibrary(int fd, off_t size, std::string& why) {
+// Whether a file of `size` bytes, whose first bytes `fd` holds, is a whole shared object of this
+// machine: its headers, every segment the loader maps and the table of sections all lie within
+// it. A file cut short (a copy onto it caught before its end) fails; the loader itself would map
+// past its end and fault. `loadedEnd` is where the last of what the loader reads ends.
+bool WholeLibrary(int fd, off_t size, off_t& loadedEnd, std::string& why) {
   ElfW(Ehdr) header;
   if (size < static_cast<off_t>(sizeof header) || pread(fd, &header, sizeof header, 0) != sizeof header ||
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
@@ -63,7 +65,8 @@ bool WholeLibrary(int fd, off_t size, std::string& why) {
   const auto within = [size](uint64_t offset, uint64_t length) {
     return offset <= static_cast<uint64_t>(size) && length <= static_cast<uint64_t>(size) - offset;
   };
-  if (header.e_phentsize != sizeof(ElfW(Phdr)) || !within(header.e_phoff, uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)))) {
+  const uint64_t headersEnd = header.e_phoff + uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || !within(header.e_phoff, headersEnd - header.e_phoff)) {
     why = "its program headers are cut short";
     return false;
   }
@@ -77,18 +80,24 @@ bool WholeLibrary(int fd, off_t size, std::string& why) {
     why = "its program headers cannot be read";
     return false;
   }
+  uint64_t end = std::max<uint64_t>(headersEnd, sizeof header);
   for (const ElfW(Phdr)& s : segments) {
-    if ((s.p_type == PT_LOAD || s.p_type == PT_DYNAMIC) && !within(s.p_offset, s.p_filesz)) {
+    if (s.p_type != PT_LOAD && s.p_type != PT_DYNAMIC) continue;
+    if (!within(s.p_offset, s.p_filesz)) {
       why = "a segment is cut short";
       return false;
     }
+    end = std::max<uint64_t>(end, s.p_offset + s.p_filesz);
   }
+  loadedEnd = static_cast<off_t>(end);
   return true;
 }
 
-// `path` copied into an anonymous memory file, sealed against any change; -1 with the reason in
-// `why` when it cannot be, when the file changed while it was read (its size, its inode or its
-// times differ after the copy: a writer was at it), or when the copy is not a whole library.
+// What the loader reads of `path` (its headers and the segments it maps; not the sections it
+// leaves alone, the debugging information among them) copied into an anonymous memory file,
+// sealed against any change; -1 with the reason in `why` when it cannot be, when the file is not
+// a whole library, or when it changed while it was read (its size, its inode or its times differ
+// after the copy: a writer was at it).
 int PrivateCopy(const std::string& path, std::string& why) {
   const int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) {
@@ -96,8 +105,13 @@ int PrivateCopy(const std::string& path, std::string& why) {
     return -1;
   }
   struct stat before {};
+  off_t loadedEnd = 0;
   if (fstat(source, &before) != 0 || !S_ISREG(before.st_mode)) {
     why = "not a regular file";
+    close(source);
+    return -1;
+  }
+  if (!WholeLibrary(source, before.st_size, loadedEnd, why)) {
     close(source);
     return -1;
   }
@@ -117,8 +131,8 @@ int PrivateCopy(const std::string& path, std::string& why) {
   }
   off_t copied = 0;
   bool readError = false;
-  for (;;) {
-    const ssize_t n = sendfile(copy, source, nullptr, 1 << 20);
+  while (copied < loadedEnd) {
+    const ssize_t n = sendfile(copy, source, nullptr, static_cast<size_t>(loadedEnd - copied));
     if (n > 0) {
       copied += n;
       continue;
@@ -130,13 +144,15 @@ int PrivateCopy(const std::string& path, std::string& why) {
   struct stat after {};
   const bool changed = fstat(source, &after) != 0 || after.st_size != before.st_size || after.st_ino != before.st_ino ||
                        !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim) ||
-                       copied != before.st_size;
+                       copied != loadedEnd;
   close(source);
+  // The copy is looked at again: what it holds is what will run.
+  off_t copyEnd = 0;
   if (readError) {
     why = std::string("cannot read it: ") + std::strerror(errno);
-  } else if (changed) {
+  } else if (changed || (WholeLibrary(copy, before.st_size, copyEnd, why) && copyEnd != loadedEnd)) {
     why = "it was being written while it was read";
-  } else if (WholeLibrary(copy, copied, why)) {
+  } else if (copyEnd == loadedEnd) {
     fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return copy;
   }
