@@ -83,6 +83,12 @@ class ResultSaving : public ::testing::Test {
     ClearRecentDbErrors();
     UnitDecimals = {2, 1, 2, 0, 1, 1, 1, 0, 1, 1, 0, 1, 3, 1};
   }
+  // A count of normal blood as sample `no`, processed and stored with the library named now.
+  RunResult CountNormal(const std::string& no);
+  // The stored WBC text of today's sample `no`.
+  static std::string StoredWbc(const std::string& no) {
+    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
+  }
   MeasurementFolder folder;
 };
 
@@ -347,6 +353,15 @@ std::string HexBins(const CountHistograms& c) {
   return s;
 }
 
+RunResult ResultSaving::CountNormal(const std::string& no) {
+  uint16_t blank, sample;
+  HistogramBuffers h;
+  RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
+  CADOConn conn;
+  XbQcState xb = LoadXbQcState(conn);
+  return ProcessRunResult(conn, in, h, xb);
+}
+
 // `from` written over `to` in place, as a copy onto it does: the same file (its inode kept),
 // truncated and written again.
 void WriteOver(const std::string& from, const std::string& to) {
@@ -509,20 +524,9 @@ TEST_F(ResultSaving, AStoredRowAlwaysHasItsRawRecord) {
 TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfTheOneOnDisk) {
   namespace fs = std::filesystem;
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
-  auto count = [&](const std::string& no) {
-    uint16_t blank, sample;
-    HistogramBuffers h;
-    RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
-    CADOConn conn;
-    XbQcState xb = LoadXbQcState(conn);
-    return ProcessRunResult(conn, in, h, xb);
-  };
-  auto storedWbc = [](const std::string& no) {
-    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
-  };
   // What the built library makes of this count, loaded from its own file.
   SetZentilLibraryPath(BuiltZentilPath());
-  const RunResult reference = count("1");
+  const RunResult reference = CountNormal("1");
   ASSERT_EQ(reference.status, ZentilStatus::Computed);
   const std::string builtWbc = reference.storedTexts[0];
   ASSERT_NE(builtWbc, "5.50");
@@ -555,19 +559,19 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     SetZentilLibraryPath(library);
     const std::string first = std::to_string(10 + 2 * n), second = std::to_string(11 + 2 * n);
     ++n;
-    const RunResult r1 = count(first);
+    const RunResult r1 = CountNormal(first);
     ASSERT_EQ(r1.status, ZentilStatus::Computed);
     EXPECT_TRUE(r1.Stored());
-    EXPECT_EQ(storedWbc(first), c.wbcBefore);
+    EXPECT_EQ(StoredWbc(first), c.wbcBefore);
 
     copyOnto(c.after, library, c.keepTime);
     if (c.sameSize) ASSERT_EQ(fs::file_size(library), fs::file_size(c.after));
 
-    const RunResult r2 = count(second);
+    const RunResult r2 = CountNormal(second);
     ASSERT_EQ(r2.status, ZentilStatus::Computed);
     EXPECT_TRUE(r2.Stored());
     EXPECT_EQ(r2.storedTexts[0], c.wbcAfter);
-    EXPECT_EQ(storedWbc(second), c.wbcAfter);
+    EXPECT_EQ(StoredWbc(second), c.wbcAfter);
   }
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
@@ -581,19 +585,8 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
 TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesTheCountTheLibraryItLoaded) {
   namespace fs = std::filesystem;
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
-  auto count = [&](const std::string& no) {
-    uint16_t blank, sample;
-    HistogramBuffers h;
-    RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
-    CADOConn conn;
-    XbQcState xb = LoadXbQcState(conn);
-    return ProcessRunResult(conn, in, h, xb);
-  };
-  auto storedWbc = [](const std::string& no) {
-    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
-  };
   SetZentilLibraryPath(BuiltZentilPath());
-  const RunResult reference = count("1");
+  const RunResult reference = CountNormal("1");
   ASSERT_EQ(reference.status, ZentilStatus::Computed);
   const std::string builtWbc = reference.storedTexts[0];
   ASSERT_NE(builtWbc, "5.50");
@@ -632,16 +625,16 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesThe
       const fs::file_time_type time = fs::last_write_time(library);
       WriteOver(c.after, library);
       if (c.sameSizeAndTime) fs::last_write_time(library, time);
-      r1 = count(during);
+      r1 = CountNormal(during);
     }
     ASSERT_EQ(r1.status, ZentilStatus::Computed);
     EXPECT_TRUE(r1.Stored());
-    EXPECT_EQ(storedWbc(during), c.wbcDuring);
+    EXPECT_EQ(StoredWbc(during), c.wbcDuring);
 
-    const RunResult r2 = count(after);
+    const RunResult r2 = CountNormal(after);
     ASSERT_EQ(r2.status, ZentilStatus::Computed);
     EXPECT_TRUE(r2.Stored());
-    EXPECT_EQ(storedWbc(after), c.wbcAfter);
+    EXPECT_EQ(StoredWbc(after), c.wbcAfter);
   }
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
