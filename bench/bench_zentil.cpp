@@ -11,7 +11,10 @@
 // core/zentil_binding, the library named as the program names it): a call on its own, which loads
 // the file, calls and unloads it, and a count's end, whose use takes over the library loaded
 // while the count's last histograms were still on the line (that load is left out of the time,
-// as it is out of the count's way to its result).
+// as it is out of the count's way to its result). Beside it, that load ahead itself with its
+// unload, as the binding makes it (the file's bytes copied into a memory file of the process and the
+// copy loaded, so that the file written over in place during the count changes nothing), and the
+// load of the file itself as it was made before, for the copy's cost.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -23,6 +26,7 @@
 
 #include "algorithm/ZentilRecords.h"
 #include "core/zentil_binding.h"
+#include "platform/sys/dynlib.h"
 #include "measurement/zentil_call.h"
 #include "varied_counts.h"
 
@@ -34,6 +38,8 @@ double gMicrosecondsPerCall = -1.0;
 double gMicrosecondsLoadCallUnload = -1.0;
 double gMicrosecondsBinding = -1.0;
 double gMicrosecondsPreloadedUse = -1.0;
+double gMicrosecondsLoadAhead = -1.0;
+double gMicrosecondsLoadFile = -1.0;
 
 std::vector<std::unique_ptr<zentil_test::VariedCount>> MakeCounts() {
   std::vector<std::unique_ptr<zentil_test::VariedCount>> counts;
@@ -143,6 +149,41 @@ void BM_ACountsEndThroughTheProgramsBinding(benchmark::State& state) { ThroughTh
 BENCHMARK(BM_ThroughTheProgramsBinding)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ACountsEndThroughTheProgramsBinding)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// A count's load ahead and its unload: through the binding (`binding`, a private copy loaded), or
+// the library's file loaded itself.
+void LoadAhead(benchmark::State& state, bool binding) {
+  const std::string path = QUORVEX_ZENTIL_PATH;
+  long loads = 0;
+  double spentUs = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    bool loaded = false;
+    if (binding) {
+      ZentilPreload ahead;
+      ahead.Load(path);
+      loaded = ahead.Holds(path);
+      ahead.Release();
+    } else {
+      sys::DynamicLibrary lib;
+      loaded = lib.Load(path);
+      lib.Unload();
+    }
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - t0;
+    state.SetIterationTime(spent.count() / 1e6);
+    if (!loaded) {
+      state.SkipWithError("libZentil.so did not load");
+      break;
+    }
+    spentUs += spent.count();
+    ++loads;
+  }
+  if (loads > 0) (binding ? gMicrosecondsLoadAhead : gMicrosecondsLoadFile) = spentUs / static_cast<double>(loads);
+}
+void BM_LoadAheadThroughTheProgramsBinding(benchmark::State& state) { LoadAhead(state, true); }
+void BM_LoadOfTheFileItself(benchmark::State& state) { LoadAhead(state, false); }
+BENCHMARK(BM_LoadAheadThroughTheProgramsBinding)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadOfTheFileItself)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_AdjustWbcHistogram(benchmark::State& state) {
   zentil_test::VariedCount count;
   zentil_test::MakeVariedCount(count, 4150, 0);
@@ -185,5 +226,9 @@ int main(int argc, char** argv) {
                 "(goal <= %.0f us): %s\n",
                 gMicrosecondsPreloadedUse, kGoalMicroseconds,
                 gMicrosecondsPreloadedUse <= kGoalMicroseconds ? "reached" : "NOT reached");
+  if (gMicrosecondsLoadAhead >= 0.0 && gMicrosecondsLoadFile >= 0.0)
+    std::printf("A count's load ahead and unload through the program's binding (a private copy of the file): %.1f us; "
+                "the file itself loaded and unloaded: %.1f us\n",
+                gMicrosecondsLoadAhead, gMicrosecondsLoadFile);
   return 0;
 }

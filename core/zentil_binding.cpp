@@ -11,13 +11,14 @@ std::mutex g_callLock;
 std::atomic<uint64_t> g_loads{0};
 thread_local ZentilUse* t_use = nullptr;
 
-// `library` loaded, or null when it cannot be. Nothing of a use is kept for the next one: a
-// library file overwritten in place (a copy onto it keeps its inode and may keep its size and
-// time) changes the pages of a mapping kept from before, and a look at the file cannot tell.
-// So each use maps the file as it is then, and lets it go at its end.
+// `library` loaded, or null when it cannot be. Nothing of a use is kept for the next one, and a
+// use runs on a private copy of the file's bytes taken at its load: a library file overwritten in
+// place (a copy onto it keeps its inode and may keep its size and time) changes the pages of any
+// mapping of the file itself, also during the use that loaded it. A file caught while it is being
+// written does not load, and the use reports the library missing.
 std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library) {
   auto lib = std::make_unique<sys::DynamicLibrary>();
-  if (!lib->Load(library)) return nullptr;
+  if (!lib->LoadPrivateCopy(library)) return nullptr;
   g_loads.fetch_add(1);
   return lib;
 }

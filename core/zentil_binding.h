@@ -2,9 +2,11 @@
 // Binding the algorithm library Zentil for one call: load it by name, look up the entry point,
 // call it. The library keeps state in module globals between calls, so every binding in the
 // process (a sample count, the start-up blank) runs under one call lock and never overlaps
-// another. Nothing is kept loaded from one use to the next: a file overwritten in place changes
-// the pages of a mapping kept from before without any sign a look at the file could see, so each
-// use loads the library as it is on disk then and unloads it at its end.
+// another. Nothing is kept loaded from one use to the next: each use loads the library as it is
+// on disk then and unloads it at its end. A use runs on a private copy of the file's bytes taken
+// when it loads (sys::DynamicLibrary::LoadPrivateCopy): a file overwritten in place changes the
+// pages of a mapping of the file itself, without any sign a look at the file could see, also in
+// the middle of the use. A file caught while being written is not loaded (LibraryMissing).
 //
 // One use of the library may make several calls (a count's quick values, then its result): a
 // ZentilUse on the calling thread keeps the library loaded from the first of them to its end,

@@ -1,8 +1,10 @@
 #pragma once
-// CMemDC: an off-screen image of a target device context's clip box. Everything drawn on
-// it uses the target's coordinates; the destructor copies the image onto the target in one
-// go, so a repaint never flickers. On a printer page it draws straight onto the target.
-#include "platform/ui/draw/bitmap.h"
+// CMemDC: the drawing of a grid's paint onto its target device context's clip box, filled first
+// with the target's background colour. A window's paint already draws into the window's own image,
+// which reaches the screen whole once the paint is over, so a repaint never flickers without an
+// image of its own here: a second image of the clip box (made or cleared, drawn, then copied) only
+// doubled the work, and a fresh one cost the first paint of a screen its memory. On a printer page
+// it draws straight onto the target as it is.
 #include "platform/ui/draw/dc.h"
 
 class CMemDC {
@@ -13,15 +15,11 @@ class CMemDC {
   CMemDC& operator=(const CMemDC&) = delete;
 
   // The context to draw on.
-  draw::DC& DC() { return isMemory_ ? mem_ : *target_; }
-  bool IsMemory() const { return isMemory_; }
+  draw::DC& DC() { return *target_; }
   const draw::Rect& Area() const { return area_; }
 
  private:
   draw::DC* target_;
-  draw::DC mem_;
-  draw::Bitmap bitmap_;
   draw::Rect area_;
-  bool isMemory_ = false;
-  bool ownsSpare_ = false;  // drawing on the kept image of the last paint
+  int saved_ = 0;  // the target's state saved before the drawing, restored after it
 };

@@ -22,6 +22,13 @@ class DynamicLibrary {
   // Loads the library; false with the loader's message in Error() when it cannot. A library
   // already loaded in this object is unloaded first.
   bool Load(const std::string& nameOrPath);
+  // The same, but a library found as a file (a path, or the program folder) is loaded from a
+  // private copy of its bytes, read once into an anonymous memory file of this process: writing
+  // over the file in place afterwards (a copy onto it keeps its inode, so a mapping of the file
+  // itself would see the new bytes) never changes what runs. A file that changed while it was
+  // read, or that is not a whole library (one still being written), is not loaded: false with the
+  // reason in Error(). A library left to the system's search is loaded from its file as Load does.
+  bool LoadPrivateCopy(const std::string& nameOrPath);
   // The address of an exported symbol, or null (with the reason in Error()).
   void* Symbol(const std::string& name);
   template <class Fn>
@@ -50,8 +57,10 @@ class DynamicLibrary {
     timespec modified{};
   };
   static bool Identify(const std::string& path, FileIdentity& out);
+  bool LoadFrom(const std::string& nameOrPath, bool privateCopy);
 
   void* handle_ = nullptr;
+  int copyFd_ = -1;  // the memory file a private copy lives in, open while it is loaded
   std::string error_;
   std::string path_;
   FileIdentity loadedFile_;

@@ -1,6 +1,7 @@
 // The count cycle driven by the board model: whole samples, third counts, damaged frames,
 // time-outs and the link supervision, on the manual program clock.
 #include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -537,11 +538,25 @@ TEST_F(CountCycleTest, HistogramRequestNotAnsweredIsSentAgainThenTheCountEnds) {
   }
 }
 
-// Whether `library` is loaded in this process now (without loading it).
+// Whether `library` is loaded in this process now, from its file or from a private copy of it
+// (a memory file named after it, loaded through its descriptor), without loading it.
 bool LoadedNow(const std::string& library) {
-  void* h = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (h != nullptr) dlclose(h);
-  return h != nullptr;
+  struct Look {
+    std::string path, copyName;
+    bool found = false;
+  } look{library, "/memfd:" + std::filesystem::path(library).filename().string()};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        Look& l = *static_cast<Look*>(data);
+        const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        std::error_code ec;
+        const std::string target =
+            name.rfind("/proc/self/fd/", 0) == 0 ? std::filesystem::read_symlink(name, ec).string() : "";
+        if (name == l.path || target.rfind(l.copyName, 0) == 0) l.found = true;
+        return 0;
+      },
+      &look);
+  return look.found;
 }
 
 // The library loaded for a count's end once its WBC histogram came is unloaded when the count ends

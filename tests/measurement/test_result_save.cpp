@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ado_conn.h"
+#include "core/zentil_binding.h"
 #include "core/db_errors.h"
 #include "core/value_format.h"
 #include "measurement/kept_limits.h"
@@ -81,6 +82,12 @@ class ResultSaving : public ::testing::Test {
   void SetUp() override {
     ClearRecentDbErrors();
     UnitDecimals = {2, 1, 2, 0, 1, 1, 1, 0, 1, 1, 0, 1, 3, 1};
+  }
+  // A count of normal blood as sample `no`, processed and stored with the library named now.
+  RunResult CountNormal(const std::string& no);
+  // The stored WBC text of today's sample `no`.
+  static std::string StoredWbc(const std::string& no) {
+    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
   }
   MeasurementFolder folder;
 };
@@ -346,6 +353,31 @@ std::string HexBins(const CountHistograms& c) {
   return s;
 }
 
+RunResult ResultSaving::CountNormal(const std::string& no) {
+  uint16_t blank, sample;
+  HistogramBuffers h;
+  RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
+  CADOConn conn;
+  XbQcState xb = LoadXbQcState(conn);
+  return ProcessRunResult(conn, in, h, xb);
+}
+
+// `from` written over `to` in place, as a copy onto it does: the same file (its inode kept),
+// truncated and written again.
+void WriteOver(const std::string& from, const std::string& to) {
+  const auto inode = [](const std::string& p) {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_ino;
+  };
+  const ino_t before = inode(to);
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  out.close();
+  EXPECT_EQ(inode(to), before) << to;
+}
+
 }  // namespace
 
 TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
@@ -492,20 +524,9 @@ TEST_F(ResultSaving, AStoredRowAlwaysHasItsRawRecord) {
 TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfTheOneOnDisk) {
   namespace fs = std::filesystem;
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
-  auto count = [&](const std::string& no) {
-    uint16_t blank, sample;
-    HistogramBuffers h;
-    RunInputs in = NormalRun(folder.folder(), no, &blank, &sample, &h);
-    CADOConn conn;
-    XbQcState xb = LoadXbQcState(conn);
-    return ProcessRunResult(conn, in, h, xb);
-  };
-  auto storedWbc = [](const std::string& no) {
-    return Scalar("select WBC from Person where SampleNo='" + no + "' and TestDate='2026-12-09'");
-  };
   // What the built library makes of this count, loaded from its own file.
   SetZentilLibraryPath(BuiltZentilPath());
-  const RunResult reference = count("1");
+  const RunResult reference = CountNormal("1");
   ASSERT_EQ(reference.status, ZentilStatus::Computed);
   const std::string builtWbc = reference.storedTexts[0];
   ASSERT_NE(builtWbc, "5.50");
@@ -514,18 +535,8 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
   // `from` written over `to` in place; with `keepTime` the time `to` had is put back.
   auto copyOnto = [](const std::string& from, const std::string& to, bool keepTime) {
     const fs::file_time_type time = fs::last_write_time(to);
-    const auto inode = [](const std::string& p) {
-      struct stat st {};
-      stat(p.c_str(), &st);
-      return st.st_ino;
-    };
-    const ino_t before = inode(to);
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
+    WriteOver(from, to);
     if (keepTime) fs::last_write_time(to, time);
-    ASSERT_EQ(inode(to), before);
   };
   const std::string a = STAND_IN_A, b = STAND_IN_B;
   const struct {
@@ -548,19 +559,82 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     SetZentilLibraryPath(library);
     const std::string first = std::to_string(10 + 2 * n), second = std::to_string(11 + 2 * n);
     ++n;
-    const RunResult r1 = count(first);
+    const RunResult r1 = CountNormal(first);
     ASSERT_EQ(r1.status, ZentilStatus::Computed);
     EXPECT_TRUE(r1.Stored());
-    EXPECT_EQ(storedWbc(first), c.wbcBefore);
+    EXPECT_EQ(StoredWbc(first), c.wbcBefore);
 
     copyOnto(c.after, library, c.keepTime);
     if (c.sameSize) ASSERT_EQ(fs::file_size(library), fs::file_size(c.after));
 
-    const RunResult r2 = count(second);
+    const RunResult r2 = CountNormal(second);
     ASSERT_EQ(r2.status, ZentilStatus::Computed);
     EXPECT_TRUE(r2.Stored());
     EXPECT_EQ(r2.storedTexts[0], c.wbcAfter);
-    EXPECT_EQ(storedWbc(second), c.wbcAfter);
+    EXPECT_EQ(StoredWbc(second), c.wbcAfter);
+  }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// The algorithm library overwritten in place in the middle of a count, after the count loaded it
+// (a count loads it while its last histograms are still on the line, or else at its first call):
+// the count runs whole on the library it loaded and stores that library's values; the next count
+// takes the library now on disk. A mapping of the file itself would have seen the new bytes at the
+// old places (a crash, or the other library's values).
+TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesTheCountTheLibraryItLoaded) {
+  namespace fs = std::filesystem;
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  SetZentilLibraryPath(BuiltZentilPath());
+  const RunResult reference = CountNormal("1");
+  ASSERT_EQ(reference.status, ZentilStatus::Computed);
+  const std::string builtWbc = reference.storedTexts[0];
+  ASSERT_NE(builtWbc, "5.50");
+  ASSERT_NE(builtWbc, "8.25");
+
+  const std::string a = STAND_IN_A, b = STAND_IN_B;
+  const struct {
+    const char* what;
+    std::string before, after;
+    bool sameSizeAndTime;  // the file before is made as long as the one after, whose copy keeps its time
+    bool loadedAhead;      // loaded ahead of the count's use, else by the use's first call
+    std::string wbcDuring, wbcAfter;
+  } cases[] = {
+      {"another build copied onto the built one loaded ahead", BuiltZentilPath(), b, false, true, builtWbc, "8.25"},
+      {"a stand-in copied onto the built one loaded by the first call", BuiltZentilPath(), a, false, false, builtWbc,
+       "5.50"},
+      {"a build of the same size copied with its time kept, loaded ahead", a, b, true, true, "5.50", "8.25"},
+      {"a smaller build copied onto a stand-in loaded by the first call", b, a, false, false, "8.25", "5.50"},
+      {"the built library copied onto a stand-in loaded ahead", a, BuiltZentilPath(), false, true, "5.50", builtWbc},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string library = folder.file("libZentilDuring" + std::to_string(n) + ".so");
+    fs::copy_file(c.before, library);
+    if (c.sameSizeAndTime) fs::resize_file(library, fs::file_size(c.after));
+    SetZentilLibraryPath(library);
+    const std::string during = std::to_string(30 + 2 * n), after = std::to_string(31 + 2 * n);
+    ++n;
+    RunResult r1;
+    {
+      ZentilPreload ahead;
+      if (c.loadedAhead) ahead.Load(library);
+      const ZentilUse use(library, ahead);
+      if (!c.loadedAhead) ASSERT_EQ(CallZentilEntry(library, "AlgorithmMain", [](void*) {}), ZentilCallStatus::Computed);
+      const fs::file_time_type time = fs::last_write_time(library);
+      WriteOver(c.after, library);
+      if (c.sameSizeAndTime) fs::last_write_time(library, time);
+      r1 = CountNormal(during);
+    }
+    ASSERT_EQ(r1.status, ZentilStatus::Computed);
+    EXPECT_TRUE(r1.Stored());
+    EXPECT_EQ(StoredWbc(during), c.wbcDuring);
+
+    const RunResult r2 = CountNormal(after);
+    ASSERT_EQ(r2.status, ZentilStatus::Computed);
+    EXPECT_TRUE(r2.Stored());
+    EXPECT_EQ(StoredWbc(after), c.wbcAfter);
   }
   SetZentilLibraryPath("");
   sys::Clock::UseReal();

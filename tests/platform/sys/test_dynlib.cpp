@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/sys/dynlib.h"
 #include "platform/sys/program_dir.h"
@@ -113,6 +115,84 @@ TEST(DynamicLibrary, StillOnDiskOnlyWhileTheNameLeadsToTheFileThatWasLoaded) {
   sys::DynamicLibrary system;
   ASSERT_TRUE(system.Load("libm.so.6")) << system.Error();
   EXPECT_FALSE(system.StillOnDisk("libm.so.6"));
+}
+
+// `from` written over `to` in place, as a copy onto it does (the same inode, truncated and written
+// again); `length` bytes of it when given, as a copy caught before its end leaves the file.
+void WriteOver(const std::string& from, const std::string& to, std::streamsize length = -1) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (length >= 0) bytes.resize(static_cast<size_t>(length));
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A library loaded from a private copy keeps running what was loaded while its file is written over
+// in place, another build copied onto it or the file cut to nothing; a load meanwhile takes what is
+// on disk then, beside the one still held. A mapping of the file itself would show the new bytes
+// (another name, or a fault past the file's new end).
+TEST(DynamicLibrary, APrivateCopyRunsWhatWasLoadedWhateverIsWrittenOverItsFile) {
+  testutil::TempDir dir;
+  std::filesystem::copy_file(QXSYS_TESTLIB, dir / "QxTest.so");
+  sys::SetProgramDir(dir.path());
+  using NameProc = const char* (*)();
+  sys::DynamicLibrary first, second, third;
+  ASSERT_TRUE(first.LoadPrivateCopy("QxTest.dll")) << first.Error();
+  EXPECT_EQ(first.Path(), dir / "QxTest.so");
+  const NameProc firstName = first.Function<NameProc>("QxTestName");
+  ASSERT_NE(firstName, nullptr);
+
+  WriteOver(QXSYS_TESTLIB_OTHER, dir / "QxTest.so");
+  EXPECT_STREQ(firstName(), "qx-testlib");
+  ASSERT_TRUE(second.LoadPrivateCopy("QxTest.dll")) << second.Error();
+  const NameProc secondName = second.Function<NameProc>("QxTestName");
+  ASSERT_NE(secondName, nullptr);
+  EXPECT_STREQ(secondName(), "qx-testlib-other");
+
+  WriteOver(QXSYS_TESTLIB, dir / "QxTest.so", 0);
+  EXPECT_STREQ(firstName(), "qx-testlib");
+  EXPECT_STREQ(secondName(), "qx-testlib-other");
+  EXPECT_EQ(first.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
+  EXPECT_FALSE(third.LoadPrivateCopy("QxTest.dll"));
+  EXPECT_NE(third.Error().find(dir / "QxTest.so"), std::string::npos) << third.Error();
+  EXPECT_TRUE(first.Unload());
+  EXPECT_STREQ(secondName(), "qx-testlib-other");
+  sys::SetProgramDir("");
+}
+
+// A copy onto the library caught before its end leaves the first bytes of the new file: such a
+// file is never loaded (the loader would map past its end), and the reason is given. The linker
+// writes the table of sections last, so every length short of the whole is refused.
+TEST(DynamicLibrary, APrivateCopyOfALibraryCutShortIsRefused) {
+  const auto whole = static_cast<std::streamsize>(std::filesystem::file_size(QXSYS_TESTLIB));
+  const struct {
+    std::streamsize length;
+    const char* why;
+  } cases[] = {
+      {0, "not a shared library"},
+      {16, "not a shared library"},  // within the first header
+      {70, "program headers"},       // the first header, not its program headers
+      {whole / 2, "cut short"},
+      {whole - 1, "section table"},
+      {whole, nullptr},
+  };
+  for (const auto& c : cases) {
+    testutil::TempDir dir;
+    WriteOver(QXSYS_TESTLIB, dir / "QxTest.so", c.length);
+    sys::DynamicLibrary lib;
+    const bool loaded = lib.LoadPrivateCopy(dir / "QxTest.so");
+    EXPECT_EQ(loaded, c.why == nullptr) << c.length << ": " << lib.Error();
+    if (c.why == nullptr) {
+      EXPECT_EQ(lib.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
+    } else {
+      EXPECT_NE(lib.Error().find(c.why), std::string::npos) << c.length << ": " << lib.Error();
+      EXPECT_NE(lib.Error().find(dir / "QxTest.so"), std::string::npos) << lib.Error();
+    }
+  }
+  // A library the system's search finds is loaded from its own file.
+  sys::DynamicLibrary system;
+  ASSERT_TRUE(system.LoadPrivateCopy("libm.so.6")) << system.Error();
+  EXPECT_DOUBLE_EQ(system.Function<double (*)(double)>("cos")(0.0), 1.0);
 }
 
 }  // namespace
