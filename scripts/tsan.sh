@@ -10,6 +10,8 @@
 # Fails when ThreadSanitizer reported anything, or the program did not end on its own.
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
+#   QUORVEX_TSAN_BUILD_ALL=1    builds the benchmarks too (scripts/test.sh: everything shipped is
+#                               compiled by the default compiler here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${QUORVEX_TSAN_BUILD_DIR:-build-tsan}"
@@ -17,11 +19,13 @@ count=${QUORVEX_TSAN_COUNT_SECONDS:-40}
 endings=${QUORVEX_TSAN_ENDINGS:-seconds sigterm exit}
 
 flags="-fsanitize=thread -g1 -O1"
+bench=OFF targets=(--target Quorvex boardsim printersim lissim)
+if [ "${QUORVEX_TSAN_BUILD_ALL:-0}" = 1 ]; then bench=ON targets=(); fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_BUILD_TESTS=OFF \
-  -DQUORVEX_BUILD_BENCH=OFF -DQUORVEX_SANITIZE=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DQUORVEX_BUILD_BENCH=$bench -DQUORVEX_SANITIZE=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 # The build runs its own generators (the skin bitmaps); their reports are not the program's.
-TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build "$build" -j"${JOBS:-$(nproc)}" --target Quorvex boardsim printersim lissim
+TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build "$build" -j"${JOBS:-$(nproc)}" "${targets[@]}"
 bin="$build/bin"
 
 work=$(mktemp -d)
