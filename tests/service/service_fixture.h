@@ -97,6 +97,19 @@ class ServiceScreenTest : public ::testing::Test {
     s.RunUntil([&] { return sim.BytesSent() >= before + frame.size(); }, 3000);
     s.RunUntil([] { return false; }, 300);
   }
+  // The board's own acknowledgement (AA command FF) of a withheld operation. It goes onto the
+  // line only once the board has taken that command: the frame is written by the port's worker
+  // after the tap, and an acknowledgement put on the line ahead of it would reach a board not
+  // yet at work on it, which then takes the command late and holds back every answer after it.
+  void Acknowledges(ui::TestDriver& s, uint8_t command) {
+    const auto taken = [&] {
+      for (const auto& f : sim.Received())
+        if (f[1] == analyzer::FrameClassCommand && f[2] == command) return true;
+      return false;
+    };
+    EXPECT_TRUE(s.RunUntil(taken, 10000)) << "the board never got the command it acknowledges";
+    Arrives(s, Frame(analyzer::FrameClassCommand, command, 0xFF));
+  }
   std::vector<std::string> SimCommands() const {
     std::vector<std::string> out;
     for (const auto& f : sim.Received()) out.push_back(CommandName(f));

@@ -320,7 +320,7 @@ class DoubleTapTest : public ServiceScreenTest {
       s.DoubleClickAt(CenterOf(button));
     }
     TakeEach(s, row.boxes, seen);
-    for (uint8_t command : row.answered) Arrives(s, Frame(FrameClassCommand, command, 0xFF));
+    for (uint8_t command : row.answered) Acknowledges(s, command);
     TakeEach(s, row.afterAnswers, seen);
     if (row.waitMs > 0) s.Advance(row.waitMs);
     TakeEach(s, row.afterWait, seen);

@@ -513,7 +513,7 @@ TEST_F(MenuScreenTest, TheOutcomeOfAnOperationFollowsTheRefusalItMadeStale) {
                               s.Press(CServiceSel::kDrainChambersId);
                               s.Press(secondTap);
                               ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
-                              Arrives(s, Frame(FrameClassCommand, 0x20, 0xFF));
+                              Acknowledges(s, 0x20);
                               boxes = TakeBoxes(s);
                               s.Press(ui::IDCANCEL);
                               s.RunUntil([&] { return screen.IsEnded(); }, 1000);
@@ -551,7 +551,7 @@ TEST_F(MenuScreenTest, AnOperationGivenUpIsBookedOnceAndItsLateAnswerBooksNothin
                               s.Advance(MaintenanceMenu::kOperationTimeoutMs + 1000);
                               given = TakeBox(s);
                               atGiveUp = RawScalar(kVolumes);
-                              Arrives(s, Frame(FrameClassCommand, c.command, 0xFF));
+                              Acknowledges(s, c.command);
                               lateBoxes = TakeBoxes(s);
                               afterLate = RawScalar(kVolumes);
                               s.Press(ui::IDCANCEL);
