@@ -101,9 +101,32 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "le programme s'est arrêté pendant qu'il le remettait à l'imprimante, il n'a donc peut-être "
                       "pas été imprimé",
                       "програма зупинилася, передаючи його принтеру, тож його могло бути не надруковано");
+    case JobFault::Unrecorded:
+      return PickText(l, "无法写入其记录，因此未交给打印机", "its record could not be written, so it was not handed to the printer",
+                      "no se pudo escribir su registro, así que no se entregó a la impresora",
+                      "son enregistrement n'a pas pu être écrit, il n'a donc pas été remis à l'imprimante",
+                      "не вдалося записати його запис, тож його не передано принтеру");
   }
   return {};
 }
+
+namespace {
+
+// Why a job was not handed over, with the folder its record could not be written in and the
+// system's reason.
+std::string UnrecordedReason(const print::JobResult& job, int l) {
+  const size_t slash = job.pdfPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? job.pdfPath : job.pdfPath.substr(0, slash + 1);
+  return FillText(PickText(l, "无法在 %s 中写入其记录（%s），因此未交给打印机",
+                           "its record could not be written in %s (%s), so it was not handed to the printer",
+                           "no se pudo escribir su registro en %s (%s), así que no se entregó a la impresora",
+                           "son enregistrement n'a pas pu être écrit dans %s (%s), il n'a donc pas été remis à "
+                           "l'imprimante",
+                           "не вдалося записати його запис у %s (%s), тож його не передано принтеру"),
+                  {folder, job.recordError});
+}
+
+}  // namespace
 
 std::string ThermalNotPrintedReason(int l) {
   return PickText(l, "热敏打印机未接收完整报告（缺纸或未连接）",
@@ -205,7 +228,8 @@ std::string SlowFolderReason(const std::string& folder, int l) {
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
   if (job.fault == print::JobFault::None) return {};
   const bool zh = l == 0;
-  std::string reason = NotPrintedReason(job.fault, l);
+  std::string reason = job.fault == print::JobFault::Unrecorded && !job.pdfPath.empty() ? UnrecordedReason(job, l)
+                                                                                       : NotPrintedReason(job.fault, l);
   // What held the job is told first: a folder that did not answer is why the report came late,
   // whatever else kept it from its printer.
   if (!job.slowFolder.empty())

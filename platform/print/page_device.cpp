@@ -204,7 +204,17 @@ int PageDevice::EndDoc() {
   note.title = docName_;
   note.sentence = sentence_;
   note.unfollowed = unfollowed_;
-  NoteHandOver(path, note);
+  // A job whose record cannot be written is not handed over: nobody could follow it. The PDF stays
+  // and the caller learns where and why the record failed.
+  std::string noteError;
+  if (!NoteHandOver(path, note, &noteError)) {
+    ForgetHandOver(path);
+    Fail("printer " + printer_ + ": not handed over, its record could not be written in " + dir + ": " +
+         noteError + "; kept as " + path);
+    result_.fault = JobFault::Unrecorded;
+    result_.recordError = noteError;
+    return 0;
+  }
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
   if (id <= 0) {
     ForgetHandOver(path);

@@ -35,6 +35,8 @@ enum class JobFault {
   Ended,      // handed to its queue and later cancelled or aborted there without printing
   Forgotten,  // handed to its queue, which no longer knows it: whether it printed is unknown
   Cut,        // the program stopped while handing it to its queue, which lists no job that is it
+  Unrecorded, // not handed to its queue: the record that follows the job could not be written (the
+              // folder and the system's reason are in the job result)
 };
 
 // Where a job handed to a queue stands.

@@ -132,6 +132,31 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
   }
 }
 
+// A report whose record could not be written was not handed over: the notice names the folder the
+// record could not be written in and the system's reason, and says the PDF was kept.
+TEST(PrintNotice, AReportNotHandedOverForWantOfItsRecordNamesTheFolderAndTheReason) {
+  print::JobResult job = Job(false, print::JobFault::Unrecorded, "/out/L.pdf");
+  job.recordError = "Input/output error";
+  const struct {
+    int language;
+    const char* want;
+  } cases[] = {
+      {0, "日志 未打印：无法在 /out/ 中写入其记录（Input/output error），因此未交给打印机。已保存为 /out/L.pdf"},
+      {1, "Log was not printed: its record could not be written in /out/ (Input/output error), so it was not "
+          "handed to the printer. It was kept as /out/L.pdf"},
+      {2, "Registro no se imprimió: no se pudo escribir su registro en /out/ (Input/output error), así que no se "
+          "entregó a la impresora. Se guardó como /out/L.pdf"},
+      {3, "Log n'a pas été imprimé\u00A0: son enregistrement n'a pas pu être écrit dans /out/ (Input/output "
+          "error), il n'a donc pas été remis à l'imprimante. Il a été conservé sous /out/L.pdf"},
+      {4, "Лог не надруковано: не вдалося записати його запис у /out/ (Input/output error), тож його не передано "
+          "принтеру. Його збережено як /out/L.pdf"},
+  };
+  const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
+  for (const auto& c : cases)
+    EXPECT_EQ(NotPrintedNotice(ReportNotPrintedSentence(titles[c.language], c.language), job, c.language), c.want)
+        << c.language;
+}
+
 // A title or a file name with "%s" in it is taken as it stands.
 TEST(PrintNotice, TextsAreTakenAsTheyStand) {
   EXPECT_EQ(NotPrintedNotice(ReportNotPrintedSentence("100%s", 1), Job(false, print::JobFault::Refused, "/o/%s.pdf"), 1),

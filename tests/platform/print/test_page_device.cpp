@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "platform/print/page_device.h"
 #include "platform/sys/clock.h"
 #include "print_fixture.h"
+#include "tests/support/io_faults.h"
 
 using namespace print;
 using draw::DeviceCap;
@@ -210,6 +212,26 @@ TEST_F(PrintTest, RefusedJobIsKeptAndReported) {
   EXPECT_NE(r.error.find("printer is offline"), std::string::npos) << r.error;
   ASSERT_FALSE(r.pdfPath.empty());
   EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);  // nothing lost
+}
+
+// A disk that fails the write of a job's record (not a power cut: the program goes on) leaves no
+// job handed over that nobody follows: the job is not handed over, the PDF stays without a record,
+// and the result names the failure and the system's reason.
+TEST_F(PrintTest, AJobWhoseRecordCannotBeWrittenIsNotHandedOver) {
+  spooler_.queues = {{"Laser", "", "", true, false}};
+  support::IoFaults faults;
+  faults.Add({sys::IoOp::Write, ".job", 1, {EIO}, -1});
+  PageDevice dev;
+  EXPECT_EQ(PrintPages(dev, "Specimen", 1), 0);
+  const JobResult& r = dev.Result();
+  EXPECT_TRUE(spooler_.jobs.empty());  // never handed over
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.submitted);
+  EXPECT_EQ(r.fault, JobFault::Unrecorded);
+  EXPECT_EQ(r.recordError.find(std::strerror(EIO)) != std::string::npos, true) << r.recordError;
+  ASSERT_FALSE(r.pdfPath.empty());
+  EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);  // nothing lost
+  EXPECT_NE(access(KeptCopyRecordPath(r.pdfPath).c_str(), F_OK), 0);
 }
 
 // Why a document did not reach a queue, as the job result tells it: the queue refused it, the
