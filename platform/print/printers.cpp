@@ -88,8 +88,17 @@ class Cups : public Spooler {
  public:
   std::vector<PrinterInfo> List() override {
     std::vector<PrinterInfo> out;
+    ListAnswered(&out);
+    return out;
+  }
+
+  // No queue is told from no answer by a second request on the same connection, within the one
+  // deadline of the call.
+  bool ListAnswered(std::vector<PrinterInfo>* list) override {
+    std::vector<PrinterInfo>& out = *list;
+    out.clear();
     Connection http;
-    if (!http.get()) return out;
+    if (!http.get()) return false;
     cups_dest_t* dests = nullptr;
     int n = cupsGetDests2(http.get(), &dests);
     for (int i = 0; i < n; ++i) {
@@ -102,7 +111,11 @@ class Cups : public Spooler {
       out.push_back(p);
     }
     cupsFreeDests(n, dests);
-    return out;
+    if (n > 0) return true;
+    ipp_t* reply = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const bool answered = reply != nullptr;
+    ippDelete(reply);
+    return answered;
   }
 
   bool SetDefault(const std::string& name, std::string* error) override {
@@ -302,20 +315,50 @@ JobFault WhySubmitFailed(const std::string& printer) {
 }
 
 bool SetDefaultPrinter(const std::string& name, std::string* error) {
+  if (!name.empty() && !PrinterExists(name)) {
+    if (error) *error = "no printer named " + name;
+    return false;
+  }
+  return SetListedDefaultPrinter(name, error);
+}
+
+bool SetListedDefaultPrinter(const std::string& name, std::string* error) {
   if (name.empty()) {
     if (error) *error = "no printer name";
     return false;
   }
-  if (name != kPdfPrinterName) {
-    if (!PrinterExists(name)) {
-      if (error) *error = "no printer named " + name;
-      return false;
-    }
-    if (!CurrentSpooler().SetDefault(name, error)) return false;
-  }
+  if (name != kPdfPrinterName && !CurrentSpooler().SetDefault(name, error)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_chosenDefault = name;
   return true;
+}
+
+PrinterListing ListPrintersOnce() {
+  PrinterListing listing;
+  std::vector<PrinterInfo> queues;
+  listing.answered = CurrentSpooler().ListAnswered(&queues);
+  std::string chosen;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    chosen = g_chosenDefault;
+  }
+  if (listing.answered) {
+    // As DefaultPrinterName, from this one list.
+    for (const PrinterInfo& p : queues)
+      if (listing.defaultName.empty() && p.isDefault) listing.defaultName = p.name;
+    for (const PrinterInfo& p : queues)
+      if (!chosen.empty() && p.name == chosen) listing.defaultName = chosen;
+    if (listing.defaultName.empty()) listing.defaultName = kPdfPrinterName;
+  }
+  if (chosen == kPdfPrinterName) listing.defaultName = kPdfPrinterName;  // chosen here; no server needed
+  listing.printers = std::move(queues);
+  PrinterInfo pdf;
+  pdf.name = kPdfPrinterName;
+  pdf.description = "PDF files in " + PrintOutDir();
+  pdf.pdf = true;
+  listing.printers.push_back(pdf);
+  for (PrinterInfo& p : listing.printers) p.isDefault = p.name == listing.defaultName;
+  return listing;
 }
 
 std::string DefaultDeviceEntry() {

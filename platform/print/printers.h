@@ -67,6 +67,12 @@ class Spooler {
   virtual ~Spooler() = default;
   // Queues with their default flag; empty when there is no server.
   virtual std::vector<PrinterInfo> List() = 0;
+  // The queues into *out, and whether the printing system answered at all, in one call (no queue
+  // from a server that answered is not no queue from a silent one).
+  virtual bool ListAnswered(std::vector<PrinterInfo>* out) {
+    *out = List();
+    return true;
+  }
   virtual bool SetDefault(const std::string& name, std::string* error) = 0;
   // Submits a PDF file; the job id, or 0 and the reason.
   virtual int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
@@ -104,6 +110,7 @@ class SpoolerInUse {
   SpoolerInUse& operator=(const SpoolerInUse&) = delete;
   ~SpoolerInUse();
   std::vector<PrinterInfo> List() const { return spooler_->List(); }
+  bool ListAnswered(std::vector<PrinterInfo>* out) const { return spooler_->ListAnswered(out); }
   bool SetDefault(const std::string& name, std::string* error) const { return spooler_->SetDefault(name, error); }
   int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
              const SubmitOptions& options, std::string* error) const {
@@ -132,6 +139,18 @@ std::string DefaultPrinterName();
 // Makes `name` the default. False (and the reason) when there is no such printer or the
 // printing system refuses.
 bool SetDefaultPrinter(const std::string& name, std::string* error = nullptr);
+// What one call to the printing system found, for a screen that must not wait on it more than once:
+// every printer (the queues, then the PDF printer) with the default marked, or, when the server did
+// not answer, the PDF printer alone, nothing marked and `answered` false.
+struct PrinterListing {
+  std::vector<PrinterInfo> printers;
+  std::string defaultName;  // empty when the server did not answer
+  bool answered = false;
+};
+PrinterListing ListPrintersOnce();
+// SetDefaultPrinter for a printer a listing just showed, in one call to the printing system (none
+// for the PDF printer).
+bool SetListedDefaultPrinter(const std::string& name, std::string* error = nullptr);
 bool PrinterExists(const std::string& name);
 // Whether the PDF printer is the default because it was chosen with SetDefaultPrinter.
 bool PdfPrinterChosen();
