@@ -216,6 +216,15 @@ int PageDevice::EndDoc() {
     return 0;
   }
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
+  if (id == kSubmitUnanswered) {
+    // The server may have the job: its record and copy stay, and the looks follow it from now on
+    // (by its title and time, as a hand-over whose number never came).
+    LeaveHandOverToLooks(path);
+    Fail("printer " + printer_ + ": " + err + "; a copy is kept as " + path);
+    result_.fault = JobFault::Unanswered;
+    result_.submitted = true;
+    return 0;
+  }
   if (id <= 0) {
     ForgetHandOver(path);
     // Nothing is lost: the document stays in the folder and the caller learns why.

@@ -35,6 +35,7 @@ enum class JobFault {
   Ended,      // handed to its queue and later cancelled or aborted there without printing
   Forgotten,  // handed to its queue, which no longer knows it: whether it printed is unknown
   Cut,        // the program stopped while handing it to its queue, which lists no job that is it
+  Unanswered, // handed to its queue whole, and the server never answered: it may have printed
   Unrecorded, // not handed to its queue: the record that follows the job could not be written (the
               // folder and the system's reason are in the job result)
 };
@@ -74,7 +75,8 @@ class Spooler {
     return true;
   }
   virtual bool SetDefault(const std::string& name, std::string* error) = 0;
-  // Submits a PDF file; the job id, or 0 and the reason.
+  // Submits a PDF file; the job id, or 0 and the reason, or kSubmitUnanswered (and the reason) when
+  // the whole job went to the server and no answer came: it may have taken the job.
   virtual int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
                      const SubmitOptions& options, std::string* error) = 0;
   // Whether the printing system answers at all; asked only to tell why no queue took a job.
@@ -93,6 +95,8 @@ class Spooler {
     return {};
   }
 };
+
+constexpr int kSubmitUnanswered = -1;
 
 // The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf). Each of its calls (however
 // many requests it makes) gives up once it has lasted kCupsTimeoutMs, on the program's clock or the

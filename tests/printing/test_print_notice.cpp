@@ -157,6 +157,32 @@ TEST(PrintNotice, AReportNotHandedOverForWantOfItsRecordNamesTheFolderAndTheReas
         << c.language;
 }
 
+// A job the server took whole and never answered for may have printed: told as not followed, in
+// the five languages, with its copy named.
+TEST(PrintNotice, AJobTakenWithoutAnAnswerIsToldAsNotFollowed) {
+  const struct {
+    int language;
+    const char* want;
+  } cases[] = {
+      {0, "无法确定 日志 是否已打印：打印服务器收下了整个任务但没有应答，它可能已打印。副本已保存为 /out/L.pdf"},
+      {1, "Whether Log printed could not be followed: the print server took all of it and did not answer, so it "
+          "may have printed. A copy is kept as /out/L.pdf"},
+      {2, "No se pudo seguir si Registro se imprimió: el servidor de impresión lo recibió entero y no respondió, "
+          "así que puede que se haya imprimido. Se guardó una copia como /out/L.pdf"},
+      {3, "Impossible de suivre si Log a été imprimé\u00A0: le serveur d'impression l'a reçu en entier et n'a pas "
+          "répondu, il a donc peut-être été imprimé. Une copie a été conservée sous /out/L.pdf"},
+      {4, "Не вдалося простежити, чи надруковано Лог: сервер друку прийняв його повністю і не відповів, тож його "
+          "могло бути надруковано. Копію збережено як /out/L.pdf"},
+  };
+  const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
+  for (const auto& c : cases) {
+    EXPECT_EQ(NotPrintedNotice(ReportUnfollowedSentence(titles[c.language], c.language),
+                               Job(false, print::JobFault::Unanswered, "/out/L.pdf"), c.language),
+              c.want)
+        << c.language;
+  }
+}
+
 // A title or a file name with "%s" in it is taken as it stands.
 TEST(PrintNotice, TextsAreTakenAsTheyStand) {
   EXPECT_EQ(NotPrintedNotice(ReportNotPrintedSentence("100%s", 1), Job(false, print::JobFault::Refused, "/o/%s.pdf"), 1),
@@ -434,3 +460,32 @@ TEST(PrintNotice, ManyFollowedJobsInOneNoticeInEachLanguage) {
 
 }  // namespace
 
+
+// A job the server took whole without answering is told at once as one whose printing could not be
+// followed, in the report's own words (else by its title), never as not printed; the look at the
+// end of that same job tells nothing more of it.
+TEST_F(FollowedJobs, AJobTakenWithoutAnAnswerIsToldOnceAsNotFollowed) {
+  struct Silent : Queue {
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string* error) override {
+      *error = "no answer";
+      return print::kSubmitUnanswered;
+    }
+  } silent;
+  print::SetSpooler(&silent);
+  const print::JobResult withWords = Print("Specimen", 1, print::JobState::Pending);
+  ASSERT_EQ(withWords.fault, print::JobFault::Unanswered);
+  EXPECT_FALSE(FinishPageJob(ReportWords{"The report of sample 7 was not printed",
+                                         "Whether the report of sample 7 printed could not be followed"},
+                             withWords, 1));
+  const print::JobResult titled = Print("Log", 2, print::JobState::Pending);
+  EXPECT_FALSE(FinishPageJob("Log was not printed", titled, 1));
+  EXPECT_EQ(told_, (std::vector<std::string>{
+                       "Whether the report of sample 7 printed could not be followed: the print server took all of "
+                       "it and did not answer, so it may have printed. A copy is kept as " +
+                           withWords.pdfPath,
+                       "Whether Log printed could not be followed: the print server took all of it and did not "
+                       "answer, so it may have printed. A copy is kept as " +
+                           titled.pdfPath}));
+  print::SetSpooler(&queue_);
+}

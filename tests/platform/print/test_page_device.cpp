@@ -841,7 +841,8 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
   const std::map<std::string, std::string> expected = {
       {"default printer", kPdfPrinterName},  {"printer list", "1"},
       {"reachable", "no"},                   {"why no default queue", "no server"},
-      {"why submit failed", "no server"},    {"submit", "0 with a reason"},
+      // The server's kernel took the whole (small) job: it may have it, so no answer is not "refused".
+      {"why submit failed", "no server"},    {"submit", std::to_string(kSubmitUnanswered) + " with a reason"},
       {"status", "unknown"},
   };
   EXPECT_EQ(got, expected);
@@ -893,4 +894,67 @@ TEST_F(PrintTest, ACallOfSeveralRequestsToASilentServerEndsAtItsOneDeadline) {
   EXPECT_TRUE(requested);
   EXPECT_TRUE(endedInTime);
   EXPECT_EQ(listed, 0u);
+}
+
+namespace {
+
+// A queue "Lab" whose server answers and lists the jobs the test sets.
+struct ListingQueue : FollowQueue {
+  std::vector<JobListing> listing;
+  std::vector<JobListing> Jobs(const std::string&) override { return listing; }
+};
+
+}  // namespace
+
+// A print server that takes the whole job and then never answers (a process stopped after its
+// kernel took the bytes): the job may print later, so it is not called unprinted. Its copy and
+// record stay and the next look follows it: a server that then lists it completed has the copy
+// removed; one that answers without it tells nothing new (the operator heard it may have printed)
+// and the copy stays, no longer followed.
+TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
+  mkdir(dir_.c_str(), 0777);
+  for (const bool listedCompleted : {true, false}) {
+    std::string where;
+    const int server = ListenSilently(&where);
+    ASSERT_GE(server, 0);
+    print::SetSpooler(nullptr);
+    print::SetCupsTimeoutMs(300);
+    cupsSetServer(where.c_str());
+    DeviceMode mode;
+    mode.printer = "Lab";
+    JobResult r;
+    {
+      PageDevice dev(mode);
+      EXPECT_EQ(PrintPages(dev, "Specimen", 1), 0);
+      r = dev.Result();
+    }
+    cupsSetServer(nullptr);
+    print::SetCupsTimeoutMs(0);
+    close(server);
+    EXPECT_EQ(r.fault, JobFault::Unanswered) << r.error;
+    EXPECT_TRUE(r.submitted);
+    ASSERT_FALSE(r.pdfPath.empty());
+    EXPECT_TRUE(Exists(r.pdfPath));
+    FollowedJob record;
+    ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
+    EXPECT_EQ(record.jobId, 0);
+    EXPECT_TRUE(record.unanswered);
+
+    ListingQueue queue;
+    if (listedCompleted) queue.listing = {{7, "Specimen", JobState::Completed, record.handedAt}};
+    SetSpooler(&queue);
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    if (listedCompleted) {
+      EXPECT_TRUE(news.empty());
+      EXPECT_FALSE(Exists(r.pdfPath));
+    } else {
+      EXPECT_TRUE(news.empty());
+      EXPECT_TRUE(Exists(r.pdfPath));
+      ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
+      EXPECT_NE(record.toldAt, 0);
+      std::remove(r.pdfPath.c_str());
+      std::remove(KeptCopyRecordPath(r.pdfPath).c_str());
+    }
+    SetSpooler(&spooler_);
+  }
 }
