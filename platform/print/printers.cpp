@@ -301,20 +301,10 @@ SpoolerInUse::~SpoolerInUse() {
   g_released.notify_all();
 }
 
-std::vector<PrinterInfo> ListPrinters() {
-  std::vector<PrinterInfo> list = CurrentSpooler().List();
-  PrinterInfo pdf;
-  pdf.name = kPdfPrinterName;
-  pdf.description = "PDF files in " + PrintOutDir();
-  pdf.pdf = true;
-  list.push_back(pdf);
-  std::string def = DefaultPrinterName();
-  for (PrinterInfo& p : list) p.isDefault = p.name == def;
-  return list;
-}
+namespace {
 
-std::string DefaultPrinterName() {
-  std::vector<PrinterInfo> queues = CurrentSpooler().List();
+// The default among `queues` as the printing system listed them (see DefaultPrinterName).
+std::string DefaultAmong(const std::vector<PrinterInfo>& queues) {
   std::string chosen;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -327,6 +317,16 @@ std::string DefaultPrinterName() {
     if (p.isDefault) return p.name;
   return kPdfPrinterName;
 }
+
+}  // namespace
+
+std::vector<PrinterInfo> ListPrinters() {
+  PrinterListing listing = ListPrintersOnce();
+  if (!listing.answered) listing.printers.back().isDefault = true;  // the PDF printer stands in
+  return listing.printers;
+}
+
+std::string DefaultPrinterName() { return DefaultAmong(CurrentSpooler().List()); }
 
 bool PrinterExists(const std::string& name) {
   if (name == kPdfPrinterName) return true;
@@ -379,23 +379,11 @@ bool SetListedDefaultPrinter(const std::string& name, std::string* error) {
 
 PrinterListing ListPrintersOnce() {
   PrinterListing listing;
-  std::vector<PrinterInfo> queues;
-  listing.answered = CurrentSpooler().ListAnswered(&queues);
-  std::string chosen;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    chosen = g_chosenDefault;
-  }
-  if (listing.answered) {
-    // As DefaultPrinterName, from this one list.
-    for (const PrinterInfo& p : queues)
-      if (listing.defaultName.empty() && p.isDefault) listing.defaultName = p.name;
-    for (const PrinterInfo& p : queues)
-      if (!chosen.empty() && p.name == chosen) listing.defaultName = chosen;
-    if (listing.defaultName.empty()) listing.defaultName = kPdfPrinterName;
-  }
-  if (chosen == kPdfPrinterName) listing.defaultName = kPdfPrinterName;  // chosen here; no server needed
-  listing.printers = std::move(queues);
+  listing.answered = CurrentSpooler().ListAnswered(&listing.printers);
+  if (listing.answered)
+    listing.defaultName = DefaultAmong(listing.printers);
+  else if (PdfPrinterChosen())
+    listing.defaultName = kPdfPrinterName;  // chosen in this run: no server needed to know it
   PrinterInfo pdf;
   pdf.name = kPdfPrinterName;
   pdf.description = "PDF files in " + PrintOutDir();
