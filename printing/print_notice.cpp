@@ -101,9 +101,40 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "le programme s'est arrêté pendant qu'il le remettait à l'imprimante, il n'a donc peut-être "
                       "pas été imprimé",
                       "програма зупинилася, передаючи його принтеру, тож його могло бути не надруковано");
+    case JobFault::Unanswered:
+      return PickText(l, "打印服务器收下了整个任务但没有应答，它可能已打印",
+                      "the print server took all of it and did not answer, so it may have printed",
+                      "el servidor de impresión lo recibió entero y no respondió, así que puede que se haya "
+                      "imprimido",
+                      "le serveur d'impression l'a reçu en entier et n'a pas répondu, il a donc peut-être été "
+                      "imprimé",
+                      "сервер друку прийняв його повністю і не відповів, тож його могло бути надруковано");
+    case JobFault::Unrecorded:
+      return PickText(l, "无法写入其记录，因此未交给打印机", "its record could not be written, so it was not handed to the printer",
+                      "no se pudo escribir su registro, así que no se entregó a la impresora",
+                      "son enregistrement n'a pas pu être écrit, il n'a donc pas été remis à l'imprimante",
+                      "не вдалося записати його запис, тож його не передано принтеру");
   }
   return {};
 }
+
+namespace {
+
+// Why a job was not handed over, with the folder its record could not be written in and the
+// system's reason.
+std::string UnrecordedReason(const print::JobResult& job, int l) {
+  const size_t slash = job.pdfPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? job.pdfPath : job.pdfPath.substr(0, slash + 1);
+  return FillText(PickText(l, "无法在 %s 中写入其记录（%s），因此未交给打印机",
+                           "its record could not be written in %s (%s), so it was not handed to the printer",
+                           "no se pudo escribir su registro en %s (%s), así que no se entregó a la impresora",
+                           "son enregistrement n'a pas pu être écrit dans %s (%s), il n'a donc pas été remis à "
+                           "l'imprimante",
+                           "не вдалося записати його запис у %s (%s), тож його не передано принтеру"),
+                  {folder, job.recordError});
+}
+
+}  // namespace
 
 std::string ThermalNotPrintedReason(int l) {
   return PickText(l, "热敏打印机未接收完整报告（缺纸或未连接）",
@@ -205,7 +236,8 @@ std::string SlowFolderReason(const std::string& folder, int l) {
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int l) {
   if (job.fault == print::JobFault::None) return {};
   const bool zh = l == 0;
-  std::string reason = NotPrintedReason(job.fault, l);
+  std::string reason = job.fault == print::JobFault::Unrecorded && !job.pdfPath.empty() ? UnrecordedReason(job, l)
+                                                                                       : NotPrintedReason(job.fault, l);
   // What held the job is told first: a folder that did not answer is why the report came late,
   // whatever else kept it from its printer.
   if (!job.slowFolder.empty())
@@ -215,7 +247,7 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   // A waiting job is the report itself, and a forgotten or cut-off one may have printed: what is
   // here is a copy of it.
   const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten ||
-                    job.fault == print::JobFault::Cut;
+                    job.fault == print::JobFault::Cut || job.fault == print::JobFault::Unanswered;
   const char* kept = copy
                          ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
                                     "Une copie a été conservée sous %s", "Копію збережено як %s")
@@ -249,7 +281,14 @@ bool FinishPageJob(const ReportWords& words, const print::JobResult& job, int la
   // A job still followed carries these words, so that a later look names the report.
   if (job.submitted && !job.pdfPath.empty()) print::NameKeptCopy(job.pdfPath, words.notPrinted, words.unfollowed);
   const bool reached = ReachedPrinter(job);
-  if (!reached) TellNotPrinted(NotPrintedNotice(words.notPrinted, job, language));
+  // A job the server may have taken is not called unprinted.
+  const bool unknownEnd = job.fault == print::JobFault::Unanswered;
+  std::string sentence = unknownEnd && !words.unfollowed.empty() ? words.unfollowed : words.notPrinted;
+  if (unknownEnd && words.unfollowed.empty()) {
+    print::FollowedJob record;
+    if (print::ReadKeptCopy(job.pdfPath, &record)) sentence = ReportUnfollowedSentence(record.title, language);
+  }
+  if (!reached) TellNotPrinted(NotPrintedNotice(sentence, job, language));
   TellFollowedJobs(language);
   return reached;
 }

@@ -15,7 +15,6 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
-#include "printing/r_print_helper.h"
 #include "settings/limit_tables.h"
 #include "settings/sys_set_rules.h"
 
@@ -189,14 +188,44 @@ bool CSysSet::OnInitDialog() {
   return true;
 }
 
+namespace {
+
+// Told once when the screen first needs the printers and the print server did not answer; shown
+// after the screen opens.
+constexpr uint32_t kTellNoPrintServerMessage = ui::WM_USER + 0x51;
+
+std::string NoPrintServerText(int lang) {
+  return PickText(lang, "打印服务器无响应：无法列出打印机。", "The print server does not answer: the printers could not be listed.",
+                  "El servidor de impresión no responde: no se pudieron listar las impresoras.",
+                  "Le serveur d'impression ne répond pas\u00A0: les imprimantes n'ont pas pu être listées.",
+                  "Сервер друку не відповідає: не вдалося отримати список принтерів.");
+}
+
+}  // namespace
+
+// The list, the default and whether the server answered come from one call, made the first time the
+// screen needs them; a server that did not answer leaves the PDF printer alone and nothing chosen.
 void CSysSet::FillPrinterNames() {
-  RPrintHelper helper;
-  std::vector<print::PrinterInfo> printers;
-  helper.EnumLocalPrinters(&printers);
+  const bool first = !listed_;
+  if (first) {
+    listing_ = print::ListPrintersOnce();
+    listed_ = true;
+  }
   printerNames_.ResetContent();
-  for (const print::PrinterInfo& p : printers) printerNames_.AddString(p.name);
-  printerNames_.SetCurSel(0);
-  printerName_ = helper.GetDefaultPrinterName();
+  for (const print::PrinterInfo& p : listing_.printers) printerNames_.AddString(p.name);
+  printerNames_.SetCurSel(listing_.answered ? 0 : -1);
+  printerName_ = listing_.defaultName;
+  if (first && !listing_.answered) PostMessage(kTellNoPrintServerMessage);
+}
+
+void CSysSet::TellNoPrintServer() { Box(NoPrintServerText(AppSettings.LanguageIndex), ui::MB_ICONWARNING); }
+
+ui::LResult CSysSet::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
+  if (msg == kTellNoPrintServerMessage) {
+    TellNoPrintServer();
+    return 0;
+  }
+  return ui::Dialog::WindowProc(msg, w, l);
 }
 
 void CSysSet::FillFormatList() {
@@ -342,9 +371,17 @@ bool CSysSet::SaveSettings() {
         ui::MB_ICONWARNING);
   savedPrinterKind_ = values_.printer;
   lastFormatIndex_ = values_.printFormat;
-  if (values_.printer == 1) {
-    RPrintHelper helper;
-    if (helper.SetDefaultPrinter(printerName_.c_str()) != 1)
+  if (values_.printer == 1 && printerName_.empty()) {
+    // The print server did not answer when the screen asked: no printer could be confirmed, the
+    // default stays as it is and the rest is saved.
+    Box(PickText(lang, "无法设置默认打印机：打印服务器无响应。",
+                 "The default printer could not be set: the print server does not answer.",
+                 "No se pudo ajustar la impresora predeterminada: el servidor de impresión no responde.",
+                 "Impossible de définir l'imprimante par défaut\u00A0: le serveur d'impression ne répond pas.",
+                 "Не вдалося встановити принтер за замовчуванням: сервер друку не відповідає."),
+        ui::MB_ICONWARNING);
+  } else if (values_.printer == 1) {
+    if (!print::SetListedDefaultPrinter(printerName_))
       Box(PickText(lang, "设置外接打印机失败！", "Failed to set external printer!",
                    "¡No se pudo ajustar la impresora externa!", "Impossible de régler l'imprimante externe!",
                    "Не вдалося встановити зовнішній принтер!"),

@@ -13,6 +13,7 @@
 #include "controls/xp_group_box.h"
 #include "controls/xp_tab_spin.h"
 #include "core/ado_conn.h"
+#include "platform/print/printers.h"
 #include "platform/ui/dialog.h"
 #include "settings/sys_setting_row.h"
 
@@ -58,6 +59,8 @@ class CSysSet : public ui::Dialog {
   void ShowValues();
   void TakeOverControls();
   void FillPrinterNames();
+  ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
+  void TellNoPrintServer();
   void FillFormatList();
   void EnablePrinterControls();
   void OnPrinterKind(int kind);
@@ -69,6 +72,10 @@ class CSysSet : public ui::Dialog {
 
   settings::SystemSettingsValues values_;
   std::string printerName_;
+  // The printing system is asked for its printers once while the screen is open (a silent server
+  // holds the screen one deadline at most); what it said, and whether it was asked.
+  print::PrinterListing listing_;
+  bool listed_ = false;
   std::string pageHeaderText_;
   int lastFormatIndex_ = 1;
   int savedPrinterKind_ = 0;

@@ -34,7 +34,8 @@ std::string RecordText(const FollowedJob& j) {
   return OneLine(j.printer) + "\n" + std::to_string(j.jobId) + "\ncreated=" + std::to_string(j.created) +
          "\ntitle=" + OneLine(j.title) + "\nsentence=" + OneLine(j.sentence) +
          "\nunfollowed=" + OneLine(j.unfollowed) + "\nhanded=" + std::to_string(j.handedAt) +
-         "\nwaiting=" + (j.waitingTold ? "1" : "0") + "\ntold=" + std::to_string(j.toldAt) + "\n";
+         "\nwaiting=" + (j.waitingTold ? "1" : "0") + "\ntold=" + std::to_string(j.toldAt) +
+         "\nunanswered=" + (j.unanswered ? "1" : "0") + "\n";
 }
 
 bool ParseRecord(const std::string& text, FollowedJob* j) {
@@ -60,6 +61,7 @@ bool ParseRecord(const std::string& text, FollowedJob* j) {
       if (key == "handed") j->handedAt = std::strtoll(value.c_str(), nullptr, 10);
       if (key == "waiting") j->waitingTold = value == "1";
       if (key == "told") j->toldAt = std::strtoll(value.c_str(), nullptr, 10);
+      if (key == "unanswered") j->unanswered = value == "1";
     }
     ++line;
   }
@@ -155,6 +157,11 @@ int Look(std::vector<FollowedJobNews>* news) {
       } else {
         if (!news) continue;
         job.toldAt = now;
+        if (job.unanswered) {
+          // The operator heard it may have printed when it got no answer: nothing new to tell.
+          sys::WriteFileAtomic(record, RecordText(job));
+          continue;
+        }
         sys::WriteFileAtomic(record, RecordText(job));
         news->push_back({JobNews::Cut, pdf, job});
         continue;
@@ -221,6 +228,16 @@ void ForgetHandOver(const std::string& pdfPath) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_handing.erase(pdfPath);
   sys::DeleteFile(KeptCopyRecordPath(pdfPath));
+}
+
+void LeaveHandOverToLooks(const std::string& pdfPath) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_handing.erase(pdfPath);
+  const std::string record = KeptCopyRecordPath(pdfPath);
+  FollowedJob job;
+  if (!ReadRecord(record, &job)) return;
+  job.unanswered = true;
+  sys::WriteFileAtomic(record, RecordText(job));
 }
 
 bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error) {

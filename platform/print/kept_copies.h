@@ -34,6 +34,7 @@ struct FollowedJob {
   int64_t handedAt = 0;       // while jobId is 0: when it was handed over (program clock, seconds)
   bool waitingTold = false;   // the operator has heard that the job waits in its queue
   int64_t toldAt = 0;         // when its end was told (program clock, seconds); 0 while followed
+  bool unanswered = false;    // handed over whole and the server never answered (no number came)
 };
 
 // Records, durably, that `pdfPath` is about to be handed to `job.printer` as `job.title` (with the
@@ -45,6 +46,10 @@ bool NoteHandOver(const std::string& pdfPath, FollowedJob job, std::string* erro
 // The hand-over of `pdfPath` came to nothing to follow (refused, ended or printed at once, the
 // caller tells it now): its record goes.
 void ForgetHandOver(const std::string& pdfPath);
+// The hand-over of `pdfPath` got no answer after the whole job went: the server may have it, and
+// the caller tells so now. Its record stays and the looks follow it from now on by its title and
+// time; one the server does not list is not told again (its copy stays kToldCopyDays).
+void LeaveHandOverToLooks(const std::string& pdfPath);
 // Records that `pdfPath` is the copy of `job`. False (and the reason) when the record could not be
 // written: the PDF then simply stays.
 bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error = nullptr);

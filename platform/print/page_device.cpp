@@ -204,8 +204,27 @@ int PageDevice::EndDoc() {
   note.title = docName_;
   note.sentence = sentence_;
   note.unfollowed = unfollowed_;
-  NoteHandOver(path, note);
+  // A job whose record cannot be written is not handed over: nobody could follow it. The PDF stays
+  // and the caller learns where and why the record failed.
+  std::string noteError;
+  if (!NoteHandOver(path, note, &noteError)) {
+    ForgetHandOver(path);
+    Fail("printer " + printer_ + ": not handed over, its record could not be written in " + dir + ": " +
+         noteError + "; kept as " + path);
+    result_.fault = JobFault::Unrecorded;
+    result_.recordError = noteError;
+    return 0;
+  }
   int id = spooler.Submit(printer_, path, docName_, opts, &err);
+  if (id == kSubmitUnanswered) {
+    // The server may have the job: its record and copy stay, and the looks follow it from now on
+    // (by its title and time, as a hand-over whose number never came).
+    LeaveHandOverToLooks(path);
+    Fail("printer " + printer_ + ": " + err + "; a copy is kept as " + path);
+    result_.fault = JobFault::Unanswered;
+    result_.submitted = true;
+    return 0;
+  }
   if (id <= 0) {
     ForgetHandOver(path);
     // Nothing is lost: the document stays in the folder and the caller learns why.

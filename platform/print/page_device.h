@@ -33,6 +33,8 @@ struct JobResult {
   // at a later print: kept_copies.h); empty once it was removed.
   std::string pdfPath;
   std::string error;
+  // Unrecorded: the system's reason the job's record could not be written beside pdfPath.
+  std::string recordError;
   // The folder of the copies (PrintOutDir()) when it took kFolderAnswerMs or more to answer while
   // the document was kept there: what held the job, to be told with it. Empty when it answered.
   std::string slowFolder;

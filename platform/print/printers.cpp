@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -73,6 +74,12 @@ class Connection {
 
 const char* kNoAnswer = "the print server does not answer";
 
+// libcups' words for the last failure of this thread; it gives none (null) for some.
+std::string LastError() {
+  const char* s = cupsLastErrorString();
+  return s && *s ? s : "the print server gave no reason";
+}
+
 // A request about the queue `printer`, from this user.
 ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
   char uri[HTTP_MAX_URI];
@@ -88,8 +95,17 @@ class Cups : public Spooler {
  public:
   std::vector<PrinterInfo> List() override {
     std::vector<PrinterInfo> out;
+    ListAnswered(&out);
+    return out;
+  }
+
+  // No queue is told from no answer by a second request on the same connection, within the one
+  // deadline of the call.
+  bool ListAnswered(std::vector<PrinterInfo>* list) override {
+    std::vector<PrinterInfo>& out = *list;
+    out.clear();
     Connection http;
-    if (!http.get()) return out;
+    if (!http.get()) return false;
     cups_dest_t* dests = nullptr;
     int n = cupsGetDests2(http.get(), &dests);
     for (int i = 0; i < n; ++i) {
@@ -102,7 +118,11 @@ class Cups : public Spooler {
       out.push_back(p);
     }
     cupsFreeDests(n, dests);
-    return out;
+    if (n > 0) return true;
+    ipp_t* reply = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    const bool answered = reply != nullptr;
+    ippDelete(reply);
+    return answered;
   }
 
   bool SetDefault(const std::string& name, std::string* error) override {
@@ -126,7 +146,7 @@ class Cups : public Spooler {
       return false;
     }
     if (rc != 0) {
-      if (error) *error = cupsLastErrorString();
+      if (error) *error = LastError();
       return false;
     }
     return true;
@@ -150,13 +170,50 @@ class Cups : public Spooler {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
     cupsEncodeOptions2(request, num, opts, IPP_TAG_JOB);
     cupsFreeOptions(num, opts);
-    ipp_t* reply = cupsDoFileRequest(http.get(), request, ("/printers/" + printer).c_str(), pdfPath.c_str());
+    // Sent step by step, to know whether the whole job went before the server fell silent: a job
+    // sent whole may have been taken even though no answer came.
+    const std::string resource = "/printers/" + printer;
+    bool sentWhole = false;
+    bool answered = false;  // the server said something: a reply, or an HTTP status of its own
+    ipp_t* reply = nullptr;
+    FILE* f = std::fopen(pdfPath.c_str(), "rb");
+    if (!f) {
+      ippDelete(request);
+      if (error) *error = "cannot read " + pdfPath;
+      return 0;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const size_t length = ippLength(request) + static_cast<size_t>(std::ftell(f));  // the request and the file
+    // A server that asks who is printing (a local certificate) gets the request again, as libcups'
+    // own file request does.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::rewind(f);
+      http_status_t status = cupsSendRequest(http.get(), request, resource.c_str(), length);
+      char buffer[32768];
+      size_t n = 0;
+      while (status == HTTP_STATUS_CONTINUE && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        status = cupsWriteRequestData(http.get(), buffer, n);
+      sentWhole = status == HTTP_STATUS_CONTINUE && std::feof(f);
+      reply = cupsGetResponse(http.get(), resource.c_str());
+      const http_status_t said = httpGetStatus(http.get());
+      answered = reply != nullptr || said >= HTTP_STATUS_BAD_REQUEST;
+      if (reply || said != HTTP_STATUS_UNAUTHORIZED ||
+          cupsDoAuthentication(http.get(), "POST", resource.c_str()) != 0)
+        break;
+    }
+    std::fclose(f);
+    ippDelete(request);
     int id = 0;
     if (reply && cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
       if (ipp_attribute_t* a = ippFindAttribute(reply, "job-id", IPP_TAG_INTEGER)) id = ippGetInteger(a, 0);
     ippDelete(reply);
-    if (id <= 0 && error) *error = cupsLastErrorString();
-    return id > 0 ? id : 0;
+    if (id > 0) return id;
+    if (error) *error = LastError();
+    if (!answered && sentWhole) {
+      if (error) *error = "the print server took the whole job and did not answer";
+      return kSubmitUnanswered;
+    }
+    return 0;
   }
 
   JobStatus Status(const std::string& printer, int jobId) override {
@@ -244,20 +301,10 @@ SpoolerInUse::~SpoolerInUse() {
   g_released.notify_all();
 }
 
-std::vector<PrinterInfo> ListPrinters() {
-  std::vector<PrinterInfo> list = CurrentSpooler().List();
-  PrinterInfo pdf;
-  pdf.name = kPdfPrinterName;
-  pdf.description = "PDF files in " + PrintOutDir();
-  pdf.pdf = true;
-  list.push_back(pdf);
-  std::string def = DefaultPrinterName();
-  for (PrinterInfo& p : list) p.isDefault = p.name == def;
-  return list;
-}
+namespace {
 
-std::string DefaultPrinterName() {
-  std::vector<PrinterInfo> queues = CurrentSpooler().List();
+// The default among `queues` as the printing system listed them (see DefaultPrinterName).
+std::string DefaultAmong(const std::vector<PrinterInfo>& queues) {
   std::string chosen;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -270,6 +317,16 @@ std::string DefaultPrinterName() {
     if (p.isDefault) return p.name;
   return kPdfPrinterName;
 }
+
+}  // namespace
+
+std::vector<PrinterInfo> ListPrinters() {
+  PrinterListing listing = ListPrintersOnce();
+  if (!listing.answered) listing.printers.back().isDefault = true;  // the PDF printer stands in
+  return listing.printers;
+}
+
+std::string DefaultPrinterName() { return DefaultAmong(CurrentSpooler().List()); }
 
 bool PrinterExists(const std::string& name) {
   if (name == kPdfPrinterName) return true;
@@ -302,20 +359,38 @@ JobFault WhySubmitFailed(const std::string& printer) {
 }
 
 bool SetDefaultPrinter(const std::string& name, std::string* error) {
+  if (!name.empty() && !PrinterExists(name)) {
+    if (error) *error = "no printer named " + name;
+    return false;
+  }
+  return SetListedDefaultPrinter(name, error);
+}
+
+bool SetListedDefaultPrinter(const std::string& name, std::string* error) {
   if (name.empty()) {
     if (error) *error = "no printer name";
     return false;
   }
-  if (name != kPdfPrinterName) {
-    if (!PrinterExists(name)) {
-      if (error) *error = "no printer named " + name;
-      return false;
-    }
-    if (!CurrentSpooler().SetDefault(name, error)) return false;
-  }
+  if (name != kPdfPrinterName && !CurrentSpooler().SetDefault(name, error)) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_chosenDefault = name;
   return true;
+}
+
+PrinterListing ListPrintersOnce() {
+  PrinterListing listing;
+  listing.answered = CurrentSpooler().ListAnswered(&listing.printers);
+  if (listing.answered)
+    listing.defaultName = DefaultAmong(listing.printers);
+  else if (PdfPrinterChosen())
+    listing.defaultName = kPdfPrinterName;  // chosen in this run: no server needed to know it
+  PrinterInfo pdf;
+  pdf.name = kPdfPrinterName;
+  pdf.description = "PDF files in " + PrintOutDir();
+  pdf.pdf = true;
+  listing.printers.push_back(pdf);
+  for (PrinterInfo& p : listing.printers) p.isDefault = p.name == listing.defaultName;
+  return listing;
 }
 
 std::string DefaultDeviceEntry() {

@@ -35,6 +35,9 @@ enum class JobFault {
   Ended,      // handed to its queue and later cancelled or aborted there without printing
   Forgotten,  // handed to its queue, which no longer knows it: whether it printed is unknown
   Cut,        // the program stopped while handing it to its queue, which lists no job that is it
+  Unanswered, // handed to its queue whole, and the server never answered: it may have printed
+  Unrecorded, // not handed to its queue: the record that follows the job could not be written (the
+              // folder and the system's reason are in the job result)
 };
 
 // Where a job handed to a queue stands.
@@ -65,8 +68,15 @@ class Spooler {
   virtual ~Spooler() = default;
   // Queues with their default flag; empty when there is no server.
   virtual std::vector<PrinterInfo> List() = 0;
+  // The queues into *out, and whether the printing system answered at all, in one call (no queue
+  // from a server that answered is not no queue from a silent one).
+  virtual bool ListAnswered(std::vector<PrinterInfo>* out) {
+    *out = List();
+    return true;
+  }
   virtual bool SetDefault(const std::string& name, std::string* error) = 0;
-  // Submits a PDF file; the job id, or 0 and the reason.
+  // Submits a PDF file; the job id, or 0 and the reason, or kSubmitUnanswered (and the reason) when
+  // the whole job went to the server and no answer came: it may have taken the job.
   virtual int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
                      const SubmitOptions& options, std::string* error) = 0;
   // Whether the printing system answers at all; asked only to tell why no queue took a job.
@@ -86,6 +96,8 @@ class Spooler {
   }
 };
 
+constexpr int kSubmitUnanswered = -1;
+
 // The CUPS spooler (libcups, the server of CUPS_SERVER / client.conf). Each of its calls (however
 // many requests it makes) gives up once it has lasted kCupsTimeoutMs, on the program's clock or the
 // machine's, while the server is silent (a server that accepts and never answers included).
@@ -102,6 +114,7 @@ class SpoolerInUse {
   SpoolerInUse& operator=(const SpoolerInUse&) = delete;
   ~SpoolerInUse();
   std::vector<PrinterInfo> List() const { return spooler_->List(); }
+  bool ListAnswered(std::vector<PrinterInfo>* out) const { return spooler_->ListAnswered(out); }
   bool SetDefault(const std::string& name, std::string* error) const { return spooler_->SetDefault(name, error); }
   int Submit(const std::string& printer, const std::string& pdfPath, const std::string& title,
              const SubmitOptions& options, std::string* error) const {
@@ -130,6 +143,18 @@ std::string DefaultPrinterName();
 // Makes `name` the default. False (and the reason) when there is no such printer or the
 // printing system refuses.
 bool SetDefaultPrinter(const std::string& name, std::string* error = nullptr);
+// What one call to the printing system found, for a screen that must not wait on it more than once:
+// every printer (the queues, then the PDF printer) with the default marked, or, when the server did
+// not answer, the PDF printer alone, nothing marked and `answered` false.
+struct PrinterListing {
+  std::vector<PrinterInfo> printers;
+  std::string defaultName;  // empty when the server did not answer
+  bool answered = false;
+};
+PrinterListing ListPrintersOnce();
+// SetDefaultPrinter for a printer a listing just showed, in one call to the printing system (none
+// for the PDF printer).
+bool SetListedDefaultPrinter(const std::string& name, std::string* error = nullptr);
 bool PrinterExists(const std::string& name);
 // Whether the PDF printer is the default because it was chosen with SetDefaultPrinter.
 bool PdfPrinterChosen();

@@ -117,18 +117,45 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
       {4, JobFault::Cut, "/out/L.pdf",
        "Не вдалося простежити, чи надруковано Лог: програма зупинилася, передаючи його принтеру, тож його могло "
        "бути не надруковано. Копію збережено як /out/L.pdf"},
+      {0, JobFault::Unanswered, "/out/L.pdf",
+       "无法确定 日志 是否已打印：打印服务器收下了整个任务但没有应答，它可能已打印。副本已保存为 /out/L.pdf"},
+      {1, JobFault::Unanswered, "/out/L.pdf",
+       "Whether Log printed could not be followed: the print server took all of it and did not answer, so it may "
+       "have printed. A copy is kept as /out/L.pdf"},
+      {2, JobFault::Unanswered, "/out/L.pdf",
+       "No se pudo seguir si Registro se imprimió: el servidor de impresión lo recibió entero y no respondió, así "
+       "que puede que se haya imprimido. Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::Unanswered, "/out/L.pdf",
+       "Impossible de suivre si Log a été imprimé\u00A0: le serveur d'impression l'a reçu en entier et n'a pas "
+       "répondu, il a donc peut-être été imprimé. Une copie a été conservée sous /out/L.pdf"},
+      {4, JobFault::Unanswered, "/out/L.pdf",
+       "Не вдалося простежити, чи надруковано Лог: сервер друку прийняв його повністю і не відповів, тож його "
+       "могло бути надруковано. Копію збережено як /out/L.pdf"},      // Not handed over: the folder its record could not be written in and the system's reason.
+      {0, JobFault::Unrecorded, "/out/L.pdf",
+       "日志 未打印：无法在 /out/ 中写入其记录（Input/output error），因此未交给打印机。已保存为 /out/L.pdf"},
+      {1, JobFault::Unrecorded, "/out/L.pdf",
+       "Log was not printed: its record could not be written in /out/ (Input/output error), so it was not handed "
+       "to the printer. It was kept as /out/L.pdf"},
+      {2, JobFault::Unrecorded, "/out/L.pdf",
+       "Registro no se imprimió: no se pudo escribir su registro en /out/ (Input/output error), así que no se "
+       "entregó a la impresora. Se guardó como /out/L.pdf"},
+      {3, JobFault::Unrecorded, "/out/L.pdf",
+       "Log n'a pas été imprimé\u00A0: son enregistrement n'a pas pu être écrit dans /out/ (Input/output error), "
+       "il n'a donc pas été remis à l'imprimante. Il a été conservé sous /out/L.pdf"},
+      {4, JobFault::Unrecorded, "/out/L.pdf",
+       "Лог не надруковано: не вдалося записати його запис у /out/ (Input/output error), тож його не передано "
+       "принтеру. Його збережено як /out/L.pdf"},
   };
   const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
   for (const auto& c : cases) {
-    const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut;
+    const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut || c.fault == JobFault::Unanswered;
     const std::string sentence = unknownEnd ? ReportUnfollowedSentence(titles[c.language], c.language)
                                             : ReportNotPrintedSentence(titles[c.language], c.language);
-    EXPECT_EQ(NotPrintedNotice(sentence, Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
-                                                 c.fault == JobFault::NoDefault || c.fault == JobFault::Waiting,
-                                             c.fault, c.pdf),
-                               c.language),
-              c.want)
-        << c.language;
+    print::JobResult job = Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
+                                   c.fault == JobFault::NoDefault || c.fault == JobFault::Waiting,
+                               c.fault, c.pdf);
+    job.recordError = "Input/output error";  // said only of a job whose record could not be written
+    EXPECT_EQ(NotPrintedNotice(sentence, job, c.language), c.want) << c.language;
   }
 }
 
@@ -409,3 +436,32 @@ TEST(PrintNotice, ManyFollowedJobsInOneNoticeInEachLanguage) {
 
 }  // namespace
 
+
+// A job the server took whole without answering is told at once as one whose printing could not be
+// followed, in the report's own words (else by its title), never as not printed; the look at the
+// end of that same job tells nothing more of it.
+TEST_F(FollowedJobs, AJobTakenWithoutAnAnswerIsToldOnceAsNotFollowed) {
+  struct Silent : Queue {
+    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+               std::string* error) override {
+      *error = "no answer";
+      return print::kSubmitUnanswered;
+    }
+  } silent;
+  print::SetSpooler(&silent);
+  const print::JobResult withWords = Print("Specimen", 1, print::JobState::Pending);
+  ASSERT_EQ(withWords.fault, print::JobFault::Unanswered);
+  EXPECT_FALSE(FinishPageJob(ReportWords{"The report of sample 7 was not printed",
+                                         "Whether the report of sample 7 printed could not be followed"},
+                             withWords, 1));
+  const print::JobResult titled = Print("Log", 2, print::JobState::Pending);
+  EXPECT_FALSE(FinishPageJob("Log was not printed", titled, 1));
+  EXPECT_EQ(told_, (std::vector<std::string>{
+                       "Whether the report of sample 7 printed could not be followed: the print server took all of "
+                       "it and did not answer, so it may have printed. A copy is kept as " +
+                           withWords.pdfPath,
+                       "Whether Log printed could not be followed: the print server took all of it and did not "
+                       "answer, so it may have printed. A copy is kept as " +
+                           titled.pdfPath}));
+  print::SetSpooler(&queue_);
+}

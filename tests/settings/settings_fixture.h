@@ -17,8 +17,13 @@
 struct TwoQueueSpooler : print::Spooler {
   std::vector<print::PrinterInfo> queues = {{"Office", "", "", true, false}, {"Lab", "", "", false, false}};
   bool refuse = false;
-  std::vector<print::PrinterInfo> List() override { return queues; }
+  int lists = 0, defaultsSet = 0;  // calls to the printing system
+  std::vector<print::PrinterInfo> List() override {
+    ++lists;
+    return queues;
+  }
   bool SetDefault(const std::string& name, std::string* error) override {
+    ++defaultsSet;
     if (refuse) {
       if (error) *error = "refused";
       return false;

@@ -3,6 +3,11 @@
 // main menu, and what changes at once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "analyzer/sequences/process_values.h"
@@ -337,6 +342,67 @@ TEST_F(SysSetTest, ThePrinterChosenBecomesTheDefaultAndARefusalIsReported) {
   EXPECT_TRUE(spooler_.queues[1].isDefault);
   EXPECT_EQ(print::DefaultPrinterName(), "Lab");
   EXPECT_EQ(Scalar("select UnitName from SysSetting"), "Still saved");
+}
+
+// Each wait on the printing system may last its whole deadline: the screen asks for the printers
+// once while it is open (opening it, changing the printer kind back and forth) and Save makes one
+// call to set the default.
+TEST_F(SysSetTest, TheScreenAsksThePrintingSystemOnceForEachOccasion) {
+  Sql("update SysSetting set Printer=1");
+  Run([&](ui::TestDriver& s) {
+    EXPECT_EQ(spooler_.lists, 1);
+    EXPECT_EQ(s.Text(IDC_SS_PRINTER_NAME), "Office");
+    s.Press(IDC_SS_INTERNAL);
+    s.Press(IDC_SS_EXTERNAL);
+    EXPECT_EQ(spooler_.lists, 1);
+    Pick(s, IDC_SS_PRINTER_NAME, "Lab");
+    s.Press(IDC_SS_SAVE);
+    EXPECT_EQ(TakeMessage(s), "Setting data saved!");
+    EXPECT_EQ(spooler_.lists, 1);
+    EXPECT_EQ(spooler_.defaultsSet, 1);
+  });
+  EXPECT_TRUE(spooler_.queues[1].isDefault);
+}
+
+// A print server that takes the connection and never answers (a stopped process): the screen opens
+// once the one call has given up, answers taps, tells that the server does not answer, lists only
+// the PDF printer with nothing chosen, and Save keeps the default as it is (saying so) and stores
+// the rest.
+TEST_F(SysSetTest, ASilentPrintServerIsToldAndTheDefaultIsLeftAlone) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(server, 64), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str(), 1);
+  print::SetSpooler(nullptr);
+  print::SetCupsTimeoutMs(300);
+  Sql("update SysSetting set Printer=1,UnitName=''");
+  std::vector<std::string> messages;
+  Run([&](ui::TestDriver& s) {
+    messages.push_back(TakeMessage(s));
+    auto* names = dynamic_cast<ui::ComboBox*>(s.Find(IDC_SS_PRINTER_NAME));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->GetCount(), 1);
+    EXPECT_EQ(names->GetLBText(0), print::kPdfPrinterName);
+    EXPECT_EQ(names->GetCurSel(), -1);
+    SetText(s, IDC_SS_HOSPITAL, "Saved anyway");
+    s.Press(IDC_SS_SAVE);
+    for (std::string m = TakeMessage(s); !m.empty(); m = TakeMessage(s)) messages.push_back(m);
+  });
+  print::SetCupsTimeoutMs(0);
+  unsetenv("CUPS_SERVER");
+  close(server);
+  EXPECT_EQ(messages, (std::vector<std::string>{"The print server does not answer: the printers could not be listed.",
+                                                "The default printer could not be set: the print server does not "
+                                                "answer.",
+                                                "Setting data saved!"}));
+  EXPECT_FALSE(print::PdfPrinterChosen());
+  EXPECT_EQ(Scalar("select UnitName from SysSetting"), "Saved anyway");
 }
 
 TEST_F(SysSetTest, WithoutDesktopPrinterSettingsTheButtonSaysSo) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "platform/print/page_device.h"
 #include "platform/sys/clock.h"
 #include "print_fixture.h"
+#include "tests/support/io_faults.h"
 
 using namespace print;
 using draw::DeviceCap;
@@ -210,6 +212,26 @@ TEST_F(PrintTest, RefusedJobIsKeptAndReported) {
   EXPECT_NE(r.error.find("printer is offline"), std::string::npos) << r.error;
   ASSERT_FALSE(r.pdfPath.empty());
   EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);  // nothing lost
+}
+
+// A disk that fails the write of a job's record (not a power cut: the program goes on) leaves no
+// job handed over that nobody follows: the job is not handed over, the PDF stays without a record,
+// and the result names the failure and the system's reason.
+TEST_F(PrintTest, AJobWhoseRecordCannotBeWrittenIsNotHandedOver) {
+  spooler_.queues = {{"Laser", "", "", true, false}};
+  support::IoFaults faults;
+  faults.Add({sys::IoOp::Write, ".job", 1, {EIO}, -1});
+  PageDevice dev;
+  EXPECT_EQ(PrintPages(dev, "Specimen", 1), 0);
+  const JobResult& r = dev.Result();
+  EXPECT_TRUE(spooler_.jobs.empty());  // never handed over
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.submitted);
+  EXPECT_EQ(r.fault, JobFault::Unrecorded);
+  EXPECT_EQ(r.recordError.find(std::strerror(EIO)) != std::string::npos, true) << r.recordError;
+  ASSERT_FALSE(r.pdfPath.empty());
+  EXPECT_EQ(access(r.pdfPath.c_str(), R_OK), 0);  // nothing lost
+  EXPECT_NE(access(KeptCopyRecordPath(r.pdfPath).c_str(), F_OK), 0);
 }
 
 // Why a document did not reach a queue, as the job result tells it: the queue refused it, the
@@ -819,7 +841,8 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
   const std::map<std::string, std::string> expected = {
       {"default printer", kPdfPrinterName},  {"printer list", "1"},
       {"reachable", "no"},                   {"why no default queue", "no server"},
-      {"why submit failed", "no server"},    {"submit", "0 with a reason"},
+      // The server's kernel took the whole (small) job: it may have it, so no answer is not "refused".
+      {"why submit failed", "no server"},    {"submit", std::to_string(kSubmitUnanswered) + " with a reason"},
       {"status", "unknown"},
   };
   EXPECT_EQ(got, expected);
@@ -871,4 +894,67 @@ TEST_F(PrintTest, ACallOfSeveralRequestsToASilentServerEndsAtItsOneDeadline) {
   EXPECT_TRUE(requested);
   EXPECT_TRUE(endedInTime);
   EXPECT_EQ(listed, 0u);
+}
+
+namespace {
+
+// A queue "Lab" whose server answers and lists the jobs the test sets.
+struct ListingQueue : FollowQueue {
+  std::vector<JobListing> listing;
+  std::vector<JobListing> Jobs(const std::string&) override { return listing; }
+};
+
+}  // namespace
+
+// A print server that takes the whole job and then never answers (a process stopped after its
+// kernel took the bytes): the job may print later, so it is not called unprinted. Its copy and
+// record stay and the next look follows it: a server that then lists it completed has the copy
+// removed; one that answers without it tells nothing new (the operator heard it may have printed)
+// and the copy stays, no longer followed.
+TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
+  mkdir(dir_.c_str(), 0777);
+  for (const bool listedCompleted : {true, false}) {
+    std::string where;
+    const int server = ListenSilently(&where);
+    ASSERT_GE(server, 0);
+    print::SetSpooler(nullptr);
+    print::SetCupsTimeoutMs(300);
+    cupsSetServer(where.c_str());
+    DeviceMode mode;
+    mode.printer = "Lab";
+    JobResult r;
+    {
+      PageDevice dev(mode);
+      EXPECT_EQ(PrintPages(dev, "Specimen", 1), 0);
+      r = dev.Result();
+    }
+    cupsSetServer(nullptr);
+    print::SetCupsTimeoutMs(0);
+    close(server);
+    EXPECT_EQ(r.fault, JobFault::Unanswered) << r.error;
+    EXPECT_TRUE(r.submitted);
+    ASSERT_FALSE(r.pdfPath.empty());
+    EXPECT_TRUE(Exists(r.pdfPath));
+    FollowedJob record;
+    ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
+    EXPECT_EQ(record.jobId, 0);
+    EXPECT_TRUE(record.unanswered);
+
+    ListingQueue queue;
+    if (listedCompleted) queue.listing = {{7, "Specimen", JobState::Completed, record.handedAt}};
+    SetSpooler(&queue);
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    if (listedCompleted) {
+      EXPECT_TRUE(news.empty());
+      EXPECT_FALSE(Exists(r.pdfPath));
+    } else {
+      EXPECT_TRUE(news.empty());
+      EXPECT_TRUE(Exists(r.pdfPath));
+      ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
+      EXPECT_NE(record.toldAt, 0);
+      std::remove(r.pdfPath.c_str());
+      std::remove(KeptCopyRecordPath(r.pdfPath).c_str());
+    }
+    SetSpooler(&spooler_);
+  }
 }
