@@ -6,8 +6,10 @@
 
 using namespace measurement;
 
+// The real-time limits below only catch a screen that never gets there: a sanitized suite run
+// beside a dozen others can take seconds to get a frame through the pseudo-terminal.
 bool CountedSampleTest::WaitReady(ui::TestDriver& s, CSampleTest& screen) {
-  return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 5000);
+  return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 20000);
 }
 
 bool CountedSampleTest::CountOne(ui::TestDriver& s, CSampleTest& screen) {

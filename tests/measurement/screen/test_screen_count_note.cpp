@@ -33,7 +33,7 @@ class ScreenCountNote : public CountedSampleTest {
     if (!WaitReady(s, screen)) return false;
     s.Advance(3100);
     sim.PressCountKey();
-    return s.RunUntil([&] { return !screen.ready(); }, 3000);
+    return s.RunUntil([&] { return !screen.ready(); }, 20000);
   }
 };
 
