@@ -19,6 +19,7 @@
 #include "measurement/zentil_call.h"
 #include "analyzer/command_catalogue.h"
 #include "platform/sys/file_io.h"
+#include "tests/support/board_took.h"
 #include "tests/support/io_faults.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
@@ -641,6 +642,7 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               // The reset after the give-up is not answered the first time either.
                               sim_->WithholdNext(analyzer::cmd::EndOfCount);
                               sim_->WithholdNext(analyzer::cmd::Reset);
+                              const size_t from = sim_->ReceivedCount();
                               {
                                 support::IoFaults faults;
                                 if (c.storeError != 0)
@@ -657,6 +659,8 @@ TEST_F(LjRunScreen, ASamplesNoticeOutlastsTheAnalyzerNotAnswering) {
                               shown = s.Text(qc::IDC_QC_RUN_MESSAGE);
                               for (int i = 0; i < 60 && s.Text(qc::IDC_QC_RUN_MESSAGE) == shown; ++i) s.Advance(1000);
                               silent = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              // The answer goes onto the line only once the board has the end of test.
+                              ASSERT_TRUE(support::WaitBoardTook(s, *sim_, analyzer::cmd::EndOfCount, from));
                               const analyzer::CommandFrame done = analyzer::BuildCommandFrame(
                                   analyzer::FrameClassCommand, analyzer::cmd::EndOfCount,
                                   std::array<uint8_t, 4>{analyzer::kReplyDone, 80, 80, 0});

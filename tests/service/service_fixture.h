@@ -13,6 +13,7 @@
 #include "fixture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/test_driver.h"
+#include "tests/support/board_took.h"
 #include "tools/boardsim/simulator.h"
 
 // Records what a sequence asks of the board and of the operator.
@@ -102,12 +103,7 @@ class ServiceScreenTest : public ::testing::Test {
   // after the tap, and an acknowledgement put on the line ahead of it would reach a board not
   // yet at work on it, which then takes the command late and holds back every answer after it.
   void Acknowledges(ui::TestDriver& s, uint8_t command) {
-    const auto taken = [&] {
-      for (const auto& f : sim.Received())
-        if (f[1] == analyzer::FrameClassCommand && f[2] == command) return true;
-      return false;
-    };
-    EXPECT_TRUE(s.RunUntil(taken, 10000)) << "the board never got the command it acknowledges";
+    EXPECT_TRUE(support::WaitBoardTook(s, sim, command)) << "the board never got the command it acknowledges";
     Arrives(s, Frame(analyzer::FrameClassCommand, command, 0xFF));
   }
   std::vector<std::string> SimCommands() const {

@@ -354,7 +354,9 @@ TEST_F(MenuTest, TheEngineerButtonsAskForTheEngineerLevel) {
     AppSettings.UserLevel = c.level;
     EXPECT_EQ(m.Allowed({MenuCheck::Busy, MenuCheck::Level, MenuCheck::Soaking}), c.allowed) << int(c.level);
     EXPECT_EQ(h.messages.empty(), c.allowed);
-    if (!c.allowed) EXPECT_EQ(h.messages[0], "Your identity doesn't have this authority!");
+    if (!c.allowed) {
+      EXPECT_EQ(h.messages[0], "Your identity doesn't have this authority!");
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "printing/print_hint_dlg.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+#include "tests/support/board_took.h"
 #include "tests/support/program_display.h"
 #include "tools/printersim/server.h"
 
@@ -673,10 +674,14 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
                             // board has gone quiet: the temperature asked for after the test never
                             // comes, and the cycle is ready for the next sample only after its delay.
                             sim.WithholdNext(analyzer::cmd::EndOfCount);
+                            const size_t from = sim.ReceivedCount();
                             sim.PressCountKey();
                             endTaken = RunBoard(s, CountCycle::kCountTimeoutMs, [&] {
                               return screen.hasResult() == 1 && screen.cycle().state() == CycleState::Finishing;
                             });
+                            // The board has the end of test (and holds it back) before it goes quiet
+                            // and the test answers it.
+                            EXPECT_TRUE(support::WaitBoardTook(s, sim, analyzer::cmd::EndOfCount, from));
                             sim.SetSilent(true);
                             const analyzer::CommandFrame done = analyzer::BuildCommandFrame(
                                 analyzer::FrameClassCommand, analyzer::cmd::EndOfCount,
