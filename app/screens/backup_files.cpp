@@ -115,6 +115,8 @@ class StagingFolder {
         path_ = path;
         return true;
       }
+      // A name taken by something that is not a folder (a file, a link) is passed over as well.
+      if (ec == std::errc::file_exists) continue;
       if (ec) {
         *error = path + ": cannot make the folder the backup is staged in: " + ec.message();
         return false;

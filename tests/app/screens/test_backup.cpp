@@ -770,6 +770,47 @@ TEST_F(BackupTest, StagingLeftByABackupCutOffIsClearedAtTheNextStartOrBackupAndN
   }
 }
 
+// Something that is not a folder under a staging folder's name (a file the operator made, a link
+// left dangling or pointing at a file) is passed over as a name taken: the backup stages under
+// the next one and succeeds, and that thing stays as it was.
+TEST_F(BackupTest, ANameOfTheStagingTakenByAFileOrALinkNeitherStopsTheBackupNorIsTouched) {
+  const fs::path taken = Folder() / "BackupStaging.1";
+  const fs::path target = Folder() / "kept.txt";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a file", [&] { std::ofstream(taken) << "the operator's"; }},
+      {"a dangling link", [&] { fs::create_symlink(Folder() / "nowhere", taken); }},
+      {"a link to a file",
+       [&] {
+         std::ofstream(target) << "the operator's";
+         fs::create_symlink(target, taken);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const CopyOutcome out = BackupProgramFiles(Folder().string() + "/", backup.string());
+    EXPECT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
+    EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(taken, ec);
+    if (std::string(c.what) == "a file") {
+      EXPECT_TRUE(fs::is_regular_file(st));
+      EXPECT_EQ(ReadFile(taken), "the operator's");
+    } else {
+      EXPECT_TRUE(fs::is_symlink(st));
+    }
+    if (fs::exists(target)) EXPECT_EQ(ReadFile(target), "the operator's");
+    EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>{"BackupStaging.1"});
+    fs::remove(taken, ec);
+    fs::remove(target, ec);
+    fs::remove_all(backup, ec);
+  }
+}
+
 TEST_F(BackupTest, BrowseCancelledLeavesTheFolder) {
   SetFolderPicker([](const std::string&, const std::string&) { return std::string(); });
   CBakRecover screen;
