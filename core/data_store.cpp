@@ -127,13 +127,21 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
                " cannot be opened: " + found.reason + "; no new store is made in its place";
     return false;
   }
+  // A link keeps its place: a store is built where it points (the laboratory's own disk), never
+  // in place of the link, and the engine keeps its logs beside that file too.
+  std::string place = path;
+  if (!found.target.empty()) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (!ec) place = real.string();
+  }
   // An empty file is no store: it is replaced by a new one as a missing file would be made.
-  const bool emptyFile = HoldsNothing(path);
+  const bool emptyFile = HoldsNothing(place);
   if (found.kind != StorePath::Kind::kMissing && !emptyFile) return true;
 
   // Built beside the target and renamed into place, so an interrupted build never leaves a
   // file that looks like a data store but lacks tables.
-  const std::string temp = path + ".new";
+  const std::string temp = place + ".new";
   RemoveDatabaseFiles(temp);
   std::string failure;
   {
@@ -149,14 +157,17 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   }
   if (failure.empty() && emptyFile) {
     // The empty file's companions (empty logs, a stale shared-memory index) belong to no store.
-    for (const char* companion : {"-wal", "-shm", "-journal"}) std::remove((path + companion).c_str());
+    for (const char* companion : {"-wal", "-shm", "-journal"}) std::remove((place + companion).c_str());
   }
-  if (failure.empty() && !sys::RenameFile(temp, path, &failure)) failure = "Cannot create " + path + ": " + failure;
+  if (failure.empty() && !sys::RenameFile(temp, place, &failure)) failure = "Cannot create " + place + ": " + failure;
   // The new store's name survives a power cut only once its folder is flushed; without that the
   // fresh store goes again (it holds nothing yet) and the failure is said.
-  if (failure.empty() && !sys::SyncFolder(std::filesystem::path(path).parent_path().string(), &failure)) {
-    failure = "Cannot create " + path + ": " + failure;
-    RemoveDatabaseFiles(path);
+  if (failure.empty() && !sys::SyncFolder(std::filesystem::path(place).parent_path().string(), &failure)) {
+    failure = "Cannot create " + place + ": " + failure;
+    RemoveDatabaseFiles(place);
+    // A link is left pointing at an empty file, as it was found, never dangling.
+    if (place != path)
+      if (std::FILE* f = std::fopen(place.c_str(), "w")) std::fclose(f);
   }
   if (!failure.empty()) {
     RemoveDatabaseFiles(temp);

@@ -172,6 +172,45 @@ TEST_F(DataStoreTest, AnEmptyFileIsBuiltAsAMissingOneUnlessItsLogHoldsPages) {
   }
 }
 
+// The store's path is a link the laboratory made to a file elsewhere (another disk) that holds
+// nothing yet: the new store is built where the link points, and the link stays, so every later
+// result goes where the laboratory keeps its data. A build that fails at the last step (the
+// folder's flush) leaves the link pointing at an empty file, never dangling.
+TEST_F(DataStoreTest, AnEmptyFileBehindALinkIsBuiltWhereTheLinkPointsAndTheLinkStays) {
+  namespace fs = std::filesystem;
+  const std::string path = DatabasePath();
+  const fs::path disk = folder_.path() / "disk";
+  const fs::path target = disk / "lab.mdb";
+  folder_.write("disk/lab.mdb", "");
+  fs::create_symlink(target, path);
+  {
+    // The flush of the folder fails once the new store has taken the empty file's name.
+    sys::SetIoFaultHook([&disk, &target](sys::IoOp op, const std::string& p) {
+      std::error_code ec;
+      const bool renamed = fs::file_size(target, ec) > 0 && !ec;
+      return op == sys::IoOp::Sync && p == disk.string() && renamed ? sys::IoFault{EIO} : sys::IoFault{};
+    });
+    std::string error;
+    const bool built = CreateDataStoreIfMissing(nullptr, &error);
+    sys::SetIoFaultHook(nullptr);
+    EXPECT_FALSE(built);
+    EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link was replaced by a file";
+    EXPECT_TRUE(fs::exists(target) && fs::file_size(target) == 0u);
+    EXPECT_FALSE(fs::exists(target.string() + ".new"));
+  }
+  bool created = false;
+  std::string error;
+  ASSERT_TRUE(CreateDataStoreIfMissing(&created, &error)) << error;
+  EXPECT_TRUE(created);
+  ASSERT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link was replaced by a file";
+  EXPECT_EQ(fs::read_symlink(path), target);
+  EXPECT_GT(fs::file_size(target), 0u);
+  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+  EXPECT_FALSE(fs::exists(path + ".new"));
+  EXPECT_FALSE(fs::exists(target.string() + ".new"));
+}
+
 // The tables a store lacks, named as the program names them, whatever their letter case there.
 TEST_F(DataStoreTest, MissingTablesAreNamedInTheProgramsOrder) {
   ASSERT_TRUE(CreateDataStoreIfMissing());
