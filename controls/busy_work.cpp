@@ -1,5 +1,6 @@
 #include "controls/busy_work.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,28 @@ class CBusyWork : public CTesting {
   void Finish() { worker_->Join(); }
   // The worker of work given up, to be waited for later.
   std::unique_ptr<sys::Thread> TakeWorker() { return std::move(worker_); }
+
+  // The program is ending (its quit ended the pop-up's loop) while watched work runs: the work
+  // is waited for as long as its durable operations go on, and given up as at the give-up limit
+  // once none has started for the quiet limit, so a place that does not answer never holds the
+  // program's end. False when it was given up.
+  bool EndWhileAnswering() {
+    uint64_t seen = job_->watch->operations.load();
+    int64_t lastProgressMs = sys::Clock::TickMs();
+    while (!worker_->Join(kEndSliceMs)) {
+      const uint64_t ops = job_->watch->operations.load();
+      const int64_t now = sys::Clock::TickMs();
+      if (ops != seen) {
+        seen = ops;
+        lastProgressMs = now;
+      } else if (now - lastProgressMs >= limits_->quietMs) {
+        givenUp_ = true;
+        job_->watch->ended = true;
+        return false;
+      }
+    }
+    return true;
+  }
 
  protected:
   bool OnInitDialog() override {
@@ -97,6 +120,8 @@ class CBusyWork : public CTesting {
     }
   }
 
+  static constexpr int64_t kEndSliceMs = 250;
+
   std::string what_;
   std::shared_ptr<Job> job_;
   const BusyLimits* limits_;
@@ -116,6 +141,7 @@ bool Run(ui::Window* owner, const std::string& what, const std::function<void()>
   if (!ui::Resources::FindDialog(IDD_BUSY_WORK)) ui::Resources::AddDialog(IDD_BUSY_WORK, BusyWorkTemplate());
   CBusyWork popup(owner, what, work, limits);
   popup.DoModal();
+  if (limits && popup.Ran() && !popup.GivenUp() && ui::IsQuitPending()) popup.EndWhileAnswering();
   if (popup.GivenUp()) {
     std::lock_guard<std::mutex> g(g_givenUpLock);
     g_givenUp.push_back(popup.TakeWorker());
@@ -145,11 +171,20 @@ bool RunWhileBusy(ui::Window* owner, const std::string& what, const std::functio
   return Run(owner, what, work, &limits);
 }
 
-void EndGivenUpBusyWork() {
+bool EndGivenUpBusyWork(int64_t withinMs) {
   std::vector<std::unique_ptr<sys::Thread>> threads;
   {
     std::lock_guard<std::mutex> g(g_givenUpLock);
     threads.swap(g_givenUp);
   }
-  for (auto& t : threads) t->Join();
+  const int64_t deadline = sys::Clock::TickMs() + withinMs;
+  std::vector<std::unique_ptr<sys::Thread>> left;
+  for (auto& t : threads) {
+    const int64_t remaining = withinMs < 0 ? sys::kWaitForever : std::max<int64_t>(0, deadline - sys::Clock::TickMs());
+    if (!t->Join(remaining)) left.push_back(std::move(t));
+  }
+  // Those still waiting on their disk stay listed, for a later wait.
+  std::lock_guard<std::mutex> g(g_givenUpLock);
+  for (auto& t : left) g_givenUp.push_back(std::move(t));
+  return left.empty();
 }

@@ -3,9 +3,11 @@
 // worker thread while the busy pop-up stands over the screens and says what is being done, its
 // dots moving: the screens beneath keep painting and their timers keep ticking, and nothing
 // takes the operator's input until the work has ended.
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/sys/event.h"
 #include "platform/ui/dialog_template.h"
 
 inline constexpr int IDD_BUSY_WORK = 322;
@@ -34,8 +36,12 @@ struct BusyLimits {
 // false is returned at once: every later durable operation of the work fails (ECANCELED), so it
 // ends through its own failure path once the disk answers the one it waits on, on its thread,
 // which EndGivenUpBusyWork waits for. `work` must then own what it uses (shared state, copies):
-// the caller does not wait for it. True when the work ended on its own.
+// the caller does not wait for it. True when the work ended on its own. A quit (the program
+// ending) while it runs waits for it only as long as its durable operations go on: with none
+// started for the quiet limit it is given up the same way.
 bool RunWhileBusy(ui::Window* owner, const std::string& what, const std::function<void()>& work,
                   const BusyLimits& limits);
-// Waits for the threads of work given up to end (the program, before main returns).
-void EndGivenUpBusyWork();
+// Waits for the threads of work given up to end (the program, before main returns), at most
+// `withinMs` of program time (sys::kWaitForever: no limit). True when every one has ended; those
+// still waiting on their disk stay listed.
+bool EndGivenUpBusyWork(int64_t withinMs = sys::kWaitForever);

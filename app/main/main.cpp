@@ -39,6 +39,8 @@ Ticker& EndOnDisplayLost = *new Ticker;
 // How long the end of the program waits for the serial trace and the debug log to reach a disk
 // that does not answer.
 constexpr int64_t kFileWriterEndLimitMs = 3000;
+// How long it waits for a backup given up on a folder that did not answer.
+constexpr int64_t kGivenUpWorkEndLimitMs = 3000;
 
 // Posts the end (`end` of the app, then the quit) to the UI thread. False when there is no window
 // system (yet, or any more) to post to.
@@ -127,8 +129,16 @@ int main(int argc, char** argv) {
   measurement::CloseLisSerialPort();
   // The on-screen keyboard this program started does not outlive it.
   EndOnScreenKeyboard();
-  // A backup given up on a folder that did not answer ends at its next step once it answers.
-  EndGivenUpBusyWork();
+  // A backup given up on a folder that did not answer ends at its next step once it answers; one
+  // whose folder is still silent after a few seconds does not keep the program from ending (that
+  // folder keeps its previous backup whole, as after a power cut; the staged copies in the program
+  // folder go at the next start).
+  const bool workLeft = !EndGivenUpBusyWork(kGivenUpWorkEndLimitMs);
+  if (workLeft)
+    std::fprintf(stderr,
+                 "Quorvex: a backup given up on a folder that did not answer was still waiting on it after %lld ms "
+                 "at the end; the folder keeps its previous backup\n",
+                 static_cast<long long>(kGivenUpWorkEndLimitMs));
   // What the ports and screens traced is written and flushed before the program ends; a port's
   // worker that ends later traces in place. A disk that does not answer does not keep the
   // program from ending: what it did not take by then is counted here.
@@ -144,9 +154,9 @@ int main(int argc, char** argv) {
   EndOnSignal.Stop();
   EndOnDisplayLost.Stop();
   ui::Shutdown();
-  if (writerLeft) {
-    // The writer's thread still waits on the disk: the process ends without the static objects'
-    // destructors, which it could reach if the disk answered now.
+  if (writerLeft || workLeft) {
+    // The writer's thread or a backup's still waits on a disk: the process ends without the static
+    // objects' destructors, which it could reach if the disk answered now.
     std::fflush(nullptr);
     std::_Exit(code);
   }

@@ -19,6 +19,7 @@
 #include "core/sys_log.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/path_map.h"
+#include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
@@ -160,6 +161,8 @@ void CBakRecover::Backup() {
   const CopyOutcome out = RunFileWork(
       BackupBusyText(), [target](const std::string& programFolder) { return BackupProgramFiles(programFolder, target); },
       &limits, &givenUp);
+  // Given up because the program is ending: no box (it would tell a wait that did not happen).
+  if (givenUp && ui::IsQuitPending()) return;
   if (givenUp) {
     // The backup's own thread still waits on a disk; its next step fails and ends it. It holds
     // the store's lock only while it stages its copies in the program folder, but that folder

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "core/ado_conn.h"
 #include "measurement/kept_limits.h"
 #include "platform/db/connection.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
 #include "platform/ui/app.h"
@@ -669,6 +671,64 @@ TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeaving
   for (const auto& entry : fs::directory_iterator(backup))
     EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
   EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
+}
+
+// The program is asked to end (a signal, the display gone: its quit) while a backup waits on a
+// folder: a folder that answers within a few seconds gets the backup finished before the end; one
+// that does not answer does not hold the end (never waited for), and the wait for the backup's
+// thread at the end has its limit too: that backup ends by itself once the folder answers, and
+// the folder keeps its previous backup whole.
+TEST_F(BackupTest, TheProgramsEndWaitsForABackupOnlyWhileItsFolderAnswers) {
+  struct Case {
+    const char* name;
+    int64_t answersAfterMs;  // program time after the quit; < 0: not while the program ends
+    const char* backedUp;    // what the backup folder holds afterwards
+  };
+  const Case cases[] = {{"answers after 3 s", 3000, "raw-2"}, {"does not answer", -1, "raw-1"}};
+  const std::string under = backup.string() + "/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("TD.dat", "raw-1");
+    ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    Write("TD.dat", "raw-2");
+    support::HeldIo held([&](sys::IoOp, const std::string& path) { return path.rfind(under, 0) == 0; });
+    CBakRecover screen;
+    screen.mode = 1;
+    std::atomic<bool> ended{false};
+    EXPECT_TRUE(d.RunScript(
+        [&] {
+          screen.DoModal();
+          ended = true;
+        },
+        [&](ui::TestDriver& s) {
+          s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+          s.Press(ui::IDOK);
+          ASSERT_TRUE(held.WaitHeld());
+          ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+          // The screen's thread may be waiting for the backup: the clock is driven from here. The
+          // bound (real time) only catches an end that waits for the folder.
+          const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          // Once the folder answers the clock stands still: the backup's own pace decides.
+          bool answered = false;
+          for (int64_t after = 0; !ended && std::chrono::steady_clock::now() < limit; after += 250) {
+            if (after == c.answersAfterMs) {
+              held.Release();
+              answered = true;
+            }
+            if (!answered) sys::Clock::Advance(250);
+            std::this_thread::yield();
+          }
+          EXPECT_TRUE(ended) << "the end waited for the folder";
+          if (!ended) held.Release();
+        }));
+    EXPECT_EQ(EndGivenUpBusyWork(0), c.answersAfterMs >= 0) << "whether the backup's thread still waits";
+    held.Release();
+    EXPECT_TRUE(EndGivenUpBusyWork());
+    EXPECT_EQ(ReadFile(backup / "TD.dat"), c.backedUp);
+    for (const auto& entry : fs::directory_iterator(backup))
+      EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
+    EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
+  }
 }
 
 // While the backup folder does not answer (at its first opening, write, flush or rename there),
