@@ -156,6 +156,9 @@ std::vector<StagedItem> StageBackupSet(const std::string& programFolder, const s
   auto stage = [&](StagedItem& item, bool isStore) {
     const std::string to = Join(staging, item.name);
     item.staged = isStore ? CopyDatabase(item.from, to, &item.error) : CopyWhole(item.from, to, &item.error);
+    // The failure is the program folder's (full, not answering): named, so that it is not taken
+    // for the backup folder's, which the failure list names as the file's destination.
+    if (!item.staged && item.error.find(staging) == std::string::npos) item.error = to + ": " + item.error;
   };
   analyzer::FinishRawRewrites();
   {

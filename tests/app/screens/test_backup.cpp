@@ -355,6 +355,32 @@ TEST_F(BackupTest, FailuresAreReportedNotHidden) {
   EXPECT_EQ(Scalar("select Event from SysLog"), "Kept");
 }
 
+// The program folder is full while the backup stages its set there: every failure names the
+// staging folder in the program folder (not the backup folder, which has room), the backup folder
+// keeps its previous backup whole, and nothing of the program folder's own files is touched.
+TEST_F(BackupTest, AFullProgramFolderWhileStagingIsToldAsItsOwnNotTheBackupFolders) {
+  Sql("insert into SysLog values('2026-12-12','08:00:00','Before','backup')");
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  Write("TD.dat", "raw-2");
+  const std::string storeBefore = ReadFile(Folder() / "Vantorium.mdb");
+  const std::string staging = (Folder() / "BackupStaging.").string();
+  CopyOutcome out;
+  {
+    support::IoFaults faults;
+    faults.Add({sys::IoOp::Write, staging, 1, sys::IoFault{ENOSPC}, -1});
+    out = BackupProgramFiles(Folder().string() + "/", backup.string());
+  }
+  EXPECT_FALSE(out.ok());
+  ASSERT_FALSE(out.failed.empty());
+  for (const std::string& f : out.failed) EXPECT_NE(f.find(staging), std::string::npos) << f;
+  EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
+  EXPECT_EQ(ScalarIn((backup / "Vantorium.mdb").string(), "select Event from SysLog"), "Before");
+  EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "raw-2");
+  EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-1");
+  EXPECT_EQ(ReadFile(Folder() / "Vantorium.mdb"), storeBefore);
+  EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
+}
+
 TEST_F(BackupTest, ScreenReportsEachOutcome) {
   auto run = [&](int mode, const std::string& where, const std::function<void(ui::TestDriver&)>& answer) {
     CBakRecover screen;
