@@ -1,5 +1,6 @@
 #include "printing/print_notice.h"
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 #include <utility>
@@ -21,6 +22,27 @@ namespace {
 std::mutex g_mutex;
 NotPrintedTaker g_taker;                               // UI thread only
 std::function<void(const std::string&)> g_sink;        // under g_mutex
+
+// The notices handed to the UI thread and not yet delivered (under g_mutex): a look's notes already
+// say they were told, so what the program's end leaves here goes to the system log then.
+struct Pending {
+  uint64_t id;
+  std::string notice;
+  std::vector<std::string> logged;
+};
+std::vector<Pending> g_pending;
+uint64_t g_lastPending = 0;
+
+// True when the notice `id` was still to be delivered; it is not any more.
+bool TakePending(uint64_t id) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+    if (it->id == id) {
+      g_pending.erase(it);
+      return true;
+    }
+  return false;
+}
 
 // The screen in front to own the box: never a print hint, which goes at its job's end and would
 // take the box with it unread.
@@ -265,16 +287,40 @@ void TellNotPrinted(const std::string& notice, const std::vector<std::string>& l
   for (const std::string& line : logged) WriteLog(line);
   WriteLog(notice);
   std::function<void(const std::string&)> sink;
+  uint64_t id = 0;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     sink = g_sink;
+    if (!sink) {
+      id = ++g_lastPending;
+      g_pending.push_back({id, notice, logged});
+    }
   }
   if (sink) {
     sink(notice);
     return;
   }
   // Without a UI thread (a program ending) the debug line above is all there is.
-  ui::PostToUiThread([notice, logged] { Deliver(notice, logged); });
+  if (!ui::PostToUiThread([id, notice, logged] {
+        if (TakePending(id)) Deliver(notice, logged);
+      }))
+    TakePending(id);
+}
+
+void LogUndeliveredNotices() {
+  std::vector<Pending> left;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    left.swap(g_pending);
+  }
+  if (left.empty()) return;
+  const int lang = AppSettings.LanguageIndex;
+  CADOConn conn;
+  for (const Pending& p : left) {
+    for (const std::string& line : p.logged) WriteSysLog(conn, PrintLogEvent(lang), line);
+    WriteSysLog(conn, PrintLogEvent(lang), p.notice);
+  }
+  conn.Disconnect();
 }
 
 bool FinishPageJob(const ReportWords& words, const print::JobResult& job, int language) {

@@ -63,6 +63,10 @@ std::string ThermalNotPrintedNotice(const std::string& sentence, int language);
 // Tells `notice` (see above) without waiting; nothing for "". The `logged` lines (the single
 // notices a summary stands for) go to the system log beside it.
 void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged = {});
+// At the program's end, once its print line has ended: the notices handed to the UI thread that
+// no screen took any more are written to the system log (with their `logged` lines), so that what
+// a look found is not lost with the screens; a late delivery of one of them does nothing.
+void LogUndeliveredNotices();
 
 // The end of every page job: true when it reached its printer; otherwise tells the notice made
 // from `sentence` and returns false. Either way the jobs handed over earlier are looked at

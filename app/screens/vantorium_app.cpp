@@ -204,6 +204,9 @@ int CVantoriumApp::ExitInstance() {
     AppSettings.PowerOffFlag = 0;
     return 0;
   }
+  // What the print line found that no screen could tell any more (a look that ended as the program
+  // did) goes to the system log: its notes already say it was told.
+  if (!StoreLeftAsItIs()) LogUndeliveredNotices();
   if (endedBySignal_) {
     CADOConn conn;
     // A store left as it is gets nothing of the run, however it ends.

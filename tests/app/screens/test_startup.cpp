@@ -297,6 +297,51 @@ TEST_F(StartupTest, AReportWhoseHandOverAKillCutOffIsToldAtTheNextStartOnce) {
   ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
+// The program ends while the start-up's look at the notes still waits on the print server: the
+// look ends during the program's end, when no screen is left to tell it. The note then says it
+// was told, so what it found is written to the system log at the end, once, and the next start
+// tells nothing again.
+TEST_F(StartupTest, WhatTheStartsLookFindsAsTheProgramEndsIsWrittenToTheSystemLogOnce) {
+  const std::string dir = (Folder() / "printout").string() + "/";
+  std::filesystem::create_directories(dir);
+  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+  const std::string pdf = dir + "Specimen_20261201_090000.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n";
+  std::ofstream(print::KeptCopyRecordPath(pdf))
+      << "Lab\n0\ncreated=0\ntitle=Specimen\nsentence=\nunfollowed=\nhanded=1796000000\nwaiting=0\ntold=0\n";
+  HeldListing server;
+  print::SetSpooler(&server);
+  Sql("delete from SysLog");
+  const std::string told =
+      "Whether Specimen printed could not be followed: the program stopped while handing it to the printer, so it "
+      "may not have printed. A copy is kept as " + pdf;
+  // The server answers once the screens are gone: between the start-up's end and the program's.
+  const bool ok = d.RunScript(
+      [&] {
+        app.InitInstance();
+        server.Answer();
+        app.ExitInstance();
+      },
+      [&](ui::TestDriver& s) {
+        const HeldListing::AnswerAtEnd answerAtEnd{server};
+        ASSERT_TRUE(s.RunUntil([&] { return server.Asked() > 0 && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+        s.Press(IDC_MENU_SHUTDOWN);
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog where Event='Print'"), "Print|" + told);
+  // The next start: told already, nothing again, neither in a box nor in the log.
+  RunStartup([&](ui::TestDriver& s) {
+    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
+    EXPECT_EQ(s.MessageBox(), nullptr);
+  });
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "1");
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  print::SetSpooler(nullptr);
+  ::unsetenv("QUORVEX_PRINT_DIR");
+}
+
 TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
   // The previous run was killed while it wrote its files: their temporary files, named after
   // the file and the process, are left beside them. A program that has ended: a child of this
