@@ -104,6 +104,14 @@ class StartupTest : public ScreenTest {
     });
     return boxes;
   }
+  // Runs a start whose look at the print notes ends with no box.
+  void StartTellingNothing() {
+    RunStartup([&](ui::TestDriver& s) {
+      ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+      s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
+      EXPECT_EQ(s.MessageBox(), nullptr);
+    });
+  }
   bool Has(const std::string& step) const {
     return std::find(app.steps.begin(), app.steps.end(), step) != app.steps.end();
   }
@@ -244,6 +252,25 @@ struct HeldListing : print::Spooler {
   };
 };
 
+// The print folder a run killed while it handed "Specimen" to its printer left: the copy and the
+// note beside it as that run wrote it (queue, no number, the title and when it was handed over),
+// named to the program while this lives; `told` is what the next start says of it.
+struct CutHandOver {
+  std::string pdf, told;
+  explicit CutHandOver(const std::filesystem::path& folder) {
+    const std::string dir = (folder / "printout").string() + "/";
+    std::filesystem::create_directories(dir);
+    ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+    pdf = dir + "Specimen_20261201_090000.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+    std::ofstream(print::KeptCopyRecordPath(pdf))
+        << "Lab\n0\ncreated=0\ntitle=Specimen\nsentence=\nunfollowed=\nhanded=1796000000\nwaiting=0\ntold=0\n";
+    told = "Whether Specimen printed could not be followed: the program stopped while handing it to the printer, so "
+           "it may not have printed. A copy is kept as " + pdf;
+  }
+  ~CutHandOver() { ::unsetenv("QUORVEX_PRINT_DIR"); }
+};
+
 }  // namespace
 
 // A run killed while it handed a report to its printer (the note beside the copy written, the
@@ -252,20 +279,11 @@ struct HeldListing : print::Spooler {
 // server off the screen's thread (the menu is up and answers while the server is silent). The start
 // after it tells nothing again, and the copy stays.
 TEST_F(StartupTest, AReportWhoseHandOverAKillCutOffIsToldAtTheNextStartOnce) {
-  const std::string dir = (Folder() / "printout").string() + "/";
-  std::filesystem::create_directories(dir);
-  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
-  const std::string pdf = dir + "Specimen_20261201_090000.pdf";
-  std::ofstream(pdf) << "%PDF-1.4\n";
-  // The note as the killed run wrote it: queue, no number, the title and when it was handed over.
-  std::ofstream(print::KeptCopyRecordPath(pdf))
-      << "Lab\n0\ncreated=0\ntitle=Specimen\nsentence=\nunfollowed=\nhanded=1796000000\nwaiting=0\ntold=0\n";
+  const CutHandOver cut(Folder());
+  const std::string &pdf = cut.pdf, &told = cut.told;
   HeldListing server;
   print::SetSpooler(&server);
   Sql("delete from SysLog");
-  const std::string told =
-      "Whether Specimen printed could not be followed: the program stopped while handing it to the printer, so it "
-      "may not have printed. A copy is kept as " + pdf;
   bool menuWhileAsked = false;
   std::vector<std::string> boxes;
   RunStartup([&](ui::TestDriver& s) {
@@ -286,15 +304,10 @@ TEST_F(StartupTest, AReportWhoseHandOverAKillCutOffIsToldAtTheNextStartOnce) {
   EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog where Event='Print'"), "Print|" + told);
   EXPECT_TRUE(std::filesystem::exists(pdf));
   // The next start: told already, nothing again.
-  RunStartup([&](ui::TestDriver& s) {
-    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
-    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
-    EXPECT_EQ(s.MessageBox(), nullptr);
-  });
+  StartTellingNothing();
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "1");
   EXPECT_TRUE(std::filesystem::exists(pdf));
   print::SetSpooler(nullptr);
-  ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
 // The program ends while the start-up's look at the notes still waits on the print server: the
@@ -302,19 +315,11 @@ TEST_F(StartupTest, AReportWhoseHandOverAKillCutOffIsToldAtTheNextStartOnce) {
 // was told, so what it found is written to the system log at the end, once, and the next start
 // tells nothing again.
 TEST_F(StartupTest, WhatTheStartsLookFindsAsTheProgramEndsIsWrittenToTheSystemLogOnce) {
-  const std::string dir = (Folder() / "printout").string() + "/";
-  std::filesystem::create_directories(dir);
-  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
-  const std::string pdf = dir + "Specimen_20261201_090000.pdf";
-  std::ofstream(pdf) << "%PDF-1.4\n";
-  std::ofstream(print::KeptCopyRecordPath(pdf))
-      << "Lab\n0\ncreated=0\ntitle=Specimen\nsentence=\nunfollowed=\nhanded=1796000000\nwaiting=0\ntold=0\n";
+  const CutHandOver cut(Folder());
+  const std::string &pdf = cut.pdf, &told = cut.told;
   HeldListing server;
   print::SetSpooler(&server);
   Sql("delete from SysLog");
-  const std::string told =
-      "Whether Specimen printed could not be followed: the program stopped while handing it to the printer, so it "
-      "may not have printed. A copy is kept as " + pdf;
   // The server answers once the screens are gone: between the start-up's end and the program's.
   const bool ok = d.RunScript(
       [&] {
@@ -331,15 +336,10 @@ TEST_F(StartupTest, WhatTheStartsLookFindsAsTheProgramEndsIsWrittenToTheSystemLo
   EXPECT_TRUE(ok);
   EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog where Event='Print'"), "Print|" + told);
   // The next start: told already, nothing again, neither in a box nor in the log.
-  RunStartup([&](ui::TestDriver& s) {
-    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
-    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
-    EXPECT_EQ(s.MessageBox(), nullptr);
-  });
+  StartTellingNothing();
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "1");
   EXPECT_TRUE(std::filesystem::exists(pdf));
   print::SetSpooler(nullptr);
-  ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
 TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {
