@@ -2,11 +2,11 @@
 # Sets the machine up, builds everything and runs every test suite.
 #
 # By default the test suites are built and run once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with Clang (with the fuzz targets, which carry the sanitizers
-# themselves), then everything shipped (the program, the simulators and the benchmarks) is built
-# under ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh). A third, optimised build of the same sources does not fit a small CI
-# machine's time: those two builds compile every source with each compiler, and the sanitized
-# run finds everything the plain one would.
+# UndefinedBehaviorSanitizer (with the fuzz targets, which carry the sanitizers themselves), then
+# everything shipped (the program, the simulators and the benchmarks) is built under
+# ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with Clang,
+# as scripts/build.sh builds. A third, optimised build of the same sources does not fit a small CI
+# machine's time, and the sanitized run finds everything the plain one would.
 # QUORVEX_SKIP_SANITIZE=1 builds and runs the suites without the sanitizers instead (quicker, for
 # a developer's loop). Each stage prints how long it took.
 set -euo pipefail
