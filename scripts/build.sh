@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (or $QUORVEX_BUILD_DIR).
+# The compiler is Clang when it is installed (scripts/setup.sh installs it) and neither the
+# arguments nor CC/CXX name one: every build of the project, sanitized or not, is then made by
+# the same compiler, and CI's builds compile what this one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${QUORVEX_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+compiler=()
+case " $* " in
+  *" -DCMAKE_CXX_COMPILER="*) ;;
+  *) if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null && command -v clang >/dev/null; then
+       compiler=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+     fi ;;
+esac
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" "${compiler[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"

@@ -2,12 +2,11 @@
 # Sets the machine up, builds everything and runs every test suite.
 #
 # By default the test suites are built and run once under AddressSanitizer and
-# UndefinedBehaviorSanitizer with Clang (with the fuzz targets, which carry the sanitizers
-# themselves), then everything shipped (the program, the simulators and the benchmarks) is built
-# with the default compiler under ThreadSanitizer and the program runs against the simulators
-# (scripts/tsan.sh). A third, optimised build of the same sources does not fit a small CI
-# machine's time: those two builds compile every source with each compiler, and the sanitized
-# run finds everything the plain one would.
+# UndefinedBehaviorSanitizer (with the fuzz targets, which carry the sanitizers themselves), then
+# everything shipped (the program, the simulators and the benchmarks) is built under
+# ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with Clang,
+# as scripts/build.sh builds. A third, optimised build of the same sources does not fit a small CI
+# machine's time, and the sanitized run finds everything the plain one would.
 # QUORVEX_SKIP_SANITIZE=1 builds and runs the suites without the sanitizers instead (quicker, for
 # a developer's loop). Each stage prints how long it took.
 set -euo pipefail
@@ -37,7 +36,17 @@ else
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   # About half of the suites' time is spent waiting (pseudo-terminals, timers, files synced to
   # disk), so twice as many suites as cores run at once keep the cores busy.
-  stage sanitized-tests ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
+  # The suites make and flush thousands of small stores and files in temporary folders; what a
+  # flush makes durable is the tests' own power-cut model, so on a memory file system with room
+  # to spare (more than 4 GB free) they run without waiting for the disk.
+  tests_tmp=""
+  if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] &&
+     [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 4194304 ]; then
+    tests_tmp=$(mktemp -d /dev/shm/quorvex-tests.XXXXXX)
+    trap 'rm -rf "$tests_tmp"' EXIT
+  fi
+  stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
+    ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
   # The program and the three simulators under ThreadSanitizer, through counts and each way of
   # ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
   if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then

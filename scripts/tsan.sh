@@ -11,7 +11,7 @@
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
 #   QUORVEX_TSAN_BUILD_ALL=1    builds the benchmarks too (scripts/test.sh: everything shipped is
-#                               compiled by the default compiler here)
+#                               compiled here, with the compiler scripts/build.sh uses)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${QUORVEX_TSAN_BUILD_DIR:-build-tsan}"
@@ -21,7 +21,13 @@ endings=${QUORVEX_TSAN_ENDINGS:-seconds sigterm exit}
 flags="-fsanitize=thread -g1 -O1"
 bench=OFF targets=(--target Quorvex boardsim printersim lissim)
 if [ "${QUORVEX_TSAN_BUILD_ALL:-0}" = 1 ]; then bench=ON targets=(); fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_BUILD_TESTS=OFF \
+# Clang, as every build of the project (scripts/build.sh), when it is installed: it also compiles
+# the instrumented code in about half gcc's time.
+compiler=()
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  compiler=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler[@]}" -DQUORVEX_BUILD_TESTS=OFF \
   -DQUORVEX_BUILD_BENCH=$bench -DQUORVEX_SANITIZE=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 # The build runs its own generators (the skin bitmaps); their reports are not the program's.

@@ -1505,10 +1505,10 @@ TEST_F(CountCycleTest, SampleModeGivenUpIsAskedAgainWhenTheBoardSpeaksAgain) {
     h.Deliver(c.frame);  // and the board's answers to what it is asked then
     EXPECT_EQ(h.SentTimes("AA FF"), c.resets);
     EXPECT_EQ(h.SentTimes("AA 90") - 1, c.asksAgain);
-    if (c.resets > 0) EXPECT_EQ(h.SentNames(from).front(), "AA FF");
+    if (c.resets > 0) { EXPECT_EQ(h.SentNames(from).front(), "AA FF"); }
     EXPECT_EQ(h.cycle.ready() && h.cycle.sampleMode(), c.ready);
     EXPECT_EQ(h.SentTimes("AA 01"), 0);
     EXPECT_EQ(h.refusals, c.refusals);
-    if (c.ready) EXPECT_EQ(h.noAnswers, (std::vector<bool>{true, false}));
+    if (c.ready) { EXPECT_EQ(h.noAnswers, (std::vector<bool>{true, false})); }
   }
 }

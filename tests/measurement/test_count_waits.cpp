@@ -511,7 +511,7 @@ void Walk(const WaitCase& wc, Trouble trouble, CycleWait stray, bool statusAtOnc
       EXPECT_LE(closedAt - openedAt, deadline + 500);
       EXPECT_EQ(h.timeouts + h.lost, 0);
     }
-    if (trouble == Trouble::LostThenKey) EXPECT_LE(closedAt - openedAt, deadline + 500);
+    if (trouble == Trouble::LostThenKey) { EXPECT_LE(closedAt - openedAt, deadline + 500); }
   }
   ASSERT_TRUE(h.Settled()) << "the cycle did not come back to the count key";
   if (trouble == Trouble::FaultWhileAsked) {

@@ -155,7 +155,7 @@ TEST(KeptCountInputs, CountsAreKeptBinForBinAndOldTextsReadWithoutThem) {
     EXPECT_EQ(text.substr(c2 - 4, 4), "ffff");                          // count 1's last PLT bin
     EXPECT_EQ(text.substr(c2 + 4 + 4 * (256 + 7), 4), "000a");           // count 2's RBC bin 7
     EXPECT_EQ(c3 != std::string::npos, kept == 3);
-    if (kept == 3) EXPECT_EQ(text.substr(text.size() - 4), "abcd");   // count 3's last PLT bin
+    if (kept == 3) { EXPECT_EQ(text.substr(text.size() - 4), "abcd"); }  // count 3's last PLT bin
     const std::optional<KeptInputs> back = ParseKeptInputs(text);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->keptCounts, kept);

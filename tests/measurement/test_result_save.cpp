@@ -565,7 +565,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     EXPECT_EQ(StoredWbc(first), c.wbcBefore);
 
     copyOnto(c.after, library, c.keepTime);
-    if (c.sameSize) ASSERT_EQ(fs::file_size(library), fs::file_size(c.after));
+    if (c.sameSize) { ASSERT_EQ(fs::file_size(library), fs::file_size(c.after)); }
 
     const RunResult r2 = CountNormal(second);
     ASSERT_EQ(r2.status, ZentilStatus::Computed);
@@ -621,7 +621,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesThe
       ZentilPreload ahead;
       if (c.loadedAhead) ahead.Load(library);
       const ZentilUse use(library, ahead);
-      if (!c.loadedAhead) ASSERT_EQ(CallZentilEntry(library, "AlgorithmMain", [](void*) {}), ZentilCallStatus::Computed);
+      if (!c.loadedAhead) { ASSERT_EQ(CallZentilEntry(library, "AlgorithmMain", [](void*) {}), ZentilCallStatus::Computed); }
       const fs::file_time_type time = fs::last_write_time(library);
       WriteOver(c.after, library);
       if (c.sameSizeAndTime) fs::last_write_time(library, time);

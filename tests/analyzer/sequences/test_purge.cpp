@@ -537,7 +537,7 @@ TEST_F(PurgeTest, RemovalKeepsRunsAroundEachRemovedRecordAndPadsAShortDataFile) 
   const char expectedFill[] = {'b', 'c', 'f', 'g'};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(std::string(index.c_str() + i * 32), expectedKeys[i]) << i;
-    if (i < 4) EXPECT_EQ(data.substr(i * 2560, 2560), std::string(2560, expectedFill[i])) << i;
+    if (i < 4) { EXPECT_EQ(data.substr(i * 2560, 2560), std::string(2560, expectedFill[i])) << i; }
   }
   // Record 7 had its first 100 bytes in the data file; the rest of it is zeros.
   EXPECT_EQ(data.substr(4 * 2560, 100), std::string(100, 'h'));

@@ -397,8 +397,11 @@ TEST_F(SweepTest, APowerCutAtEachStepOfTheSweepLosesNoStayingRecord) {
       return std::set<std::string>(k.begin(), k.end());
     }();
     for (const std::string& k : s.staying) EXPECT_TRUE(left.count(k)) << where << ": " << k;
-    if (rows == 50030)
-      for (const char* k : {"20240101 1", "20240101 2", "2024010130"}) EXPECT_TRUE(left.count(k)) << where << ": " << k;
+    if (rows == 50030) {
+      for (const char* k : {"20240101 1", "20240101 2", "2024010130"}) {
+        EXPECT_TRUE(left.count(k)) << where << ": " << k;
+      }
+    }
     CADOConn conn;
     int count = rows;
     StartupSweep(conn, count, dir).Finish();

@@ -291,7 +291,7 @@ TEST_F(ScreenBookkeeping, StartupBackgroundIsShownWhenTheScreenFirstOpens) {
     EXPECT_EQ(sampleNo, "");
     EXPECT_EQ(message, high ? "High blank value" : "");
     for (int i = 0; i < 20; ++i)
-      if (std::find(std::begin(kShown), std::end(kShown), i) == std::end(kShown)) EXPECT_EQ(values[i], "***") << i;
+      if (std::find(std::begin(kShown), std::end(kShown), i) == std::end(kShown)) { EXPECT_EQ(values[i], "***") << i; }
     EXPECT_FLOAT_EQ(std::stof(values[8]), 0.0f);  // a blank measures no HGB
     const std::pair<int, float> numbers[3] = {{0, expected.wbc}, {7, expected.rbc}, {15, expected.plt}};
     for (const auto& [row, v] : numbers) {

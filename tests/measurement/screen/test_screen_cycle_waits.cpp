@@ -231,7 +231,7 @@ TEST_F(CycleWaits, DispenseWithheldLateOrRefusedEndsOnEveryScreenThatDispenses) 
         EXPECT_TRUE(seen.busy);
         EXPECT_TRUE(seen.waitingAtGiveUp);
         EXPECT_EQ(seen.told, "The analyzer did not answer the diluent dispense!");
-        if (sc.statusLine) EXPECT_EQ(seen.restoringStatus, "Restoring...");
+        if (sc.statusLine) { EXPECT_EQ(seen.restoringStatus, "Restoring..."); }
         EXPECT_FALSE(seen.leaveWhileRestoring);
         EXPECT_FALSE(seen.modeWhileRestoring);
         EXPECT_EQ(seen.resets, 1u);
@@ -544,7 +544,7 @@ TEST_F(CycleWaits, TheResetAfterALostCountSaysRestoringUntilItIsAnswered) {
                               sim.SetAckDelay(0x01, -1);
                               Leave(s, screen);
                             }));
-    if (c.fault) EXPECT_EQ(box, "Liquid syringe abnormal!");
+    if (c.fault) { EXPECT_EQ(box, "Liquid syringe abnormal!"); }
     EXPECT_EQ(during, "Restoring...");
     EXPECT_FALSE(buttonsDuring);
     EXPECT_TRUE(back);

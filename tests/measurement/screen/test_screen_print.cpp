@@ -200,7 +200,7 @@ TEST_F(ScreenPrint, AHeldReportHoldsNeitherTheBoardNorTheNextCount) {
                               const HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                               ASSERT_TRUE(WaitReady(s, screen));
                               first = CountOne(s, screen);
-                              if (!silentServer) ASSERT_TRUE(s.RunUntil([&] { return printer.Started(); }, 5000));
+                              if (!silentServer) { ASSERT_TRUE(s.RunUntil([&] { return printer.Started(); }, 5000)); }
                               second = CountOne(s, screen);
                               firstHeldAtSecond = silentServer || printer.Bytes().empty();
                               printer.Release();
@@ -540,7 +540,7 @@ TEST_F(ScreenPrint, ANoticeWithItsFilesPathIsReadWholeInTheMessageLine) {
     ASSERT_NE(shown.find('\n'), std::string::npos) << shown;
     EXPECT_EQ(AsLogged(shown), notice);
     for (size_t i = shown.find('\n') + 1; i < shown.size(); ++i)
-      if (shown[i] == '\n') EXPECT_EQ(shown[i - 1], '/') << shown;
+      if (shown[i] == '\n') { EXPECT_EQ(shown[i - 1], '/') << shown; }
     const std::string last = shown.substr(shown.rfind('\n') + 1), name = "/Test_Report_20261211_100000.pdf";
     EXPECT_TRUE(last == name.substr(1) || (last.size() > name.size() && last.substr(last.size() - name.size()) == name))
         << shown;
