@@ -3,6 +3,10 @@
 // group list's enabled state, keys, the messages of the test screen and the LIS, and its looks.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/ado_conn.h"
+#include "core/db_errors.h"
 #include "core/lis_link_state.h"
 #include "core/value_format.h"
 #include "measurement/patient/lis_profile.h"
@@ -405,6 +409,34 @@ TEST_F(PersonInfo, AFailedSaveIsReportedAndKeepsTheScreenOpen) {
     s.Press(ui::IDCANCEL);
   });
   for (const std::string& b : Boxes()) EXPECT_NE(b, "Data saved!");
+}
+
+// A save is one transaction (the patient's row, and the result re-flagged for a new group). A
+// statement of it the engine refuses is told once the transaction is undone and the store's
+// writers are free: a write another thread makes while the store's box is up is stored.
+TEST_F(PersonInfo, ARefusedSaveIsToldWithTheStoresWritersFree) {
+  Exec("create trigger refuse before insert on Person begin select raise(abort, 'no new sample'); end");
+  std::vector<std::string> told;
+  int otherStored = -1;
+  SetDbErrorSink([&](const std::string& text) {
+    told.push_back(text);
+    std::thread other([&] {
+      otherStored = CADOConn().Execute("insert into SysLog values('2026-01-05','10:00:00','While the box is up','x')");
+    });
+    other.join();
+  });
+  Run("24", [&](ui::TestDriver& s) {
+    Set(s, IDC_PI_NAME, "Kept");
+    s.Press(IDC_PI_SAVE);
+    EXPECT_EQ(LastBox(), "The data could not be saved!");
+    s.Press(ui::IDCANCEL);
+  });
+  SetDbErrorSink({});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no new sample"), std::string::npos) << told[0];
+  EXPECT_EQ(otherStored, 1);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='While the box is up'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='24'"), "0");
 }
 
 namespace {
