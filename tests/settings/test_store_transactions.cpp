@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/ado_conn.h"
@@ -15,6 +14,7 @@
 #include "settings/numbered_list.h"
 #include "settings/unit_rescale.h"
 #include "settings_fixture.h"
+#include "tests/support/write_while_told.h"
 
 namespace {
 
@@ -64,18 +64,16 @@ TEST_F(StoreTransactionsTest, ARefusedSettingsTransactionIsToldWithTheStoresWrit
     const std::string before = c.before ? c.before : Scalar(c.query);
     Sql(c.trigger);
     ClearRecentDbErrors();
-    std::vector<std::string> shown;
+    bool changed = true;
     int otherStored = -1;
-    SetDbErrorSink([&](const std::string& text) {
-      shown.push_back(text);
-      // Another thread writes while the operator reads the box.
-      std::thread other([&] {
-        otherStored = CADOConn().Execute("insert into SysLog values('2026-03-14','10:20:31','While the box is up','x')");
-      });
-      other.join();
-    });
-    EXPECT_FALSE(c.change()) << c.name;
-    SetDbErrorSink({});
+    std::vector<std::string> shown;
+    {
+      support::WriteWhileTold box("While the box is up");
+      changed = c.change();
+      otherStored = box.otherStored;
+      shown = box.told;
+    }
+    EXPECT_FALSE(changed) << c.name;
     ASSERT_EQ(shown.size(), 1u) << c.name;
     EXPECT_NE(shown[0].find(c.refusal), std::string::npos) << c.name << ": " << shown[0];
     EXPECT_EQ(otherStored, 1) << c.name;

@@ -3,10 +3,6 @@
 // group list's enabled state, keys, the messages of the test screen and the LIS, and its looks.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "core/ado_conn.h"
-#include "core/db_errors.h"
 #include "core/lis_link_state.h"
 #include "core/value_format.h"
 #include "measurement/patient/lis_profile.h"
@@ -17,6 +13,7 @@
 #include "person_info_fixture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/keys.h"
+#include "tests/support/write_while_told.h"
 
 using namespace measurement;
 
@@ -418,20 +415,17 @@ TEST_F(PersonInfo, ARefusedSaveIsToldWithTheStoresWritersFree) {
   Exec("create trigger refuse before insert on Person begin select raise(abort, 'no new sample'); end");
   std::vector<std::string> told;
   int otherStored = -1;
-  SetDbErrorSink([&](const std::string& text) {
-    told.push_back(text);
-    std::thread other([&] {
-      otherStored = CADOConn().Execute("insert into SysLog values('2026-01-05','10:00:00','While the box is up','x')");
+  {
+    support::WriteWhileTold box("While the box is up");
+    Run("24", [&](ui::TestDriver& s) {
+      Set(s, IDC_PI_NAME, "Kept");
+      s.Press(IDC_PI_SAVE);
+      EXPECT_EQ(LastBox(), "The data could not be saved!");
+      s.Press(ui::IDCANCEL);
     });
-    other.join();
-  });
-  Run("24", [&](ui::TestDriver& s) {
-    Set(s, IDC_PI_NAME, "Kept");
-    s.Press(IDC_PI_SAVE);
-    EXPECT_EQ(LastBox(), "The data could not be saved!");
-    s.Press(ui::IDCANCEL);
-  });
-  SetDbErrorSink({});
+    told = box.told;
+    otherStored = box.otherStored;
+  }
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("no new sample"), std::string::npos) << told[0];
   EXPECT_EQ(otherStored, 1);
