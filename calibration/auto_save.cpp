@@ -1,7 +1,6 @@
 #include "calibration/auto_save.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "calibration/calibration_coef.h"
 #include "core/ado_conn.h"
@@ -32,7 +31,8 @@ AutoSaveOutcome SaveAutoCalibration(CADOConn& conn, const AutoSaveInputs& in) {
   // the new ones.
   if (!conn.IsConnected()) conn.Connect();
   if (!conn.IsConnected()) return out;
-  std::lock_guard<std::recursive_mutex> lock(DbLock());
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) return out;
   db::Transaction t(conn.Connection());
   if (!t.Begun()) return out;
   const int exists = CoefRowExists(conn, SelectRowSpacedSql(in.bloodType));

@@ -1,11 +1,36 @@
 #include "core/ado_conn.h"
 
-#include "core/db_errors.h"
-#include "platform/sys/program_dir.h"
+#include <chrono>
 
-std::recursive_mutex& DbLock() {
-  static std::recursive_mutex lock;
+#include "core/app_settings.h"
+#include "core/db_errors.h"
+#include "core/store_waits.h"
+#include "platform/sys/program_dir.h"
+#include "platform/ui/app.h"
+
+std::recursive_timed_mutex& DbLock() {
+  static std::recursive_timed_mutex lock;
   return lock;
+}
+
+bool LockStoreWrites(std::unique_lock<std::recursive_timed_mutex>& hold) {
+  if (!ui::IsUiThread()) {
+    hold.lock();
+    return true;
+  }
+  return hold.try_lock_for(std::chrono::milliseconds(StoreWaitOf(StoreWait::ScreenWrite).limitMs));
+}
+
+std::string StoreNotAnsweringText() {
+  return PickText("未保存：程序所在的磁盘没有响应，此更改未写入数据库 Vantorium.mdb。",
+                  "Not saved: the program's disk does not answer, so this change was not written into the data "
+                  "store Vantorium.mdb.",
+                  "No se guardó: el disco del programa no responde, así que este cambio no se escribió en la base "
+                  "de datos Vantorium.mdb.",
+                  "Non enregistré\u00A0: le disque du programme ne répond pas, cette modification n'a donc pas été "
+                  "écrite dans la base de données Vantorium.mdb.",
+                  "Не збережено: диск програми не відповідає, тому цю зміну не записано в базу даних "
+                  "Vantorium.mdb.");
 }
 
 std::string DatabasePath() { return sys::ProgramFile("Vantorium.mdb"); }
@@ -36,19 +61,29 @@ std::string InTermsOfAStoreLeftAsItIs(const std::string& text) {
   return text;
 }
 
-CADOConn::CADOConn() : recordset_(std::make_shared<db::Recordset>()) {}
-
-CADOConn::~CADOConn() {
-  // Callers close first; the engine objects are released (and closed) with the members.
-  std::lock_guard<std::recursive_mutex> g(DbLock());
-  recordset_.reset();
-  connection_.Close();
+StoreWriteLock::StoreWriteLock(CADOConn& conn) : hold_(DbLock(), std::defer_lock) {
+  if (LockStoreWrites(hold_)) {
+    heldBack_.emplace();
+    return;
+  }
+  conn.error_ = StoreNotAnsweringText();
+  ReportDbError(conn.error_);
 }
 
-bool CADOConn::ConnectLocked(std::string* error) {
+CADOConn::CADOConn() : recordset_(std::make_shared<db::Recordset>()) {}
+
+// Callers close first; the engine objects are released (and closed) with the members. Closing
+// takes no lock: a connection that is not the last on the file never writes when it closes, and
+// the last one has no other of this process to wait for.
+CADOConn::~CADOConn() = default;
+
+bool CADOConn::OpenConnection(std::string* error) {
   connection_.Close();
   db::OpenOptions options;
   options.lookOnly = StoreLeftAsItIs();
+  // Set before the engine's first statement, so it covers whatever the engine waits for from
+  // the opening on (the log made good by another connection, a last one folding it in).
+  options.busyTimeoutMs = static_cast<int>(StoreWaitOf(StoreWait::EngineBusy).limitMs);
   if (connection_.Open(DatabasePath(), options)) return true;
   *error = connection_.LastError();
   if (error->empty()) *error = "Cannot open the database " + DatabasePath();
@@ -58,26 +93,19 @@ bool CADOConn::ConnectLocked(std::string* error) {
 
 void CADOConn::Connect() {
   std::string error;
-  bool ok;
-  {
-    std::lock_guard<std::recursive_mutex> g(DbLock());
-    ok = ConnectLocked(&error);
-  }
+  const bool ok = OpenConnection(&error);
   error_ = error;
   if (!ok) ReportDbError(error);
 }
 
 RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
   std::string error;
-  {
-    std::lock_guard<std::recursive_mutex> g(DbLock());
-    // A fresh recordset each time: a caller still holding the previous pointer keeps its own.
-    recordset_ = std::make_shared<db::Recordset>();
-    if (connection_.IsOpen() || ConnectLocked(&error)) {
-      if (!recordset_->Open(connection_, sql)) {
-        error = recordset_->LastError();
-        if (error.empty()) error = "Cannot open: " + sql;
-      }
+  // A fresh recordset each time: a caller still holding the previous pointer keeps its own.
+  recordset_ = std::make_shared<db::Recordset>();
+  if (connection_.IsOpen() || OpenConnection(&error)) {
+    if (!recordset_->Open(connection_, sql)) {
+      error = recordset_->LastError();
+      if (error.empty()) error = "Cannot open: " + sql;
     }
   }
   error_ = error;
@@ -88,8 +116,10 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
 int CADOConn::Execute(const std::string& sql) {
   std::string error = Refusal();
   if (error.empty()) {
-    std::lock_guard<std::recursive_mutex> g(DbLock());
-    if (connection_.IsOpen() || ConnectLocked(&error)) {
+    std::unique_lock<std::recursive_timed_mutex> g(DbLock(), std::defer_lock);
+    if (!LockStoreWrites(g)) {
+      error = StoreNotAnsweringText();
+    } else if (connection_.IsOpen() || OpenConnection(&error)) {
       if (!connection_.Execute(sql)) {
         error = connection_.LastError();
         if (error.empty()) error = "Cannot run: " + sql;
@@ -105,12 +135,10 @@ int CADOConn::Execute(const std::string& sql) {
 }
 
 void CADOConn::CloseRecordset() {
-  std::lock_guard<std::recursive_mutex> g(DbLock());
   if (recordset_ && recordset_->IsOpen()) recordset_->Close();
 }
 
 void CADOConn::Disconnect() {
-  std::lock_guard<std::recursive_mutex> g(DbLock());
   if (recordset_ && recordset_->IsOpen()) recordset_->Close();
   connection_.Close();
 }

@@ -1,29 +1,55 @@
 #pragma once
 // CADOConn: a screen's or a thread's own way to the data store Vantorium.mdb in the program
-// folder. Five operations (Connect, OpenRecordset, Execute, CloseRecordset, Disconnect), each
-// holding the process-wide DbLock for its whole length, so no two threads are inside the engine's
-// open, execute or close calls at once. Reading fields of an opened recordset runs outside the
-// lock; every CADOConn is used by one thread only.
+// folder. Five operations (Connect, OpenRecordset, Execute, CloseRecordset, Disconnect); every
+// CADOConn is used by one thread only, and each has a connection of its own.
 //
-// Engine errors are reported through ReportDbError (the operator sees the engine's text; see
-// db_errors.h) after the lock is released, and the operation ends as failed. Nothing throws.
+// Reads take no lock: connecting, opening a recordset, reading it, closing it and disconnecting
+// run beside any other thread's write. The store is kept in WAL mode, so a read answers from
+// what was committed when it began while another connection writes, even one whose write waits
+// on a disk that does not answer. Writes take the process-wide writers' lock (DbLock): Execute
+// for its own length, a transaction (StoreWriteLock) for the whole of it, so no two writes of
+// this process are in the engine at once and none fails on another's engine lock. A thread
+// other than the screen's waits for the lock as long as it takes (a background save is never
+// given up); the screen's thread waits the limit of its row in the store's waits
+// (core/store_waits.h) at most: the write is then not made, and the failure is told with
+// StoreNotAnsweringText.
+//
+// Failures are reported through ReportDbError (the operator sees the engine's text, or the
+// text above; see db_errors.h) after the lock is released, and the operation ends as failed.
+// A read the engine refuses (busy past its time-out, say) is reported so too. Nothing throws.
 //
 //   CADOConn conn;
 //   RecordsetPtr& rs = conn.OpenRecordset("Select * from SysSetting");
 //   if (conn.RecordsetOpen() && !rs->IsBOF()) ReadField(*rs, "SLanguage", language);
 //   conn.CloseRecordset();
 //   conn.Execute("update SysSetting set SLanguage=1");
+//
+//   StoreWriteLock lock(conn);               // a transaction: its writes, one at a time
+//   if (!lock.Held()) return false;           // given up on the screen's thread, told already
+//   db::Transaction t(conn.Connection());
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "core/db_errors.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
 using RecordsetPtr = std::shared_ptr<db::Recordset>;
 
-// The one lock of the data layer; re-entrant for the thread that holds it.
-std::recursive_mutex& DbLock();
+// The writers' lock of the data store; re-entrant for the thread that holds it. Taken through
+// LockStoreWrites or StoreWriteLock, which wait as the calling thread may.
+std::recursive_timed_mutex& DbLock();
+
+// Takes the writers' lock into `hold` (made with std::defer_lock): the screen's thread waits at
+// most the limit of the store's ScreenWrite wait, any other thread as long as it takes. False,
+// with nothing held, when the screen's thread gave up.
+bool LockStoreWrites(std::unique_lock<std::recursive_timed_mutex>& hold);
+
+// What a write given up on the screen's thread tells, in the operator's language: the program's
+// disk does not answer and the change was not saved.
+std::string StoreNotAnsweringText();
 
 // Full path of the data store: the program folder + "Vantorium.mdb".
 std::string DatabasePath();
@@ -38,6 +64,26 @@ bool StoreLeftAsItIs();
 // The refusal text in place of the engine's own when the store is left as it is and the engine
 // refused a write on its look-only connection (a transaction begun on it, say); else `text`.
 std::string InTermsOfAStoreLeftAsItIs(const std::string& text);
+
+class CADOConn;
+
+// Holds the writers' lock for a transaction (or any writes that belong together), taken as
+// LockStoreWrites takes it. When the screen's thread gave up, Held() is false, nothing is held,
+// the failure was reported (ReportDbError, StoreNotAnsweringText) and is `conn`'s LastError: the
+// caller writes nothing. While it is held, the store errors of this thread are held back and
+// reported once it is released (DbErrorsHeldBack).
+class StoreWriteLock {
+ public:
+  explicit StoreWriteLock(CADOConn& conn);
+  StoreWriteLock(const StoreWriteLock&) = delete;
+  StoreWriteLock& operator=(const StoreWriteLock&) = delete;
+  bool Held() const { return hold_.owns_lock(); }
+
+ private:
+  // Released before the held-back errors are reported: declared after them.
+  std::optional<DbErrorsHeldBack> heldBack_;
+  std::unique_lock<std::recursive_timed_mutex> hold_;
+};
 
 class CADOConn {
  public:
@@ -75,7 +121,8 @@ class CADOConn {
   db::Connection& Connection() { return connection_; }
 
  private:
-  bool ConnectLocked(std::string* error);
+  friend class StoreWriteLock;
+  bool OpenConnection(std::string* error);
 
   db::Connection connection_;
   RecordsetPtr recordset_;

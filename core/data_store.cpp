@@ -117,7 +117,11 @@ std::string StorePathText(int language, const std::string& path, const StorePath
 bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   if (created) *created = false;
   const std::string path = DatabasePath();
-  std::lock_guard<std::recursive_mutex> g(DbLock());
+  std::unique_lock<std::recursive_timed_mutex> g(DbLock(), std::defer_lock);
+  if (!LockStoreWrites(g)) {
+    if (error) *error = StoreNotAnsweringText();
+    return false;
+  }
   // Only a path where nothing is gets a new store: a link whose target is missing (a disk not
   // mounted yet, a folder moved) keeps its place, and the laboratory's data stays where it points.
   const StorePath found = ExamineStorePath(path);

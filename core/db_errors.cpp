@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,8 @@ State& S() {
 }
 
 thread_local DbErrorDiversion* t_diversion = nullptr;
+thread_local int t_heldBackDepth = 0;
+thread_local std::vector<std::string> t_heldBack;  // while t_heldBackDepth > 0
 
 }  // namespace
 
@@ -32,6 +35,15 @@ DbErrorDiversion::DbErrorDiversion(std::function<void(const std::string&)> diver
 }
 
 DbErrorDiversion::~DbErrorDiversion() { t_diversion = outer_; }
+
+DbErrorsHeldBack::DbErrorsHeldBack() { ++t_heldBackDepth; }
+
+DbErrorsHeldBack::~DbErrorsHeldBack() {
+  if (--t_heldBackDepth != 0) return;
+  std::vector<std::string> held;
+  held.swap(t_heldBack);
+  for (const std::string& text : held) ReportDbError(text);
+}
 
 void SetDbErrorSink(DbErrorSink sink) {
   State& s = S();
@@ -47,6 +59,10 @@ void SetDbErrorWake(std::function<void()> wake) {
 }
 
 void ReportDbError(const std::string& engineText) {
+  if (t_heldBackDepth > 0) {
+    t_heldBack.push_back(engineText);
+    return;
+  }
   // A write refused on a store left as it is is told as such, in the operator's language.
   const std::string text = InTermsOfAStoreLeftAsItIs(engineText);
   State& s = S();

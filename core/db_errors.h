@@ -22,8 +22,8 @@ void SetDbErrorSink(DbErrorSink sink);
 void SetDbErrorWake(std::function<void()> wake);
 
 // Reports one engine error. Must not be called while DbLock is held by the caller's own
-// operation (CADOConn releases it first), so the operator's box never blocks other threads'
-// database work.
+// operation (CADOConn releases it first; a transaction holds its errors back, see
+// DbErrorsHeldBack), so the operator's box never blocks other threads' writes.
 void ReportDbError(const std::string& text);
 
 // On the user-interface thread: hands every queued text to the sink. Returns how many.
@@ -43,6 +43,18 @@ class DbErrorDiversion {
   friend void ReportDbError(const std::string& text);
   std::function<void(const std::string&)> divert_;
   DbErrorDiversion* outer_;
+};
+
+// While one lives, the engine errors of the thread that made it are held back; when the outermost
+// one ends they are reported (recorded, diverted or shown as above) in their order. A write that
+// holds the store's writers' lock for a transaction holds its errors back under it, so no box
+// waits for the operator while other threads' writes wait for the lock.
+class DbErrorsHeldBack {
+ public:
+  DbErrorsHeldBack();
+  ~DbErrorsHeldBack();
+  DbErrorsHeldBack(const DbErrorsHeldBack&) = delete;
+  DbErrorsHeldBack& operator=(const DbErrorsHeldBack&) = delete;
 };
 
 // The texts reported since the last ClearRecentDbErrors (at most the last 100).

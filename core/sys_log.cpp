@@ -1,7 +1,6 @@
 #include "core/sys_log.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -47,12 +46,15 @@ int WriteSysLog(CADOConn& conn, const std::string& event, const std::string& res
 namespace {
 
 // Deletes the first row of the oldest-first recordset while it holds `limit` or more rows, at
-// most `maxDeletes` rows. A delete that fails ends the trim rather than looping on it.
+// most `maxDeletes` rows. A delete that fails ends the trim rather than looping on it. The
+// recordset deletes, so the writers' lock is held from its opening on: no other write comes
+// between the rows counted and the rows deleted.
 int TrimOldest(CADOConn& conn, int maxDeletes) {
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) return 0;
   RecordsetPtr& rs = conn.OpenRecordset("Select * from SysLog order by Date,Time");
   int deleted = 0;
   while (deleted < maxDeletes && rs->IsOpen() && rs->RecordCount() >= kSysLogMaxRows) {
-    std::lock_guard<std::recursive_mutex> g(DbLock());
     if (!rs->MoveFirst() || !rs->Delete()) break;
     ++deleted;
   }

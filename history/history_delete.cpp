@@ -20,7 +20,11 @@ DeleteOutcome DeleteResultRows(CADOConn& conn, const std::vector<ResultKey>& key
     out.error = conn.LastError();
     return out;
   }
-  std::lock_guard<std::recursive_mutex> lock(DbLock());
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) {
+    out.error = conn.LastError();
+    return out;
+  }
   db::Transaction t(conn.Connection());
   if (!t.Begun()) {
     out.error = conn.Connection().LastError();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <strings.h>
 
 #include "core/ado_conn.h"
@@ -127,7 +126,8 @@ XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& dat
   // power cut never leaves the oldest day gone without the new run, or the run without its copy).
   if (!conn.IsConnected()) conn.Connect();
   if (!conn.IsConnected()) return XrFeed::Failed;
-  std::lock_guard<std::recursive_mutex> lock(DbLock());
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) return XrFeed::Failed;
   db::Transaction t(conn.Connection());
   if (!t.Begun()) return TransactionFailed(conn);
   // The file keeps about 500 runs: whole oldest days go before the new run comes in. The count

@@ -1,8 +1,7 @@
 #include "settings/numbered_list.h"
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
+#include <optional>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -77,14 +76,12 @@ bool DeleteNumberedRows(CADOConn& conn, const NumberedTable& t, std::vector<Numb
   if (!conn.IsConnected()) conn.Connect();
   bool ok = false;
   {
-    // Each engine call takes the data lock for its own length only, so an error box shown on the
-    // way never holds up another thread's database work.
-    std::unique_ptr<db::Transaction> tx;
-    {
-      std::lock_guard<std::recursive_mutex> hold(DbLock());
-      tx = std::make_unique<db::Transaction>(conn.Connection());
-    }
-    if (tx->Begun()) {
+    // The writers' lock for the whole transaction, so no other thread's write waits on the
+    // engine's lock meanwhile; an error on the way is told once the lock is released.
+    StoreWriteLock lock(conn);
+    std::optional<db::Transaction> tx;
+    if (lock.Held()) tx.emplace(conn.Connection());
+    if (tx && tx->Begun()) {
       ok = true;
       for (size_t i : indexes) {
         if (i >= rows.size()) continue;
@@ -108,12 +105,7 @@ bool DeleteNumberedRows(CADOConn& conn, const NumberedTable& t, std::vector<Numb
           ok = conn.Execute(StrPrintf("update %s set SeqNo=%d where rowid=%lld", t.table, static_cast<int>(k + 1),
                                       static_cast<long long>(ids[k]))) == 1;
       }
-      {
-        std::lock_guard<std::recursive_mutex> hold(DbLock());
-        ok = ok && tx->Commit();
-        if (!ok) tx->Rollback();
-        tx.reset();
-      }
+      ok = ok && tx->Commit();
     }
   }
   LoadNumberedRows(conn, t, &rows);

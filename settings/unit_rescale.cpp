@@ -1,6 +1,5 @@
 #include "settings/unit_rescale.h"
 
-#include <memory>
 #include <vector>
 
 #include "core/ado_conn.h"
@@ -167,15 +166,12 @@ bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const Unit
   }
   bool ok = false;
   {
-    // Each engine call takes the data lock for its own length only, so an error box shown on the
-    // way never holds up another thread's database work.
-    std::unique_ptr<db::Transaction> t;
-    {
-      std::lock_guard<std::recursive_mutex> hold(DbLock());
-      t = std::make_unique<db::Transaction>(conn.Connection());
-    }
-    if (t->Begun()) {
-      ok = WriteUnitRow(conn, chosen, rowExisted) &&
+    // The writers' lock for the whole transaction, so no other thread's write waits on the
+    // engine's lock meanwhile; an error on the way is told once the lock is released.
+    StoreWriteLock lock(conn);
+    if (lock.Held()) {
+      db::Transaction t(conn.Connection());
+      ok = t.Begun() && WriteUnitRow(conn, chosen, rowExisted) &&
            RescaleTable(conn, "NormalLimits", ExistingColumns(conn, "NormalLimits", {"L", "H"}),
                         " where Kind between 0 and 9", factor, changed) &&
            RescaleTable(conn, "PathologyLimits", ExistingColumns(conn, "PathologyLimits", {"L", "H"}),
@@ -183,13 +179,8 @@ bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const Unit
            RescaleTable(conn, "AutoCalibration", ExistingColumns(conn, "AutoCalibration", {""}), "", factor, changed) &&
            RescaleTable(conn, "LJQCSet", ExistingColumns(conn, "LJQCSet", {"LV", "RV"}),
                         " where QcFileNo between 1 and 20", factor, changed) &&
-           RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed);
-      {
-        std::lock_guard<std::recursive_mutex> hold(DbLock());
-        ok = ok && t->Commit();
-        if (!ok) t->Rollback();
-        t.reset();
-      }
+           RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed) &&
+           t.Commit();
     }
   }
   measurement::ForgetKeptLimits();  // the limits were converted to the chosen units

@@ -197,8 +197,11 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
   // while it waits on their disk.
   std::error_code ec;
   const bool live = fs::equivalent(from, DatabasePath(), ec) || fs::equivalent(to, DatabasePath(), ec);
-  std::unique_lock<std::recursive_mutex> hold(DbLock(), std::defer_lock);
-  if (live) hold.lock();
+  std::unique_lock<std::recursive_timed_mutex> hold(DbLock(), std::defer_lock);
+  if (live && !LockStoreWrites(hold)) {
+    if (error) *error = StoreNotAnsweringText();
+    return false;
+  }
   sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
   if (!b) return fail(dst.db, "cannot start the copy");
   const int step = sqlite3_backup_step(b, -1);

@@ -458,6 +458,10 @@ bool CPersonInfo::SavePatientColumns() {
 bool CPersonInfo::SaveWithGroup(bool own) {
   const RowInfo row = ReadRow(ProfileSampleNo);
   const bool regroup = row.exists && row.hasResult && row.referValue != PatientGroupText;
+  // The writers' lock for the whole transaction: begun without it, another thread's write would
+  // wait on the engine's lock and fail at its busy time-out.
+  StoreWriteLock lock(conn_);
+  if (!lock.Held()) return false;
   db::Transaction t(conn_.Connection());
   if (!t.Begun() || !SavePatientColumns()) return false;
   if (regroup && !ReflagStoredResult(conn_, ProfileSampleNo, ProfileTestDate, PatientGroupText, PatientGroupIndex).done)

@@ -59,7 +59,7 @@ std::vector<std::string> StagingLeft(const fs::path& programFolder) {
 // What a screen reads of the store (the first system log event), its lock taken only if it is free
 // at once: "<store lock held>" otherwise.
 std::string ReadStoreAtOnce() {
-  std::unique_lock<std::recursive_mutex> store(DbLock(), std::try_to_lock);
+  std::unique_lock<std::recursive_timed_mutex> store(DbLock(), std::try_to_lock);
   if (!store.owns_lock()) return "<store lock held>";
   CADOConn screen;
   RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");

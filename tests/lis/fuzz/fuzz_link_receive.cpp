@@ -26,12 +26,14 @@ void RemoveLinkHooks() {}
 void NoteOrderQuery(const std::string& controlId, const std::string& sampleNo);
 }  // namespace lis
 
-// What the link posts to the user-interface thread runs at once here.
+// What the link posts to the user-interface thread runs at once here; there is no screen's
+// thread, so the link's writes wait for the store's writers' lock as a worker's do.
 namespace ui {
 bool PostToUiThread(std::function<void()> fn) {
   fn();
   return true;
 }
+bool IsUiThread() { return false; }
 }  // namespace ui
 
 namespace {

@@ -13,6 +13,7 @@
 #include "person_info_fixture.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/keys.h"
+#include "tests/support/write_while_told.h"
 
 using namespace measurement;
 
@@ -405,6 +406,31 @@ TEST_F(PersonInfo, AFailedSaveIsReportedAndKeepsTheScreenOpen) {
     s.Press(ui::IDCANCEL);
   });
   for (const std::string& b : Boxes()) EXPECT_NE(b, "Data saved!");
+}
+
+// A save is one transaction (the patient's row, and the result re-flagged for a new group). A
+// statement of it the engine refuses is told once the transaction is undone and the store's
+// writers are free: a write another thread makes while the store's box is up is stored.
+TEST_F(PersonInfo, ARefusedSaveIsToldWithTheStoresWritersFree) {
+  Exec("create trigger refuse before insert on Person begin select raise(abort, 'no new sample'); end");
+  std::vector<std::string> told;
+  int otherStored = -1;
+  {
+    support::WriteWhileTold box("While the box is up");
+    Run("24", [&](ui::TestDriver& s) {
+      Set(s, IDC_PI_NAME, "Kept");
+      s.Press(IDC_PI_SAVE);
+      EXPECT_EQ(LastBox(), "The data could not be saved!");
+      s.Press(ui::IDCANCEL);
+    });
+    told = box.told;
+    otherStored = box.otherStored;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no new sample"), std::string::npos) << told[0];
+  EXPECT_EQ(otherStored, 1);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='While the box is up'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='24'"), "0");
 }
 
 namespace {

@@ -1,0 +1,33 @@
+#include "core/store_waits.h"
+
+namespace {
+
+constexpr std::string_view kWritersLock =
+    "the writers' lock, held by another thread's write or transaction for as long as that one takes, a disk "
+    "that does not answer its write included";
+
+const StoreWaitRule kRules[] = {
+    {StoreWait::ScreenWrite, "screen's write", "the screen's thread: a statement, or a transaction of several",
+     kWritersLock, 3000,
+     "the write is not made and nothing of it is left (a transaction is not begun); the store's usual error path "
+     "(ReportDbError: the screen's diversion, else the box) takes the failure",
+     "that the program's disk does not answer and that this change was not saved; the screen goes on"},
+    {StoreWait::ThreadWrite, "background write",
+     "any other thread: a count's save, the rows the LIS sends, the system log", kWritersLock, 0,
+     "never: a background save is kept until the disk answers", "nothing while it waits"},
+    {StoreWait::EngineBusy, "engine's busy time-out",
+     "every connection's call into the engine, from its opening on (reads too)",
+     "another connection's lock on the file: another program's write, the log made good by the connection that "
+     "opens it first after a cut, or folded into the file by the last connection to close",
+     5000, "the engine refuses the call (\"database is locked\"); nothing is changed",
+     "the engine's text, as every store failure is told"},
+};
+
+}  // namespace
+
+const StoreWaitRule* StoreWaitRules(size_t* count) {
+  *count = sizeof kRules / sizeof kRules[0];
+  return kRules;
+}
+
+const StoreWaitRule& StoreWaitOf(StoreWait wait) { return kRules[static_cast<size_t>(wait)]; }
