@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -143,17 +144,18 @@ class SerialCountToLis : public CountedSampleTest {
 // that send; the sample's records all reach the LIS once it reads again, whole and once.
 TEST_F(SerialCountToLis, ExitAndOpeningAgainNeverWaitForASendToASilentLis) {
   // Breaks a screen that waits for the send (it would wait for a program clock that only the
-  // test moves): the clock is moved past the send's patience, the send gives up, and the test
-  // fails on what it then sees instead of hanging.
+  // test moves): the clock is moved on past the send's patience and its pauses, the send gives
+  // up, and the test fails on what it then sees instead of hanging.
   std::mutex watchLock;
   std::condition_variable watchCv;
-  bool watchOff = false, watchFired = false;
+  bool watchOff = false;
+  std::atomic<bool> watchFired{false};
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> l(watchLock);
     if (watchCv.wait_for(l, std::chrono::seconds(30), [&] { return watchOff; })) return;
     watchFired = true;
-    l.unlock();
-    sys::Clock::Advance(60000);
+    // Until the screen has ended: the send's patience and every pause after it pass.
+    while (!watchCv.wait_for(l, std::chrono::milliseconds(10), [&] { return watchOff; })) sys::Clock::Advance(1000);
   });
   auto stopWatchdog = [&] {
     {
