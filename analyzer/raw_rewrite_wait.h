@@ -13,6 +13,11 @@ namespace analyzer {
 // "Removing the data of the deleted results" in the language.
 std::string RawRewriteWaitText(int language);
 
+// What the operator is told when an operation of a screen is refused because the raw-data files
+// stayed busy past kRawScreenWaitMs (analyzer/raw_test_data.h): the program's disk does not
+// answer, and nothing was changed.
+std::string RawFilesSilentText(int language);
+
 // Returns when no rewrite is queued or running; while one is, the busy pop-up stands over
 // `owner` (the active screen when null).
 void FinishRawRewritesShown(ui::Window* owner);

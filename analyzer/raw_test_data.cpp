@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -173,9 +176,41 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 }  // namespace
 
-std::recursive_mutex& RawFilesLock() {
-  static std::recursive_mutex lock;
+std::recursive_timed_mutex& RawFilesLock() {
+  static std::recursive_timed_mutex lock;
   return lock;
+}
+
+namespace {
+
+// Odd while a change of the pair is under way; each change adds two. Readers wait on `ended`.
+struct PairChanges {
+  std::atomic<uint64_t> sequence{0};
+  int depth = 0;  // nested marks, under RawFilesLock
+  std::mutex lock;
+  std::condition_variable ended;
+};
+// Lives for the whole process: a detached worker may mark a change while the program ends.
+PairChanges& Changes() {
+  static PairChanges* changes = new PairChanges;
+  return *changes;
+}
+
+}  // namespace
+
+RawPairChange::RawPairChange() {
+  PairChanges& c = Changes();
+  if (c.depth++ == 0) c.sequence.fetch_add(1);
+}
+
+RawPairChange::~RawPairChange() {
+  PairChanges& c = Changes();
+  if (--c.depth != 0) return;
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.sequence.fetch_add(1);
+  }
+  c.ended.notify_all();
 }
 
 RawPairPaths CurrentRawPair(const std::string& folder) {
@@ -237,7 +272,6 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
     if (error) *error = "no key for the sample";
     return RawWrite::BadKey;
   }
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
   // A record added to the old pair under a committed rewrite would be lost by its renames.
   FinishCommittedRewrite(folder);
   const RawPairPaths pair = CurrentRawPair(folder);
@@ -256,6 +290,9 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
   const long found = WrittenIndex().Find(index, pair.index, key, &complete);
   if (found == -2) return Failed(RawWrite::IndexFailed, index, error);
   const long slot = found >= 0 ? found : complete;
+  // A record replaced in place changes what a reader of the key may be reading.
+  std::optional<RawPairChange> inPlace;
+  if (found >= 0) inPlace.emplace();
 
   if (!data.Open(pair.data, O_RDWR | O_CREAT)) return Failed(RawWrite::DataFailed, data, error);
   off_t size = 0;
@@ -293,9 +330,11 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
 
 }  // namespace
 
-RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const uint8_t record[kRawDataRecordSize],
-                        std::string* error) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+namespace {
+
+// WriteRawRecord's work, RawFilesLock held.
+RawWrite WriteLocked(const std::string& folder, const std::string& key, const uint8_t record[kRawDataRecordSize],
+                     std::string* error) {
   const RawWrite r = WriteRecord(folder, key, record, error);
   // The key's record is a live result's now: a queued removal of a deleted one's record that
   // has not begun must not take it.
@@ -305,6 +344,24 @@ RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const
     if (pending != KeysToRemove().byFolder.end()) pending->second.writtenAgain.insert(key);
   }
   return r;
+}
+
+}  // namespace
+
+RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const uint8_t record[kRawDataRecordSize],
+                        std::string* error) {
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  return WriteLocked(folder, key, record, error);
+}
+
+RawWrite WriteRawRecordWithin(const std::string& folder, const std::string& key,
+                              const uint8_t record[kRawDataRecordSize], int64_t waitMs, std::string* error) {
+  std::unique_lock<std::recursive_timed_mutex> lock(RawFilesLock(), std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::milliseconds(waitMs))) {
+    if (error) *error = "the raw files stayed locked for " + std::to_string(waitMs) + " ms";
+    return RawWrite::Busy;
+  }
+  return WriteLocked(folder, key, record, error);
 }
 
 void AddKeysToRemove(const std::string& folder, const std::vector<std::string>& keys) {
@@ -333,14 +390,46 @@ std::vector<std::string> TakeKeysToRemove(const std::string& folder) {
   return keys;
 }
 
-bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+namespace {
+
+bool ReadOnce(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
   const RawPairPaths pair = CurrentRawPair(folder);
   const long i = FindRawIndex(pair.index, key);
   if (i < 0) return false;
   sys::File data;
   return data.Open(pair.data, O_RDONLY) &&
          data.ReadAt(out, kRawDataRecordSize, static_cast<off_t>(i) * kRawDataRecordSize);
+}
+
+// Reads the key's record between two changes of the pair; waitMs < 0 waits as long as it takes.
+RawRead ReadBetweenChanges(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize],
+                           int64_t waitMs) {
+  PairChanges& c = Changes();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(waitMs, 0));
+  for (;;) {
+    uint64_t before = c.sequence.load();
+    if (before & 1) {
+      std::unique_lock<std::mutex> l(c.lock);
+      auto settled = [&] { return (c.sequence.load() & 1) == 0; };
+      if (waitMs < 0) c.ended.wait(l, settled);
+      else if (!c.ended.wait_until(l, deadline, settled)) return RawRead::Busy;
+      continue;
+    }
+    const bool found = ReadOnce(folder, key, out);
+    if (c.sequence.load() == before) return found ? RawRead::Found : RawRead::Missing;
+    // The pair changed while it was read: what was read may be half of each.
+  }
+}
+
+}  // namespace
+
+RawRead ReadRawRecordWithin(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize],
+                            int64_t waitMs) {
+  return ReadBetweenChanges(folder, key, out, waitMs);
+}
+
+bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
+  return ReadBetweenChanges(folder, key, out, -1) == RawRead::Found;
 }
 
 bool IndexRecordMatches(const unsigned char* record, const std::string& key) {

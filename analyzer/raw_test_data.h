@@ -36,8 +36,27 @@ std::string IndexRecordKey(const unsigned char* record);
 // must be the key followed by zeros), or -1.
 long FindRawIndex(const std::string& indexPath, const std::string& key);
 
-// Held by every reader, writer and rewrite of the pair, so none sees another's half-done work.
-std::recursive_mutex& RawFilesLock();
+// Held by every writer and rewrite of the pair, so none sees another's half-done work. A rewrite
+// holds it while it copies the whole pair, and any holder while the disk does not answer: the
+// screen's thread never waits for it longer than kRawScreenWaitMs (WriteRawRecordWithin), and
+// the readers do not take it (ReadRawRecordWithin).
+std::recursive_timed_mutex& RawFilesLock();
+
+// The longest the screen's thread waits for the raw files; then the operation is refused and the
+// operator told that the program's disk does not answer, nothing changed.
+inline constexpr int64_t kRawScreenWaitMs = 3000;
+
+// Marks, under RawFilesLock, a change of the files that are the pair now: their renames, their
+// replacement, a record overwritten in place. A reader that found one under way, or saw one
+// begin or end while it read, reads again. Appends need none: the data record is written before
+// its index record. Nested marks count as one.
+class RawPairChange {
+ public:
+  RawPairChange();
+  ~RawPairChange();
+  RawPairChange(const RawPairChange&) = delete;
+  RawPairChange& operator=(const RawPairChange&) = delete;
+};
 
 // The writer remembers where each key of the index sits, and reads only the records added
 // since its last write. Whatever replaces or rewrites the pair (a delete's rewrite, emptying it,
@@ -61,6 +80,7 @@ enum class RawWrite {
   BadKey,       // no key could be made
   IndexFailed,  // TDI.dat could not be opened, read or written
   DataFailed,   // TD.dat could not be opened or written
+  Busy,         // the raw files stayed locked past the wait (WriteRawRecordWithin): nothing written
 };
 
 // Writes the sample's data record into the files of `folder` (ending in '/'): first the renames
@@ -72,6 +92,10 @@ enum class RawWrite {
 // records is padded with zero records first, and an incomplete index tail is overwritten.
 RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const uint8_t record[kRawDataRecordSize],
                         std::string* error = nullptr);
+// The same from the screen's thread: Busy, with nothing written, when another holder keeps the
+// raw files locked for longer than `waitMs`.
+RawWrite WriteRawRecordWithin(const std::string& folder, const std::string& key,
+                              const uint8_t record[kRawDataRecordSize], int64_t waitMs, std::string* error = nullptr);
 
 // The keys of deleted results whose records a queued rewrite is still to remove
 // (analyzer/raw_rewrite_queue.h), by folder. A record written under one of them belongs to a
@@ -80,8 +104,20 @@ RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const
 void AddKeysToRemove(const std::string& folder, const std::vector<std::string>& keys);
 std::vector<std::string> TakeKeysToRemove(const std::string& folder);
 
-// Reads the data record of a key from the pair as CurrentRawPair finds it; false when the key
-// is not indexed or its record is missing.
+enum class RawRead {
+  Found,
+  Missing,  // the key is not indexed, its record is missing or the files cannot be read
+  Busy,     // a change of the pair stayed under way past the wait: nothing is known
+};
+
+// Reads the data record of a key from the pair as CurrentRawPair finds it, without the lock: a
+// rewrite copying the pair into its temporary files leaves the pair as it is, so a reader is
+// answered from it meanwhile (a deleted result's record is still there until the renames; no
+// row asks for it). A change under way (RawPairChange) is waited for at most `waitMs`.
+RawRead ReadRawRecordWithin(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize],
+                            int64_t waitMs);
+// The same for a worker, which waits for a change under way as long as it takes; false when
+// the key is not indexed or its record is missing.
 bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]);
 
 }  // namespace analyzer

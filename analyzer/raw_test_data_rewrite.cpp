@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -73,7 +74,7 @@ void DiscardTemporaries(const std::string& folder) {
 void SetRawRewriteCheckpoint(bool (*checkpoint)(const char* step)) { g_checkpoint = checkpoint; }
 
 bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   const std::string marker = P(folder, kRawCommitMarker), dir = sys::MapPath(folder);
   if (!Exists(marker)) return true;
   NoteRawPairReplaced();
@@ -84,6 +85,7 @@ bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
     std::remove(tdiTemp.c_str());
   } else {
     // The marker stays until both renames are durable, so a failure here is finished later.
+    const RawPairChange renames;
     if (indexLeft && !sys::RenameFile(tdiTemp, P(folder, kRawIndexFile), error)) return false;
     if (dataLeft && !sys::RenameFile(tdTemp, P(folder, kRawDataFile), error)) return false;
   }
@@ -94,13 +96,13 @@ bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
 }
 
 RawPairPaths SettledRawPair(const std::string& folder) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   FinishCommittedRewrite(folder);
   return CurrentRawPair(folder);
 }
 
 bool RecoverRawRewrite(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   if (Exists(P(folder, kRawCommitMarker))) return FinishCommittedRewrite(folder, error);
   DiscardTemporaries(folder);
   sys::SyncFolder(sys::MapPath(folder));
@@ -109,7 +111,7 @@ bool RecoverRawRewrite(const std::string& folder, std::string* error) {
 
 bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>& keys, std::string* error,
                       int* removed) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   NoteRawPairReplaced();
   if (removed) *removed = 0;
   // An earlier rewrite is settled first: its temporary files are about to be reused.
@@ -183,6 +185,9 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
   if (!outData.Finish()) return fail(outData.ErrorText());
   if (!Checkpoint("temp-written")) return false;
 
+  // The marker makes the temporary files the pair (CurrentRawPair), the renames put them in
+  // place: a reader waits for both, and for a marker taken back.
+  std::optional<RawPairChange> commitAndRenames(std::in_place);
   sys::File commit;
   if (!commit.Open(marker, O_WRONLY | O_CREAT | O_TRUNC) || !commit.Sync() || !commit.Close()) {
     std::remove(marker.c_str());
@@ -199,6 +204,7 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
   if (!sys::RenameFile(tdiTemp, tdi, error)) return false;
   if (!Checkpoint("index-renamed")) return false;
   if (!sys::RenameFile(tdTemp, td, error)) return false;
+  commitAndRenames.reset();
   if (!sys::SyncFolder(dir, error)) return false;
   std::remove(marker.c_str());
   sys::SyncFolder(dir);
@@ -207,9 +213,10 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
 }
 
 bool ClearRawRecords(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   if (!RecoverRawRewrite(folder, error)) return false;
   NoteRawPairReplaced();
+  const RawPairChange emptied;
   return sys::WriteFileAtomic(P(folder, kRawIndexFile), "", error) &&
          sys::WriteFileAtomic(P(folder, kRawDataFile), "", error);
 }

@@ -1,6 +1,7 @@
 #include "history/history_delete.h"
 
 #include "core/person_row.h"
+#include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "analyzer/sequences/results_purge.h"
@@ -60,20 +61,35 @@ DeleteOutcome DeleteResults(CADOConn& conn, const std::string& folder, const std
   return out;
 }
 
-bool RenumberResult(CADOConn& conn, const std::string& folder, const std::string& testDate, const std::string& oldNo,
-                    const std::string& newNo, const std::string& rowUpdateSql, std::string* error) {
+RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const std::string& testDate,
+                               const std::string& oldNo, const std::string& newNo, const std::string& rowUpdateSql,
+                               std::string* error) {
   const std::string oldKey = analyzer::RawDataKey(testDate, oldNo), newKey = analyzer::RawDataKey(testDate, newNo);
   uint8_t record[analyzer::kRawDataRecordSize];
-  const bool hasRecord = !oldKey.empty() && !newKey.empty() && analyzer::ReadRawRecord(folder, oldKey, record);
-  if (hasRecord && analyzer::WriteRawRecord(folder, newKey, record, error) != analyzer::RawWrite::Written) return false;
+  // On the screen's thread: neither the read nor the write waits longer than a few seconds for
+  // the raw files, and the records left behind go with the queued rewrites, never here.
+  bool hasRecord = false;
+  if (!oldKey.empty() && !newKey.empty()) {
+    const analyzer::RawRead read = analyzer::ReadRawRecordWithin(folder, oldKey, record, analyzer::kRawScreenWaitMs);
+    if (read == analyzer::RawRead::Busy) {
+      if (error) *error = "a change of the raw files did not end";
+      return RenumberOutcome::DiskSilent;
+    }
+    hasRecord = read == analyzer::RawRead::Found;
+  }
+  if (hasRecord) {
+    const analyzer::RawWrite w = analyzer::WriteRawRecordWithin(folder, newKey, record, analyzer::kRawScreenWaitMs, error);
+    if (w == analyzer::RawWrite::Busy) return RenumberOutcome::DiskSilent;
+    if (w != analyzer::RawWrite::Written) return RenumberOutcome::Failed;
+  }
   if (conn.Execute(rowUpdateSql) != 1) {
     if (error) *error = conn.LastError();
     // The row kept its number: the copy under the new one goes again.
-    if (hasRecord) analyzer::RemoveRawRecords(folder, {newKey});
-    return false;
+    if (hasRecord) analyzer::QueueRawRemoval(folder, {newKey});
+    return RenumberOutcome::Failed;
   }
-  if (hasRecord) analyzer::RemoveRawRecords(folder, {oldKey});
-  return true;
+  if (hasRecord) analyzer::QueueRawRemoval(folder, {oldKey});
+  return RenumberOutcome::Done;
 }
 
 std::string RawDeleteFailedText(int l) {

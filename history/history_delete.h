@@ -32,13 +32,20 @@ DeleteOutcome DeleteResults(CADOConn& conn, const std::string& folder, const std
 // (the system's own reason goes to the log).
 std::string RawDeleteFailedText(int language);
 
+enum class RenumberOutcome {
+  Done,
+  Failed,      // the record could not be written or the row not updated: the row is unchanged
+  DiskSilent,  // the raw files stayed busy for kRawScreenWaitMs (the disk does not answer): nothing changed
+};
+
 // Gives a stored result of `testDate` the sample number `newNo` by running `rowUpdateSql` (the
-// update of its row from `oldNo`). The raw record is written under the new number first and
-// the old one goes last, so a cut-off at any step leaves the row with its own histograms. A
-// result without a raw record is renumbered alone. False, with the row unchanged, when the
-// record cannot be written or the row not updated (*error says why).
-bool RenumberResult(CADOConn& conn, const std::string& folder, const std::string& testDate, const std::string& oldNo,
-                    const std::string& newNo, const std::string& rowUpdateSql, std::string* error = nullptr);
+// update of its row from `oldNo`); called on the screen's thread. The raw record is written
+// under the new number first and the old one is queued for removal last (analyzer/
+// raw_rewrite_queue.h), so a cut-off at any step leaves the row with its own histograms. A
+// result without a raw record is renumbered alone. *error says why when it is not Done.
+RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const std::string& testDate,
+                               const std::string& oldNo, const std::string& newNo, const std::string& rowUpdateSql,
+                               std::string* error = nullptr);
 
 // Deletes every row of Person, then replaces the two raw-data files by empty ones (the index
 // first, so a cut-off never leaves an index record without its data).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "analyzer/raw_rewrite_wait.h"
 #include "controls/screen_common.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
@@ -308,7 +309,7 @@ void CHistoryGraphics::LoadHistograms() {
   // A computation that fails with the library there (no raw record, the row refused) is told;
   // the row stays as it was.
   const KeptRecompute kept =
-      o != LoadOutcome::LibraryFailed && row_.keptForComputation
+      o != LoadOutcome::LibraryFailed && o != LoadOutcome::DiskSilent && row_.keptForComputation
           ? RecomputeKeptResult(db_, AppSettings.ProgramFolder, row_.sampleNo, row_.testDate, AppSettings.LanguageIndex)
           : KeptRecompute::NotKept;
   if (kept == KeptRecompute::Recomputed) {
@@ -322,6 +323,8 @@ void CHistoryGraphics::LoadHistograms() {
     ui::MessageBox(this, failure, "", ui::MB_ICONERROR);
   }
   if (o == LoadOutcome::LibraryFailed) ui::MessageBox(this, measurement::kZentilLoadFailedText, "", ui::MB_ICONERROR);
+  if (o == LoadOutcome::DiskSilent)
+    ui::MessageBox(this, analyzer::RawFilesSilentText(AppSettings.LanguageIndex), "", ui::MB_ICONEXCLAMATION);
   ShowCharts();
 }
 

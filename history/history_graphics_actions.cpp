@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "analyzer/raw_rewrite_wait.h"
 #include "analyzer/sequences/results_purge.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
@@ -309,13 +310,17 @@ void CHistoryGraphics::ApplyProfile(int result, const std::string& newNo, const 
     if (ok && renumber) {
       // The raw record follows the result to its new number, written there before the row moves.
       std::string why;
-      if (RenumberResult(db_, AppSettings.ProgramFolder, date, oldNo, newNo, measurement::PatientUpdateSql(p, date, oldNo),
-                         &why)) {
+      const RenumberOutcome moved = RenumberResult(db_, AppSettings.ProgramFolder, date, oldNo, newNo,
+                                                   measurement::PatientUpdateSql(p, date, oldNo), &why);
+      if (moved == RenumberOutcome::Done) {
         m_dataSaved = 1;
       } else {
         WriteLog("Renumbering sample " + oldNo + " to " + newNo + " failed: " + why, "");
-        ui::MessageBox(this, measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4), "",
-                       ui::MB_ICONEXCLAMATION);
+        ui::MessageBox(this,
+                       moved == RenumberOutcome::DiskSilent
+                           ? analyzer::RawFilesSilentText(AppSettings.LanguageIndex)
+                           : measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4),
+                       "", ui::MB_ICONEXCLAMATION);
       }
     } else if (ok && result == 2) {
       db_.Execute(measurement::PatientUpdateSql(p, date, oldNo));

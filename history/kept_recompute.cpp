@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "analyzer/raw_rewrite_wait.h"
 #include "core/ado_conn.h"
 #include "core/field_read.h"
 #include "core/look.h"
@@ -64,7 +65,12 @@ KeptRecompute ComputeKept(CADOConn& conn, const std::string& folder, const std::
 
   // The row's raw record stands for its histograms wherever the result is read (views, print,
   // LIS): without it the row is not computed, whatever it keeps.
-  if (!ReadTestDataRecord(folder, TestDataKey(testDate, sampleNo), &c.h)) return KeptRecompute::NoRawRecord;
+  // Called on the screen's thread: a change of the raw files is waited for a few seconds only.
+  switch (ReadTestDataRecordWithin(folder, TestDataKey(testDate, sampleNo), &c.h, analyzer::kRawScreenWaitMs)) {
+    case TestDataRead::Found: break;
+    case TestDataRead::Missing: return KeptRecompute::NoRawRecord;
+    case TestDataRead::Busy: return KeptRecompute::DiskSilent;
+  }
 
   RunInputs& in = c.in;
   in.count = k.ToCountInputs();
@@ -142,10 +148,13 @@ KeptRecompute RecomputeKeptResult(CADOConn& conn, const std::string& folder, con
   std::string error;
   // The histograms the values come from go first, as a count stores them: a row that cannot be
   // written after them stays kept and gives the same record when computed again.
-  if (k.keptCounts >= 2 &&
-      WriteTestDataRecord(folder, TestDataKey(testDate, sampleNo), c.h, &error) != TestDataWrite::Written) {
-    WriteLog("TD.dat: " + error, stamp);
-    return KeptRecompute::SaveFailed;
+  if (k.keptCounts >= 2) {
+    const TestDataWrite w =
+        WriteTestDataRecord(folder, TestDataKey(testDate, sampleNo), c.h, &error, analyzer::kRawScreenWaitMs);
+    if (w != TestDataWrite::Written) {
+      WriteLog("TD.dat: " + error, stamp);
+      return w == TestDataWrite::Busy ? KeptRecompute::DiskSilent : KeptRecompute::SaveFailed;
+    }
   }
   // Whether it takes an X-B place is decided before its row is written: the earlier kept counts
   // of its run are read as they stand.
@@ -188,6 +197,8 @@ std::string KeptRecomputeFailureText(KeptRecompute outcome, int language) {
                       "No se pudo guardar el resultado calculado; la muestra sigue sin calcular",
                       "Le résultat calculé n'a pas pu être enregistré ; l'échantillon reste non calculé",
                       "Обчислений результат не вдалося зберегти; зразок лишається необчисленим");
+    case KeptRecompute::DiskSilent:
+      return analyzer::RawFilesSilentText(language);
     default:
       return std::string();
   }

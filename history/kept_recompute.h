@@ -17,6 +17,7 @@ enum class KeptRecompute {
   Recomputed,     // the row holds the computed result and no kept inputs any more (and X-B QC
                   // took it as it takes a count's)
   SaveFailed,     // the row could not be written
+  DiskSilent,     // the raw files stayed busy past kRawScreenWaitMs: nothing was written
 };
 
 // Computes the kept count of (sampleNo, testDate) with the raw data files of `folder` (ending in

@@ -47,7 +47,11 @@ LoadOutcome LoadStoredHistograms(ViewCompute& vc, const ViewRow& row, CADOConn& 
   LoadCalibrationFactors(conn, row.bloodMode, c.count.calibration);
 
   LoadOutcome outcome = LoadOutcome::NoRecord;
-  vc.haveRaw = ReadTestDataRecord(folder, TestDataKey(row.testDate, row.sampleNo), &vc.histograms);
+  // On the screen's thread: a change of the raw files under way is waited for a few seconds only.
+  const TestDataRead read = ReadTestDataRecordWithin(folder, TestDataKey(row.testDate, row.sampleNo), &vc.histograms,
+                                                     analyzer::kRawScreenWaitMs);
+  vc.haveRaw = read == TestDataRead::Found;
+  if (read == TestDataRead::Busy) outcome = LoadOutcome::DiskSilent;
   if (vc.haveRaw) {
     AlgorithmInput input;
     FillAlgorithmInput(input, c.count, vc.histograms);

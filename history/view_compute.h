@@ -34,7 +34,9 @@ struct ViewCompute {
   std::string shownWbc;            // the WBC value text shown
 };
 
-enum class LoadOutcome { NoRecord, Computed, LibraryFailed };
+// DiskSilent: the raw record could not be read within kRawScreenWaitMs (a change of the raw files
+// did not end); nothing is shown of it and nothing may be concluded.
+enum class LoadOutcome { NoRecord, Computed, LibraryFailed, DiskSilent };
 
 // Loads the row's raw record from `folder` and runs the library on it (blood mode, count time
 // and calibration factors of the row's blood mode; no HGB). A library that cannot be loaded

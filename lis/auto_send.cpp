@@ -171,8 +171,8 @@ bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPo
     f.values[i] = s.values[i];
     f.units[i] = s.units[i];
   }
-  // The port is shared with the test screen under its lock: a LIS that stopped reading holds
-  // a record here for a few seconds at most (the sample is then in the system log).
+  // A LIS that stopped reading holds a record here for a few seconds at most (the sample is
+  // then in the system log); the other samples' sends wait their turn meanwhile.
   const int patience = std::min(SerialPatienceMs(), kAutomaticPatienceMs);
   auto put = [&](const std::string& record) { return QueueRecord(port, record, patience); };
   bool ok = put(SampleRecord(f).WithChecksum(language));
@@ -205,10 +205,12 @@ bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
     if (kind == 1) {
       SendResultNetwork(s);
     } else {
-      std::lock_guard<std::mutex> port(measurement::LisSerialPortMutex);
-      if (!measurement::LisSerialPort || !measurement::LisSerialPort->IsOpen())
+      // The port's lock is not held while the records go out: the screen opens and lets go of
+      // the port meanwhile without waiting (a port let go is closed when this sample is sent).
+      const measurement::LisPortUse use;
+      if (use.port() == nullptr || !use.port()->IsOpen())
         LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
-      else if (!SendResultSerial(s, *measurement::LisSerialPort, language))
+      else if (!SendResultSerial(s, *use.port(), language))
         LogUnsentSample(s, LisText(SendText::SendFailed, language), language);
     }
     std::lock_guard<std::mutex> g(g_mutex);

@@ -266,7 +266,14 @@ void ReadSerialRow(db::Recordset& rs, int language, UnitTable& units, SampleReco
 bool SendHistograms(const SendContext& c, const SerialSample& s, uint8_t wbcTime) {
   measurement::HistogramBuffers h;
   const std::string folder = sys::ProgramFile("");
-  if (!measurement::ReadTestDataRecord(folder, measurement::TestDataKey(s.testDate, s.sampleNo), &h)) return true;
+  // On the screen's thread: a change of the raw files under way is waited for a few seconds
+  // only; then the sample is not sent (never taken for one without raw data).
+  switch (measurement::ReadTestDataRecordWithin(folder, measurement::TestDataKey(s.testDate, s.sampleNo), &h,
+                                                analyzer::kRawScreenWaitMs)) {
+    case measurement::TestDataRead::Found: break;
+    case measurement::TestDataRead::Missing: return true;
+    case measurement::TestDataRead::Busy: return false;
+  }
   measurement::CountInputs in;
   in.wbcTimeTenths = wbcTime;
   {

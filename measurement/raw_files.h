@@ -29,11 +29,18 @@ using TestDataWrite = analyzer::RawWrite;
 
 // Writes the sample's histograms as its record into the files of `folder` (ending in '/'), in
 // place when the key is indexed, else appended (see analyzer::WriteRawRecord for the order of
-// writes that keeps the pair consistent).
+// writes that keeps the pair consistent). With `waitMs` >= 0 (the screen's thread) it waits at
+// most that long for the raw files' lock: Busy, nothing written, when another holds them longer.
 TestDataWrite WriteTestDataRecord(const std::string& folder, const std::string& key, const HistogramBuffers& h,
-                                  std::string* error = nullptr);
+                                  std::string* error = nullptr, int64_t waitMs = -1);
 
-// Reads the record of a key; false when the key is not indexed or its data record is missing.
+using TestDataRead = analyzer::RawRead;
+// Reads the record of a key (see analyzer::ReadRawRecordWithin): a change of the pair under
+// way is waited for at most `waitMs`.
+TestDataRead ReadTestDataRecordWithin(const std::string& folder, const std::string& key, HistogramBuffers* out,
+                                      int64_t waitMs);
+// The same, waiting for a change under way as long as it takes; false when the key is not
+// indexed or its data record is missing.
 bool ReadTestDataRecord(const std::string& folder, const std::string& key, HistogramBuffers* out);
 
 }  // namespace measurement

@@ -77,7 +77,7 @@ void RawOrphanPass::CountRows() {
 }
 
 void RawOrphanPass::ReadIndex() {
-  std::lock_guard<std::recursive_mutex> lock(RawFilesLock());
+  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
   // The pair replaced between two pages (a rewrite): its records are not the ones compared.
   if (RawPairReplacements() != replacements_) return Fail("the raw files were replaced while they were read");
   const RawPairPaths pair = CurrentRawPair(folder_);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -162,7 +163,7 @@ std::vector<StagedItem> StageBackupSet(const std::string& programFolder, const s
   };
   analyzer::FinishRawRewrites();
   {
-    std::lock_guard<std::recursive_mutex> raw(analyzer::RawFilesLock());
+    std::lock_guard<std::recursive_timed_mutex> raw(analyzer::RawFilesLock());
     const analyzer::RawPairPaths pair = analyzer::SettledRawPair(programFolder);
     // Missing raw files (nothing counted yet) are left out, as before.
     if (sys::FileExists(pair.data)) items.emplace_back(pair.data, analyzer::kRawDataFile);
@@ -508,6 +509,10 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   bool hadOld[4] = {false, false, false, false};
   int switched = 1;  // files 1 .. switched-1 are in place
   bool ok = true;
+  // A reader of the raw records (it takes no lock) waits until both files are the backup's, or,
+  // when the switch is undone, the old ones again.
+  std::unique_lock<std::recursive_timed_mutex> rawLock(analyzer::RawFilesLock());
+  std::optional<analyzer::RawPairChange> rawSwitch(std::in_place);
   for (int i = 1; i < 4 && ok; ++i) {
     const std::string old = live[i] + ".old";
     RemoveQuietly(old);
@@ -558,6 +563,8 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
     dropStaged();
     return out;
   }
+  rawSwitch.reset();
+  rawLock.unlock();
   // 5. Done. The staged store goes first and durably: a marker that a power cut brings back
   // must never copy it over rows stored after the restore. Then the marker, then the old files.
   for (int i = 1; i < 4; ++i) out.copied.push_back(live[i]);

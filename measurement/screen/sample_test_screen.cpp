@@ -245,10 +245,19 @@ void CSampleTest::OpenLisPort() {
   static const unsigned kStopBits[2] = {1, 2};
   const auto [baud, bits, parity, stop] = LoadLisPortIndexes(db_);
   auto pick = [](int32_t i, int32_t n) { return i >= 0 && i < n ? i : 0; };
-  auto port = std::make_unique<analyzer::CSerialPort>();
-  const int opened = port->Open(analyzer::WindowByteSink(this), kLisPortNumber, kBauds[pick(baud, 6)],
-                                kParity[pick(parity, 4)], kDataBits[pick(bits, 4)], kStopBits[pick(stop, 2)],
-                                analyzer::kBoardEventMask, analyzer::kBoardWriteBufferSize);
+  const unsigned b = kBauds[pick(baud, 6)], d = kDataBits[pick(bits, 4)], st = kStopBits[pick(stop, 2)];
+  const wchar_t p = kParity[pick(parity, 4)];
+  // The port the last screen let go while a result still went out on it holds the device until
+  // then: with the same settings it is taken back, never waited for. (What it receives goes to
+  // the screen that opened it, gone by now: the LIS port's bytes never drive a screen.)
+  if (std::shared_ptr<analyzer::CSerialPort> kept = TakeBackLisSerialPort(b, p, d, st)) {
+    std::lock_guard<std::mutex> g(LisSerialPortMutex);
+    LisSerialPort = std::move(kept);
+    return;
+  }
+  auto port = std::make_shared<analyzer::CSerialPort>();
+  const int opened = port->Open(analyzer::WindowByteSink(this), kLisPortNumber, b, p, d, st, analyzer::kBoardEventMask,
+                                analyzer::kBoardWriteBufferSize);
   if (opened) {
     port->StartReader();
     std::lock_guard<std::mutex> g(LisSerialPortMutex);

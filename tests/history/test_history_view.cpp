@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algorithm/Zentil.h"
+#include "analyzer/raw_rewrite_queue.h"
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "core/value_format.h"
@@ -289,6 +290,8 @@ TEST_F(ViewTest, HandEnteredDifferentialAndRenumberingProfileAreStored) {
     EXPECT_EQ(Scalar("select substr(LYMA,1,5) from Person"), "e2.40");
     measurement::HistogramBuffers back;
     EXPECT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey("2026-03-04", "15"), &back));
+    // The old number's record goes with the rewrite queued on the worker, off the screen's thread.
+    analyzer::FinishRawRewrites();
     EXPECT_FALSE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey("2026-03-04", "12"), &back));
     EXPECT_EQ(view.Text(IDC_HG_SAMPLE), "15");
   });

@@ -145,8 +145,10 @@ TEST_F(DeletePowerCut, ACutAtEachStepOfARenumberingLeavesTheRowWithItsRecord) {
     const bool ok = history::RenumberResult(*screen, dir, kDeleteDate, "2", "9",
                                             std::string("update Person set SampleNo='9' where SampleNo='2' and TestDate='") +
                                                 kDeleteDate + "'",
-                                            &error);
+                                            &error) == history::RenumberOutcome::Done;
     screen.reset();
+    // The old number's record goes with the queued rewrites: a cut during it is one more step.
+    analyzer::FinishRawRewrites();
     return ok;
   };
   auto check = [&](const std::string& where, bool saidDone) {

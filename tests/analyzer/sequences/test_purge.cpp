@@ -1,6 +1,8 @@
 // The start-up results purge: whole oldest days, their raw records, and the raw files after a
 // kill in the middle of their rewrite.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,7 +161,7 @@ bool HoldAtTempWritten(const char* step) {
 }
 }  // namespace
 
-TEST_F(PurgeTest, OnAWorkerTheRowsGoAtOnceAndReadersWaitForTheNewPair) {
+TEST_F(PurgeTest, OnAWorkerTheRowsGoAtOnceAndReadersAreAnsweredFromThePairAsItStands) {
   // 50,002 rows: the oldest day (two rows, samples 1 and 2) goes.
   RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50002) "
           "insert into Person(SampleNo, TestDate) select cast(i as text), "
@@ -177,21 +179,32 @@ TEST_F(PurgeTest, OnAWorkerTheRowsGoAtOnceAndReadersWaitForTheNewPair) {
     std::unique_lock<std::mutex> l(g_holdLock);
     g_holdChanged.wait(l, [] { return g_held; });
   }
-  // A reader that comes meanwhile gets the new pair: the record of a purged row is gone.
+  // A reader that comes meanwhile does not wait for the rewrite (a screen would stand still while
+  // a disk that stopped answering holds it): it is answered from the pair as it stands, which
+  // still holds the purged row's record (no row asks for it any more).
   std::atomic<int> readOutcome{-1};
   std::thread reader([&] {
     uint8_t back[kRawDataRecordSize];
-    readOutcome = ReadRawRecord(dir, RawDataKey("2024-01-01", "1"), back) ? 1 : 0;
+    const int found = ReadRawRecord(dir, RawDataKey("2024-01-01", "1"), back) ? 1 : 0;
+    std::lock_guard<std::mutex> l(g_holdLock);
+    readOutcome = found;
+    g_holdChanged.notify_all();
   });
   {
-    std::lock_guard<std::mutex> l(g_holdLock);
+    // Bound in real time only so that a reader waiting for the held rewrite fails the test.
+    std::unique_lock<std::mutex> l(g_holdLock);
+    EXPECT_TRUE(g_holdChanged.wait_for(l, std::chrono::seconds(30), [&] { return readOutcome.load() != -1; }))
+        << "the reader waited for the rewrite";
     g_release = true;
   }
   g_holdChanged.notify_all();
   reader.join();
   FinishRawRewrites();
   SetRawRewriteCheckpoint(nullptr);
-  EXPECT_EQ(readOutcome.load(), 0);
+  EXPECT_EQ(readOutcome.load(), 1);
+  // Once the rewrite is done, the record of a purged row is gone.
+  uint8_t back[kRawDataRecordSize];
+  EXPECT_FALSE(ReadRawRecord(dir, RawDataKey("2024-01-01", "1"), back));
   const auto left = ReadRaw(dir);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].key, "2024030588");

@@ -784,7 +784,7 @@ TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFi
       EXPECT_TRUE(held.WaitHeld()) << c.name;
       EXPECT_EQ(ReadStoreAtOnce(), "Before") << c.name;
       // Tried, never waited for: a count could store its raw record.
-      std::unique_lock<std::recursive_mutex> raw(analyzer::RawFilesLock(), std::try_to_lock);
+      std::unique_lock<std::recursive_timed_mutex> raw(analyzer::RawFilesLock(), std::try_to_lock);
       EXPECT_TRUE(raw.owns_lock()) << c.name;
       if (raw.owns_lock()) raw.unlock();
       held.Release();

@@ -3,12 +3,20 @@
 // when the count starts.
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/lis_link_state.h"
 #include "counted_sample.h"
+#include "lis/auto_send.h"
 #include "lis/lis_link.h"
+#include "measurement/screen/sample_globals.h"
+#include "platform/sys/clock.h"
 #include "measurement/screen/sample_test_screen.h"
 #include "tools/lissim/serial_reader.h"
 #include "tools/lissim/server.h"
@@ -98,4 +106,146 @@ TEST_F(CountToLis, ACountReachesTheLisAndIsAcknowledged) {
     ++k;
   }
   EXPECT_EQ(k, 20);
+}
+
+namespace lis {
+void InstallLinkHooks();
+void RemoveLinkHooks();
+}  // namespace lis
+
+namespace {
+
+// Serial link: the test screen opens the LIS port (a pseudo-terminal whose LIS end the test
+// reads, or stops reading) and each count's records go out on a sending thread.
+class SerialCountToLis : public CountedSampleTest {
+ protected:
+  void SetUp() override {
+    CountedSampleTest::SetUp();
+    ASSERT_TRUE(serial.Start());
+    setenv("QUORVEX_COM1", serial.SlavePath().c_str(), 1);
+    Sql("update SysSetting set IsTransInstant=1");
+    LisLinkState.LinkKind = 0;
+    lis::InstallLinkHooks();
+  }
+  void TearDown() override {
+    lis::RemoveLinkHooks();  // waits for the sending threads
+    CloseLisSerialPort();
+    serial.Stop();
+    unsetenv("QUORVEX_COM1");
+    CountedSampleTest::TearDown();
+  }
+  lissim::SerialReader serial;
+};
+
+}  // namespace
+
+// A LIS that stops reading in the middle of a sample's records holds its sending thread for as
+// long as it does. The screen's Exit, and a test screen opened again meanwhile, never wait for
+// that send; the sample's records all reach the LIS once it reads again, whole and once.
+TEST_F(SerialCountToLis, ExitAndOpeningAgainNeverWaitForASendToASilentLis) {
+  // Breaks a screen that waits for the send (it would wait for a program clock that only the
+  // test moves): the clock is moved on past the send's patience and its pauses, the send gives
+  // up, and the test fails on what it then sees instead of hanging.
+  std::mutex watchLock;
+  std::condition_variable watchCv;
+  bool watchOff = false;
+  std::atomic<bool> watchFired{false};
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> l(watchLock);
+    if (watchCv.wait_for(l, std::chrono::seconds(30), [&] { return watchOff; })) return;
+    watchFired = true;
+    // Until the screen has ended: the send's patience and every pause after it pass.
+    while (!watchCv.wait_for(l, std::chrono::milliseconds(10), [&] { return watchOff; })) sys::Clock::Advance(1000);
+  });
+  auto stopWatchdog = [&] {
+    {
+      std::lock_guard<std::mutex> l(watchLock);
+      watchOff = true;
+    }
+    watchCv.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+  };
+
+  bool firstEnded = false, secondReady = false;
+  std::string firstBox, secondBox;
+  {
+    CSampleTest first(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { first.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, first));
+                              ASSERT_TRUE(CountOne(s, first));
+                              // The sample's "R," record has arrived: its send holds the port,
+                              // pausing on the program clock before the next record.
+                              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                              while (serial.Bytes().find("R,") == std::string::npos &&
+                                     std::chrono::steady_clock::now() < until)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                              ASSERT_NE(serial.Bytes().find("R,"), std::string::npos);
+                              // The LIS stops reading and the line fills up: the next record
+                              // cannot leave.
+                              serial.SetPaused(true);
+                              std::shared_ptr<analyzer::CSerialPort> port;
+                              {
+                                std::lock_guard<std::mutex> g(LisSerialPortMutex);
+                                port = LisSerialPort;
+                              }
+                              ASSERT_NE(port, nullptr);
+                              const std::string filler(64 * 1024, '~');
+                              ASSERT_EQ(port->QueueWrite(reinterpret_cast<const uint8_t*>(filler.data()),
+                                                         filler.size()),
+                                        1);
+                              port.reset();
+                              Leave(s, first);
+                              firstEnded = first.IsEnded() && !watchFired;
+                              if (s.MessageBox()) firstBox = s.MessageBoxText();
+                            }));
+  }
+  stopWatchdog();
+  EXPECT_TRUE(firstEnded) << "Exit waited for the send";
+  {
+    // Opened again while the send still holds the port: no wait, no refusal, the port is the
+    // screen's again.
+    CSampleTest second(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { second.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              secondReady = s.RunUntil([&] { return second.ready() && second.cycle().sampleMode(); },
+                                                       5000);
+                              if (s.MessageBox()) {
+                                secondBox = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                              {
+                                std::lock_guard<std::mutex> g(LisSerialPortMutex);
+                                EXPECT_TRUE(LisSerialPort != nullptr && LisSerialPort->IsOpen());
+                              }
+                              // The LIS reads again: the send goes on as the program clock moves.
+                              serial.SetPaused(false);
+                              for (int i = 0; i < 100 && !serial.WaitForRecords(7, 0); ++i) {
+                                s.Advance(100);
+                                serial.WaitForRecords(7, 50);
+                              }
+                              Leave(s, second);
+                            }));
+  }
+  EXPECT_TRUE(secondReady);
+  EXPECT_EQ(firstBox, "");
+  EXPECT_EQ(secondBox, "");
+  lis::WaitAutomaticSends();
+  // The filler the test put on the line is no record; what is left is the sample's, each once.
+  std::string bytes = serial.Bytes();
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '~'), bytes.end());
+  const std::vector<lissim::TextRecord> recs = lissim::SplitRecords(bytes);
+  const char* const kinds[] = {"R", "TRANSFER FINISH", "W", "W", "W", "M", "TRANSFER FINISH"};
+  ASSERT_EQ(recs.size(), std::size(kinds)) << bytes.substr(0, 200);
+  for (size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i].prefix, kinds[i]) << i;
+  ASSERT_EQ(recs[0].fields.size(), 76u);
+  EXPECT_EQ(recs[0].fields[0], "1");
+  EXPECT_EQ(recs[0].fields[75], std::to_string(lissim::SumBeforeChecksum(recs[0])));
+  for (size_t i = 2; i <= 4; ++i) {
+    EXPECT_EQ(recs[i].fields[0], "1");
+    EXPECT_EQ(recs[i].fields[2], std::to_string(i - 1));
+    EXPECT_EQ(recs[i].fields.back(), std::to_string(lissim::SumBeforeChecksum(recs[i])));
+  }
+  // Nothing was logged as not sent.
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='LIS sending'"), "0");
 }
