@@ -99,6 +99,10 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   ClearError();
   // The engine would take an empty name as a private temporary database.
   if (path.empty()) return Fail("no database file was named", SQLITE_CANTOPEN);
+  // A database is a plain file. Opening anything else can block for good (a FIFO waits for a
+  // writer in open itself) or read a device; it is refused before the engine touches it.
+  if (struct stat st; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Fail("unable to open database file " + path + ": not a plain file", SQLITE_CANTOPEN);
   const bool readOnly = options.readOnly || options.lookOnly;
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   // A connection and its recordsets are used by one thread at a time, so the engine's own

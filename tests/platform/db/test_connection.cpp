@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,31 @@ TEST_F(ConnectionTest, OpeningFailuresComeBackWithText) {
   }
   EXPECT_FALSE(d.Open(dir.File("text.db")));
   EXPECT_NE(d.LastError().find("not a database"), std::string::npos) << d.LastError();
+
+  // Anything but a plain file is refused at once, whatever the way of opening: a FIFO would hold
+  // the open itself until some writer came. In a child, so a hang ends as a failure.
+  ASSERT_EQ(::mkfifo(dir.File("fifo.db").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.File("folder.db"));
+  std::filesystem::create_symlink(dir.File("fifo.db"), dir.File("link.db"));
+  for (const char* name : {"fifo.db", "folder.db", "link.db"}) {
+    for (const db::OpenOptions& how : {db::OpenOptions{}, db::OpenOptions{.create = true},
+                                       db::OpenOptions{.readOnly = true}, db::OpenOptions{.lookOnly = true}}) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::alarm(10);
+        db::Connection e;
+        const bool refused = !e.Open(dir.File(name), how) &&
+                             e.LastError().find("not a plain file") != std::string::npos;
+        ::_exit(refused ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << name << (how.lookOnly ? " look-only" : how.readOnly ? " read-only" : how.create ? " create" : "")
+          << (WIFSIGNALED(status) ? ": the open never returned" : ": not refused as not a plain file");
+    }
+  }
 
   // Open works after failures; WAL is on.
   ASSERT_TRUE(d.Open(path));
