@@ -387,6 +387,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   std::unique_ptr<analyzer::ReagentStore> heldReagents_;
   bool resultPendingReleased_ = false;  // let go of during the save: cleared at its end
   bool exitAfterSave_ = false;          // a fault stop's exit waits for the save's end
+  // The reagent warning of the volumes left when the result came, shown after its save.
+  std::string resultReagentText_;
+  // The aperture warning of an end of test taken while the result was being saved.
+  std::string apertureAfterSave_;
   // The HGB readings the adjustment recomputes with, the screen's own copy.
   HgbReadings adjustHgb_;
   ModalRunner standByRunner_, serviceRunner_;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "analyzer/command_catalogue.h"
@@ -196,6 +197,10 @@ void CSampleTest::ProcessRunResult(bool) {
   PublishRunResult(*r, cycle_.histograms());
   normalLimits_ = r->normal;
   panicLimits_ = r->panic;
+  resultReagentText_.clear();
+  if (settingsRead_ && analyzer::Reagents().volumes().ReagentAlarmType == 0)
+    resultReagentText_ = analyzer::ReagentShortageText(
+        analyzer::CheckReagents(analyzer::ReagentCheck::TestScreen, analyzer::Reagents().volumes()), Language());
   // Raw record (TD.dat, TDI.dat), then the row and the X-B QC entry, are saved on the save
   // worker with copies of what they need; the X-B QC state is the save's until it has ended.
   // From the shown result on the screen is in a state of its own: no button, no next count and
@@ -211,6 +216,7 @@ void CSampleTest::ProcessRunResult(bool) {
 
 void CSampleTest::StartSave() {
   saveTold_ = false;
+  apertureAfterSave_.clear();
   // The reagent account's bookings meanwhile (the end of test, a rinse) are held behind the save,
   // as the screen's own writes are: its store would wait for the save's disk on this thread.
   if (analyzer::ReagentStore* store = analyzer::Reagents().store(); store != nullptr && !heldReagents_) {
@@ -273,6 +279,9 @@ void CSampleTest::OnResultSaved() {
     resultPendingReleased_ = false;
     ResultPending = 0;
   }
+  // What the end of test, taken while the save ran, left for after the result's steps.
+  if (!apertureAfterSave_.empty()) ShowWarning(std::exchange(apertureAfterSave_, std::string()));
+  if (!reportPrinting_) DecideAfterCount(false);
   if (exitAfterSave_) {
     exitAfterSave_ = false;
     OnExit();
@@ -330,15 +339,12 @@ void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs&
       SampleReportSnapshot(CurrentSample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, normalLimits_,
                            SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
   HandOffResult(*r, printInstant_ != 0, isTransInstant_ != 0, Language(), sample);
-  // After each result the volumes are checked again; counting is not refused.
-  if (settingsRead_ && analyzer::Reagents().volumes().ReagentAlarmType == 0) {
-    const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
-    const std::string text =
-        analyzer::ReagentShortageText(analyzer::CheckReagents(analyzer::ReagentCheck::TestScreen, v), Language());
-    if (!text.empty()) {
-      WriteLog(text);
-      ShowWarning(text, true);
-    }
+  // After each result the volumes are checked again (as they were when the result came: the
+  // end of test may have booked its reagents while the result was being saved); counting is not
+  // refused.
+  if (!resultReagentText_.empty()) {
+    WriteLog(resultReagentText_);
+    ShowWarning(resultReagentText_, true);
   }
   lastResult_ = std::move(r);
 }
@@ -362,18 +368,24 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   if (analyzer::Reagents().volumes().ReagentAlarmType == 1)
     cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery);
   // Without the store's block and leak times, or without the board's readings, the aperture is not judged.
+  std::string aperture;
   switch (settingsRead_ && report.readings ? JudgeAperture(report.apertureSeconds, blockTime_, leakTime_)
                                            : ApertureWarning::None) {
-    case ApertureWarning::Clogged: ShowWarning(TestScreenText(ScreenText::ApertureClogged, lang)); break;
-    case ApertureWarning::AirBubble: ShowWarning(TestScreenText(ScreenText::AirBubble, lang)); break;
+    case ApertureWarning::Clogged: aperture = TestScreenText(ScreenText::ApertureClogged, lang); break;
+    case ApertureWarning::AirBubble: aperture = TestScreenText(ScreenText::AirBubble, lang); break;
     case ApertureWarning::None: break;
   }
+  if (!aperture.empty()) ShowWarning(aperture);
+  // Shown now, and again after the result's steps once its save has ended, as it would follow
+  // them had the save taken no time.
+  if (save_) apertureAfterSave_ = aperture;
   ++analyzer::Soak.TestsSinceAutoClean;
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
-  // A report still printing decides on the soak reminder and the rinse when it ends.
-  if (!reportPrinting_) DecideAfterCount(false);
+  // A report still printing decides on the soak reminder and the rinse when it ends; a result
+  // still being saved may start one: the save's end decides then.
+  if (!reportPrinting_ && !save_) DecideAfterCount(false);
   Invalidate(true);
 }
 
