@@ -4,8 +4,11 @@
 // save's deadline that the program's disk does not answer and which sample is being saved, and
 // once the disk answers stores the row and the raw record once, takes the notice back and counts
 // the next sample.
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "measurement/patient/profile_flags.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/app.h"
 #include "tests/support/held_io.h"
 
 using namespace measurement;
@@ -33,6 +37,24 @@ const int kShownRow[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 11, 10, 14, 13, 9, 15,
 
 class ScreenSaveStall : public CountedSampleTest {
  protected:
+  // Whether the screen's thread takes a task within `ms` of real time. Asked without the test
+  // driver, whose every step waits for that thread: a thread held by the disk would hold the
+  // test with it instead of failing it.
+  static bool ScreenThreadAnswers(int ms) {
+    struct Answer {
+      std::mutex mu;
+      std::condition_variable cv;
+      bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    ui::PostToUiThread([answer] {
+      std::lock_guard<std::mutex> g(answer->mu);
+      answer->given = true;
+      answer->cv.notify_all();
+    });
+    std::unique_lock<std::mutex> l(answer->mu);
+    return answer->cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return answer->given; });
+  }
   std::string Column(const std::string& column, const std::string& sampleNo) {
     return Scalar("select ifnull(" + column + ", '<null>') from Person where SampleNo='" + sampleNo + "'");
   }
@@ -104,6 +126,10 @@ TEST_F(ScreenSaveStall, TheScreenStaysLiveAndTellsTheDiskWhileASaveIsHeld) {
             sim.PressCountKey();
             held = disk.WaitHeld(30);
             ASSERT_TRUE(held);
+            // The screen's thread is not the one held.
+            const bool live = ScreenThreadAnswers(10000);
+            if (!live) disk.Release();
+            ASSERT_TRUE(live) << "the screen's thread waits on the disk";
             const int64_t heldAt = sys::Clock::TickMs();
             // The result is shown while its save waits; the board's end of test is taken.
             savingWhileHeld = s.RunUntil([&] { return screen.saving(); }, 3000);
