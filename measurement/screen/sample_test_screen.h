@@ -419,7 +419,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The note of the count in progress beside the store: a result shown and then lost with the
   // program is named at the next start.
   CountNoteKeeper countNote_;
-  // Last: its thread ends before any member it may still be posting about dies.
+  // Declared last, so destroyed first: its thread ends before the save it works on dies.
   ResultSaver saver_;
 };
 
