@@ -139,6 +139,7 @@ class ReagentAccount {
   const ReagentCoefficients& coefficients() const { return k_; }
   // The store that every booking writes through; null keeps the account in memory only.
   void SetStore(ReagentStore* store) { store_ = store; }
+  ReagentStore* store() const { return store_; }
 
   // After the persistent values were loaded into volumes(): a reserve below its size is
   // being counted.

@@ -3,10 +3,11 @@
 // pseudo-terminal, the test screen opens the slave as its board port, the port's worker thread
 // reads the bytes and hands them to the UI thread, the count cycle computes the result (the
 // library call), shows it and has the window layer paint, compose and present the frame, then
-// stores it (the raw test data and the Person row, flushed to the disk) and hands it on. The
-// clock starts when the last byte of the second count's PLT frame is written to the port; it is
-// read when the frame holding the result has been handed to the display (the goal's figure) and
-// again when the count's handling, the store included, has returned (the stored figure).
+// stores it on the screen's save worker (the raw test data and the Person row, flushed to the
+// disk) and, once the save has ended, hands it on. The clock starts when the last byte of the
+// second count's PLT frame is written to the port; it is read when the frame holding the result
+// has been handed to the display (the goal's figure) and again when the screen has taken the
+// save's end and the steps after it have returned (the stored figure).
 //
 // Run on a laboratory's full store (50,000 results with their raw test-data files, built once
 // by the store fixture) and on an empty store, with varied counts (four blood profiles, counting
@@ -165,18 +166,24 @@ class Program {
   }
   void OnPresent() {
     std::lock_guard<std::mutex> g(mu_);
-    if (presented_ || awaited_ <= 0 || screen_->hasResult() < awaited_) return;
+    // The result shown is being saved, or was saved already.
+    if (presented_ || awaited_ <= 0 || screen_->hasResult() + (screen_->saving() ? 1 : 0) < awaited_) return;
     times_.presented = Clock::now();
     times_.cpuMs = ProcessCpuMs();
     times_.flushAtFrameMs = FlushWaitMs();
     times_.presentMs = static_cast<double>(ui::LastPresentNs()) / 1e6;
     presented_ = true;
     awaited_ = 0;
-    // Runs once the handler that presented the frame has returned: the result is stored then
-    // (or the program has said it could not be).
+    // Runs once the handler that presented the frame has returned and the save has ended: the
+    // result is stored then (or the program has said it could not be).
     ui::PostToUiThread([this] { OnHandled(); });
   }
   void OnHandled() {
+    // The save runs on the screen's worker; its end comes as a message of its own.
+    if (screen_->saving()) {
+      ui::PostToUiThread([this] { OnHandled(); });
+      return;
+    }
     std::lock_guard<std::mutex> g(mu_);
     times_.stored = Clock::now();
     times_.flushAtStoreMs = FlushWaitMs();

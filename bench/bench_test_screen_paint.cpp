@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "app/setup/program_setup.h"
@@ -57,7 +58,12 @@ void FullRepaint(benchmark::State& state, bool warning, bool window = false) {
       ++seed;
       board.UpToLastByte(first, second);
       board.LastByte(second);
-      const bool shown = screen.hasResult() != 0;
+      // The result is shown; its save runs on the screen's worker and its end comes as a message.
+      const bool shown = screen.hasResult() != 0 || screen.saving();
+      while (screen.saving()) {
+        ui::PumpPending();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
       board.EndOfCycle();
       if (warning)
         screen.ShowWarning(measurement::TestScreenText(measurement::ScreenText::ApertureClogged, AppSettings.LanguageIndex));

@@ -102,7 +102,35 @@ const WaitRule kRules[] = {
      GiveUpEnd::BookAndReady, "the restore pop-up closes; sample mode is asked for", kModeOnly},
 };
 
+const StoreWaitRule kStoreRules[] = {
+    {StoreWait::ResultSave, "result save",
+     "the end of the save of the sample's raw record (TD.dat, TDI.dat), its Person row and its X-B QC entry, "
+     "on the test screen's save worker with a connection of its own",
+     kResultSaveTellMs,
+     "the message line holds that the program's disk does not answer and that sample N is being saved; the "
+     "save's end takes it back (a result that could not be saved is told in its place)",
+     "never: the board counted the sample, so the count is kept however long the disk takes",
+     "the board's messages are taken (the end of test with its aperture readings, faults, rinse, reagent "
+     "reports); the screen's clock and painting go on; a count key press is refused and told; the store writes "
+     "the screen makes meanwhile (the system log's rows, the soak count, the reagent account) are held in order "
+     "and written once the save and the result's steps after it are done, as when the save took no time",
+     "Exit, Service, Mode, Print, ReTest and Profile are refused (and told); the screen's end waits for the "
+     "save's thread before the screen goes, and writes what it held; a store restore runs only from Service",
+     kNothing},
+};
+
 }  // namespace
+
+const StoreWaitRule* StoreWaitRules(size_t* count) {
+  *count = sizeof kStoreRules / sizeof kStoreRules[0];
+  return kStoreRules;
+}
+
+const StoreWaitRule& RuleOf(StoreWait wait) {
+  for (const StoreWaitRule& r : kStoreRules)
+    if (r.wait == wait) return r;
+  return kStoreRules[0];
+}
 
 const WaitRule* WaitRules(size_t* count) {
   *count = sizeof kRules / sizeof kRules[0];

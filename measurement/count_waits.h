@@ -85,6 +85,32 @@ struct WaitRule {
   WaitAllows allows;
 };
 
+// The count's waits on the program's own store, beside the board's: the screen opens them itself
+// and runs their notice from the row. The board goes on meanwhile; only what would read or
+// change what is being stored waits.
+enum class StoreWait {
+  ResultSave,  // a counted sample's raw record, row and X-B QC entry, written off the screen's thread
+};
+
+struct StoreWaitRule {
+  StoreWait wait;
+  std::string_view name;
+  std::string_view awaits;     // what ends it
+  int64_t tellAfterMs;         // the operator is told this long after it began, while it lasts
+  std::string_view told;       // what the operator is told then, and when it is taken back
+  std::string_view givenUp;    // how it is given up, or why never
+  std::string_view meanwhile;  // what the screen still takes, and what waits for its end
+  std::string_view leaving;    // Exit, the program's end, a store restore
+  WaitAllows allows;
+};
+
+// Every store wait, in the order of the enum.
+const StoreWaitRule* StoreWaitRules(size_t* count);
+const StoreWaitRule& RuleOf(StoreWait wait);
+
+// A save that has not ended this long after it began is told: the program's disk does not answer.
+inline constexpr int64_t kResultSaveTellMs = 5000;
+
 // Every wait, in the order of the enum (None first).
 const WaitRule* WaitRules(size_t* count);
 const WaitRule& RuleOf(CycleWait wait);

@@ -173,7 +173,8 @@ void CompleteRunResult(const RunInputs& in, const AlgorithmResult& result, const
   row.markers[3] = r.values.markers[7];
 }
 
-void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers& h, XbQcState& xb, RunResult& r) {
+void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers& h, XbQcState& xb, RunResult& r,
+                    const RunNotice& notice) {
   const std::string stamp = r.testDate + " " + r.testTime;
   for (const std::string& line : r.logLines) WriteLog(line, stamp);
   // A count the library could not compute is kept all the same: its raw record, and a row whose
@@ -196,7 +197,7 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     WriteLog(r.saveError, stamp);
     r.save = SaveStatus::Failed;
     r.xb = XbQcOutcome::Failed;
-    NoticeHandOff(NotSavedText(in.language));
+    notice(NotSavedText(in.language));
     return;
   }
 
@@ -226,7 +227,7 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   if (r.save == SaveStatus::Failed) {
     r.xb = XbQcOutcome::Failed;
     WriteLog("Person: " + r.saveError, stamp);
-    NoticeHandOff(NotSavedText(in.language));
+    notice(NotSavedText(in.language));
   } else if (!r.Storable()) {
     r.xb = XbQcOutcome::Incomplete;
   } else {
@@ -234,6 +235,23 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     // taken gets none, also when one of them later turns out incomplete.
     r.xb = AddXbQcRow(conn, xb, r.values.values, r.values.incomplete, r.testDate, r.testTime, r.row.units);
   }
+}
+
+RunStore::RunStore(const RunInputs& in, const HistogramBuffers& h, XbQcState x, std::unique_ptr<RunResult> r)
+    : inputs(in), histograms(h), xb(std::move(x)), result(std::move(r)) {
+  // The readings are copied here: the inputs point at the board's last run header and at the
+  // counts' readings, which the next count overwrites.
+  if (in.count.hgbBlank != nullptr && in.count.hgbSample != nullptr) {
+    hgb = HgbReadings{*in.count.hgbBlank, *in.count.hgbSample};
+    inputs.count.hgbBlank = &hgb.blank;
+    inputs.count.hgbSample = &hgb.sample;
+  } else {
+    inputs.count.hgbBlank = inputs.count.hgbSample = nullptr;
+  }
+}
+
+void RunStore::Run(CADOConn& conn) {
+  StoreRunResult(conn, inputs, histograms, xb, *result, [this](const std::string& text) { notices.push_back(text); });
 }
 
 RunResult PrepareRunResult(CADOConn& conn, RunInputs& in, HistogramBuffers& h) {

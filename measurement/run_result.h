@@ -3,6 +3,7 @@
 // intake of values, the patient group and its ranges, marks and texts, the Person row, X-B QC
 // and the raw test data. The screen shows what comes back and hands the stored result on.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,8 +105,31 @@ RunContext LoadRunContext(CADOConn& conn, const std::string& sampleNo, const std
                           const std::string& testTime, int language);
 void CompleteRunResult(const RunInputs& inputs, const AlgorithmResult& result, const RunContext& context,
                        RunResult& r);
+// What the operator is told while a result is stored (a result that could not be saved) goes
+// to `notice`; NoticeHandOff by default.
+using RunNotice = std::function<void(const std::string& text)>;
 void StoreRunResult(CADOConn& conn, const RunInputs& inputs, const HistogramBuffers& histograms, XbQcState& xb,
-                    RunResult& r);
+                    RunResult& r, const RunNotice& notice = NoticeHandOff);
+
+// A result's store, ready to run on a thread other than the screen's: its own copies of the run's
+// inputs (the HGB readings the inputs point at included), of the final histograms and of the
+// X-B QC state, which it owns until it has run, so that nothing the next board message changes
+// is read while it runs. The notices are kept, in order, for the screen to give once it has run.
+struct RunStore {
+  RunStore(const RunInputs& inputs, const HistogramBuffers& histograms, XbQcState xb,
+           std::unique_ptr<RunResult> result);
+  RunStore(const RunStore&) = delete;
+  RunStore& operator=(const RunStore&) = delete;
+  // StoreRunResult on `conn` (a connection of the calling thread).
+  void Run(CADOConn& conn);
+
+  RunInputs inputs;
+  HgbReadings hgb;  // what inputs.count.hgbBlank and hgbSample point at
+  HistogramBuffers histograms;
+  XbQcState xb;
+  std::unique_ptr<RunResult> result;
+  std::vector<std::string> notices;
+};
 
 // The result made ready to be shown, nothing written yet: the library call, the context read
 // at this moment and the completion. `histograms` holds the last count on entry and the final

@@ -32,6 +32,10 @@ HeldNotice CountLostNotice(const std::string& sampleNo, int language) {
   return {CountLostText(sampleNo, language), CaptionText(1544, language) + sampleNo};
 }
 
+HeldNotice SaveOverdueNotice(const std::string& sampleNo, int language) {
+  return {SaveOverdueText(sampleNo, language), SaveOverdueMark(sampleNo, language)};
+}
+
 HeldNotice NotComputedNotice(int language) {
   return {NotComputedText(language),
           PickText(language, "无结果", "No result", "Sin resultado", "Pas de résultat", "Немає результату")};

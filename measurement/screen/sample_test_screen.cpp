@@ -136,6 +136,16 @@ CSampleTest::~CSampleTest() {
   SetNotPrintedTaker({});
   port_.reset();
   CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
+  // The program ends while a result is being saved: the save is waited for, however long the
+  // disk takes (the board counted the sample, the count is kept), and what the screen held
+  // behind it is written. The note of the count stays; the next start finds its row.
+  saver_.Wait();
+  if (save_) {
+    if (heldReagents_) analyzer::Reagents().SetStore(reagentStore_);
+    const DbErrorDiversion quiet = CountStoreErrors();
+    WriteHeldStores();
+    save_.reset();
+  }
   db_.Disconnect();
 }
 
@@ -671,6 +681,7 @@ TestScreenState CSampleTest::ScreenState() const {
   st.preDiluted = bloodMode_ == 2;
   st.shownResult = ShownSampleHasResult();
   st.diluentScreen = IsScreenAvailable("CSpitDiluent");
+  st.saving = save_ != nullptr;
   return st;
 }
 
@@ -706,6 +717,10 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
   if (msg == ui::WM_USER + 1010) {
     RestartIdleClock();
     return 1;
+  }
+  if (msg == kResultSavedMessage) {
+    OnResultSaved();
+    return 0;
   }
   if (msg == WM_PRINT_PROGRESS) {
     OnPrintProgress(static_cast<int>(w));

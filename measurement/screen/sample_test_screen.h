@@ -8,6 +8,7 @@
 // The main menu runs it modally with no parent (RunScreen("CSampleTest") once
 // RegisterMeasurementScreens has run) and deletes it when the run returns.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,12 +28,17 @@
 #include "measurement/screen/board_reports.h"
 #include "measurement/screen/graph_view.h"
 #include "measurement/screen/message_line.h"
+#include "measurement/screen/result_saver.h"
 #include "measurement/screen/screen_buttons.h"
 #include "platform/sys/thread.h"
 #include "platform/ui/dialog.h"
 #include "printing/print_hint_dlg.h"
 #include "printing/print_line.h"
 #include "printing/report_snapshot.h"
+
+namespace analyzer {
+class ReagentStore;
+}
 
 namespace measurement {
 
@@ -93,7 +99,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
     kCycleTimer = 11,  // runs the count cycle's own deadlines while it has any
     kExitTimer = 12,   // the pause before the port is released on Exit
     kRinseTimer = 13,  // the automatic rinse's longest time (kRinseDeadlineMs)
+    kSaveTimer = 14,   // the result's save, told when overdue (kResultSaveTellMs)
   };
+  // Posted by the save worker when the result's save has ended.
+  static constexpr uint32_t kResultSavedMessage = ui::WM_USER + 1020;
   static constexpr unsigned kCycleTimerMs = 500;
   static constexpr unsigned kWakeMs = static_cast<unsigned>(kWakeLongestMs);  // the wake-up's time (and the wait after it)
 
@@ -115,6 +124,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool ShownSampleHasResult() const;
   int dormancyMinutes() const { return dormancyTime_; }
   const RunResult* lastResult() const { return lastResult_.get(); }
+  // A counted sample's result is being saved (from the shown result to the end of its save and
+  // the steps after it).
+  bool saving() const { return save_ != nullptr; }
   CGraphView& graph(int channel) { return graphs_[channel]; }
   // The idle time counted towards stand-by (the seconds the idle clock has ticked over, while
   // it waits for the stand-by's tick included).
@@ -222,6 +234,24 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
 
  private:
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
+  // The result's save and what follows it. The save runs on the worker; once it has ended the
+  // rest of the result's steps run here (FinishRunResult), then the store writes held meanwhile.
+  void StartSave();
+  void OnResultSaved();
+  void FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in);
+  void SaveOverdue();
+  // A store write of the screen's own: run now, or, while a save runs, held in order behind it
+  // (so that the screen never waits on the save's disk and nothing is written out of turn).
+  // 1 when written or held.
+  int StoreWrite(const std::string& sql);
+  void WriteHeldStores();
+  // A button or the count key refused while a result is being saved: told in the message line.
+  bool RefusedWhileSaving(bool key);
+  // The message line's warning is one of the save's own (a refusal, the overdue notice).
+  bool IsSavingRefusal(const std::string& line, const std::string& sampleNo);
+  // The end-of-test reply or the busy timer lets go of ResultPending: at once, or at the end of
+  // the save that runs.
+  void ReleaseResultPending();
   // Lifecycle.
   void ReadSettings();
   void ComputeNextSampleNo();
@@ -346,6 +376,23 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   ui::Dialog* standByScreen_ = nullptr;
   double temperature_ = 0.0;
   std::unique_ptr<RunResult> lastResult_;
+  // The save in hand: read by the worker until the saver says it is done, by nobody else.
+  std::unique_ptr<RunStore> save_;
+  bool saveTold_ = false;  // the overdue notice is held
+  // Store writes made while the save runs, in order (the screen's own connection, the reagent
+  // account's store).
+  std::vector<std::function<void()>> heldWrites_;
+  // The reagent account's own store, while the screen holds its bookings behind a save.
+  analyzer::ReagentStore* reagentStore_ = nullptr;
+  std::unique_ptr<analyzer::ReagentStore> heldReagents_;
+  bool resultPendingReleased_ = false;  // let go of during the save: cleared at its end
+  bool exitAfterSave_ = false;          // a fault stop's exit waits for the save's end
+  // The reagent warning of the volumes left when the result came, shown after its save.
+  std::string resultReagentText_;
+  // The aperture warning of an end of test taken while the result was being saved.
+  std::string apertureAfterSave_;
+  // The HGB readings the adjustment recomputes with, the screen's own copy.
+  HgbReadings adjustHgb_;
   ModalRunner standByRunner_, serviceRunner_;
   DifferentialEntry differentialEntry_;
   uint8_t isOpenAjustHistogram_ = 0;
@@ -372,6 +419,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The note of the count in progress beside the store: a result shown and then lost with the
   // program is named at the next start.
   CountNoteKeeper countNote_;
+  // Declared last, so destroyed first: its thread ends before the save it works on dies.
+  ResultSaver saver_;
 };
 
 // Registers CSampleTest with the menus' screen registry.

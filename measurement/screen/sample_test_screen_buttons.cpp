@@ -26,6 +26,12 @@ namespace cmd = analyzer::cmd;
 
 bool CSampleTest::OnCommand(int id, int code, ui::Window* control) {
   if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
+  // A press that raced the save's start: every button waits for the result to be stored.
+  if (save_ && (id == IDC_MODE || id == IDC_RETEST || id == IDC_DILUENT || id == IDC_PROFILE || id == IDC_PRINT ||
+                id == IDC_SERVICE || id == IDC_EXIT)) {
+    RefusedWhileSaving(false);
+    return true;
+  }
   switch (id) {
     case IDC_MODE: OnModeButton(); return true;
     case IDC_RETEST: OnReTest(); return true;
@@ -136,6 +142,12 @@ void CSampleTest::OnExit() {
     return;
   }
   if (exiting_) return;
+  // The board's answer to a fault stop's reset leaves the screen; a result being saved is
+  // stored first (Exit itself is refused meanwhile).
+  if (save_) {
+    exitAfterSave_ = true;
+    return;
+  }
   // The operator leaves: a count this screen still had open shows no result, and nothing is
   // named for it at the next start.
   countNote_.EndedWithoutResult();
@@ -168,8 +180,9 @@ void CSampleTest::OnTimer(uintptr_t id) {
       break;
     case kTestDataBusyTimer:
       KillTimer(kTestDataBusyTimer);
-      ResultPending = 0;
+      ReleaseResultPending();
       break;
+    case kSaveTimer: SaveOverdue(); break;
     case kButtonsEnableTimer:
       KillTimer(kButtonsEnableTimer);
       startupPause_ = false;

@@ -1,5 +1,9 @@
 // The test screen's side of the count cycle and its handling of the board's other reports.
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "analyzer/command_catalogue.h"
 #include "analyzer/operation_texts.h"
@@ -32,6 +36,24 @@
 namespace measurement {
 
 namespace cmd = analyzer::cmd;
+
+namespace {
+
+// The reagent account's store while a save runs: each update is handed to `hold`, which keeps
+// it for later; the booking in memory stands.
+class HeldStore : public analyzer::ReagentStore {
+ public:
+  explicit HeldStore(std::function<void(const std::string& sql)> hold) : hold_(std::move(hold)) {}
+  bool Execute(const std::string& sql) override {
+    hold_(sql);
+    return true;
+  }
+
+ private:
+  std::function<void(const std::string& sql)> hold_;
+};
+
+}  // namespace
 
 void CSampleTest::SendFrame(const analyzer::CommandFrame& frame) {
   if (port_) port_->QueueWrite(frame.data(), frame.size());
@@ -76,6 +98,8 @@ KeyDecision CSampleTest::OnKeyPress() {
       restorePopup_->PostMessage(ui::WM_CLOSE);
     return KeyDecision::Ignore;
   }
+  // A result being saved holds the next count: the press is refused and told.
+  if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
   // The screen's state decides the key as it decides the buttons.
   if (!Buttons().countKey) return KeyDecision::Ignore;
   if (bloodMode_ == 2 && diluentRequested_) {
@@ -153,8 +177,10 @@ void CSampleTest::ProcessRunResult(bool) {
     sys::Clock::SleepMs(2000);
     ProfileSaveHold = 0;
   }
-  // The patient screen refuses to save from here until the end-of-test reply, or 5 s at most.
+  // The patient screen refuses to save from here until the end-of-test reply, or 5 s at most,
+  // and in any case until the result's save has ended.
   ResultPending = 1;
+  resultPendingReleased_ = false;
   SetTimer(kTestDataBusyTimer, 5000);
   RunInputs in;
   cycle_.FillRunInputs(in);
@@ -171,15 +197,99 @@ void CSampleTest::ProcessRunResult(bool) {
   PublishRunResult(*r, cycle_.histograms());
   normalLimits_ = r->normal;
   panicLimits_ = r->panic;
-  ShowResult(*r);
-  ++hasResult_;
+  resultReagentText_.clear();
+  if (settingsRead_ && analyzer::Reagents().volumes().ReagentAlarmType == 0)
+    resultReagentText_ = analyzer::ReagentShortageText(
+        analyzer::CheckReagents(analyzer::ReagentCheck::TestScreen, analyzer::Reagents().volumes()), Language());
+  // Raw record (TD.dat, TDI.dat), then the row and the X-B QC entry, are saved on the save
+  // worker with copies of what they need; the X-B QC state is the save's until it has ended.
+  // From the shown result on the screen is in a state of its own: no button, no next count and
+  // no patient screen sees the result unstored, and what the screen says of the save waits for
+  // its end.
+  save_ = std::make_unique<RunStore>(in, cycle_.histograms(), std::move(xb_), std::move(r));
+  ShowResult(*save_->result);
   // The operator sees the result now, not after the disk has taken it: the frame is painted and
-  // presented before the store's flushes. Nothing else runs on this thread until the store
-  // below is done, so no button, no next count and no patient screen sees the result unstored.
+  // presented before the store's writes.
   UpdateWindow();
-  // Raw record (TD.dat, TDI.dat), then the row: what the screen says of the save is set from
-  // here on, and only the labels it changes are painted again.
-  StoreRunResult(db_, in, cycle_.histograms(), xb_, *r);
+  StartSave();
+}
+
+void CSampleTest::StartSave() {
+  saveTold_ = false;
+  apertureAfterSave_.clear();
+  // The reagent account's bookings meanwhile (the end of test, a rinse) are held behind the save,
+  // as the screen's own writes are: its store would wait for the save's disk on this thread.
+  if (analyzer::ReagentStore* store = analyzer::Reagents().store(); store != nullptr && !heldReagents_) {
+    reagentStore_ = store;
+    heldReagents_ = std::make_unique<HeldStore>(
+        [this, store](const std::string& sql) { heldWrites_.push_back([store, sql] { store->Execute(sql); }); });
+    analyzer::Reagents().SetStore(heldReagents_.get());
+  }
+  RunStore* job = save_.get();
+  if (IsWindow() && saver_.Start([job](CADOConn& conn) { job->Run(conn); }, Handle(), kResultSavedMessage)) {
+    SetTimer(kSaveTimer, static_cast<unsigned>(RuleOf(StoreWait::ResultSave).tellAfterMs));
+    return;
+  }
+  // No worker (no window, no thread to be had): the save runs here, as it must run somewhere.
+  save_->Run(db_);
+  OnResultSaved();
+}
+
+void CSampleTest::SaveOverdue() {
+  KillTimer(kSaveTimer);
+  if (!save_ || saveTold_) return;
+  saveTold_ = true;
+  const std::string& sampleNo = save_->inputs.sampleNo;
+  const std::string text = SaveOverdueText(sampleNo, Language());
+  WriteLog(text);
+  // A refusal shown meanwhile said less: the notice says it all, alone.
+  if (IsSavingRefusal(warning_, sampleNo)) warning_.clear();
+  HoldNotice(SaveOverdueNotice(sampleNo, Language()));
+}
+
+bool CSampleTest::IsSavingRefusal(const std::string& line, const std::string& sampleNo) {
+  const int lang = Language();
+  return !line.empty() && (line == SavingRefusalText(sampleNo, true, lang) ||
+                           line == SavingRefusalText(sampleNo, false, lang) || line == SaveOverdueText(sampleNo, lang));
+}
+
+void CSampleTest::OnResultSaved() {
+  if (!save_ || !saver_.Done()) return;
+  KillTimer(kSaveTimer);
+  std::unique_ptr<RunStore> save = std::move(save_);
+  xb_ = std::move(save->xb);
+  const std::string sampleNo = save->inputs.sampleNo;
+  // The reagent account writes to its own store again; what it booked meanwhile is written below
+  // with the rest, in order.
+  if (heldReagents_) {
+    analyzer::Reagents().SetStore(reagentStore_);
+    reagentStore_ = nullptr;
+  }
+  {
+    const DbErrorDiversion quiet = CountStoreErrors();
+    // What the save had to tell, as it would have told it on this thread.
+    for (const std::string& text : save->notices) NoticeHandOff(text);
+    FinishRunResult(std::move(save->result), save->inputs);
+    WriteHeldStores();
+  }
+  heldReagents_.reset();
+  // A refusal that said the sample was being saved is over.
+  if (IsSavingRefusal(warning_, sampleNo)) ShowWarning("");
+  if (resultPendingReleased_) {
+    resultPendingReleased_ = false;
+    ResultPending = 0;
+  }
+  // What the end of test, taken while the save ran, left for after the result's steps.
+  if (!apertureAfterSave_.empty()) ShowWarning(std::exchange(apertureAfterSave_, std::string()));
+  if (!reportPrinting_) DecideAfterCount(false);
+  if (exitAfterSave_) {
+    exitAfterSave_ = false;
+    OnExit();
+  }
+}
+
+void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in) {
+  ++hasResult_;
   if (r->Stored())
     countNote_.Stored();
   else
@@ -189,6 +299,7 @@ void CSampleTest::ProcessRunResult(bool) {
   storeNotice_ = r->Stored() ? HeldNotice{} : StoreNotWritableNotice(Language());
   if (!r->Stored())
     unsavedLogs_.push_back(in.sampleNo + ": " + NotSavedText(Language()) + " (" + r->saveError + ")");
+  // Also takes back the notice of a save that was overdue.
   HoldNotice(r->Stored() ? HeldNotice{} : NotSavedNotice(NotSavedText(Language()), Language()));
   while (!unsavedLogs_.empty() && WriteSampleTestLog(unsavedLogs_.front()) == 1) unsavedLogs_.erase(unsavedLogs_.begin());
   // Each sample starts from empty patient fields, so one patient's data never lands on another
@@ -228,15 +339,12 @@ void CSampleTest::ProcessRunResult(bool) {
       SampleReportSnapshot(CurrentSample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, normalLimits_,
                            SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
   HandOffResult(*r, printInstant_ != 0, isTransInstant_ != 0, Language(), sample);
-  // After each result the volumes are checked again; counting is not refused.
-  if (settingsRead_ && analyzer::Reagents().volumes().ReagentAlarmType == 0) {
-    const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
-    const std::string text =
-        analyzer::ReagentShortageText(analyzer::CheckReagents(analyzer::ReagentCheck::TestScreen, v), Language());
-    if (!text.empty()) {
-      WriteLog(text);
-      ShowWarning(text, true);
-    }
+  // After each result the volumes are checked again (as they were when the result came: the
+  // end of test may have booked its reagents while the result was being saved); counting is not
+  // refused.
+  if (!resultReagentText_.empty()) {
+    WriteLog(resultReagentText_);
+    ShowWarning(resultReagentText_, true);
   }
   lastResult_ = std::move(r);
 }
@@ -251,30 +359,66 @@ void CSampleTest::BookReagents(int op) {
 
 void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   const int lang = Language();
-  countNote_.EndedWithoutResult();  // a test that ended before all its histograms came
+  // A test that ended before all its histograms came; a result being saved keeps its note until
+  // it is stored.
+  if (!save_) countNote_.EndedWithoutResult();
   SendToProfileWindow(WM_PROFILE_IDLE, cycle_.ready() ? 1 : 0, reinterpret_cast<ui::LParam>(this));
   BookReagents(static_cast<int>(bloodMode_ == 2 ? analyzer::ReagentOperation::SamplePrediluted
                                                 : analyzer::ReagentOperation::SampleWholeOrPeripheral));
   if (analyzer::Reagents().volumes().ReagentAlarmType == 1)
     cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery);
   // Without the store's block and leak times, or without the board's readings, the aperture is not judged.
+  std::string aperture;
   switch (settingsRead_ && report.readings ? JudgeAperture(report.apertureSeconds, blockTime_, leakTime_)
                                            : ApertureWarning::None) {
-    case ApertureWarning::Clogged: ShowWarning(TestScreenText(ScreenText::ApertureClogged, lang)); break;
-    case ApertureWarning::AirBubble: ShowWarning(TestScreenText(ScreenText::AirBubble, lang)); break;
+    case ApertureWarning::Clogged: aperture = TestScreenText(ScreenText::ApertureClogged, lang); break;
+    case ApertureWarning::AirBubble: aperture = TestScreenText(ScreenText::AirBubble, lang); break;
     case ApertureWarning::None: break;
   }
+  if (!aperture.empty()) ShowWarning(aperture);
+  // Shown now, and again after the result's steps once its save has ended, as it would follow
+  // them had the save taken no time.
+  if (save_) apertureAfterSave_ = aperture;
   ++analyzer::Soak.TestsSinceAutoClean;
   const std::string soakSql = analyzer::CountSoakSample();
-  if (!soakSql.empty()) db_.Execute(soakSql);
+  if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
-  // A report still printing decides on the soak reminder and the rinse when it ends.
-  if (!reportPrinting_) DecideAfterCount(false);
+  // A report still printing decides on the soak reminder and the rinse when it ends; a result
+  // still being saved may start one: the save's end decides then.
+  if (!reportPrinting_ && !save_) DecideAfterCount(false);
   Invalidate(true);
 }
 
 int CSampleTest::WriteSampleTestLog(const std::string& result) {
-  return WriteSysLog(db_, TestScreenText(ScreenText::SampleTestEvent, Language()), result);
+  // Stamped now, also when it is held behind a save.
+  return StoreWrite(SysLogInsertSql(sys::Clock::Now(), TestScreenText(ScreenText::SampleTestEvent, Language()), result));
+}
+
+int CSampleTest::StoreWrite(const std::string& sql) {
+  if (!save_) return db_.Execute(sql);
+  heldWrites_.push_back([this, sql] { db_.Execute(sql); });
+  return 1;
+}
+
+void CSampleTest::WriteHeldStores() {
+  std::vector<std::function<void()>> writes;
+  writes.swap(heldWrites_);
+  for (const std::function<void()>& write : writes) write();
+}
+
+bool CSampleTest::RefusedWhileSaving(bool key) {
+  if (!save_) return false;
+  // Once the save is overdue the refusal tells what holds it: the disk.
+  const std::string& sampleNo = save_->inputs.sampleNo;
+  ShowWarning(saveTold_ ? SaveOverdueText(sampleNo, Language()) : SavingRefusalText(sampleNo, key, Language()));
+  return true;
+}
+
+void CSampleTest::ReleaseResultPending() {
+  if (save_)
+    resultPendingReleased_ = true;
+  else
+    ResultPending = 0;
 }
 
 void CSampleTest::OnTimeout() {
@@ -422,7 +566,14 @@ void CSampleTest::EndRinseWait(RinseEnd how) {
   if (how == RinseEnd::Finished) Box(TestScreenText(ScreenText::RinseFinished, lang), ui::MB_ICONINFORMATION);
 }
 
-void CSampleTest::OnResultPending(bool pending) { ResultPending = pending ? 1 : 0; }
+void CSampleTest::OnResultPending(bool pending) {
+  if (pending) {
+    resultPendingReleased_ = false;
+    ResultPending = 1;
+  } else {
+    ReleaseResultPending();
+  }
+}
 
 // Reports and acknowledgements outside the count carry a check byte that is not looked at.
 void CSampleTest::OnBoardReport(const analyzer::CollectedFrame& f) {
@@ -476,7 +627,7 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
     KillTimer(kButtonsEnableTimer);
   }
   if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
-  if (!a.sysLogSql.empty()) db_.Execute(a.sysLogSql);
+  if (!a.sysLogSql.empty()) StoreWrite(a.sysLogSql);
   if (a.faultTimeout) cycle_.StartFaultTimeout(500);
 }
 

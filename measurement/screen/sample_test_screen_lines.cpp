@@ -24,7 +24,13 @@ void CSampleTest::StartAdjustment(const RunResult& r, const CountInputs& count) 
   c.normal = r.normal;
   c.panic = r.panic;
   c.histograms = cycle_.histograms();
+  // The readings are the screen's own copy: what `count` points at goes with the count's save.
   c.count = count;
+  if (count.hgbBlank != nullptr && count.hgbSample != nullptr) {
+    adjustHgb_ = HgbReadings{*count.hgbBlank, *count.hgbSample};
+    c.count.hgbBlank = &adjustHgb_.blank;
+    c.count.hgbSample = &adjustHgb_.sample;
+  }
   std::copy(MarkerPositions, MarkerPositions + 8, c.markers);
   c.currentWbc = CurrentResult[0];
   c.language = Language();

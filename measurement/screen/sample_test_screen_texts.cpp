@@ -150,6 +150,38 @@ std::string CountLostText(const std::string& n, int l) {
   return t.replace(t.find("%s"), 2, n);
 }
 
+namespace {
+std::string WithNumber(std::string t, const std::string& n) { return t.replace(t.find("%s"), 2, n); }
+}  // namespace
+
+std::string SaveOverdueText(const std::string& n, int l) {
+  return WithNumber(PickText(l, "程序磁盘无应答：样本 %s 正在保存", "The program's disk does not answer: sample %s is being saved",
+                             "El disco del programa no responde: la muestra %s se está guardando",
+                             "Le disque du programme ne répond pas\u00A0: l'échantillon %s est en cours d'enregistrement",
+                             "Диск програми не відповідає: проба %s зберігається"),
+                    n);
+}
+
+std::string SaveOverdueMark(const std::string& n, int l) {
+  return WithNumber(PickText(l, "正在保存样本 %s", "Saving sample %s", "Guardando la muestra %s",
+                             "Enregistrement de l'échantillon %s", "Збереження проби %s"),
+                    n);
+}
+
+std::string SavingRefusalText(const std::string& n, bool key, int l) {
+  if (key)
+    return WithNumber(PickText(l, "样本 %s 正在保存，保存后请再按计数键！",
+                               "Sample %s is being saved: press the key again once it is saved!",
+                               "¡La muestra %s se está guardando: pulse la tecla de nuevo cuando esté guardada!",
+                               "L'échantillon %s est en cours d'enregistrement\u00A0: appuyez de nouveau sur la touche "
+                               "une fois qu'il est enregistré\u00A0!",
+                               "Проба %s зберігається: натисніть клавішу ще раз, коли її буде збережено!"),
+                      n);
+  return WithNumber(PickText(l, "样本 %s 正在保存！", "Sample %s is being saved!", "¡La muestra %s se está guardando!",
+                             "L'échantillon %s est en cours d'enregistrement\u00A0!", "Проба %s зберігається!"),
+                    n);
+}
+
 std::string CaptionText(int controlId, int l) {
   if (l < 0 || l > 4) return {};
   struct Row {

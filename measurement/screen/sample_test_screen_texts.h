@@ -52,6 +52,12 @@ enum class ScreenText {
 std::string TestScreenText(ScreenText which, int language);
 // "Sample 12 was not counted": a sample aspirated whose count was given up or stopped.
 std::string CountLostText(const std::string& sampleNo, int language);
+// "The program's disk does not answer: sample 12 is being saved": a save overdue.
+std::string SaveOverdueText(const std::string& sampleNo, int language);
+// "Saving sample 12": the same notice's mark beside a warning.
+std::string SaveOverdueMark(const std::string& sampleNo, int language);
+// A count key press (`key`) or a button refused while sample 12 is being saved.
+std::string SavingRefusalText(const std::string& sampleNo, bool key, int language);
 
 // Captions of the buttons and header labels: control id -> text; empty for other ids or a
 // language outside 0..4 (the template's texts then stay).

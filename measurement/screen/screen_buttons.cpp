@@ -5,7 +5,9 @@ namespace measurement {
 TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
   TestScreenButtons b;
   // Nothing is pressed under a box or another screen, nor once the screen is being left.
-  const bool usable = !s.modalOpen && !s.leaving;
+  // Nor while a result is being saved: every button reads the result, changes what the next
+  // count stores or leaves the screen.
+  const bool usable = !s.modalOpen && !s.leaving && !s.saving;
   // The sample on the board: from the key to the end of test, and the reset that ends a count
   // given up (or that the screen closes on).
   const bool sampleBusy = s.counting || s.finishing || s.resetAwaited;
@@ -33,7 +35,7 @@ TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
   b.profile = usable && !printing;
   // The key counts when the board is idle, in sample mode and ready, no rinse runs, and the
   // screen is neither left nor waiting for a reset; a report printing does not hold a count.
-  b.countKey = !s.leaving && !sampleBusy && s.ready && s.sampleMode && !s.rinse && !s.standBy;
+  b.countKey = !s.leaving && !sampleBusy && s.ready && s.sampleMode && !s.rinse && !s.standBy && !s.saving;
   return b;
 }
 

@@ -31,6 +31,9 @@ struct TestScreenState {
   // values behind: nothing may print, retest or re-mark them under the new number.
   bool shownResult = false;
   bool diluentScreen = false;  // the diluent instruction screen can be opened
+  // A counted sample's result is being saved: nothing that would read it unstored, change what
+  // is stored or leave the screen before it is stored.
+  bool saving = false;
 };
 
 struct TestScreenButtons {

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "core/ado_conn.h"
@@ -332,6 +334,67 @@ TEST_F(ResultSaving, GroupStoredBetweenTheReadAndTheWriteNeverStandsBesideOtherM
     EXPECT_EQ(Scalar("select Name from Person"), "Bob");
     EXPECT_EQ(Scalar("select RefText from Person").substr(0, 11), "4.00-10.00,");
     EXPECT_EQ(Scalar("select WBC from Person"), r.storedTexts[0]);
+  }
+}
+
+
+// A result's store made to run on another thread (the test screen's save worker) keeps what the
+// count gave it when it was made: the board's next run header and the screen's next histograms
+// change what the inputs point at and what the screen holds before it runs. What it has to tell
+// is kept for the screen, never given to the screen's notice from the thread it runs on. A
+// count the library could not compute keeps its readings in its row.
+TEST_F(ResultSaving, AStoreMadeForAnotherThreadKeepsTheCountAsItWasAndTellsNothingThere) {
+  const struct {
+    const char* name;
+    bool rowWritable;
+  } cases[] = {{"stored", true}, {"the row refused", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from Person");
+    std::remove(folder.file("TD.dat").c_str());
+    std::remove(folder.file("TDI.dat").c_str());
+    if (!c.rowWritable) Exec("create trigger no_rows before insert on Person begin select raise(abort, 'no rows'); end");
+    sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+    SetZentilLibraryPath("");
+    std::vector<std::string> told;
+    SetHandOffNotice([&told](const std::string& text) { told.push_back(text); });
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(folder.folder(), "7", &blank, &sample, &h);
+    const uint16_t lastBlank = blank, lastSample = sample;
+    CADOConn conn;
+    auto made = std::make_unique<RunResult>(PrepareRunResult(conn, in, h));
+    const HistogramBuffers final = h;
+    RunStore store(in, h, LoadXbQcState(conn), std::move(made));
+    // The next count: another run header, other histograms.
+    blank = 1;
+    sample = 2;
+    for (float& v : h.wbc) v = 77.0f;
+    std::thread worker([&store] {
+      CADOConn own;
+      store.Run(own);
+      own.Disconnect();
+    });
+    worker.join();
+    SetHandOffNotice({});
+    sys::Clock::UseReal();
+    if (!c.rowWritable) Exec("drop trigger no_rows");
+    EXPECT_TRUE(told.empty());
+    HistogramBuffers back;
+    ASSERT_TRUE(ReadTestDataRecord(folder.folder(), "20261209 7", &back));
+    for (size_t i : {0u, 57u, 255u}) EXPECT_FLOAT_EQ(back.wbc[i], final.wbc[i]) << i;
+    if (!c.rowWritable) {
+      EXPECT_FALSE(store.result->Stored());
+      EXPECT_EQ(store.notices, std::vector<std::string>{NotSavedText(1)});
+      continue;
+    }
+    ASSERT_TRUE(store.result->Stored());
+    EXPECT_TRUE(store.notices.empty());
+    const std::string kept = Scalar("select CountInputs from Person where SampleNo='7'");
+    EXPECT_NE(kept.find("hgb=" + std::to_string(in.hgb[0].blank) + "/" + std::to_string(in.hgb[0].sample) + "," +
+                        std::to_string(lastBlank) + "/" + std::to_string(lastSample) + " "),
+              std::string::npos)
+        << kept;
   }
 }
 

@@ -38,6 +38,9 @@ TEST_F(DiluentOpener, LeavingTheInstructionByEitherWayEndsDispensing) {
                                 s.RunUntil([&] { return screen.ready(); }, 100);
                                 s.Advance(600);
                               }
+                              // A count the board finished before the fault is saved off the screen's
+                              // thread; Exit waits for the save's end.
+                              s.RunUntil([&] { return !screen.saving(); }, 10000);
                               s.Press(IDC_EXIT);
                               s.Advance(1600);
                               s.RunUntil([&] { return screen.IsEnded(); }, 3000);

@@ -55,6 +55,8 @@ TEST(RepaintPixels, FullRepaintAfterACountMatchesTheShownScreenAndTheGuard) {
       const bench_rig::CountFrames count = bench_rig::MakeCount(sample, sample);
       board.UpToLastByte(count, count);
       board.LastByte(count);
+      // The result's save runs on the screen's worker: its end is taken before the next count.
+      ASSERT_TRUE(d.RunUntil([&] { return !screen.saving(); }, 10000));
       ASSERT_NE(screen.hasResult(), 0);
       board.EndOfCycle();
       d.Settle();

@@ -74,6 +74,10 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
        st([](TestScreenState& s) { s.shownResult = false; s.ready = false; }), {1, 0, 0, 1, 0, 0, 0, 0}},
       {"pre-diluted without the diluent screen",
        st([](TestScreenState& s) { s.preDiluted = true; s.diluentScreen = false; }), {1, 1, 0, 1, 1, 1, 1, 1}},
+      {"a result is being saved, the end of test awaited",
+       st([](TestScreenState& s) { s.saving = true; s.finishing = true; s.ready = false; }), {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a result is being saved, the board ready", st([](TestScreenState& s) { s.saving = true; }),
+       {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +113,28 @@ TEST(TestScreenButtonRule, TheTableOfWaitsSaysWhatTheButtonRuleGives) {
   for (size_t i = 0; i < count; ++i) {
     SCOPED_TRACE(rules[i].name);
     const TestScreenButtons b = TestScreenButtonsFor(state(rules[i].wait));
+    EXPECT_EQ(b.countKey, rules[i].allows.countKey);
+    EXPECT_EQ(b.exit, rules[i].allows.leave);
+    EXPECT_EQ(b.service, rules[i].allows.leave);
+    EXPECT_EQ(b.mode, rules[i].allows.mode);
+  }
+}
+
+// The same for the waits on the program's own store: while a result is being saved (the board
+// ready again after its end of test, the state in which the screen would otherwise take
+// everything), the rule gives what the store wait's row says.
+TEST(TestScreenButtonRule, TheTableOfStoreWaitsSaysWhatTheButtonRuleGives) {
+  size_t count = 0;
+  const StoreWaitRule* rules = StoreWaitRules(&count);
+  ASSERT_GT(count, 0u);
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(rules[i].name);
+    EXPECT_EQ(&RuleOf(rules[i].wait), &rules[i]);
+    EXPECT_GT(rules[i].tellAfterMs, 0);
+    TestScreenState s;
+    s.shownResult = true;
+    s.saving = true;
+    const TestScreenButtons b = TestScreenButtonsFor(s);
     EXPECT_EQ(b.countKey, rules[i].allows.countKey);
     EXPECT_EQ(b.exit, rules[i].allows.leave);
     EXPECT_EQ(b.service, rules[i].allows.leave);

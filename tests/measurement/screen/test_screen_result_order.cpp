@@ -1,6 +1,6 @@
 // The order in which a finished count reaches the operator and the disk: the frame with the
-// result is presented before the raw record and the row are written, the store follows within the
-// same call (raw data file, its index, then the row), and a store that fails leaves the values
+// result is presented before the raw record and the row are written, the store follows on the
+// screen's save worker (raw data file, its index, then the row), and a store that fails leaves the values
 // on the screen with the message that the result was not saved.
 #include <cerrno>
 #include <algorithm>
@@ -103,7 +103,8 @@ class ScreenResultOrder : public CountedSampleTest {
     EXPECT_TRUE(d.RunScript(
         [&] {
           ui::SetPresentListener([&] {
-            if (!watching || run.framed || screen.hasResult() <= before) return;
+            // The new result is shown from the moment its save starts.
+            if (!watching || run.framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
             run.framed = true;
             run.atFrame = ReadShown(screen);
             run.stepsAtFrame = io.Steps().size();

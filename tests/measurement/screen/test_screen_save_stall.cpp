@@ -1,0 +1,249 @@
+// A counted sample's save held by a disk that does not answer, on the test screen over the board
+// simulator: the screen stays live while the save waits (it paints, its clock runs, it takes the
+// board's end of test, it refuses and tells a count key press and the buttons), tells at the
+// save's deadline that the program's disk does not answer and which sample is being saved, and
+// once the disk answers stores the row and the raw record once, takes the notice back and counts
+// the next sample.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "counted_sample.h"
+#include "measurement/count_note.h"
+#include "measurement/count_waits.h"
+#include "measurement/patient/profile_flags.h"
+#include "measurement/screen/sample_test_screen_texts.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/app.h"
+#include "tests/support/held_io.h"
+
+using namespace measurement;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The Person columns in table order, and the screen row (display order) each value column shows.
+const char* const kValueColumns[20] = {"WBC", "LYMA", "MONA", "GRAA", "LYMP", "MONP", "GRAP", "RBC",   "HGB",  "MCHC",
+                                       "MCH", "MCV",  "RDWCV", "RDWSD", "HCT", "PLT",  "MPV",  "PDW", "PCT", "PLCR"};
+const int kShownRow[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 11, 10, 14, 13, 9, 15, 16, 17, 18, 19};
+
+class ScreenSaveStall : public CountedSampleTest {
+ protected:
+  // Whether the screen's thread takes a task within `ms` of real time. Asked without the test
+  // driver, whose every step waits for that thread: a thread held by the disk would hold the
+  // test with it instead of failing it.
+  static bool ScreenThreadAnswers(int ms) {
+    struct Answer {
+      std::mutex mu;
+      std::condition_variable cv;
+      bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    ui::PostToUiThread([answer] {
+      std::lock_guard<std::mutex> g(answer->mu);
+      answer->given = true;
+      answer->cv.notify_all();
+    });
+    std::unique_lock<std::mutex> l(answer->mu);
+    return answer->cv.wait_for(l, std::chrono::milliseconds(ms), [&] { return answer->given; });
+  }
+  std::string Column(const std::string& column, const std::string& sampleNo) {
+    return Scalar("select ifnull(" + column + ", '<null>') from Person where SampleNo='" + sampleNo + "'");
+  }
+  std::vector<std::string> Columns() {
+    std::vector<std::string> names;
+    const std::string all = Scalar("select group_concat(name, ',') from pragma_table_info('Person')");
+    size_t from = 0;
+    while (from <= all.size()) {
+      const size_t comma = all.find(',', from);
+      names.push_back(all.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    return names;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  }
+};
+
+// Sample 1 is counted and saved on a disk that answers; sample 2's save is held at the disk (at
+// the store's log of writes, inside the store's lock, or at the raw record before it), and
+// sample 3 is counted once the disk answers again. All three counts are of one blood with the
+// simulator's noise off, so sample 2's row and raw record must be sample 1's, but for its number
+// and time.
+TEST_F(ScreenSaveStall, TheScreenStaysLiveAndTellsTheDiskWhileASaveIsHeld) {
+  const struct {
+    const char* name;
+    support::HeldIo::Pick pick;
+  } stalls[] = {
+      {"the store's log of writes",
+       [](sys::IoOp op, const std::string& path) {
+         return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+       }},
+      {"the raw record", [](sys::IoOp op, const std::string& path) { return op == sys::IoOp::Write && EndsWith(path, "/TD.dat"); }},
+  };
+  for (const auto& stall : stalls) {
+    SCOPED_TRACE(stall.name);
+    // A fresh store for each stall, with the soak count on: the end of test writes it while the
+    // save is held.
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    Sql("update SysSetting set DormancyTime=0, IsOpenSoakTips=1, SetSoakTimes=1000, SetSoakDays=1000, "
+        "SoakDaysStartDate='2026-1-5 8:0:0', DeviceTestTimes=0");
+    fs::remove(File("TD.dat"));
+    fs::remove(File("TDI.dat"));
+    CSampleTest screen(nullptr);
+    const int lang = AppSettings.LanguageIndex;
+    bool held = false, savingWhileHeld = false, endTaken = false, noteKept = false, pendingHeld = false;
+    bool exitOff = false, profileOff = false, printOff = false, modeOff = false, exitRefusedTold = false;
+    bool keyRefusedTold = false, noStartSent = false, noticeEarly = true, noticeAtDeadline = false;
+    bool clockRan = false, painted = false, savedAfter = false, noticeGone = false, nextCounted = false;
+    std::string shown[20], marks[20], message;
+    ASSERT_TRUE(d.RunScript(
+        [&] { screen.DoModal(); },
+        [&](ui::TestDriver& s) {
+          ASSERT_TRUE(WaitReady(s, screen));
+          s.Advance(3100);  // the first seconds of the screen
+          ASSERT_TRUE(CountOne(s, screen));
+          {
+            support::HeldIo disk(stall.pick);
+            sim.PressCountKey();
+            held = disk.WaitHeld(30);
+            ASSERT_TRUE(held);
+            // The screen's thread is not the one held.
+            const bool live = ScreenThreadAnswers(10000);
+            if (!live) disk.Release();
+            ASSERT_TRUE(live) << "the screen's thread waits on the disk";
+            const int64_t heldAt = sys::Clock::TickMs();
+            // The result is shown while its save waits; the board's end of test is taken.
+            savingWhileHeld = s.RunUntil([&] { return screen.saving(); }, 3000);
+            endTaken = s.RunUntil([&] { return screen.cycle().state() == CycleState::Idle && screen.ready(); }, 10000);
+            for (int i = 0; i < 20; ++i) {
+              shown[i] = s.Text(kValueIds[i]);
+              marks[i] = s.Text(kMarkIds[i]);
+            }
+            noteKept = fs::exists(File(kCountNoteFile));
+            // Nothing that would see the result unstored, or leave the screen before it is stored.
+            exitOff = !s.Enabled(IDC_EXIT);
+            profileOff = !s.Enabled(IDC_PROFILE);
+            printOff = !s.Enabled(IDC_PRINT);
+            modeOff = !s.Enabled(IDC_MODE);
+            ForcePress(s, screen, IDC_EXIT);
+            exitRefusedTold = s.RunUntil(
+                [&] { return !screen.IsEnded() && s.Text(IDC_MESSAGE) == SavingRefusalText("2", false, lang); }, 3000);
+            // A key press is refused and told at once; no count starts.
+            const size_t from = sim.ReceivedCount();
+            sim.PressCountKey();
+            keyRefusedTold =
+                s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
+            s.RunUntil([] { return false; }, 200);
+            noStartSent = ReceivedTimes(from, "AA 01") == 0;
+            // The save's deadline: told then, not before.
+            const int64_t tell = RuleOf(StoreWait::ResultSave).tellAfterMs;
+            s.Advance(heldAt + tell - 100 - sys::Clock::TickMs());
+            noticeEarly = s.Text(IDC_MESSAGE).find(SaveOverdueText("2", lang)) != std::string::npos;
+            s.Advance(200);
+            message = s.Text(IDC_MESSAGE);
+            noticeAtDeadline = message == SaveOverdueText("2", lang);
+            // The patient screen still may not save: the end of test and the busy timer are over,
+            // the save is not.
+            pendingHeld = ResultPending == 1;
+            // The clock of the status line runs and is painted.
+            const std::string before = s.Text(IDC_DATE_TIME);
+            const int inkBefore = InkIn(s, IDC_DATE_TIME);
+            const draw::Bitmap pictureBefore = s.Screen();
+            s.Advance(60000);
+            clockRan = s.RunUntil([&] { return s.Text(IDC_DATE_TIME) != before; }, 3000);
+            const draw::Bitmap pictureAfter = s.Screen();
+            ui::Rect r;
+            s.RunUntil([&] {
+              r = s.Find(IDC_DATE_TIME)->GetWindowRect();
+              return true;
+            });
+            for (int y = r.top; y < r.bottom && !painted; ++y)
+              for (int x = r.left; x < r.right && !painted; ++x)
+                painted = pictureBefore.GetPixel(x, y) != pictureAfter.GetPixel(x, y);
+            EXPECT_GT(inkBefore, 0);
+            const bool stillSaving = screen.saving();
+            disk.Release();
+            savedAfter = stillSaving && s.RunUntil([&] { return !screen.saving(); }, 20000);
+          }
+          noticeGone = s.RunUntil([&] { return s.Text(IDC_MESSAGE).empty(); }, 3000);
+          nextCounted = CountOne(s, screen);
+          Leave(s, screen);
+        }));
+    EXPECT_TRUE(savingWhileHeld);
+    EXPECT_TRUE(endTaken);
+    EXPECT_TRUE(noteKept) << "the count's note must stay until its row is stored";
+    EXPECT_TRUE(exitOff);
+    EXPECT_TRUE(profileOff);
+    EXPECT_TRUE(printOff);
+    EXPECT_TRUE(modeOff);
+    EXPECT_TRUE(exitRefusedTold);
+    EXPECT_TRUE(keyRefusedTold);
+    EXPECT_TRUE(noStartSent);
+    EXPECT_FALSE(noticeEarly);
+    EXPECT_TRUE(noticeAtDeadline) << message;
+    EXPECT_TRUE(pendingHeld);
+    EXPECT_TRUE(clockRan);
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(savedAfter);
+    EXPECT_TRUE(noticeGone);
+    EXPECT_TRUE(nextCounted);
+    EXPECT_TRUE(screen.IsEnded());
+
+    // Each sample stored once; sample 2's row is sample 1's but for its number and time, and holds
+    // what the screen showed.
+    EXPECT_EQ(Scalar("select count(*) from Person"), "3");
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='2' and TestDate='" + Today() + "'"), "1");
+    for (const std::string& c : Columns()) {
+      SCOPED_TRACE(c);
+      if (c == "SampleNo" || c == "TestTime") continue;
+      EXPECT_EQ(Column(c, "2"), Column(c, "1"));
+    }
+    EXPECT_EQ(Column("SampleNo", "2"), "2");
+    EXPECT_EQ(Column("TestDate", "2"), Today());
+    EXPECT_EQ(Column("BloodType", "2"), "Whole blood");
+    EXPECT_EQ(Column("ReferValue", "2"), "General");
+    for (const char* c : {"Name", "Sex", "AgeUnit", "MedicalNo", "BedNo", "Dept", "Sender", "Scrutator", "Checker"})
+      EXPECT_EQ(Column(c, "2"), "") << c;
+    EXPECT_EQ(Column("Age", "2"), "0");
+    EXPECT_EQ(Column("CountInputs", "2"), "<null>");
+    EXPECT_GE(Column("TestTime", "2"), Column("TestTime", "1"));
+    for (int t = 0; t < 20; ++t) {
+      const int i = kShownRow[t];
+      EXPECT_EQ(Column(kValueColumns[t], "2"), marks[i].empty() ? shown[i] : shown[i] + " " + marks[i])
+          << kValueColumns[t];
+    }
+    // The soak count of each end of test, the one taken while the save was held included.
+    EXPECT_EQ(Scalar("select DeviceTestTimes from SysSetting"), "3");
+    // The raw records: one per sample in the order counted, sample 2's the same as sample 1's.
+    const std::string index = Bytes(File("TDI.dat")), data = Bytes(File("TD.dat"));
+    ASSERT_EQ(index.size(), 3u * 32u);
+    ASSERT_EQ(data.size(), 3u * 2560u);
+    const std::string day = Today().substr(0, 4) + Today().substr(5, 2) + Today().substr(8, 2);
+    EXPECT_EQ(index.substr(32, 32), day + " 2" + std::string(22, '\0'));
+    EXPECT_EQ(data.substr(2560, 2560), data.substr(0, 2560));
+    // The sample saved late has no note left and no lost-count row.
+    EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%not counted%'"), "0");
+  }
+}
+
+}  // namespace
