@@ -22,7 +22,7 @@ bool LockStoreWrites(std::unique_lock<std::recursive_timed_mutex>& hold) {
 }
 
 std::string StoreNotAnsweringText() {
-  return PickText("未保存：程序所在的磁盘没有响应，此更改未写入数据库 Vantorium.mdb。",
+  return PickText("未保存：程序磁盘无应答，此更改未写入数据库 Vantorium.mdb。",
                   "Not saved: the program's disk does not answer, so this change was not written into the data "
                   "store Vantorium.mdb.",
                   "No se guardó: el disco del programa no responde, así que este cambio no se escribió en la base "
