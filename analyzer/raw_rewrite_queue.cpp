@@ -6,6 +6,7 @@
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "platform/sys/thread.h"
+#include "platform/sys/timed_lock.h"
 
 namespace analyzer {
 namespace {
@@ -58,7 +59,7 @@ bool TakeNext(Queue& q, Batch& out) {
 void Work() {
   Queue& q = TheQueue();
   for (;;) {
-    std::lock_guard<std::recursive_timed_mutex> pair(RawFilesLock());
+    std::lock_guard<sys::RecursiveTimedLock> pair(RawFilesLock());
     Batch batch;
     if (!TakeNext(q, batch)) return;
     Run(batch);
@@ -80,7 +81,7 @@ bool StartWorker(Queue& q) {
 // Runs batches taken off the queue on this thread, in their order.
 void RunHere(std::vector<Batch>& batches) {
   for (Batch& b : batches) {
-    std::lock_guard<std::recursive_timed_mutex> pair(RawFilesLock());
+    std::lock_guard<sys::RecursiveTimedLock> pair(RawFilesLock());
     b.keys = TakeKeysToRemove(b.folder);
     Run(b);
   }

@@ -3,6 +3,7 @@
 #include "analyzer/raw_test_data_rewrite.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
+#include "platform/sys/timed_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,8 +177,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 }  // namespace
 
-std::recursive_timed_mutex& RawFilesLock() {
-  static std::recursive_timed_mutex lock;
+sys::RecursiveTimedLock& RawFilesLock() {
+  static sys::RecursiveTimedLock lock;
   return lock;
 }
 
@@ -350,13 +351,13 @@ RawWrite WriteLocked(const std::string& folder, const std::string& key, const ui
 
 RawWrite WriteRawRecord(const std::string& folder, const std::string& key, const uint8_t record[kRawDataRecordSize],
                         std::string* error) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   return WriteLocked(folder, key, record, error);
 }
 
 RawWrite WriteRawRecordWithin(const std::string& folder, const std::string& key,
                               const uint8_t record[kRawDataRecordSize], int64_t waitMs, std::string* error) {
-  std::unique_lock<std::recursive_timed_mutex> lock(RawFilesLock(), std::defer_lock);
+  std::unique_lock<sys::RecursiveTimedLock> lock(RawFilesLock(), std::defer_lock);
   if (!lock.try_lock_for(std::chrono::milliseconds(waitMs))) {
     if (error) *error = "the raw files stayed locked for " + std::to_string(waitMs) + " ms";
     return RawWrite::Busy;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/timed_lock.h"
+
 namespace analyzer {
 
 inline constexpr const char* kRawDataFile = "TD.dat";
@@ -40,7 +42,7 @@ long FindRawIndex(const std::string& indexPath, const std::string& key);
 // holds it while it copies the whole pair, and any holder while the disk does not answer: the
 // screen's thread never waits for it longer than kRawScreenWaitMs (WriteRawRecordWithin), and
 // the readers do not take it (ReadRawRecordWithin).
-std::recursive_timed_mutex& RawFilesLock();
+sys::RecursiveTimedLock& RawFilesLock();
 
 // The longest the screen's thread waits for the raw files; then the operation is refused and the
 // operator told that the program's disk does not answer, nothing changed.

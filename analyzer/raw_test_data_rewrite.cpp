@@ -13,6 +13,7 @@
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
+#include "platform/sys/timed_lock.h"
 
 namespace analyzer {
 namespace {
@@ -74,7 +75,7 @@ void DiscardTemporaries(const std::string& folder) {
 void SetRawRewriteCheckpoint(bool (*checkpoint)(const char* step)) { g_checkpoint = checkpoint; }
 
 bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   const std::string marker = P(folder, kRawCommitMarker), dir = sys::MapPath(folder);
   if (!Exists(marker)) return true;
   NoteRawPairReplaced();
@@ -96,13 +97,13 @@ bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
 }
 
 RawPairPaths SettledRawPair(const std::string& folder) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   FinishCommittedRewrite(folder);
   return CurrentRawPair(folder);
 }
 
 bool RecoverRawRewrite(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   if (Exists(P(folder, kRawCommitMarker))) return FinishCommittedRewrite(folder, error);
   DiscardTemporaries(folder);
   sys::SyncFolder(sys::MapPath(folder));
@@ -111,7 +112,7 @@ bool RecoverRawRewrite(const std::string& folder, std::string* error) {
 
 bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>& keys, std::string* error,
                       int* removed) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   NoteRawPairReplaced();
   if (removed) *removed = 0;
   // An earlier rewrite is settled first: its temporary files are about to be reused.
@@ -213,7 +214,7 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
 }
 
 bool ClearRawRecords(const std::string& folder, std::string* error) {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   if (!RecoverRawRewrite(folder, error)) return false;
   NoteRawPairReplaced();
   const RawPairChange emptied;

@@ -6,14 +6,15 @@
 #include "core/db_errors.h"
 #include "core/store_waits.h"
 #include "platform/sys/program_dir.h"
+#include "platform/sys/timed_lock.h"
 #include "platform/ui/app.h"
 
-std::recursive_timed_mutex& DbLock() {
-  static std::recursive_timed_mutex lock;
+sys::RecursiveTimedLock& DbLock() {
+  static sys::RecursiveTimedLock lock;
   return lock;
 }
 
-bool LockStoreWrites(std::unique_lock<std::recursive_timed_mutex>& hold) {
+bool LockStoreWrites(std::unique_lock<sys::RecursiveTimedLock>& hold) {
   if (!ui::IsUiThread()) {
     hold.lock();
     return true;
@@ -116,7 +117,7 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
 int CADOConn::Execute(const std::string& sql) {
   std::string error = Refusal();
   if (error.empty()) {
-    std::unique_lock<std::recursive_timed_mutex> g(DbLock(), std::defer_lock);
+    std::unique_lock<sys::RecursiveTimedLock> g(DbLock(), std::defer_lock);
     if (!LockStoreWrites(g)) {
       error = StoreNotAnsweringText();
     } else if (connection_.IsOpen() || OpenConnection(&error)) {

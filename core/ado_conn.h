@@ -35,17 +35,18 @@
 #include "core/db_errors.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/sys/timed_lock.h"
 
 using RecordsetPtr = std::shared_ptr<db::Recordset>;
 
 // The writers' lock of the data store; re-entrant for the thread that holds it. Taken through
 // LockStoreWrites or StoreWriteLock, which wait as the calling thread may.
-std::recursive_timed_mutex& DbLock();
+sys::RecursiveTimedLock& DbLock();
 
 // Takes the writers' lock into `hold` (made with std::defer_lock): the screen's thread waits at
 // most the limit of the store's ScreenWrite wait, any other thread as long as it takes. False,
 // with nothing held, when the screen's thread gave up.
-bool LockStoreWrites(std::unique_lock<std::recursive_timed_mutex>& hold);
+bool LockStoreWrites(std::unique_lock<sys::RecursiveTimedLock>& hold);
 
 // What a write given up on the screen's thread tells, in the operator's language: the program's
 // disk does not answer and the change was not saved.
@@ -82,7 +83,7 @@ class StoreWriteLock {
  private:
   // Released before the held-back errors are reported: declared after them.
   std::optional<DbErrorsHeldBack> heldBack_;
-  std::unique_lock<std::recursive_timed_mutex> hold_;
+  std::unique_lock<sys::RecursiveTimedLock> hold_;
 };
 
 class CADOConn {

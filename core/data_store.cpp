@@ -18,6 +18,7 @@
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
 #include "core/sys_setting.h"
+#include "platform/sys/timed_lock.h"
 
 extern const char kSchemaSql[];
 
@@ -117,7 +118,7 @@ std::string StorePathText(int language, const std::string& path, const StorePath
 bool CreateDataStoreIfMissing(bool* created, std::string* error) {
   if (created) *created = false;
   const std::string path = DatabasePath();
-  std::unique_lock<std::recursive_timed_mutex> g(DbLock(), std::defer_lock);
+  std::unique_lock<sys::RecursiveTimedLock> g(DbLock(), std::defer_lock);
   if (!LockStoreWrites(g)) {
     if (error) *error = StoreNotAnsweringText();
     return false;

@@ -13,6 +13,7 @@
 #include "core/write_log.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
+#include "platform/sys/timed_lock.h"
 
 namespace analyzer {
 
@@ -77,7 +78,7 @@ void RawOrphanPass::CountRows() {
 }
 
 void RawOrphanPass::ReadIndex() {
-  std::lock_guard<std::recursive_timed_mutex> lock(RawFilesLock());
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   // The pair replaced between two pages (a rewrite): its records are not the ones compared.
   if (RawPairReplacements() != replacements_) return Fail("the raw files were replaced while they were read");
   const RawPairPaths pair = CurrentRawPair(folder_);

@@ -21,6 +21,7 @@
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/path_map.h"
+#include "platform/sys/timed_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,7 @@ std::vector<StagedItem> StageBackupSet(const std::string& programFolder, const s
   };
   analyzer::FinishRawRewrites();
   {
-    std::lock_guard<std::recursive_timed_mutex> raw(analyzer::RawFilesLock());
+    std::lock_guard<sys::RecursiveTimedLock> raw(analyzer::RawFilesLock());
     const analyzer::RawPairPaths pair = analyzer::SettledRawPair(programFolder);
     // Missing raw files (nothing counted yet) are left out, as before.
     if (sys::FileExists(pair.data)) items.emplace_back(pair.data, analyzer::kRawDataFile);
@@ -198,7 +199,7 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
   // while it waits on their disk.
   std::error_code ec;
   const bool live = fs::equivalent(from, DatabasePath(), ec) || fs::equivalent(to, DatabasePath(), ec);
-  std::unique_lock<std::recursive_timed_mutex> hold(DbLock(), std::defer_lock);
+  std::unique_lock<sys::RecursiveTimedLock> hold(DbLock(), std::defer_lock);
   if (live && !LockStoreWrites(hold)) {
     if (error) *error = StoreNotAnsweringText();
     return false;
@@ -511,7 +512,7 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   bool ok = true;
   // A reader of the raw records (it takes no lock) waits until both files are the backup's, or,
   // when the switch is undone, the old ones again.
-  std::unique_lock<std::recursive_timed_mutex> rawLock(analyzer::RawFilesLock());
+  std::unique_lock<sys::RecursiveTimedLock> rawLock(analyzer::RawFilesLock());
   std::optional<analyzer::RawPairChange> rawSwitch(std::in_place);
   for (int i = 1; i < 4 && ok; ++i) {
     const std::string old = live[i] + ".old";

@@ -9,6 +9,7 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "core/field_read.h"
+#include "platform/sys/timed_lock.h"
 #include "program_folder.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST_F(AdoConnTest, TwoThreadsExecutingAtOnceBothComplete) {
 
 TEST_F(AdoConnTest, AnOperationWaitsWhileAnotherThreadHoldsTheLock) {
   std::atomic<bool> done{false};
-  std::unique_lock<std::recursive_timed_mutex> held(DbLock());
+  std::unique_lock<sys::RecursiveTimedLock> held(DbLock());
   std::thread worker([&] {
     CADOConn conn;
     conn.Execute("insert into T values ('worker', 1, 1, 1)");
@@ -214,7 +215,7 @@ TEST_F(AdoConnTest, TheLockIsFreeWhileTheErrorIsShown) {
   bool lockFree = false;
   SetDbErrorSink([&](const std::string&) {
     std::thread probe([&] {
-      std::unique_lock<std::recursive_timed_mutex> l(DbLock(), std::try_to_lock);
+      std::unique_lock<sys::RecursiveTimedLock> l(DbLock(), std::try_to_lock);
       lockFree = l.owns_lock();
     });
     probe.join();

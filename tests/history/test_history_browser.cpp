@@ -24,6 +24,7 @@
 #include "history/history_list_logic.h"
 #include "history/history_search.h"
 #include "lis/lis_link.h"
+#include "platform/sys/timed_lock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
@@ -657,7 +658,7 @@ TEST_F(BrowserTest, DeletingAllRunsUnderTheBusyPopUpAndEmptiesTheListAndTheStore
   Run(screen, [&](ui::TestDriver& s) {
     // The raw files are kept locked by the test, so the work stays on at its last step (after
     // the rows have gone) until the test has seen the pop-up.
-    std::unique_lock<std::recursive_timed_mutex> rawFiles(analyzer::RawFilesLock());
+    std::unique_lock<sys::RecursiveTimedLock> rawFiles(analyzer::RawFilesLock());
     s.Press(IDC_HL_DELETE);
     EXPECT_EQ(s.MessageBoxText(), "Are you sure to delete the data of all samples?");
     s.AnswerMessageBox(ui::IDOK);

@@ -30,6 +30,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
+#include "platform/sys/timed_lock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
@@ -59,7 +60,7 @@ std::vector<std::string> StagingLeft(const fs::path& programFolder) {
 // What a screen reads of the store (the first system log event), its lock taken only if it is free
 // at once: "<store lock held>" otherwise.
 std::string ReadStoreAtOnce() {
-  std::unique_lock<std::recursive_timed_mutex> store(DbLock(), std::try_to_lock);
+  std::unique_lock<sys::RecursiveTimedLock> store(DbLock(), std::try_to_lock);
   if (!store.owns_lock()) return "<store lock held>";
   CADOConn screen;
   RecordsetPtr& rs = screen.OpenRecordset("select Event from SysLog");
@@ -784,7 +785,7 @@ TEST_F(BackupTest, ABackupFolderThatDoesNotAnswerHoldsNoLockOfTheStoreOrTheRawFi
       EXPECT_TRUE(held.WaitHeld()) << c.name;
       EXPECT_EQ(ReadStoreAtOnce(), "Before") << c.name;
       // Tried, never waited for: a count could store its raw record.
-      std::unique_lock<std::recursive_timed_mutex> raw(analyzer::RawFilesLock(), std::try_to_lock);
+      std::unique_lock<sys::RecursiveTimedLock> raw(analyzer::RawFilesLock(), std::try_to_lock);
       EXPECT_TRUE(raw.owns_lock()) << c.name;
       if (raw.owns_lock()) raw.unlock();
       held.Release();

@@ -1,0 +1,59 @@
+// The recursive lock a caller may wait for only so long: its owner takes it again at once,
+// another thread's timed take gives up while it is held at any depth and gets it once the last
+// hold is let go.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/sys/timed_lock.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool TakenByAnotherThreadWithin(sys::RecursiveTimedLock& lock, milliseconds wait) {
+  return std::async(std::launch::async, [&] {
+           std::unique_lock<sys::RecursiveTimedLock> g(lock, std::defer_lock);
+           return g.try_lock_for(wait);
+         }).get();
+}
+
+TEST(RecursiveTimedLock, HeldAtAnyDepthItKeepsOthersOutUntilTheLastHoldIsLetGo) {
+  sys::RecursiveTimedLock lock;
+  lock.lock();
+  EXPECT_TRUE(lock.try_lock_for(milliseconds(0)));  // the owner again, without waiting
+  {
+    std::lock_guard<sys::RecursiveTimedLock> third(lock);
+    EXPECT_FALSE(TakenByAnotherThreadWithin(lock, milliseconds(20)));
+  }
+  lock.unlock();
+  EXPECT_FALSE(TakenByAnotherThreadWithin(lock, milliseconds(20)));  // one hold left
+  lock.unlock();
+  EXPECT_TRUE(TakenByAnotherThreadWithin(lock, milliseconds(0)));
+}
+
+TEST(RecursiveTimedLock, AWaitingThreadGetsItWhenItIsLetGoAndWhatItGuardsIsSeen) {
+  sys::RecursiveTimedLock lock;
+  int guarded = 0;
+  std::atomic<bool> waiting{false};
+  lock.lock();
+  std::thread other([&] {
+    waiting = true;
+    std::unique_lock<sys::RecursiveTimedLock> g(lock, std::defer_lock);
+    ASSERT_TRUE(g.try_lock_for(std::chrono::seconds(30)));
+    EXPECT_EQ(guarded, 1);
+    guarded = 2;
+  });
+  while (!waiting) std::this_thread::yield();
+  guarded = 1;
+  lock.unlock();
+  other.join();
+  std::lock_guard<sys::RecursiveTimedLock> g(lock);
+  EXPECT_EQ(guarded, 2);
+}
+
+}  // namespace
