@@ -33,7 +33,9 @@ class ScreenCountNote : public CountedSampleTest {
     if (!WaitReady(s, screen)) return false;
     s.Advance(3100);
     sim.PressCountKey();
-    return s.RunUntil([&] { return !screen.ready(); }, 20000);
+    // A result proves the start as well: on a busy machine the whole count can pass between two
+    // looks at the screen, and "not ready" is then never seen.
+    return s.RunUntil([&] { return !screen.ready() || screen.hasResult() > 0; }, 20000);
   }
 };
 
