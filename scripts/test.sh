@@ -43,6 +43,8 @@ else
   if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] &&
      [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 4194304 ]; then
     tests_tmp=$(mktemp -d /dev/shm/quorvex-tests.XXXXXX)
+    # As /tmp is: the tests that run a program as another user make their folders here too.
+    chmod 1777 "$tests_tmp"
     trap 'rm -rf "$tests_tmp"' EXIT
   fi
   stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \

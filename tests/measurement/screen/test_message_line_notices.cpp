@@ -194,7 +194,17 @@ TEST_P(MessageLineNotices, EveryNoticeIsDrawnReadableAndWholeInsideItsBoxInEvery
         std::string a, b;
         for (char c : joined) if (c != ' ') a += c;
         for (char c : flat) if (c != ' ') b += c;
-        EXPECT_EQ(a, b);
+        // A path too long for the box loses folders from its middle ("/…/"), never its start or
+        // its file name: the rest is the notice's own, word for word.
+        if (const size_t cut = a.find("/\u2026/"); cut != std::string::npos) {
+          const std::string before = a.substr(0, cut + 1), after = a.substr(cut + std::string("/\u2026").size());
+          EXPECT_EQ(b.substr(0, before.size()), before);
+          ASSERT_GE(b.size(), after.size());
+          EXPECT_EQ(b.substr(b.size() - after.size()), after);
+          EXPECT_GT(b.size(), before.size() + after.size());
+        } else {
+          EXPECT_EQ(a, b);
+        }
       } else {
         EXPECT_EQ(shown, n.text);
       }
