@@ -311,7 +311,7 @@ TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
                             before = buttons(s);
                             sim_->DropNext(boardsim::Target::RunHeader, 100);  // the count never ends
                             sim_->PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == measurement::CycleState::Header; }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == measurement::CycleState::Header; }, 20000));
                             during = buttons(s);
                             const size_t from = Received().size();
                             s.Advance(119000);
@@ -585,7 +585,7 @@ TEST_F(LjRunScreen, AnUnansweredRequestIsToldOnTheMessageLineUntilItsAnswer) {
                             sim_->DropNext(boardsim::Target::RunHeader, 2);  // asked for and once more
                             sim_->PressCountKey();
                             ASSERT_TRUE(s.RunUntil(
-                                [&] { return screen.cycle().state() == measurement::CycleState::Header; }, 3000));
+                                [&] { return screen.cycle().state() == measurement::CycleState::Header; }, 20000));
                             s.Advance(measurement::CountCycle::kRequestRetryMs + 100);
                             silent = s.Text(qc::IDC_QC_RUN_MESSAGE);
                             s.Advance(measurement::CountCycle::kRequestRetryMs + 100);

@@ -68,12 +68,3 @@ void CountedSampleTest::Leave(ui::TestDriver& s, CSampleTest& screen) {
   s.Advance(1600);
   s.RunUntil([&] { return screen.IsEnded(); }, 3000);
 }
-
-bool CountedSampleTest::RunBoard(ui::TestDriver& s, int64_t ms, const std::function<bool()>& done, int64_t stepMs) {
-  for (int64_t t = 0;; t += stepMs) {
-    sim.WaitSent(2000);
-    if (s.RunUntil(done, 20)) return true;
-    if (t >= ms) return false;
-    s.Advance(stepMs);
-  }
-}

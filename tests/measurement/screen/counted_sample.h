@@ -1,8 +1,6 @@
 #pragma once
 // Steps shared by the tests that work on a counted sample: wait for the screen, count one
 // sample on the board simulator, touch a divider line, leave.
-#include <functional>
-
 #include "measurement/screen/sample_test_screen.h"
 #include "screen_fixture.h"
 
@@ -19,8 +17,4 @@ class CountedSampleTest : public TestScreenTest {
   // Dark (text) pixels on the screen inside control `id` of the window on top.
   static int InkIn(ui::TestDriver& s, int id);
   static void Leave(ui::TestDriver& s, measurement::CSampleTest& screen);
-  // With the board on the program clock (sim.UseProgramClock()): moves the clock on in
-  // `stepMs` steps, for at most `ms`, letting the board put out what is due and the screen take
-  // it after each step, until `done` (checked on the screen's thread) holds.
-  bool RunBoard(ui::TestDriver& s, int64_t ms, const std::function<bool()>& done, int64_t stepMs = 500);
 };

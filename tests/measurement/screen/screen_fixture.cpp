@@ -133,3 +133,12 @@ std::string TestScreenTest::Today() {
   const sys::LocalTime t = sys::Clock::Now();
   return StrPrintf("%d-%.2d-%.2d", t.year, t.month, t.day);
 }
+
+bool TestScreenTest::RunBoard(ui::TestDriver& s, int64_t ms, const std::function<bool()>& done, int64_t stepMs) {
+  for (int64_t t = 0;; t += stepMs) {
+    sim.WaitSent(2000);
+    if (s.RunUntil(done, 20)) return true;
+    if (t >= ms) return false;
+    s.Advance(stepMs);
+  }
+}

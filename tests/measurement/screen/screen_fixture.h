@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class TestScreenTest : public ::testing::Test {
   // How often the board received the frame `name` at or after position `from`.
   size_t ReceivedTimes(size_t from, const std::string& name) const;
   static std::string Today();
+  // With the board on the program clock (sim.UseProgramClock()): moves the clock on in
+  // `stepMs` steps, for at most `ms`, letting the board put out what is due and the screen take
+  // it after each step, until `done` (checked on the screen's thread) holds.
+  bool RunBoard(ui::TestDriver& s, int64_t ms, const std::function<bool()>& done, int64_t stepMs = 500);
 
   ui::TestDriver d;
   boardsim::Simulator sim{Options()};

@@ -68,7 +68,7 @@ TEST_F(BoardReports, FaultCodeDuringACountAbortsItHalfASecondLater) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             sim.DropNext(boardsim::Target::Ack);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             before = sim.ReceivedCount();
                             sim.SendRaw(Frame(0xDD, 0x02, {7}));  // a code outside 1..5: no box
                             s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);

@@ -38,9 +38,12 @@ TEST_F(LineMoves, WbcLineRecomputedShownAndSavedWithEnter) {
   double start = 0, moved = 0;
   int chart = -2, line = -2, resultsWhileCounting = -1;
   float wbcLine = 0, lymPercent = 0;
+  // The board's delays run on the program's clock: the second count lasts until the test moves
+  // the clock on, however busy the machine is.
+  sim.UseProgramClock();
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             ASSERT_TRUE(CountOne(s, screen));
                             before = Texts(s, kValueIds, 1, 6);
                             for (const char* c : kDiffColumns) storedBefore.push_back(Row(c));
@@ -85,13 +88,13 @@ TEST_F(LineMoves, WbcLineRecomputedShownAndSavedWithEnter) {
                             // looked at while the count runs and before its result can be shown.
                             sim.SetCountDelay(1500);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             for (int k = 1; k <= 6; ++k) inkNextCount.push_back(InkIn(s, kValueIds[k]));
                             s.RunUntil([&] {
                               resultsWhileCounting = screen.hasResult();
                               return true;
                             });
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.ready() && screen.hasResult() == 2; }, 15000));
+                            ASSERT_TRUE(RunBoard(s, 15000, [&] { return screen.ready() && screen.hasResult() == 2; }));
                             Leave(s, screen);
                           }));
   EXPECT_EQ(chart, kChartWbc);

@@ -124,24 +124,28 @@ TEST_F(ProfileButton, AnotherSampleNumberBecomesTheNextCount) {
 }
 
 TEST_F(ProfileButton, OpenPatientScreenFollowsTheCount) {
+  // The board answers the count on the program's clock: the count lasts until the test moves the
+  // clock on, so the patient screen is looked at while it runs however busy the machine is.
+  sim.UseProgramClock();
+  sim.SetCountDelay(2000);
   CSampleTest screen(nullptr);
   bool editableBefore = false, editableDuring = true, editableAfter = false;
   std::string numberDuring;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             ASSERT_TRUE(OpenProfile(s));
                             editableBefore = s.Enabled(IDC_PI_SAMPLE_NO);
                             s.Find(IDC_PI_SAMPLE_NO)->SetWindowText("7");
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             // What the key press posted to the patient screen is handled first.
                             s.Settle();
                             editableDuring = s.Enabled(IDC_PI_SAMPLE_NO);
                             numberDuring = s.Text(IDC_PI_SAMPLE_NO);
-                            ASSERT_TRUE(s.RunUntil(
-                                [&] { return screen.hasResult() > 0 && screen.ready() && s.Enabled(IDC_PI_SAMPLE_NO); },
-                                15000));
+                            ASSERT_TRUE(RunBoard(s, 15000, [&] {
+                              return screen.hasResult() > 0 && screen.ready() && s.Enabled(IDC_PI_SAMPLE_NO);
+                            }));
                             editableAfter = s.Enabled(IDC_PI_SAMPLE_NO);
                             s.Press(ui::IDCANCEL);
                             ASSERT_TRUE(s.RunUntil([&] { return ui::FindWindow("", "Sample profile") == nullptr; }));

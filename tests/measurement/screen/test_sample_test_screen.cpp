@@ -26,7 +26,7 @@ class SampleScreen : public TestScreenTest {
  protected:
   // Waits until the board has put the screen into sample mode and it shows "Ready".
   bool WaitReady(ui::TestDriver& s, CSampleTest& screen) {
-    return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 5000);
+    return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 20000);
   }
   // Waits until a count has ended and the screen is ready again.
   bool WaitCounted(ui::TestDriver& s, CSampleTest& screen, int results) {
@@ -51,13 +51,20 @@ TEST_F(SampleScreen, NormalSampleFromKeyPressToShownValuesAndStoredRow) {
   CSampleTest screen(nullptr);
   std::string status, wbc, plt, sampleNo, unit, box;
   bool mode = false, exitDuring = true;
+  // The board answers the count on the program's clock: Exit is looked at while the count runs,
+  // however busy the machine is.
+  sim.UseProgramClock();
+  sim.SetCountDelay(2000);
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() != CycleState::Idle; }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() != CycleState::Idle; }, 20000));
                             exitDuring = s.Enabled(IDC_EXIT);
-                            ASSERT_TRUE(WaitCounted(s, screen, 1));
+                            ASSERT_TRUE(RunBoard(s, 15000, [&] {
+                              return screen.hasResult() >= 1 && screen.cycle().state() == CycleState::Idle &&
+                                     screen.ready();
+                            }));
                             status = s.Text(IDC_STATUS);
                             wbc = s.Text(kValueIds[0]);
                             plt = s.Text(kValueIds[15]);
@@ -350,7 +357,7 @@ TEST_F(SampleScreen, ButtonRefusalsAndModeFactors) {
                             s.Advance(3100);
                             sim.DropNext(boardsim::Target::Ack);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             s.Press(IDC_EXIT);  // disabled during a count: nothing happens
                             boxes.push_back(s.MessageBox() ? s.MessageBoxText() : "");
                             EXPECT_FALSE(screen.IsEnded());

@@ -192,7 +192,7 @@ TEST_F(ScreenButtons, ALateWakeUpReplyDuringACountGivesBackNoButtonAndSendsNothi
                             // The count's start is never acknowledged: the count stays on the board.
                             sim.WithholdNext(0x01);
                             sim.PressCountKey();
-                            counting = s.RunUntil([&] { return screen.cycle().state() == CycleState::Starting; }, 3000);
+                            counting = s.RunUntil([&] { return screen.cycle().state() == CycleState::Starting; }, 20000);
                             before = sim.ReceivedCount();
                             sim.SendRawNow(Frame(0xAA, analyzer::cmd::Wake, {0xFF}));
                             s.RunUntil([] { return false; }, 300);

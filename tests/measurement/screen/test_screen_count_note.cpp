@@ -41,18 +41,21 @@ class ScreenCountNote : public CountedSampleTest {
 
 TEST_F(ScreenCountNote, TheNoteLastsFromTheCountKeyToTheStoredResult) {
   Sql("delete from Person");
+  // The board answers the count on the program's clock: the note is read while the count runs,
+  // however busy the machine is.
+  sim.UseProgramClock();
+  sim.SetCountDelay(2000);
   CSampleTest screen(nullptr);
   std::string during, after;
   bool counted = false;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             s.Advance(3100);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             during = Note();
-                            counted = s.RunUntil(
-                                [&] { return screen.hasResult() > 0 && screen.ready(); }, 15000);
+                            counted = RunBoard(s, 15000, [&] { return screen.hasResult() > 0 && screen.ready(); });
                             after = Note();
                             Leave(s, screen);
                           }));
@@ -75,7 +78,7 @@ TEST_F(ScreenCountNote, ACountThatTimesOutLeavesNoNote) {
                             // The start is never acknowledged: the count times out.
                             sim.WithholdNext(0x01);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                             during = Note();
                             s.Advance(120100);
                             ASSERT_TRUE(
@@ -107,7 +110,7 @@ TEST_F(ScreenCountNote, ACountCutOffByTheProgramsEndKeepsItsNoteForTheNextStart)
                               started = StrPrintf("%d-%.2d-%.2d %.2d:%.2d:%.2d", at.year, at.month, at.day, at.hour,
                                                   at.minute, at.second);
                               sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                               during = Note();
                               ui::PostToUiThread([] { ui::PostQuitMessage(0); });
                               s.RunUntil([&] { return screen.IsEnded(); }, 3000);

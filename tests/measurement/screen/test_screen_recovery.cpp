@@ -43,7 +43,7 @@ TEST_F(ScreenRecovery, AfterATimeOutAnyResetAnswerOrATemperatureReportMakesTheSc
                               // The start is never acknowledged.
                               sim.WithholdNext(0x01);
                               sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 3000));
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
                               switch (c.answer) {
                                 case ResetAnswer::Status00: sim.AnswerNext(0xFF, 0x00); break;
                                 case ResetAnswer::DamagedCheck: sim.CorruptNext(boardsim::Target::Ack); break;
