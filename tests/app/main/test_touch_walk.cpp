@@ -400,12 +400,21 @@ class TouchWalk : public ::testing::Test {
   bool AnswerBoxIfShown(double seconds) {
     const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (Clock::now() < end) {
-      if (Shows(Grab(), kMessageBox, std::nullopt)) {
-        Click(at::kBoxOk);
-        return true;
-      }
+      if (Shows(Grab(), kMessageBox, std::nullopt)) return AnswerBox();
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    return false;
+  }
+  // Taps the box's OK and waits until the box has gone: on a busy machine the screen still shows
+  // it for a while after the tap, and the next look would take it for a new box.
+  bool AnswerBox(double seconds = 30) {
+    Click(at::kBoxOk);
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < end) {
+      if (!Shows(Grab(), kMessageBox, std::nullopt)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ADD_FAILURE() << "the message box stayed after its OK: " << SaveShot("box_stayed");
     return false;
   }
 
@@ -608,7 +617,7 @@ TEST_F(TouchWalk, LogOnNormalRangeLjFileRunAndSearchByTouchAlone) {
   ASSERT_TRUE(Type(at::kNormalWbcHigh, at::kNormalKeyboard, "11", "the WBC high limit", 6));
   ASSERT_TRUE(Tap(at::kNormalSave, "the ranges' Save", at::kNormalKeyboard));
   ASSERT_TRUE(WaitFor(kMessageBox, 10)) << "no \"Setting data saved!\" after Save";
-  ASSERT_TRUE(Tap(at::kBoxOk, "the message's OK"));
+  ASSERT_TRUE(AnswerBox());
   ASSERT_TRUE(WaitFor(kNormal));
   ASSERT_TRUE(Tap(at::kNormalExit, "the ranges' Exit", at::kNormalKeyboard));
   ASSERT_TRUE(WaitFor(kOtherMenu));
@@ -644,7 +653,7 @@ TEST_F(TouchWalk, LogOnNormalRangeLjFileRunAndSearchByTouchAlone) {
   ASSERT_TRUE(Type(at::kLjLot, at::kLjKeyboard, "qx42", "the L-J lot"));
   ASSERT_TRUE(Tap(at::kLjSave, "the L-J Save", at::kLjKeyboard));
   ASSERT_TRUE(WaitFor(kMessageBox, 10)) << "no \"Setting data saved!\" after Save";
-  ASSERT_TRUE(Tap(at::kBoxOk, "the message's OK"));
+  ASSERT_TRUE(AnswerBox());
   ASSERT_TRUE(WaitFor(kLjSettings));
   ASSERT_TRUE(Tap(at::kLjExit, "the L-J settings' Exit", at::kLjKeyboard));
   ASSERT_TRUE(WaitFor(kQcMenu));
