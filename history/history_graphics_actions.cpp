@@ -303,8 +303,10 @@ void CHistoryGraphics::ApplyProfile(int result, const std::string& newNo, const 
         ok = false;
         ui::MessageBox(this, measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4), "",
                        ui::MB_ICONEXCLAMATION);
-      } else {
-        db_.Execute("delete from Person" + where);
+      } else if (db_.Execute("delete from Person" + where) != 1) {
+        // The row is still there (the refusal is told as every store failure is): the result
+        // does not join it under the number.
+        ok = false;
       }
     }
     if (ok && renumber) {
