@@ -401,9 +401,12 @@ void CHistoryGraphics::OnPrint() {
   if (const StoredSnapshot loaded = ShownReportSnapshot(&result); loaded != StoredSnapshot::Loaded) {
     // The row is gone from the store: nothing a report could stand on. Raw files that stayed
     // busy are no missing data: the disk is named, and a report without histograms is not made.
-    ui::MessageBox(this,
-                   loaded == StoredSnapshot::DiskSilent ? analyzer::RawFilesSilentText(l) : std::string(noData), "",
-                   ui::MB_ICONEXCLAMATION);
+    // A row that could not be read is no missing data either: the store's failure was told as
+    // every store failure is.
+    if (loaded != StoredSnapshot::QueryFailed)
+      ui::MessageBox(this,
+                     loaded == StoredSnapshot::DiskSilent ? analyzer::RawFilesSilentText(l) : std::string(noData), "",
+                     ui::MB_ICONEXCLAMATION);
     printBusy_ = 0;
     return;
   }
