@@ -104,8 +104,9 @@ class CHistoryGraphics : public ui::Dialog {
   void SetLabel(int id, const std::string& text);
   void Step(bool forward);
   std::string ShownWbc() const { return row_.values[0].value; }
-  // The report of the shown result as Print takes it; false when the row is not in the store.
-  bool ShownReportSnapshot(ReportSnapshot* out);
+  // The report of the shown result as Print takes it: Loaded, or why there is none (the row is
+  // not in the store, or the raw files stayed busy past the screen's wait).
+  StoredSnapshot ShownReportSnapshot(ReportSnapshot* out);
 
   std::array<CStaticTrans, 20> values_, marks_, units_;
   std::array<CStaticTrans, 20> leads_;

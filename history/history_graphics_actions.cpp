@@ -303,8 +303,10 @@ void CHistoryGraphics::ApplyProfile(int result, const std::string& newNo, const 
         ok = false;
         ui::MessageBox(this, measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4), "",
                        ui::MB_ICONEXCLAMATION);
-      } else {
-        db_.Execute("delete from Person" + where);
+      } else if (db_.Execute("delete from Person" + where) != 1) {
+        // The row is still there (the refusal is told as every store failure is): the result
+        // does not join it under the number.
+        ok = false;
       }
     }
     if (ok && renumber) {
@@ -367,7 +369,7 @@ void CHistoryGraphics::OnProfile() {
                dlg.VerifierText);
 }
 
-bool CHistoryGraphics::ShownReportSnapshot(ReportSnapshot* out) {
+StoredSnapshot CHistoryGraphics::ShownReportSnapshot(ReportSnapshot* out) {
   // The stored row gives the patient texts, units, ranges, flags text, lines and raw
   // histograms (the view's lines are the stored ones until a save stores new ones); the values
   // and marks are those the view shows.
@@ -379,7 +381,8 @@ bool CHistoryGraphics::ShownReportSnapshot(ReportSnapshot* out) {
     column.results[i] = ShownResultValues[i];
     if (!ShownResultMarks[i].empty()) column.results[i] += " " + ShownResultMarks[i];
   }
-  return LoadStoredSnapshot(db_, column, AppSettings.LanguageIndex, out) == StoredSnapshot::Loaded;
+  // On the screen's thread: a change of the raw files under way is waited for a few seconds only.
+  return LoadStoredSnapshot(db_, column, AppSettings.LanguageIndex, out, analyzer::kRawScreenWaitMs);
 }
 
 void CHistoryGraphics::OnPrint() {
@@ -395,9 +398,15 @@ void CHistoryGraphics::OnPrint() {
   }
   printBusy_ = 1;
   ReportSnapshot result;
-  if (!ShownReportSnapshot(&result)) {
-    // The row is gone from the store: nothing a report could stand on.
-    ui::MessageBox(this, noData, "", ui::MB_ICONEXCLAMATION);
+  if (const StoredSnapshot loaded = ShownReportSnapshot(&result); loaded != StoredSnapshot::Loaded) {
+    // The row is gone from the store: nothing a report could stand on. Raw files that stayed
+    // busy are no missing data: the disk is named, and a report without histograms is not made.
+    // A row that could not be read is no missing data either: the store's failure was told as
+    // every store failure is.
+    if (loaded != StoredSnapshot::QueryFailed)
+      ui::MessageBox(this,
+                     loaded == StoredSnapshot::DiskSilent ? analyzer::RawFilesSilentText(l) : std::string(noData), "",
+                     ui::MB_ICONEXCLAMATION);
     printBusy_ = 0;
     return;
   }

@@ -420,6 +420,14 @@ bool StoreLisProfile(const measurement::SampleProfileRecord& r) {
   auto q = [](const std::string& s) { return db::QuoteText(SqlSafeText(s)); };
   CADOConn conn;
   conn.Connect();
+  // Whether the row is there is asked under the writers' lock, with the write: a row stored
+  // meanwhile (the count's result of the sample, saved on the test screen's worker) is then
+  // found and updated, never joined by a second row of the sample.
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) {
+    conn.Disconnect();
+    return false;
+  }
   RecordsetPtr& rs = conn.OpenRecordset(SelectPersonSql(r.sampleNo, date));
   const bool exists = conn.RecordsetOpen() && rs && !rs->IsEOF();
   conn.CloseRecordset();

@@ -73,6 +73,14 @@ bool SampleExistsToday(CADOConn& conn, const std::string& sampleNo, const std::s
 }
 
 SaveStatus SavePersonRow(CADOConn& conn, const PersonRow& row, std::string* error) {
+  // Whether the row is there is asked under the writers' lock, with the write: a row another
+  // thread stores meanwhile (the patient data the LIS answers for the sample being counted) is
+  // then found and updated, never joined by a second row of the sample.
+  StoreWriteLock lock(conn);
+  if (!lock.Held()) {
+    if (error) *error = conn.LastError();
+    return SaveStatus::Failed;
+  }
   bool ok = false;
   const bool exists = SampleExistsToday(conn, row.sampleNo, row.testDate, &ok);
   if (!ok) {

@@ -190,7 +190,12 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   // count of the number overwrites. A raw record that cannot be written stores no row: the
   // result would be one that cannot be re-adjusted or reprinted with its histograms.
   std::string error;
-  r.testData = WriteTestDataRecord(in.folder, TestDataKey(r.testDate, in.sampleNo), h, &error);
+  // A retest replaces the earlier result's record in place. It is kept here and put back should
+  // the row not be written: the earlier result keeps its row, and must keep its histograms.
+  const std::string key = TestDataKey(r.testDate, in.sampleNo);
+  HistogramBuffers earlier;
+  const bool hadEarlier = !key.empty() && ReadTestDataRecord(in.folder, key, &earlier);
+  r.testData = WriteTestDataRecord(in.folder, key, h, &error);
   if (r.testData != TestDataWrite::Written) {
     // Named after the file that failed: the index or the data file.
     r.saveError = (r.testData == TestDataWrite::IndexFailed ? "TDI.dat: " : "TD.dat: ") + error;
@@ -216,6 +221,11 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     r.row.keptInputs = KeptInputsText(kept);
   }
   r.save = SavePersonRow(conn, r.row, &r.saveError);
+  if (r.save == SaveStatus::Failed && hadEarlier) {
+    std::string why;
+    if (WriteTestDataRecord(in.folder, key, earlier, &why) != TestDataWrite::Written)
+      WriteLog("TD.dat: the earlier record of sample " + in.sampleNo + " could not be put back: " + why, stamp);
+  }
   if (r.save == SaveStatus::Inserted) r.person = InsertedPersonPatient(r.row.referValue);
   // A kept count whose row was not written has no place: it will never be computed.
   if (r.save == SaveStatus::Failed && !r.Storable()) GiveBackXbQcPlace(xb);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "analyzer/raw_test_data.h"
+
 class CADOConn;
 class RPrintHelper;
 
@@ -24,6 +26,10 @@ bool ReadTestDataRecord(uint8_t* buffer, const std::string& testDate, const std:
 // The same from the files of `folder` (ending in '/').
 bool ReadTestDataRecordIn(const std::string& folder, uint8_t* buffer, const std::string& testDate,
                           const std::string& sampleNo);
+// The same as ReadTestDataRecord, telling a record that is not there (Missing) from a change
+// of the raw files that stayed under way past `waitMs` (Busy; < 0 waits as long as it takes).
+analyzer::RawRead ReadTestDataRecordWithin(uint8_t* buffer, const std::string& testDate, const std::string& sampleNo,
+                                           int64_t waitMs);
 // The three histograms of a record read above.
 void SplitTestDataRecord(const uint8_t* record, float wbc[256], float rbc[256], float plt[128]);
 

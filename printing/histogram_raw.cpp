@@ -21,6 +21,17 @@ bool ReadTestDataRecord(uint8_t* buffer, const std::string& testDate, const std:
   return ReadTestDataRecordIn(folder, buffer, testDate, sampleNo);
 }
 
+analyzer::RawRead ReadTestDataRecordWithin(uint8_t* buffer, const std::string& testDate, const std::string& sampleNo,
+                                           int64_t waitMs) {
+  const std::string key = analyzer::RawDataKey(testDate, sampleNo);
+  if (key.empty()) return analyzer::RawRead::Missing;
+  const std::string folder = AppSettings.ProgramFolder.empty() ? sys::ProgramDir() : AppSettings.ProgramFolder;
+  uint8_t record[analyzer::kRawDataRecordSize];
+  const analyzer::RawRead r = analyzer::ReadRawRecordWithin(folder, key, record, waitMs);
+  if (r == analyzer::RawRead::Found) std::memcpy(buffer, record, sizeof record);
+  return r;
+}
+
 void SplitTestDataRecord(const uint8_t* record, float wbc[256], float rbc[256], float plt[128]) {
   // Little-endian IEEE floats, as the writer stores them on this machine.
   std::memcpy(wbc, record, 256 * sizeof(float));

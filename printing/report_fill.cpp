@@ -130,7 +130,7 @@ void DefaultReportUnits(std::string out[kReportParams]) {
 }
 
 StoredSnapshot LoadStoredSnapshot(CADOConn& conn, const StoredSampleColumn& column, int language,
-                                  ReportSnapshot* out) {
+                                  ReportSnapshot* out, int64_t rawWaitMs) {
   RecordsetPtr& rs = conn.OpenRecordset(SelectPersonSql(column.sampleNo, column.testDate));
   if (!conn.RecordsetOpen()) return StoredSnapshot::QueryFailed;
   if (!HasRows(*rs)) {
@@ -183,10 +183,14 @@ StoredSnapshot LoadStoredSnapshot(CADOConn& conn, const StoredSampleColumn& colu
   conn.CloseRecordset();
   for (int i = 0; i < kReportParams; ++i) ParseResultCell(column.results[i], &s.valueTexts[i], &s.flagTexts[i]);
   s.notComputed = column.notComputed;
-  uint8_t record[2560];
-  if (ReadTestDataRecord(record, s.testDate, s.sampleNo)) {
-    SplitTestDataRecord(record, s.histograms.wbc, s.histograms.rbc, s.histograms.plt);
-    s.histograms.present = true;
+  uint8_t record[analyzer::kRawDataRecordSize];
+  switch (ReadTestDataRecordWithin(record, s.testDate, s.sampleNo, rawWaitMs)) {
+    case analyzer::RawRead::Found:
+      SplitTestDataRecord(record, s.histograms.wbc, s.histograms.rbc, s.histograms.plt);
+      s.histograms.present = true;
+      break;
+    case analyzer::RawRead::Missing: break;
+    case analyzer::RawRead::Busy: return StoredSnapshot::DiskSilent;
   }
   *out = s;
   return StoredSnapshot::Loaded;
@@ -200,7 +204,8 @@ std::vector<ReportSnapshot> LoadHistorySnapshots(CADOConn& conn, const std::vect
     if (c.sampleNo.empty()) break;
     if (c.results[0].empty()) continue;
     ReportSnapshot s;
-    if (LoadStoredSnapshot(conn, c, language, &s) == StoredSnapshot::Loaded) out.push_back(std::move(s));
+    // The print job's own thread: a change of the raw files is waited for as long as it takes.
+    if (LoadStoredSnapshot(conn, c, language, &s, -1) == StoredSnapshot::Loaded) out.push_back(std::move(s));
   }
   return out;
 }

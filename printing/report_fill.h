@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/raw_test_data.h"
 #include "printing/report_snapshot.h"
 
 class CADOConn;
@@ -51,13 +52,17 @@ struct StoredSampleColumn {
   bool notComputed = false;            // a kept count still waiting for the library
 };
 
-enum class StoredSnapshot { Loaded, NoRow, QueryFailed };
+enum class StoredSnapshot { Loaded, NoRow, QueryFailed, DiskSilent };
 // The snapshot of a stored sample: the Person row of (sampleNo, testDate) gives the patient
 // texts (in the language), units, reference texts, flags text and markers; the cells give the
 // values and flags; the raw data file pair gives the histograms when it has the sample. A
-// sample without a row gives NoRow and leaves `out` empty of it.
+// sample without a row gives NoRow and leaves `out` empty of it. A change of the raw files under
+// way (a delete's rewrite renaming them on a disk that does not answer) is waited for at most
+// `rawWaitMs` (the screen's thread: a few seconds; < 0: as long as it takes, for a worker); then
+// DiskSilent, and `out` is left as it was: a report is never made without the histograms the
+// sample has.
 StoredSnapshot LoadStoredSnapshot(CADOConn& conn, const StoredSampleColumn& column, int language,
-                                  ReportSnapshot* out);
+                                  ReportSnapshot* out, int64_t rawWaitMs = analyzer::kRawScreenWaitMs);
 // The snapshots of the picked columns, in order, as the browser's reports take them: a column
 // without a sample number ends the list, one without a WBC result or without a stored row is
 // left out (it gets no report and no page). `cancel` (when given) is looked at before each.

@@ -403,6 +403,12 @@ int CSampleTest::StoreWrite(const std::string& sql) {
 void CSampleTest::WriteHeldStores() {
   std::vector<std::function<void()>> writes;
   writes.swap(heldWrites_);
+  if (writes.empty()) return;
+  // One wait of the screen's limit for the writers' lock covers them all: each write alone would
+  // wait it again while another thread's write holds the store on a disk that does not answer.
+  // Given up, none is made (the lock tells it, as the writes would have).
+  const StoreWriteLock lock(db_);
+  if (!lock.Held()) return;
   for (const std::function<void()>& write : writes) write();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/db_errors.h"
 #include "history/history_globals.h"
 #include "history/history_graphics.h"
 #include "history/history_list.h"
@@ -523,6 +524,35 @@ TEST_F(ViewPrintTest, ViewPrintsTheShownResultOnThePagePrinter) {
   EXPECT_NE(pages[0].find("Name: " + r.name), std::string::npos);
   EXPECT_NE(pages[0].find("No.: " + r.sampleNo), std::string::npos);
   for (int i = 0; i < 20; ++i) EXPECT_NE(pages[0].find(r.values[i] + " " + r.units[i]), std::string::npos) << i;
+}
+
+// The shown result's row cannot be read when Print is pressed (the store refuses the read): the
+// store's failure is told as every store failure is, and the sample is not said to have no test
+// data; nothing is printed.
+TEST_F(ViewPrintTest, ARowThatCannotBeReadIsNotToldAsASampleWithoutData) {
+  Sql("update SysSetting set Printer=0, PrintFormat=1");
+  Store(1, false);
+  StripPrinter printer;
+  UsePrinter(printer);
+  CHistoryGraphics view;
+  std::vector<std::string> boxes;
+  bool told = false;
+  Open(view, "1", 1, [&](ui::TestDriver& s) {
+    ASSERT_EQ(view.Text(IDC_HG_SAMPLE), "1");
+    Sql("alter table Person rename to PersonAway");
+    ClearRecentDbErrors();
+    s.Press(IDC_HG_PRINT);
+    for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000); ++i) {
+      boxes.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(ui::IDOK);
+    }
+    told = !RecentDbErrors().empty();
+    Sql("alter table PersonAway rename to Person");
+  });
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(std::find(boxes.begin(), boxes.end(), "This sample has no test data!") == boxes.end())
+      << "a row that could not be read was told as a sample without data";
+  EXPECT_TRUE(printer.Bytes().empty());
 }
 
 TEST_F(ViewPrintTest, AKeptCountPrintsNoNumberWhileTheLibraryIsMissing) {

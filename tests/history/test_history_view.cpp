@@ -297,6 +297,36 @@ TEST_F(ViewTest, HandEnteredDifferentialAndRenumberingProfileAreStored) {
   });
 }
 
+// Patient data entered for the new number left a row of its own there, which the renumber
+// deletes first. A refused delete (the engine's refusal here; on the screen's thread also a
+// write given up after its wait for the writers' lock) is told, and the renumber is not made:
+// the result does not join the row that is still there, and the number keeps one row.
+TEST_F(ViewTest, ARenumberWhoseNewNumberCouldNotBeFreedIsNotMade) {
+  Sql("update EngineeringAdjust set WBCTIME=50");
+  const measurement::HistogramBuffers h = CountOf(boardsim::Profile::Normal);
+  StoreResult("12", "2026-03-04", Computed(h), h);
+  Sql("insert into Person(SampleNo,TestDate,TestTime,Name) values('15','2026-03-04','08:00:00','Eve')");
+  Sql("create trigger keep15 before delete on Person when old.SampleNo='15' begin select raise(abort, 'refused'); "
+      "end");
+  CHistoryGraphics view;
+  Open(view, "12", "2026-03-04", 1, [&](ui::TestDriver& s) {
+    ClearRecentDbErrors();
+    Ui(s, [&] {
+      view.ApplyProfile(1, "15", "Bob", "Male", 40, "Y", "Adult male", "MN", "BN", "Lab", "Dr A", "T", "C");
+    });
+    // Told as every store failure is (here, without the program's box, only recorded).
+    EXPECT_FALSE(RecentDbErrors().empty());
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='15'"), "1");
+    EXPECT_EQ(Scalar("select Name from Person where SampleNo='15'"), "Eve");
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='12' and WBC<>''"), "1");
+    analyzer::FinishRawRewrites();
+    measurement::HistogramBuffers back;
+    EXPECT_TRUE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey("2026-03-04", "12"), &back));
+    EXPECT_FALSE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey("2026-03-04", "15"), &back));
+  });
+  Sql("drop trigger keep15");
+}
+
 TEST_F(ViewTest, ScreenshotsInTheFiveLanguages) {
   Sql("update EngineeringAdjust set WBCTIME=50");
   const measurement::HistogramBuffers h = CountOf(boardsim::Profile::Normal);

@@ -20,6 +20,7 @@
 #include "history/kept_recompute.h"
 #include "history/view_compute.h"
 #include "measurement/kept_limits.h"
+#include "printing/report_fill.h"
 #include "tests/support/held_io.h"
 #include "tests/support/program_folder.h"
 
@@ -112,6 +113,32 @@ TEST_F(RawFilesBusy, ScreenOperationsDuringAHeldRewriteAnswerWithinTheirWait) {
          history::ViewCompute vc;
          const history::LoadOutcome o = t.LoadView("2", vc);
          *outcome = o == history::LoadOutcome::DiskSilent ? "silent" : vc.haveRaw ? "read" : "none";
+       },
+       [](RawFilesBusy&) {}},
+      // The history's Print loads the shown result's report on the screen's thread.
+      {"the shown result's report is loaded while the rewritten files are renamed", sys::IoOp::Rename,
+       "TDITemp.dat", "silent",
+       [](RawFilesBusy& t, std::string* outcome) {
+         StoredSampleColumn column;
+         column.sampleNo = "2";
+         column.testDate = kDate;
+         ReportSnapshot s;
+         const StoredSnapshot o = LoadStoredSnapshot(*t.conn_, column, 1, &s);
+         *outcome = o == StoredSnapshot::Loaded        ? (s.histograms.present ? "read" : "none")
+                    : o == StoredSnapshot::NoRow       ? "no row"
+                    : o == StoredSnapshot::QueryFailed ? "query failed"
+                                                       : "silent";
+       },
+       [](RawFilesBusy&) {}},
+      {"the shown result's report is loaded while the copy is written", sys::IoOp::Write, "TDTemp.dat", "read",
+       [](RawFilesBusy& t, std::string* outcome) {
+         StoredSampleColumn column;
+         column.sampleNo = "2";
+         column.testDate = kDate;
+         ReportSnapshot s;
+         const StoredSnapshot o = LoadStoredSnapshot(*t.conn_, column, 1, &s);
+         *outcome = o == StoredSnapshot::Loaded ? (s.histograms.present ? "read" : "none") : "not loaded";
+         EXPECT_EQ(std::memcmp(s.histograms.wbc, RecordOfSample(2).data(), sizeof s.histograms.wbc), 0);
        },
        [](RawFilesBusy&) {}},
       {"a result renumbered while the copy is written", sys::IoOp::Write, "TDTemp.dat", "silent",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -781,6 +782,68 @@ TEST_F(ResultSaving, RawRecordThatCannotBeWrittenStoresNoRow) {
     EXPECT_EQ(Scalar("select count(*) from Person"), "0") << c.name;
     EXPECT_EQ(r.xb, XbQcOutcome::Failed) << c.name;
     EXPECT_EQ(n.texts, std::vector<std::string>{"The result could not be saved; it is not printed or sent"}) << c.name;
+  }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// A retest of a stored sample replaces its raw record in place before its row is written. When
+// the row then cannot be written (the engine refuses it, or the store was left as it is at the
+// start), the earlier result keeps its row, and with it the histograms it was counted with: the
+// record is put back, so the row is never shown, printed or sent with another count's histograms.
+TEST_F(ResultSaving, ARetestWhoseRowIsNotWrittenLeavesTheEarlierResultItsHistograms) {
+  struct Case {
+    const char* name;
+    std::function<void()> refuse, allow;
+  };
+  const Case cases[] = {
+      {"the engine refuses the row",
+       [] { Exec("create trigger no_update before update on Person begin select raise(abort, 'no update'); end"); },
+       [] { Exec("drop trigger no_update"); }},
+      {"the store is left as it is", [] { LeaveStoreAsItIs("left as it is"); }, [] { LeaveStoreAsItIs(""); }},
+  };
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  SetZentilLibraryPath(BuiltZentilPath());
+  Notices n;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from Person");
+    std::filesystem::remove(folder.file("TD.dat"));
+    std::filesystem::remove(folder.file("TDI.dat"));
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(folder.folder(), "12", &blank, &sample, &h);
+    const float earlierWbc100 = (in.counts[0].wbc[100] + in.counts[1].wbc[100]) * 0.5f;
+    {
+      CADOConn conn;
+      XbQcState xb = LoadXbQcState(conn);
+      ASSERT_TRUE(ProcessRunResult(conn, in, h, xb).Stored());
+      conn.Disconnect();
+    }
+    const std::string earlierRow = Scalar("select WBC || ' ' || TestTime from Person where SampleNo='12'");
+    // The retest: another blood (twice the cells in every WBC channel), a minute later.
+    sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 16, 30, 0, 3});
+    HistogramBuffers h2;
+    RunInputs again = NormalRun(folder.folder(), "12", &blank, &sample, &h2);
+    for (CountHistograms& count : again.counts)
+      for (uint16_t& v : count.wbc) v = static_cast<uint16_t>(v * 2);
+    for (float& v : h2.wbc) v *= 2.0f;
+    c.refuse();
+    RunResult r;
+    {
+      CADOConn conn;
+      XbQcState xb = LoadXbQcState(conn);
+      r = ProcessRunResult(conn, again, h2, xb);
+      conn.Disconnect();
+    }
+    c.allow();
+    EXPECT_FALSE(r.Stored());
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='12'"), "1");
+    EXPECT_EQ(Scalar("select WBC || ' ' || TestTime from Person where SampleNo='12'"), earlierRow);
+    HistogramBuffers back;
+    ASSERT_TRUE(ReadTestDataRecord(folder.folder(), "2026120912", &back));
+    EXPECT_FLOAT_EQ(back.wbc[100], earlierWbc100);
+    sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
   }
   SetZentilLibraryPath("");
   sys::Clock::UseReal();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "counted_sample.h"
@@ -20,6 +21,8 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "tests/support/held_io.h"
+#include "analyzer/reagent.h"
+#include "core/ado_conn.h"
 
 using namespace measurement;
 namespace fs = std::filesystem;
@@ -244,6 +247,84 @@ TEST_F(ScreenSaveStall, TheScreenStaysLiveAndTellsTheDiskWhileASaveIsHeld) {
     EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%not counted%'"), "0");
   }
+}
+
+
+// The writes the screen held behind a save (the end of test's soak count and its reagent
+// booking) are made once the save has ended. When another thread's write then holds the store
+// on a disk that stopped answering, the screen's thread gives them up after one wait of its
+// limit, not one wait for each: the screen comes back within a few seconds.
+TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
+  Sql("update SysSetting set DormancyTime=0, IsOpenSoakTips=1, SetSoakTimes=1000, SetSoakDays=1000, "
+      "SoakDaysStartDate='2026-1-5 8:0:0', DeviceTestTimes=0");
+  // X-B QC off: the save writes nothing after its row.
+  Sql("delete from XBQCSet");
+  analyzer::Reagents().SetStore(&analyzer::DataStoreReagentStore());
+  CSampleTest screen(nullptr);
+  // Another thread's write in progress, holding the writers' lock until the test lets it go.
+  std::mutex mu;
+  std::condition_variable cv;
+  bool take = false, taken = false, letGo = false;
+  std::thread other([&] {
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait(l, [&] { return take; });
+    DbLock().lock();
+    taken = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return letGo; });
+    DbLock().unlock();
+  });
+  auto release = [&] {
+    std::lock_guard<std::mutex> l(mu);
+    take = letGo = true;
+    cv.notify_all();
+  };
+  bool held = false, endTaken = false, stored = false, answered = false, savedAfter = false;
+  ASSERT_TRUE(d.RunScript(
+      [&] { screen.DoModal(); },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, screen));
+        s.Advance(3100);
+        {
+          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+          });
+          sim.PressCountKey();
+          held = disk.WaitHeld(30);
+          if (!held) return;
+          // The end of test comes while the save is held: its writes are held behind it.
+          endTaken = s.RunUntil([&] { return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready(); },
+                                10000);
+          // On the screen's thread, before it takes the save's end: the disk answers the save,
+          // and once its row is stored the other thread takes the writers' lock.
+          s.RunUntil([&] {
+            disk.Release();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(stored = Scalar("select count(*) from Person where SampleNo='1'") == "1") &&
+                   std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::unique_lock<std::mutex> l(mu);
+            take = true;
+            cv.notify_all();
+            cv.wait_for(l, std::chrono::seconds(30), [&] { return taken; });
+            return true;
+          });
+        }
+        // The screen takes the save's end and writes what it held: one wait of the screen's
+        // limit (3 s), with room for a busy machine, where a wait for each held write takes 6 s.
+        answered = ScreenThreadAnswers(5500);
+        release();
+        savedAfter = s.RunUntil([&] { return !screen.saving(); }, 20000);
+        Leave(s, screen);
+      }));
+  release();
+  other.join();
+  analyzer::Reagents().SetStore(nullptr);
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(endTaken);
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(answered) << "the screen's thread waited once for each held write";
+  EXPECT_TRUE(savedAfter);
 }
 
 }  // namespace
