@@ -4,6 +4,7 @@
 // save's deadline that the program's disk does not answer and which sample is being saved, and
 // once the disk answers stores the row and the raw record once, takes the notice back and counts
 // the next sample.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer/reagent.h"
+#include "core/ado_conn.h"
+#include "core/db_errors.h"
 #include "counted_sample.h"
 #include "measurement/count_note.h"
 #include "measurement/count_waits.h"
@@ -21,8 +25,6 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "tests/support/held_io.h"
-#include "analyzer/reagent.h"
-#include "core/ado_conn.h"
 
 using namespace measurement;
 namespace fs = std::filesystem;
@@ -280,6 +282,8 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
     cv.notify_all();
   };
   bool held = false, endTaken = false, stored = false, answered = false, savedAfter = false;
+  std::ptrdiff_t refused = -1;
+  ClearRecentDbErrors();
   ASSERT_TRUE(d.RunScript(
       [&] { screen.DoModal(); },
       [&](ui::TestDriver& s) {
@@ -311,8 +315,18 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
           });
         }
         // The screen takes the save's end and writes what it held: one wait of the screen's
-        // limit (3 s), with room for a busy machine, where a wait for each held write takes 6 s.
-        answered = ScreenThreadAnswers(5500);
+        // limit, given up and told once, where a wait for each held write tells each. Once the
+        // first refusal is told the screen's thread is asked to answer: it does when it is done
+        // with what it held, so the refusals counted then are all it made.
+        const auto refusals = [] {
+          const std::vector<std::string> told = RecentDbErrors();
+          return std::count(told.begin(), told.end(), StoreNotAnsweringText());
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (refusals() == 0 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        answered = ScreenThreadAnswers(30000);
+        refused = refusals();
         release();
         savedAfter = s.RunUntil([&] { return !screen.saving(); }, 20000);
         Leave(s, screen);
@@ -323,7 +337,8 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
   EXPECT_TRUE(held);
   EXPECT_TRUE(endTaken);
   EXPECT_TRUE(stored);
-  EXPECT_TRUE(answered) << "the screen's thread waited once for each held write";
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(refused, 1) << "the screen's thread waited once for each held write";
   EXPECT_TRUE(savedAfter);
 }
 
