@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -393,13 +394,25 @@ std::vector<std::string> TakeKeysToRemove(const std::string& folder) {
 
 namespace {
 
-bool ReadOnce(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
+// A file that is not there holds no record; one that is there and cannot be opened or read
+// tells nothing of it. Opened without blocking: something other than a file at the path (a
+// FIFO) is refused, never waited on.
+RawRead ReadOnce(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
   const RawPairPaths pair = CurrentRawPair(folder);
-  const long i = FindRawIndex(pair.index, key);
-  if (i < 0) return false;
+  sys::File index;
+  if (!index.Open(pair.index, O_RDONLY | O_NONBLOCK)) return index.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
+  struct stat st {};
+  if (::fstat(index.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
+  const long i = FindIn(index, key, nullptr);
+  if (i == -1) return RawRead::Missing;
+  if (i < 0) return RawRead::Unreadable;
   sys::File data;
-  return data.Open(pair.data, O_RDONLY) &&
-         data.ReadAt(out, kRawDataRecordSize, static_cast<off_t>(i) * kRawDataRecordSize);
+  if (!data.Open(pair.data, O_RDONLY | O_NONBLOCK)) return data.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
+  const off_t at = static_cast<off_t>(i) * kRawDataRecordSize;
+  if (::fstat(data.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
+  // An index record whose data the file does not reach (a cut-off) has no record.
+  if (st.st_size < at + static_cast<off_t>(kRawDataRecordSize)) return RawRead::Missing;
+  return data.ReadAt(out, kRawDataRecordSize, at) ? RawRead::Found : RawRead::Unreadable;
 }
 
 // Reads the key's record between two changes of the pair; waitMs < 0 waits as long as it takes.
@@ -416,8 +429,8 @@ RawRead ReadBetweenChanges(const std::string& folder, const std::string& key, ui
       else if (!c.ended.wait_until(l, deadline, settled)) return RawRead::Busy;
       continue;
     }
-    const bool found = ReadOnce(folder, key, out);
-    if (c.sequence.load() == before) return found ? RawRead::Found : RawRead::Missing;
+    const RawRead read = ReadOnce(folder, key, out);
+    if (c.sequence.load() == before) return read;
     // The pair changed while it was read: what was read may be half of each.
   }
 }

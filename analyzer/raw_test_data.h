@@ -108,8 +108,9 @@ std::vector<std::string> TakeKeysToRemove(const std::string& folder);
 
 enum class RawRead {
   Found,
-  Missing,  // the key is not indexed, its record is missing or the files cannot be read
-  Busy,     // a change of the pair stayed under way past the wait: nothing is known
+  Missing,     // the key is not indexed, or its record (or the files) are not there
+  Busy,        // a change of the pair stayed under way past the wait: nothing is known
+  Unreadable,  // the files are there but could not be opened or read: nothing is known
 };
 
 // Reads the data record of a key from the pair as CurrentRawPair finds it, without the lock: a
@@ -119,7 +120,7 @@ enum class RawRead {
 RawRead ReadRawRecordWithin(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize],
                             int64_t waitMs);
 // The same for a worker, which waits for a change under way as long as it takes; false when
-// the key is not indexed or its record is missing.
+// the key is not indexed, its record is missing or the files cannot be read.
 bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]);
 
 }  // namespace analyzer

@@ -75,6 +75,11 @@ RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const 
       if (error) *error = "a change of the raw files did not end";
       return RenumberOutcome::DiskSilent;
     }
+    // A record that could not be read may well be there: the row does not move without it.
+    if (read == analyzer::RawRead::Unreadable) {
+      if (error) *error = "the raw data files (TD.dat, TDI.dat) could not be read";
+      return RenumberOutcome::Failed;
+    }
     hasRecord = read == analyzer::RawRead::Found;
   }
   if (hasRecord) {

@@ -68,7 +68,8 @@ KeptRecompute ComputeKept(CADOConn& conn, const std::string& folder, const std::
   // Called on the screen's thread: a change of the raw files is waited for a few seconds only.
   switch (ReadTestDataRecordWithin(folder, TestDataKey(testDate, sampleNo), &c.h, analyzer::kRawScreenWaitMs)) {
     case TestDataRead::Found: break;
-    case TestDataRead::Missing: return KeptRecompute::NoRawRecord;
+    case TestDataRead::Missing:
+    case TestDataRead::Unreadable: return KeptRecompute::NoRawRecord;
     case TestDataRead::Busy: return KeptRecompute::DiskSilent;
   }
 

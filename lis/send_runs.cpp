@@ -267,12 +267,14 @@ bool SendHistograms(const SendContext& c, const SerialSample& s, uint8_t wbcTime
   measurement::HistogramBuffers h;
   const std::string folder = sys::ProgramFile("");
   // On the screen's thread: a change of the raw files under way is waited for a few seconds
-  // only; then the sample is not sent (never taken for one without raw data).
+  // only; then the sample is not sent (never taken for one without raw data), nor when the raw
+  // files cannot be read.
   switch (measurement::ReadTestDataRecordWithin(folder, measurement::TestDataKey(s.testDate, s.sampleNo), &h,
                                                 analyzer::kRawScreenWaitMs)) {
     case measurement::TestDataRead::Found: break;
     case measurement::TestDataRead::Missing: return true;
-    case measurement::TestDataRead::Busy: return false;
+    case measurement::TestDataRead::Busy:
+    case measurement::TestDataRead::Unreadable: return false;
   }
   measurement::CountInputs in;
   in.wbcTimeTenths = wbcTime;

@@ -189,7 +189,8 @@ StoredSnapshot LoadStoredSnapshot(CADOConn& conn, const StoredSampleColumn& colu
       SplitTestDataRecord(record, s.histograms.wbc, s.histograms.rbc, s.histograms.plt);
       s.histograms.present = true;
       break;
-    case analyzer::RawRead::Missing: break;
+    case analyzer::RawRead::Missing:
+    case analyzer::RawRead::Unreadable: break;  // the values are printed without histograms
     case analyzer::RawRead::Busy: return StoredSnapshot::DiskSilent;
   }
   *out = s;
