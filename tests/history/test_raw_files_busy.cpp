@@ -83,6 +83,14 @@ class RawFilesBusy : public ::testing::Test {
     return history::LoadStoredHistograms(vc, row, *conn_, dir, 50, none, none, false, 1);
   }
 
+  // The report of a stored result, as the history's Print loads it.
+  StoredSnapshot LoadReport(const std::string& sampleNo, ReportSnapshot* s) {
+    StoredSampleColumn column;
+    column.sampleNo = sampleNo;
+    column.testDate = kDate;
+    return LoadStoredSnapshot(*conn_, column, 1, s);
+  }
+
   support::ScratchProgramFolder folder{"quorvex_raw_busy_"};
   const std::string dir = folder.folder();
   std::unique_ptr<CADOConn> conn_;
@@ -119,11 +127,8 @@ TEST_F(RawFilesBusy, ScreenOperationsDuringAHeldRewriteAnswerWithinTheirWait) {
       {"the shown result's report is loaded while the rewritten files are renamed", sys::IoOp::Rename,
        "TDITemp.dat", "silent",
        [](RawFilesBusy& t, std::string* outcome) {
-         StoredSampleColumn column;
-         column.sampleNo = "2";
-         column.testDate = kDate;
          ReportSnapshot s;
-         const StoredSnapshot o = LoadStoredSnapshot(*t.conn_, column, 1, &s);
+         const StoredSnapshot o = t.LoadReport("2", &s);
          *outcome = o == StoredSnapshot::Loaded        ? (s.histograms.present ? "read" : "none")
                     : o == StoredSnapshot::NoRow       ? "no row"
                     : o == StoredSnapshot::QueryFailed ? "query failed"
@@ -132,11 +137,8 @@ TEST_F(RawFilesBusy, ScreenOperationsDuringAHeldRewriteAnswerWithinTheirWait) {
        [](RawFilesBusy&) {}},
       {"the shown result's report is loaded while the copy is written", sys::IoOp::Write, "TDTemp.dat", "read",
        [](RawFilesBusy& t, std::string* outcome) {
-         StoredSampleColumn column;
-         column.sampleNo = "2";
-         column.testDate = kDate;
          ReportSnapshot s;
-         const StoredSnapshot o = LoadStoredSnapshot(*t.conn_, column, 1, &s);
+         const StoredSnapshot o = t.LoadReport("2", &s);
          *outcome = o == StoredSnapshot::Loaded ? (s.histograms.present ? "read" : "none") : "not loaded";
          EXPECT_EQ(std::memcmp(s.histograms.wbc, RecordOfSample(2).data(), sizeof s.histograms.wbc), 0);
        },
