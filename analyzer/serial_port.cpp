@@ -50,6 +50,9 @@ struct CSerialPort::State {
   bool ended = false;  // the worker has left its loop
 
   std::atomic<bool> stop{false};
+  // Closing: the worker writes what is queued, then ends (a command queued just before the port
+  // closes, such as the leave of sample mode as a screen ends, still goes out).
+  std::atomic<bool> draining{false};
   std::atomic<bool> running{false};
   std::atomic<bool> sendError{false};
 
@@ -95,15 +98,16 @@ struct CSerialPort::State {
     while (!stop) {
       {
         std::unique_lock<std::mutex> g(lock);
-        resumed.wait(g, [&] { return !suspended || stop; });
+        resumed.wait(g, [&] { return !suspended || stop || draining; });
       }
       if (stop) break;
       WriteQueued();
-      if (stop) break;
+      if (stop || draining) break;
 
       const int seen = wake.WaitWith(port.Fd(), -1);
       if (seen == sys::WakeEvent::kInterrupted) continue;
       if (stop) break;
+      if (draining) continue;  // nothing more is delivered to an owner that closes the port
       if (seen & sys::WakeEvent::kDeviceReady) {
         const serial::IoResult r = port.Read(buf, sizeof buf, 0);
         if (r.count > 0) {
@@ -134,6 +138,18 @@ CSerialPort::~CSerialPort() { Close(); }
 
 void CSerialPort::StopWorker() {
   if (!thread_) return;
+  // What is queued is written first, for a little while; a device that takes nothing then is
+  // left as below.
+  state_->draining = true;
+  {
+    std::lock_guard<std::mutex> g(state_->lock);
+    state_->resumed.notify_all();
+  }
+  state_->Wake();
+  if (thread_->Join(kDrainWaitMs)) {
+    thread_.reset();
+    return;
+  }
   state_->stop = true;
   {
     std::lock_guard<std::mutex> g(state_->lock);

@@ -38,7 +38,9 @@ inline constexpr uint32_t kEvCts = 0x0008;
 
 class CSerialPort {
  public:
-  // How long Close waits for the worker before it lets it end on its own.
+  // How long Close lets the worker write what is queued, then how long it waits for the worker
+  // to stop before it lets it end on its own.
+  static constexpr int64_t kDrainWaitMs = 2000;
   static constexpr int64_t kStopWaitMs = 500;
   // How long one queued buffer may take to leave before it counts as a send error.
   static constexpr int kWriteTimeoutMs = 2000;
@@ -75,8 +77,8 @@ class CSerialPort {
   // Converts UTF-8 text to GBK and writes it at once, past the worker. Bytes written or 0.
   int WriteText(const std::string& utf8);
 
-  // Stops the worker (waiting at most kStopWaitMs) and releases the device; the object can
-  // be opened again. Safe to repeat.
+  // Lets the worker write what is queued (at most kDrainWaitMs), stops it (waiting at most
+  // kStopWaitMs more) and releases the device; the object can be opened again. Safe to repeat.
   void Close();
 
   // Holds or releases the worker between bytes. Both return 1.

@@ -263,6 +263,32 @@ TEST_F(SerialPortTest, HungOwnerDoesNotHangCloseNorOtherPorts) {
   other.Stop();
 }
 
+// A command queued just before the port closes (the leave of sample mode as a screen ends) goes
+// out, even when the worker is still handing the owner a byte at the close: closing writes what
+// is queued first. On the program clock nothing is given up while the test holds the owner.
+TEST_F(SerialPortTest, ACommandQueuedAsThePortClosesStillGoesOut) {
+  sys::Clock::UseManual();
+  CSerialPort port;
+  Sink sink;
+  ASSERT_EQ(OpenBoard(port, sink, sim_), 1);
+  ASSERT_EQ(port.StartReader(), 1);
+  sink.Hold(true);
+  sim_.SendRaw({0x7E});
+  ASSERT_TRUE(sink.WaitFor(1));  // the worker is inside a delivery
+  const size_t before = sim_.Received().size();
+  Queue(port, 0xAA, 0x91);
+  auto closing = std::async(std::launch::async, [&] { port.Close(); });
+  // The close is under way before the owner lets the byte go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  sink.Hold(false);
+  ASSERT_EQ(closing.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_TRUE(sim_.WaitForReceived(before + 1, 3000)) << "the queued command was dropped at the close";
+  const auto got = sim_.Received();
+  EXPECT_EQ(got.back()[1], 0xAA);
+  EXPECT_EQ(got.back()[2], 0x91);
+  EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(SerialPortTest, AFailedWriteIsASendErrorInTheTrace) {
   CSerialPort port;
   Sink sink;
