@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -10,7 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/sys/path_map.h"
@@ -93,28 +100,69 @@ bool WholeLibrary(int fd, off_t size, off_t& loadedEnd, std::string& why) {
   return true;
 }
 
-// What the loader reads of `path` (its headers and the segments it maps; not the sections it
-// leaves alone, the debugging information among them) copied into an anonymous memory file,
-// sealed against any change; -1 with the reason in `why` when it cannot be, when the file is not
-// a whole library, or when it changed while it was read (its size, its inode or its times differ
-// after the copy: a writer was at it).
-int PrivateCopy(const std::string& path, std::string& why) {
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+         SameTime(a.st_ctim, b.st_ctim);
+}
+
+// Copies the library open as `source` (`before` its state when opened, checked to be a whole
+// library ending where `loadedEnd` says) into `copy`: `length` bytes of it, at least what the
+// loader reads. False with the reason in `why` when it cannot be read, or when it changed while it
+// was read (its size, its inode or its times differ after the copy: a writer was at it). The copy
+// is looked at again: what it holds is what will run.
+bool CopyLibrary(int source, const struct stat& before, off_t loadedEnd, off_t length, int copy, std::string& why) {
+  off_t copied = 0;
+  bool readError = false;
+  while (copied < length) {
+    const ssize_t n = sendfile(copy, source, nullptr, static_cast<size_t>(length - copied));
+    if (n > 0) {
+      copied += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    readError = n < 0;
+    break;
+  }
+  const int readErrno = errno;
+  struct stat after {};
+  const bool changed = fstat(source, &after) != 0 || !SameFile(after, before) || copied != length;
+  off_t copyEnd = 0;
+  if (readError) {
+    why = std::string("cannot read it: ") + std::strerror(readErrno);
+  } else if (changed || (WholeLibrary(copy, before.st_size, copyEnd, why) && copyEnd != loadedEnd)) {
+    why = "it was being written while it was read";
+  } else {
+    return copyEnd == loadedEnd;
+  }
+  return false;
+}
+
+// Opens `path` as a library to be copied: its descriptor, its state and where what the loader
+// reads ends; -1 with the reason when it is no whole library.
+int OpenLibrary(const std::string& path, struct stat& before, off_t& loadedEnd, std::string& why) {
   const int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) {
     why = std::strerror(errno);
     return -1;
   }
-  struct stat before {};
-  off_t loadedEnd = 0;
   if (fstat(source, &before) != 0 || !S_ISREG(before.st_mode)) {
     why = "not a regular file";
-    close(source);
-    return -1;
+  } else if (WholeLibrary(source, before.st_size, loadedEnd, why)) {
+    return source;
   }
-  if (!WholeLibrary(source, before.st_size, loadedEnd, why)) {
-    close(source);
-    return -1;
-  }
+  close(source);
+  return -1;
+}
+
+// What the loader reads of `path` (its headers and the segments it maps; not the sections it
+// leaves alone, the debugging information among them) copied into an anonymous memory file,
+// sealed against any change; -1 with the reason in `why` when it cannot be, when the file is not
+// a whole library, or when it changed while it was read.
+int MemoryCopy(const std::string& path, std::string& why) {
+  struct stat before {};
+  off_t loadedEnd = 0;
+  const int source = OpenLibrary(path, before, loadedEnd, why);
+  if (source < 0) return -1;
   const std::string name = path.substr(path.rfind('/') + 1);
   unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
 #ifdef MFD_EXEC
@@ -129,30 +177,9 @@ int PrivateCopy(const std::string& path, std::string& why) {
     close(source);
     return -1;
   }
-  off_t copied = 0;
-  bool readError = false;
-  while (copied < loadedEnd) {
-    const ssize_t n = sendfile(copy, source, nullptr, static_cast<size_t>(loadedEnd - copied));
-    if (n > 0) {
-      copied += n;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    readError = n < 0;
-    break;
-  }
-  struct stat after {};
-  const bool changed = fstat(source, &after) != 0 || after.st_size != before.st_size || after.st_ino != before.st_ino ||
-                       !SameTime(after.st_mtim, before.st_mtim) || !SameTime(after.st_ctim, before.st_ctim) ||
-                       copied != loadedEnd;
+  const bool copied = CopyLibrary(source, before, loadedEnd, loadedEnd, copy, why);
   close(source);
-  // The copy is looked at again: what it holds is what will run.
-  off_t copyEnd = 0;
-  if (readError) {
-    why = std::string("cannot read it: ") + std::strerror(errno);
-  } else if (changed || (WholeLibrary(copy, before.st_size, copyEnd, why) && copyEnd != loadedEnd)) {
-    why = "it was being written while it was read";
-  } else if (copyEnd == loadedEnd) {
+  if (copied) {
     fcntl(copy, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return copy;
   }
@@ -160,7 +187,174 @@ int PrivateCopy(const std::string& path, std::string& why) {
   return -1;
 }
 
+// Private copies kept as files of their own, whole (with their symbols, so that a profiler or a
+// crash report names what runs in them), in a folder of this process in memory (/dev/shm, else
+// the temporary folder): one per library file, made when the file is first loaded and anew when a
+// look at the file finds it changed, so that a load does not read the file again. What makes a
+// kept copy false: the file written over in place, which moves its change time (and its size or
+// modification time), or replaced (another inode). A file changed less than the settle time before
+// it was copied is copied again at each load: a change within the same tick of the file system's
+// clock would leave its times as they were. The folder and what is in it are this process's
+// user's alone; a copy whose own file is not as it was written is made anew.
+struct KeptCopy {
+  struct stat source {};  // the library file when it was copied
+  std::string path;       // the copy
+  struct stat copy {};    // the copy as written
+  std::chrono::nanoseconds settled{0};  // how long before the copy the file had last changed
+};
+
+std::mutex g_keptLock;
+std::map<std::string, KeptCopy> g_kept;
+std::chrono::milliseconds g_settle{2000};
+bool g_keptCopiesLoad = true;  // false once a kept copy would not load where a copy in memory did
+uint64_t g_nextCopy = 0;
+
+constexpr char kFolderPrefix[] = "quorvex-libs-";
+
+void RemoveCopy(const std::string& file) {
+  unlink(file.c_str());
+  rmdir(file.substr(0, file.rfind('/')).c_str());
+}
+
+// Removes the folder of copies `folder` and what is in it (one folder a copy, the copy in it).
+void RemoveFolder(const std::string& folder) {
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string sub = e->d_name;
+      if (sub == "." || sub == "..") continue;
+      if (DIR* inner = opendir((folder + "/" + sub).c_str())) {
+        while (dirent* f = readdir(inner)) {
+          if (std::strcmp(f->d_name, ".") != 0 && std::strcmp(f->d_name, "..") != 0)
+            unlink((folder + "/" + sub + "/" + f->d_name).c_str());
+        }
+        closedir(inner);
+      }
+      rmdir((folder + "/" + sub).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(folder.c_str());
+}
+
+// The folder of this process's copies, removed when the process ends (by the process that made
+// it, not by a child forked from it); "" when none can be made.
+class CopyFolder {
+ public:
+  ~CopyFolder() {
+    if (!path_.empty() && getpid() == owner_) RemoveFolder(path_);
+  }
+  const std::string& Path() {
+    if (tried_ && owner_ == getpid()) return path_;
+    // A child forked from the process that made the folder makes one of its own.
+    tried_ = true;
+    path_.clear();
+    owner_ = getpid();
+    struct stat st {};
+    std::string base = "/dev/shm";
+    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(base.c_str(), W_OK | X_OK) != 0) {
+      const char* tmp = std::getenv("TMPDIR");
+      base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
+    RemoveLeftFolders(base);
+    std::string name = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+    if (mkdtemp(name.data()) != nullptr) path_ = name;
+    return path_;
+  }
+
+ private:
+  // Folders of this user's processes that ended without removing theirs (killed, or the power cut).
+  static void RemoveLeftFolders(const std::string& base) {
+    DIR* d = opendir(base.c_str());
+    if (d == nullptr) return;
+    const size_t prefix = std::strlen(kFolderPrefix);
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.compare(0, prefix, kFolderPrefix) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
+      struct stat st {};
+      const std::string folder = base + "/" + name;
+      if (pid <= 0 || pid == getpid() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+          st.st_uid != geteuid())
+        continue;
+      if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveFolder(folder);
+    }
+    closedir(d);
+  }
+
+  std::string path_;
+  pid_t owner_ = 0;
+  bool tried_ = false;
+};
+
+CopyFolder g_folder;
+
+enum class CopyOutcome { Made, Refused, NoRoom };
+
+// Under g_keptLock: the kept copy of `path`, made anew when there is none or the file changed.
+// Refused (with the reason) when the file cannot be opened or is no whole library; NoRoom when no
+// copy could be kept as a file here (the caller then takes a copy in memory).
+CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::string& why) {
+  struct stat now {};
+  if (stat(path.c_str(), &now) != 0) {
+    why = std::strerror(errno);
+    return CopyOutcome::Refused;
+  }
+  auto kept = g_kept.find(path);
+  if (kept != g_kept.end()) {
+    struct stat copyNow {};
+    if (kept->second.settled >= g_settle && SameFile(now, kept->second.source) && stat(kept->second.path.c_str(), &copyNow) == 0 &&
+        SameFile(copyNow, kept->second.copy)) {
+      copyPath = kept->second.path;
+      return CopyOutcome::Made;
+    }
+    RemoveCopy(kept->second.path);
+    g_kept.erase(kept);
+  }
+  const std::string& folder = g_folder.Path();
+  if (folder.empty()) return CopyOutcome::NoRoom;
+  struct stat before {};
+  off_t loadedEnd = 0;
+  const int source = OpenLibrary(path, before, loadedEnd, why);
+  if (source < 0) return CopyOutcome::Refused;
+  const std::string sub = folder + "/" + std::to_string(++g_nextCopy);
+  const std::string file = sub + "/" + path.substr(path.rfind('/') + 1);
+  int copy = -1;
+  if (mkdir(sub.c_str(), 0700) == 0) copy = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+  if (copy < 0) {
+    close(source);
+    rmdir(sub.c_str());
+    return CopyOutcome::NoRoom;
+  }
+  // The whole file, so that its symbols are there for whoever names what runs in it.
+  const bool copied = CopyLibrary(source, before, loadedEnd, before.st_size, copy, why);
+  close(source);
+  KeptCopy made;
+  made.source = before;
+  made.path = file;
+  timespec clock {};
+  clock_gettime(CLOCK_REALTIME, &clock);
+  // A change time ahead of the clock (the date moved back) counts as not settled.
+  made.settled = std::chrono::seconds(clock.tv_sec - before.st_ctim.tv_sec) +
+                 std::chrono::nanoseconds(clock.tv_nsec - before.st_ctim.tv_nsec);
+  const bool written = copied && fchmod(copy, 0500) == 0 && fstat(copy, &made.copy) == 0;
+  close(copy);
+  if (!written) {
+    // Out of room, or the file changed while it was read: the copy in memory reads it again and
+    // says which.
+    RemoveCopy(file);
+    return CopyOutcome::NoRoom;
+  }
+  copyPath = file;
+  g_kept[path] = made;
+  return CopyOutcome::Made;
+}
+
 }  // namespace
+
+void SetPrivateCopySettleTime(std::chrono::milliseconds settle) {
+  std::lock_guard<std::mutex> lock(g_keptLock);
+  g_settle = settle;
+}
 
 DynamicLibrary::~DynamicLibrary() { Unload(); }
 
@@ -184,18 +378,41 @@ bool DynamicLibrary::LoadFrom(const std::string& nameOrPath, bool privateCopy) {
     FileIdentity identity;
     if (!searched && !Identify(c, identity)) continue;
     int copy = -1;
+    std::string file = c;
+    // Held to the load: a copy made anew meanwhile on another thread removes the one named here.
+    std::unique_lock<std::mutex> keptLock;
     if (privateCopy && !searched) {
+      keptLock = std::unique_lock<std::mutex>(g_keptLock);
       std::string why;
-      copy = PrivateCopy(c, why);
-      if (copy < 0) {
+      const CopyOutcome outcome = g_keptCopiesLoad ? KeptCopyOf(c, file, why) : CopyOutcome::NoRoom;
+      if (outcome == CopyOutcome::Refused) {
         error_ = "cannot load " + c + ": " + why;
         return false;
       }
+      if (outcome == CopyOutcome::NoRoom) {
+        copy = MemoryCopy(c, why);
+        if (copy < 0) {
+          error_ = "cannot load " + c + ": " + why;
+          return false;
+        }
+        // A copy in memory is loaded through its descriptor's name, which the loader opens as a file.
+        file = "/proc/self/fd/" + std::to_string(copy);
+      }
     }
-    // A copy is loaded through its descriptor's name, which the loader opens as a file.
-    const std::string file = copy < 0 ? c : "/proc/self/fd/" + std::to_string(copy);
     dlerror();
     void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr && copy < 0 && file != c) {
+      // A kept copy that does not load where the same bytes in memory do (a folder whose files may
+      // not run): copies are taken in memory from now on.
+      std::string why;
+      copy = MemoryCopy(c, why);
+      if (copy >= 0) {
+        const std::string memory = "/proc/self/fd/" + std::to_string(copy);
+        dlerror();
+        h = dlopen(memory.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (h != nullptr) g_keptCopiesLoad = false;
+      }
+    }
     if (h) {
       handle_ = h;
       copyFd_ = copy;

@@ -7,6 +7,7 @@
 // search), so a caller may keep the name it has always used. Paths go through MapPath.
 #include <sys/types.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -23,11 +24,16 @@ class DynamicLibrary {
   // already loaded in this object is unloaded first.
   bool Load(const std::string& nameOrPath);
   // The same, but a library found as a file (a path, or the program folder) is loaded from a
-  // private copy of its bytes, read once into an anonymous memory file of this process: writing
-  // over the file in place afterwards (a copy onto it keeps its inode, so a mapping of the file
-  // itself would see the new bytes) never changes what runs. A file that changed while it was
-  // read, or that is not a whole library (one still being written), is not loaded: false with the
-  // reason in Error(). A library left to the system's search is loaded from its file as Load does.
+  // private copy of its bytes: writing over the file in place afterwards (a copy onto it keeps its
+  // inode, so a mapping of the file itself would see the new bytes) never changes what runs. The
+  // copy is a file of this process's own, whole, in memory (/dev/shm, else the temporary folder),
+  // so that tools name what runs in it; it is kept for the next loads of the same file while a
+  // look at the file finds it unchanged (device, inode, size, modification and change times) and
+  // its last change had settled when it was copied; else a new copy is made. Where no such file
+  // can be made or loaded, the copy is an anonymous memory file, sealed. A file that changed while
+  // it was read, or that is not a whole library (one still being written), is not loaded: false
+  // with the reason in Error(). A library left to the system's search is loaded from its file as
+  // Load does.
   bool LoadPrivateCopy(const std::string& nameOrPath);
   // The address of an exported symbol, or null (with the reason in Error()).
   void* Symbol(const std::string& name);
@@ -66,5 +72,10 @@ class DynamicLibrary {
   FileIdentity loadedFile_;
   bool identified_ = false;
 };
+
+// How long a library file must have stood unchanged before its private copy is kept for the next
+// loads (2 s by default: a change within one tick of the file system's clock leaves its times as
+// they were); for tests.
+void SetPrivateCopySettleTime(std::chrono::milliseconds settle);
 
 }  // namespace sys

@@ -1,4 +1,7 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -6,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "platform/sys/dynlib.h"
 #include "platform/sys/program_dir.h"
@@ -158,6 +162,126 @@ TEST(DynamicLibrary, APrivateCopyRunsWhatWasLoadedWhateverIsWrittenOverItsFile) 
   EXPECT_TRUE(first.Unload());
   EXPECT_STREQ(secondName(), "qx-testlib-other");
   sys::SetProgramDir("");
+}
+
+// The file the loader mapped for `symbol`: what a profiler or a crash report names.
+std::string MappedFile(void* symbol) {
+  Dl_info info{};
+  return dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A private copy is a file of its own holding the whole library (its symbols too), kept for the
+// next loads while the library file stays as it was, and made anew when the file was written over,
+// when the copy itself was touched, or at each load while the file's last change had not settled
+// when it was copied (a change in the same tick of the file system's clock leaves the times).
+TEST(DynamicLibrary, APrivateCopyIsAWholeFileKeptWhileTheLibraryStaysAsItWas) {
+  testutil::TempDir dir;
+  const std::string library = dir / "QxTest.so";
+  std::filesystem::copy_file(QXSYS_TESTLIB, library);
+  using NameProc = const char* (*)();
+  const auto loadedName = [&](sys::DynamicLibrary& lib, std::string& mapped) -> std::string {
+    if (!lib.LoadPrivateCopy(library)) return "not loaded: " + lib.Error();
+    const auto name = lib.Function<NameProc>("QxTestName");
+    if (name == nullptr) return "no QxTestName";
+    mapped = MappedFile(reinterpret_cast<void*>(name));
+    return name();
+  };
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
+  // Clock ticks apart from the file's creation and from each write below.
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  tick();
+
+  sys::DynamicLibrary a, b, c, d, e;
+  std::string first, kept, other, again, unsettled, unsettledAgain;
+  EXPECT_EQ(loadedName(a, first), "qx-testlib");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, library);
+  EXPECT_EQ(first.substr(first.rfind('/')), "/QxTest.so") << first;
+  EXPECT_EQ(Bytes(first), Bytes(QXSYS_TESTLIB)) << "the whole library, symbols and all";
+  EXPECT_TRUE(a.Unload());
+  EXPECT_EQ(loadedName(b, kept), "qx-testlib");
+  EXPECT_EQ(kept, first) << "the file unchanged: its copy is loaded again";
+
+  tick();
+  WriteOver(QXSYS_TESTLIB_OTHER, library);
+  EXPECT_EQ(loadedName(c, other), "qx-testlib-other");
+  EXPECT_NE(other, first);
+  EXPECT_FALSE(std::filesystem::exists(first)) << "the copy of what the file held before is let go";
+  EXPECT_STREQ(b.Function<NameProc>("QxTestName")(), "qx-testlib") << "what was loaded keeps running";
+
+  // The copy itself written to (its owner may): it is not loaded again as it is.
+  EXPECT_TRUE(c.Unload());
+  {
+    std::filesystem::permissions(other, std::filesystem::perms::owner_all);
+    std::ofstream spoil(other, std::ios::binary | std::ios::in);
+    spoil.seekp(0);
+    spoil.write("\0\0\0\0", 4);
+  }
+  EXPECT_EQ(loadedName(d, again), "qx-testlib-other");
+  EXPECT_NE(again, other);
+
+  // Not settled when copied: every load copies the file anew.
+  sys::SetPrivateCopySettleTime(std::chrono::hours(1));
+  EXPECT_TRUE(d.Unload());
+  EXPECT_EQ(loadedName(d, unsettled), "qx-testlib-other");
+  EXPECT_EQ(loadedName(e, unsettledAgain), "qx-testlib-other");
+  EXPECT_NE(unsettled, again);
+  EXPECT_NE(unsettledAgain, unsettled);
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+}
+
+// A process that ended without removing its copies (killed, or the power cut) leaves their folder:
+// the next process of the same user that keeps a copy removes it, and never another's in use.
+TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
+  testutil::TempDir dir;
+  const std::string library = dir / "QxLeft.so";
+  std::filesystem::copy_file(QXSYS_TESTLIB, library);
+  const auto childLoads = [&](bool endAbruptly) -> std::string {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pipeFds[0]);
+      sys::DynamicLibrary lib;
+      std::string mapped;
+      if (lib.LoadPrivateCopy(library)) mapped = MappedFile(lib.Symbol("QxTestAdd"));
+      const ssize_t written = write(pipeFds[1], mapped.data(), mapped.size());
+      close(pipeFds[1]);
+      if (endAbruptly || written < 0) _exit(0);  // nothing of the process's own end runs
+      lib.Unload();
+      exit(0);
+    }
+    close(pipeFds[1]);
+    std::string mapped;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) mapped.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return mapped;
+  };
+  // This process's own copy is of another file: a child keeps its copies in a folder of its own.
+  std::filesystem::copy_file(QXSYS_TESTLIB, dir / "QxMine.so");
+  sys::DynamicLibrary mine;
+  ASSERT_TRUE(mine.LoadPrivateCopy(dir / "QxMine.so")) << mine.Error();
+  const std::string own = MappedFile(mine.Symbol("QxTestAdd"));
+
+  const std::string left = childLoads(true);
+  ASSERT_FALSE(left.empty());
+  EXPECT_NE(left, own);
+  EXPECT_TRUE(std::filesystem::exists(left)) << "an abrupt end removes nothing";
+  const std::string next = childLoads(false);
+  ASSERT_FALSE(next.empty());
+  EXPECT_FALSE(std::filesystem::exists(left)) << "the next process removed what the ended one left";
+  EXPECT_FALSE(std::filesystem::exists(next)) << "a process that ends as it should removes its own";
+  EXPECT_TRUE(std::filesystem::exists(own)) << "the copies of a process still running stay";
+  EXPECT_EQ(mine.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
 }
 
 // A copy onto the library caught before its end leaves the first bytes of the new file: such a
