@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 
 #include "platform/sys/dynlib.h"
 
@@ -29,16 +30,32 @@ ZentilPreload::ZentilPreload() = default;
 ZentilPreload::~ZentilPreload() { Release(); }
 
 void ZentilPreload::Load(const std::string& library) {
-  if (Holds(library)) return;
+  if (library_ == library && (loader_.joinable() || lib_ != nullptr)) return;
   Release();
-  std::lock_guard<std::mutex> lock(g_callLock);
-  std::unique_ptr<sys::DynamicLibrary> lib = Acquire(library);
-  if (!lib) return;
   library_ = library;
-  lib_ = std::move(lib);
+  const auto load = [this, library] {
+    std::lock_guard<std::mutex> lock(g_callLock);
+    lib_ = Acquire(library);
+  };
+  try {
+    loader_ = std::thread(load);
+  } catch (const std::system_error&) {
+    load();  // no thread to be had: loaded here, as before
+  }
+}
+
+void ZentilPreload::Settle() {
+  if (loader_.joinable()) loader_.join();
+  if (lib_ == nullptr) library_.clear();
+}
+
+bool ZentilPreload::Holds(const std::string& library) {
+  Settle();
+  return lib_ != nullptr && library_ == library;
 }
 
 void ZentilPreload::Release() {
+  Settle();
   if (!lib_) return;
   std::lock_guard<std::mutex> lock(g_callLock);
   lib_.reset();

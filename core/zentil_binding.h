@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace sys {
 class DynamicLibrary;
@@ -41,24 +42,30 @@ ZentilCallStatus WithZentilEntry(const std::string& library, const char* entry, 
 
 // A library loaded ahead of the use it is meant for, so that the use does not wait for the
 // load: a count loads it when its first histogram has come, while the others are still on the
-// line. A ZentilUse of the same library takes it over; one that no use took is let go by
-// Release or at the end of its owner. Loading and unloading hold the call lock, as a call's own.
+// line. The load runs on a thread of its own (the caller's thread does not wait for the file's
+// copy nor for the loader); whatever asks what is held (Holds, a use taking it over, Release, the
+// end of the owner) waits for a load under way first. A ZentilUse of the same library takes it
+// over; one that no use took is let go by Release or at the end of its owner. Loading and
+// unloading hold the call lock, as a call's own.
 class ZentilPreload {
  public:
   ZentilPreload();
   ~ZentilPreload();
   ZentilPreload(const ZentilPreload&) = delete;
   ZentilPreload& operator=(const ZentilPreload&) = delete;
-  // Loads `library` unless it is held here already (another library held is unloaded first).
-  // A library that cannot be loaded is not held: the use loads, and reports, as without this.
+  // Starts loading `library` unless it is held or under way here already (another library held
+  // is let go first). A library that cannot be loaded is not held: the use loads, and reports, as
+  // without this.
   void Load(const std::string& library);
   void Release();
-  bool Holds(const std::string& library) const { return lib_ != nullptr && library_ == library; }
+  bool Holds(const std::string& library);
 
  private:
   friend class ZentilUse;
+  void Settle();  // waits for a load under way
   std::string library_;
   std::unique_ptr<sys::DynamicLibrary> lib_;
+  std::thread loader_;
 };
 
 // One use of `library` on this thread: the first call loads it (a call that cannot load it

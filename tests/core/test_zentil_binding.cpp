@@ -129,4 +129,16 @@ TEST(ZentilBinding, AUseTakesOverWhatWasLoadedAheadForItsLibraryOnly) {
   EXPECT_EQ(ZentilLoadCount() - before, 4u);
 }
 
+// The load ahead runs on a thread of its own: the caller goes on while the library is loaded, even
+// while a call of the library holds the call lock on the caller's own thread.
+TEST(ZentilBinding, ALoadAheadDoesNotHoldItsCaller) {
+  ZentilPreload ahead;
+  EXPECT_EQ(CallZentilEntry("libc.so.6", "abs", [&](void*) { ahead.Load("libm.so.6"); }), ZentilCallStatus::Computed);
+  EXPECT_TRUE(ahead.Holds("libm.so.6"));
+  const ZentilUse use("libm.so.6", ahead);
+  const uint64_t before = ZentilLoadCount();
+  EXPECT_EQ(CallZentilEntry("libm.so.6", "cos", [](void*) {}), ZentilCallStatus::Computed);
+  EXPECT_EQ(ZentilLoadCount(), before) << "the use runs on what was loaded ahead";
+}
+
 }  // namespace
