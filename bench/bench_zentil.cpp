@@ -12,9 +12,10 @@
 // the file, calls and unloads it, and a count's end, whose use takes over the library loaded
 // while the count's last histograms were still on the line (that load is left out of the time,
 // as it is out of the count's way to its result). Beside it, that load ahead itself with its
-// unload, as the binding makes it (the file's bytes copied into a memory file of the process and the
-// copy loaded, so that the file written over in place during the count changes nothing), and the
-// load of the file itself as it was made before, for the copy's cost.
+// unload, as the binding makes it (from the process's private copy of the file, kept while the file
+// stays as it was, so that the file written over in place during the count changes nothing), with
+// the share of it its caller waits for (the load itself runs on a thread of its own), and the load
+// of the file itself, for the copy's cost.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -40,6 +41,7 @@ double gMicrosecondsBinding = -1.0;
 double gMicrosecondsPreloadedUse = -1.0;
 double gMicrosecondsLoadAhead = -1.0;
 double gMicrosecondsLoadFile = -1.0;
+double gMicrosecondsLoadAheadStart = -1.0;
 
 std::vector<std::unique_ptr<zentil_test::VariedCount>> MakeCounts() {
   std::vector<std::unique_ptr<zentil_test::VariedCount>> counts;
@@ -124,7 +126,11 @@ void ThroughTheBinding(benchmark::State& state, bool preloaded) {
   double spentUs = 0.0;
   for (auto _ : state) {
     ZentilPreload ahead;
-    if (preloaded) ahead.Load(measurement::ZentilLibraryPath());
+    if (preloaded) {
+      ahead.Load(measurement::ZentilLibraryPath());
+      // The RBC and PLT frames take longer on the line than the load ahead: it is done by the end.
+      ahead.Holds(measurement::ZentilLibraryPath());
+    }
     const auto t0 = std::chrono::steady_clock::now();
     measurement::ZentilStatus status;
     {
@@ -155,12 +161,14 @@ void LoadAhead(benchmark::State& state, bool binding) {
   const std::string path = QUORVEX_ZENTIL_PATH;
   long loads = 0;
   double spentUs = 0.0;
+  double startUs = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bool loaded = false;
     if (binding) {
       ZentilPreload ahead;
       ahead.Load(path);
+      startUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       loaded = ahead.Holds(path);
       ahead.Release();
     } else {
@@ -178,6 +186,7 @@ void LoadAhead(benchmark::State& state, bool binding) {
     ++loads;
   }
   if (loads > 0) (binding ? gMicrosecondsLoadAhead : gMicrosecondsLoadFile) = spentUs / static_cast<double>(loads);
+  if (loads > 0 && binding) gMicrosecondsLoadAheadStart = startUs / static_cast<double>(loads);
 }
 void BM_LoadAheadThroughTheProgramsBinding(benchmark::State& state) { LoadAhead(state, true); }
 void BM_LoadOfTheFileItself(benchmark::State& state) { LoadAhead(state, false); }
@@ -230,5 +239,8 @@ int main(int argc, char** argv) {
     std::printf("A count's load ahead and unload through the program's binding (a private copy of the file): %.1f us; "
                 "the file itself loaded and unloaded: %.1f us\n",
                 gMicrosecondsLoadAhead, gMicrosecondsLoadFile);
+  if (gMicrosecondsLoadAheadStart >= 0.0)
+    std::printf("Of the load ahead, the time its caller (the screen's thread, as a histogram comes) spends: %.1f us\n",
+                gMicrosecondsLoadAheadStart);
   return 0;
 }
