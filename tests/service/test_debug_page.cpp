@@ -503,10 +503,11 @@ TEST_F(DebugScreenTest, LeavingTab1ResetsAMovedBoardEveryTime) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// The board on the program clock: it works on the test's counts only as the clock moves, so the
-// operator's Exit comes while the test runs.
+// The board on the program clock takes 5 s over each count: it works on the test's counts only as
+// the clock moves, so the operator's Exit comes while the test runs.
 TEST_F(DebugScreenTest, TheRepeatTestRunsItsCountsOnTheBoard) {
   sim.UseProgramClock();
+  sim.SetAckDelay(0x01, 5000);
   CDebugSel screen(nullptr);
   int done = 0;
   bool refusedExit = false;
