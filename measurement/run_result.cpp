@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -13,6 +14,7 @@
 #include "measurement/kept_inputs.h"
 #include "measurement/kept_limits.h"
 #include "measurement/patient/patient_input.h"
+#include "measurement/retest_keep.h"
 #include "measurement/screen/sample_globals.h"
 #include "platform/sys/clock.h"
 #include "core/person_row.h"
@@ -190,11 +192,44 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   // count of the number overwrites. A raw record that cannot be written stores no row: the
   // result would be one that cannot be re-adjusted or reprinted with its histograms.
   std::string error;
-  // A retest replaces the earlier result's record in place. It is kept here and put back should
-  // the row not be written: the earlier result keeps its row, and must keep its histograms.
+  // A retest replaces the earlier result's record in place. It is put back should the row not be
+  // written: the earlier result keeps its row, and must keep its histograms. While its row is
+  // the sample's stored result the earlier record is also kept on the disk beside the count's
+  // note (retest_keep.h), so that a cut before the row is written leaves it to the next start to
+  // put back.
   const std::string key = TestDataKey(r.testDate, in.sampleNo);
   HistogramBuffers earlier;
   const bool hadEarlier = !key.empty() && ReadTestDataRecord(in.folder, key, &earlier);
+  std::optional<RetestEarlier> kept;
+  std::string earlierTime;
+  if (hadEarlier && StoredTestTime(conn, in.sampleNo, r.testDate, &earlierTime)) {
+    kept = RetestEarlier{in.sampleNo, r.testDate, earlierTime, r.testTime, earlier};
+    if (!KeepEarlierRecord(in.folder, &*kept, &error)) {
+      // Written over without it, the earlier result could lose its histograms to a cut: the
+      // record is not replaced, and so no row is stored, as when the raw file refuses it.
+      r.saveError = error;
+      WriteLog(r.saveError, stamp);
+      r.save = SaveStatus::Failed;
+      r.xb = XbQcOutcome::Failed;
+      notice(NotSavedText(in.language));
+      return;
+    }
+  }
+  // Puts the earlier record back after the retest's record or row failed; told when it cannot
+  // be (its kept copy then stays for the next start to try again).
+  const auto putBack = [&] {
+    std::string why;
+    if (kept) {
+      if (!PutBackEarlierRecord(in.folder, *kept, &why)) {
+        WriteLog(std::string(kRetestKeepFile) + ": " + why, stamp);
+        return EarlierRecordNotPutBackText(*kept, in.language);
+      }
+      if (!DropEarlierRecord(in.folder, in.sampleNo, r.testDate, &why)) WriteLog(why, stamp);
+    } else if (hadEarlier && WriteTestDataRecord(in.folder, key, earlier, &why) != TestDataWrite::Written) {
+      WriteLog("TD.dat: the earlier record of sample " + in.sampleNo + " could not be put back: " + why, stamp);
+    }
+    return std::string();
+  };
   r.testData = WriteTestDataRecord(in.folder, key, h, &error);
   if (r.testData != TestDataWrite::Written) {
     // Named after the file that failed: the index or the data file.
@@ -202,7 +237,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     WriteLog(r.saveError, stamp);
     r.save = SaveStatus::Failed;
     r.xb = XbQcOutcome::Failed;
+    // A write that failed part way may have changed the earlier record.
+    const std::string notPutBack = kept ? putBack() : std::string();
     notice(NotSavedText(in.language));
+    if (!notPutBack.empty()) notice(notPutBack);
     return;
   }
 
@@ -221,10 +259,14 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     r.row.keptInputs = KeptInputsText(kept);
   }
   r.save = SavePersonRow(conn, r.row, &r.saveError);
-  if (r.save == SaveStatus::Failed && hadEarlier) {
+  std::string notPutBack;
+  if (r.save == SaveStatus::Failed) {
+    notPutBack = putBack();
+  } else if (kept) {
+    // The retest's row is the stored result now, with its own record. An entry left by a
+    // removal that failed is settled by the next start (the row is the retest's).
     std::string why;
-    if (WriteTestDataRecord(in.folder, key, earlier, &why) != TestDataWrite::Written)
-      WriteLog("TD.dat: the earlier record of sample " + in.sampleNo + " could not be put back: " + why, stamp);
+    if (!DropEarlierRecord(in.folder, in.sampleNo, r.testDate, &why)) WriteLog(why, stamp);
   }
   if (r.save == SaveStatus::Inserted) r.person = InsertedPersonPatient(r.row.referValue);
   // A kept count whose row was not written has no place: it will never be computed.
@@ -238,6 +280,8 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     r.xb = XbQcOutcome::Failed;
     WriteLog("Person: " + r.saveError, stamp);
     notice(NotSavedText(in.language));
+    // Last, so the message line shows it beside the result's own notice.
+    if (!notPutBack.empty()) notice(notPutBack);
   } else if (!r.Storable()) {
     r.xb = XbQcOutcome::Incomplete;
   } else {

@@ -174,7 +174,11 @@ bool CBackDoor::PreTranslateMessage(ui::Message& msg) {
 }
 
 void CBackDoor::OnCancel() {
-  if (!DebugExitAllowed) return;
+  if (!DebugExitAllowed) {
+    // The repeat test of the other page runs: the debug screen is left once it has ended.
+    analyzer::ShowBox(this, RepeatTestRunningText(AppSettings.LanguageIndex), analyzer::BoxIcon::None);
+    return;
+  }
   if (Window* w = GetDlgItem(ui::IDCANCEL)) w->EnableWindow(false);
   conn_.Disconnect();
   if (close_) close_();

@@ -144,6 +144,29 @@ bool EngineeringDebug::RefusedWhileRestoring() {
   return true;
 }
 
+bool EngineeringDebug::RefusedWhileAwaiting() {
+  // One operation awaited at a time: a second would replace the first one's wait, whose answer
+  // would then be ignored and whose give-up never named.
+  if (RefusedWhileRestoring()) return true;
+  if (commandIdle_) return false;
+  host_.Message(OperationNotFinishedText(AppSettings.LanguageIndex), BoxIcon::None);
+  return true;
+}
+
+std::string RepeatTestRunningText(int lang) {
+  return PickText(lang, "重复测试进行中，请先停止测试！", "The repeat test is running, please stop it first!",
+                  "¡La prueba repetida está en curso, deténgala primero!",
+                  "Le test répété est en cours, veuillez d'abord l'arrêter!",
+                  "Триває повторний тест, спочатку зупиніть його!");
+}
+
+std::string RepeatTestStoppingText(int lang) {
+  return PickText(lang, "重复测试将在本次计数结束后停止！", "The repeat test stops when the count under way ends!",
+                  "¡La prueba repetida se detiene al terminar el recuento en curso!",
+                  "Le test répété s'arrête à la fin du comptage en cours!",
+                  "Повторний тест зупиниться після завершення поточного підрахунку!");
+}
+
 void EngineeringDebug::OnSwitch(int which) {
   if (which < 0 || which > 2 || RefusedWhileRestoring()) return;
   const uint8_t s = switches_[which];
@@ -159,7 +182,7 @@ void EngineeringDebug::OnStep(int motor, int direction, const std::string& steps
 }
 
 void EngineeringDebug::OnNeedleSend(int index, const NeedleTexts& t) {
-  if (RefusedWhileRestoring() || !commandIdle_ || index < 0 || index > 4 || !CheckNeedlePositions(t)) return;
+  if (index < 0 || index > 4 || RefusedWhileAwaiting() || !CheckNeedlePositions(t)) return;
   for (int i = 0; i < 5; ++i) needles_[i] = static_cast<int>(LeadingInteger(t.pos[i]));
   const analyzer::SignedParam p = analyzer::SplitSigned(needles_[index]);
   commandIdle_ = false;
@@ -168,7 +191,7 @@ void EngineeringDebug::OnNeedleSend(int index, const NeedleTexts& t) {
 }
 
 void EngineeringDebug::OnPressureSend(const std::string& target, const std::string& deviation, const NeedleTexts& t) {
-  if (RefusedWhileRestoring() || !commandIdle_ || !CheckNeedlePositions(t)) return;
+  if (RefusedWhileAwaiting() || !CheckNeedlePositions(t)) return;
   const int lang = AppSettings.LanguageIndex;
   page_.SetTestCount("0");
   const std::string outOfRange = PickText(lang, "压力目标值超出范围！", "Pressure target value is out of range!",
@@ -210,6 +233,8 @@ void EngineeringDebug::OnPressureSend(const std::string& target, const std::stri
   page_.EnableSwitches(false);
   page_.EnableTestStart(false);
   pollRunning_ = false;
+  // The target is awaited as a needle position is: the page takes no other operation meanwhile.
+  commandIdle_ = false;
   SendClosingPrompt(EF, analyzer::debug::PressureTarget, static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum & 0xFF),
               kReplyTimeoutMs);
   boardMoved_ = true;
@@ -217,7 +242,7 @@ void EngineeringDebug::OnPressureSend(const std::string& target, const std::stri
 }
 
 void EngineeringDebug::OnMachineReset() {
-  if (RefusedWhileRestoring() || !commandIdle_) return;
+  if (RefusedWhileAwaiting()) return;
   commandIdle_ = false;
   closing_ = false;
   SendClosingPrompt(A, cmd::Reset, 0, 0, kReplyTimeoutMs);
@@ -242,7 +267,7 @@ void EngineeringDebug::SendTest(uint8_t command, bool withParameters) {
 }
 
 void EngineeringDebug::OnTestStart(const std::string& countText) {
-  if (RefusedWhileRestoring() || !commandIdle_) return;
+  if (RefusedWhileAwaiting()) return;
   if (!IsIntegerText(countText)) {
     host_.Message(PickText(AppSettings.LanguageIndex, "请输入整数测试次数！", "Please input integer for test times!",
                            "¡Introduzca un entero para las veces de prueba!", "Veuillez saisir un entier pour le nombre de tests!",
@@ -298,8 +323,19 @@ void EngineeringDebug::SaveNeedles() {
   }
 }
 
+void EngineeringDebug::OnTestStop() {
+  if (!testRunning_) return;
+  // The board is at work on a count: the test stops once that count has ended (up to a count's
+  // time on a real board), and the operator hears so now rather than wonder whether Stop worked.
+  stopRequested_ = true;
+  host_.Message(RepeatTestStoppingText(AppSettings.LanguageIndex), BoxIcon::None);
+}
+
 void EngineeringDebug::OnExit(const NeedleTexts& t) {
-  if (!DebugExitAllowed) return;
+  if (!DebugExitAllowed) {
+    host_.Message(RepeatTestRunningText(AppSettings.LanguageIndex), BoxIcon::None);
+    return;
+  }
   commandIdle_ = false;
   page_.EnableExit(false);
   if (!CheckNeedlePositions(t)) {
@@ -477,6 +513,7 @@ void EngineeringDebug::OnFrame(const analyzer::BoardReply& r) {
     }
     if (c == analyzer::debug::PressureTarget && awaited) {
       StopWaiting();
+      commandIdle_ = true;
       page_.StartPoll();
       boardMoved_ = true;
       pollRunning_ = true;

@@ -55,6 +55,10 @@ struct NeedleTexts {
 
 // The label of needle position 0..4: in Chinese the position's name, else "Needle position 1" ..
 std::string NeedleLabelText(int index, int language);
+// Exit (of either page of the debug screen) pressed while the repeat test runs: refused, saying so.
+std::string RepeatTestRunningText(int language);
+// Stop pressed while the repeat test runs: it ends once the count under way has ended.
+std::string RepeatTestStoppingText(int language);
 
 class EngineeringDebug : public ServiceSequence {
  public:
@@ -76,7 +80,8 @@ class EngineeringDebug : public ServiceSequence {
   void OnMachineReset();
   void OnPollTick();
   void OnTestStart(const std::string& countText);
-  void OnTestStop() { stopRequested_ = true; }
+  // Stop: the repeat test ends at the end of the count under way (said at once).
+  void OnTestStop();
   void OnExit(const NeedleTexts& texts);
   // Leaving the page for the hidden settings page: a moved board is reset first, but never
   // while the repeat test runs.
@@ -102,6 +107,9 @@ class EngineeringDebug : public ServiceSequence {
   void EndWait(const std::string& message);
   // True (after "Operation not finished!") while the reset after a give-up is out.
   bool RefusedWhileRestoring();
+  // The same, also while an operation of the page (a needle position, the pressure target, the
+  // repeat test, a reset) is awaited.
+  bool RefusedWhileAwaiting();
   // The operation awaited, by what the operator pressed for it.
   std::string AwaitedName(int language) const;
   void EndTest();

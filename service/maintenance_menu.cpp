@@ -303,17 +303,15 @@ void MaintenanceMenu::SoakBookkeeping() {
 void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
   const int lang = AppSettings.LanguageIndex;
   if (!r.checksumOk) {
-    // The reply cannot be trusted: the operation awaited is not reported as finished, and it
-    // ends (its acknowledgement may have been this frame) as one given up. A damaged frame
-    // while nothing is awaited, as during the soak's count-down, changes nothing.
+    // Nothing is taken from a frame that fails its check: it may be the operation's
+    // acknowledgement or only a report the board sent while it works (line noise on a status
+    // report). The operation stays awaited, as on the debug page and the mechanics check: the
+    // board is told, its acknowledgement still ends it, and at its time it is given up with the
+    // reset before anything else. Ending it here would free the menu for a second operation
+    // sent to a board still at work on the first, which the first's late acknowledgement would
+    // then seem to finish.
     host_.Message(ChecksumErrorText(lang), BoxIcon::Warning);
-    const bool awaited = waiting();
-    const uint8_t command = awaitedCommand();
     SendCommand(analyzer::FrameClassFault, analyzer::fault::ChecksumNotice);
-    if (awaited) {
-      BookReagent(command);  // given up: booked as at the time-out
-      Finish(false);
-    }
     return;
   }
   if (r.cls == analyzer::FrameClassCommand && r.command == cmd::ReagentQuery) return;  // the query's echo

@@ -6,9 +6,9 @@
 //
 // Every operation waits for the acknowledgement of its own command, and for no longer than
 // kOperationTimeoutMs: a board that never answers leaves the menu idle again with a message.
-// An operation given up (no answer in time, a damaged answer, a coupler fault) is booked as if
-// done, for the board may have done it; its late answer then finds nothing awaited and books
-// nothing. One not answered in time is followed by a reset before anything else (the board may
+// An operation given up (no answer in time, a coupler fault) is booked as if done, for the board
+// may have done it; its late answer then finds nothing awaited and books nothing. A frame that
+// fails its check ends nothing: the operation stays awaited. One not answered in time is followed by a reset before anything else (the board may
 // still be at work on it), and the operator is told which operation went unanswered; the menu
 // is free again at the reset's answer, or at its give-up, which it says.
 #include <cstdint>

@@ -29,11 +29,11 @@ const ServiceWaitRule kRules[] = {
      MaintenanceMenu::kOperationTimeoutMs, kLateAfterReset,
      "DD <command>: sent again up to five times where the board refuses a busy moment, then \"refused "
      "repeatedly\"; other refusals free the menu",
-     "the checksum box; the operation ends as given up (booked)", kKeyStray, ServiceGiveUp::ResetThenTell,
+     "the checksum box and DD 00; the wait goes on", kKeyStray, ServiceGiveUp::ResetThenTell,
      "\"Restoring...\" and \"No reply from the analyzer to <button>, it is being reset!\"; the menu takes nothing "
      "until the reset is answered"},
     {ServiceScreen::MaintenanceMenu, "machine reset", A, cmd::Reset, cmd::Reset, MaintenanceMenu::kOperationTimeoutMs,
-     kResetLate, "none", "the checksum box; the menu is free", kKeyStray, ServiceGiveUp::TellNoSecondReset,
+     kResetLate, "none", "the checksum box and DD 00; the wait goes on", kKeyStray, ServiceGiveUp::TellNoSecondReset,
      kResetSeen},
     {ServiceScreen::DebugPage, "needle position", EF, analyzer::debug::NeedlePosition1, analyzer::debug::NeedlePosition1 + 10,
      EngineeringDebug::kReplyTimeoutMs, kLateAfterReset, "DD EF <command>: \"refused repeatedly\", the page is free",
@@ -83,7 +83,7 @@ const ServiceWaitRule kRules[] = {
 // The reset after a give-up, the same on every screen.
 const ServiceWaitRule kResetAfterGiveUp[] = {
     {ServiceScreen::MaintenanceMenu, "reset after a give-up", A, cmd::Reset, cmd::Reset,
-     ServiceSequence::kResetAfterGiveUpMs, kResetLate, "none", "the checksum box; the menu is free", kKeyStray,
+     ServiceSequence::kResetAfterGiveUpMs, kResetLate, "none", "the checksum box and DD 00; the wait goes on", kKeyStray,
      ServiceGiveUp::TellNoSecondReset, kResetSeen},
     {ServiceScreen::DebugPage, "reset after a give-up", A, cmd::Reset, cmd::Reset, ServiceSequence::kResetAfterGiveUpMs,
      kResetLate, "none", "the checksum box; the wait goes on", kKeyStray, ServiceGiveUp::TellNoSecondReset,

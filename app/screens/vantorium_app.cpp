@@ -22,6 +22,7 @@
 #include "lis/hl7_model.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
+#include "measurement/retest_keep.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 #include "platform/ui/app.h"
@@ -119,6 +120,13 @@ bool CVantoriumApp::InitInstance() {
   std::string rawError;
   if (!analyzer::RecoverRawRewrite(AppSettings.ProgramFolder, &rawError))
     WriteLog("Finishing the rewrite of the raw-data files failed: " + rawError, "");
+  // A retest cut off before its row was written gives the earlier result its own record back
+  // (or names it), before anything draws, prints or sends it. Not on a store left as it is: the
+  // kept record waits for a start on a sound store.
+  if (conn.IsConnected() && !StoreLeftAsItIs())
+    for (const std::string& text :
+         measurement::SettleRetestKeep(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex))
+      TellAtStartupEnd(text);
   steps.push_back("raw-files");
 
   // The LIS link's three threads run from here until the program ends.
@@ -137,6 +145,7 @@ bool CVantoriumApp::InitInstance() {
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
   DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
+                        AppSettings.ProgramFolder + measurement::kRetestKeepFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterCopyFile,
                         AppSettings.ProgramFolder + analyzer::kRawIndexFile,

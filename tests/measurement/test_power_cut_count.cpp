@@ -15,11 +15,14 @@
 #include "core/db_errors.h"
 #include "core/value_format.h"
 #include "measurement/count_note.h"
+#include "measurement/result_save.h"
+#include "measurement/retest_keep.h"
 #include "measurement/run_result.h"
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "program_folder.h"
 #include "tests/support/count_after_cut.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/power_cut.h"
 
 using namespace measurement;
@@ -261,6 +264,148 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
     };
     support::EachPowerCut({folder.path().string()}, reset, action, check);
   }
+}
+
+// A retest (sample 12 counted again on the same day) replaces the sample's raw record in place
+// before its row is written. A power cut at any step of the retest's save (the earlier record
+// kept aside, the record replaced, the row, the kept record removed) leaves, after the next
+// start-up, the sample's row either the earlier result, drawn with the earlier result's own
+// histograms, or the retest, with the retest's: nothing is named as affected and nothing kept
+// aside outlives the start-up. The next retest is then stored with its own record.
+TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
+  const std::string keep = folder.file(kRetestKeepFile);
+  const std::string date = "2026-12-09";
+  std::vector<std::string> earlierRow, whole;
+  Counted earlier, retest;
+  std::unique_ptr<CADOConn> screen;
+  auto reset = [&] {
+    std::filesystem::remove(folder.file("TD.dat"));
+    std::filesystem::remove(folder.file("TDI.dat"));
+    std::filesystem::remove(keep);
+    Exec("delete from Person");
+    Exec("delete from SysLog");
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 40, 0, 0, 3});
+    earlier = CountSample(dir, 12);
+    ASSERT_TRUE(earlier.stored);
+    earlierRow = StoredRow("12", date);
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+    screen = std::make_unique<CADOConn>();
+  };
+  auto action = [&] {
+    retest = CountSample(*screen, dir, 12, /*seed=*/77);
+    screen.reset();
+    return retest.stored;
+  };
+  auto check = [&](const std::string& where, bool saidStored) {
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 9, 15, 0, 0, 3});
+    std::vector<std::string> told;
+    {
+      CADOConn conn;
+      ASSERT_TRUE(RunCoreStartup(conn)) << where;
+      told = SettleRetestKeep(conn, AppSettings.ProgramFolder, 1);
+      conn.Disconnect();
+    }
+    const std::vector<std::string> row = StoredRow("12", date);
+    if (whole.empty()) {
+      // The retest without a cut: its row is what every cut must leave whole or not at all.
+      ASSERT_TRUE(saidStored) << where;
+      whole = row;
+      ASSERT_GE(whole.size(), 3u) << where;
+      EXPECT_EQ(whole[2], "08:15:30");
+      ASSERT_NE(whole, earlierRow);
+    }
+    EXPECT_TRUE(told.empty()) << where;
+    EXPECT_FALSE(std::filesystem::exists(keep)) << where;
+    if (saidStored) EXPECT_EQ(row, whole) << where;
+    if (row == whole) {
+      EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, retest)) << where << ": the retest without its histograms";
+    } else {
+      EXPECT_EQ(row, earlierRow) << where;
+      EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, earlier)) << where << ": the earlier result drawn with another count's histograms";
+    }
+    EXPECT_TRUE(SampleTestLog().empty()) << where;
+    // The next retest is stored with its own record and leaves nothing kept aside.
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 9, 20, 0, 0, 3});
+    const Counted again = CountSample(dir, 12, /*seed=*/78);
+    EXPECT_TRUE(again.stored) << where;
+    EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, again)) << where;
+    const std::vector<std::string> after = StoredRow("12", date);
+    ASSERT_GE(after.size(), 3u) << where;
+    EXPECT_EQ(after[2], "09:20:00") << where;
+    EXPECT_FALSE(std::filesystem::exists(keep)) << where;
+  };
+  support::EachPowerCut({folder.path().string()}, reset, action, check);
+}
+
+// A retest whose row the store refuses puts the earlier record back. When that write fails too
+// it is told after the result's own notice, and the earlier record stays kept aside: a retest
+// of the sample meanwhile keeps it (not what the raw file now holds), and the next start puts it
+// back, telling nothing more. A start that cannot put it back names the earlier result to the
+// operator and in the system log, and leaves it for the start after.
+TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
+  const std::string keep = folder.file(kRetestKeepFile);
+  const std::string date = "2026-12-09";
+  const std::string named =
+      "Sample 12 (2026-12-09 07:40:00): the histograms of its stored result could not be put back; they may be "
+      "those of a later count that was not kept";
+  std::vector<std::string> notices;
+  SetHandOffNotice([&](const std::string& text) { notices.push_back(text); });
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 40, 0, 0, 3});
+  const Counted earlier = CountSample(dir, 12);
+  ASSERT_TRUE(earlier.stored);
+  const std::vector<std::string> earlierRow = StoredRow("12", date);
+  Exec("create trigger RefuseRetest before update on Person begin select raise(abort, 'refused'); end");
+  {
+    support::IoFaults faults;
+    // The retest's record goes in; every write of TD.dat after it fails.
+    faults.Add({sys::IoOp::Write, "TD.dat", 2, support::IoFaults::Error(EIO), -1});
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+    EXPECT_FALSE(CountSample(dir, 12, /*seed=*/77).stored);
+    EXPECT_GE(faults.ErrorsGiven(), 1);
+  }
+  EXPECT_EQ(notices, (std::vector<std::string>{"The result could not be saved; it is not printed or sent", named}));
+  EXPECT_TRUE(std::filesystem::exists(keep));
+  EXPECT_EQ(StoredRow("12", date), earlierRow);
+  EXPECT_FALSE(support::HasItsOwnRecord(dir, date, 12, earlier));  // the failed retest's record is in its place
+
+  // Counted again and refused again: the kept record, the earlier result's own, goes back.
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 30, 0, 0, 3});
+  EXPECT_FALSE(CountSample(dir, 12, /*seed=*/79).stored);
+  EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, earlier));
+  EXPECT_FALSE(std::filesystem::exists(keep));
+
+  // Refused once more with the put-back failing; then starts: one that cannot put it back either,
+  // then one that can.
+  {
+    support::IoFaults faults;
+    faults.Add({sys::IoOp::Write, "TD.dat", 2, support::IoFaults::Error(EIO), -1});
+    sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 45, 0, 0, 3});
+    EXPECT_FALSE(CountSample(dir, 12, /*seed=*/80).stored);
+  }
+  Exec("drop trigger RefuseRetest");
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 9, 15, 0, 0, 3});
+  {
+    support::IoFaults faults;
+    faults.Add({sys::IoOp::Write, "TD.dat", 1, support::IoFaults::Error(EIO), -1});
+    CADOConn conn;
+    ASSERT_TRUE(RunCoreStartup(conn));
+    EXPECT_EQ(SettleRetestKeep(conn, AppSettings.ProgramFolder, 1), std::vector<std::string>{named});
+    conn.Disconnect();
+  }
+  EXPECT_EQ(SampleTestLog(), std::vector<std::string>{"09:15:00|" + named});
+  EXPECT_TRUE(std::filesystem::exists(keep));
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 10, 0, 0, 0, 3});
+  {
+    CADOConn conn;
+    ASSERT_TRUE(RunCoreStartup(conn));
+    EXPECT_TRUE(SettleRetestKeep(conn, AppSettings.ProgramFolder, 1).empty());
+    conn.Disconnect();
+  }
+  EXPECT_FALSE(std::filesystem::exists(keep));
+  EXPECT_EQ(StoredRow("12", date), earlierRow);
+  EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, earlier));
+  EXPECT_EQ(SampleTestLog().size(), 1u);
+  SetHandOffNotice(nullptr);
 }
 
 }  // namespace

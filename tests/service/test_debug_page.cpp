@@ -33,6 +33,11 @@ class PageHost : public Recorder, public DebugPageHost {
   void ResetExitFields() override { ++exitFieldResets; }
   void ClosePage() override { ++closed; }
   void ClosePrompt() override { ++promptsClosed; }
+  void Message(const std::string& text, analyzer::BoxIcon icon) override {
+    Recorder::Message(text, icon);
+    sentAtMessage.push_back(sent.size());
+  }
+  std::vector<size_t> sentAtMessage;  // how many frames had gone out at each message
   std::string captions[3] = {"Open", "Open", "Open"};
   bool switchesEnabled = true, startEnabled = true, pressureEnabled = true, exitEnabled = true, polling = false;
   std::string pressure, pollTime, testCount;
@@ -318,6 +323,108 @@ TEST_F(PageTest, NoResetIsSentWhileTheRepeatTestRunsAndExitIsRefused) {
   EXPECT_EQ(host.Commands().back(), "AA FF");
 }
 
+// The pressure target, a needle position and the machine reset are each awaited alone: while one
+// is unanswered, each of the others, the same one again and the repeat test's Start are refused
+// with "Operation not finished!" and send nothing, so no second wait replaces the first. Answered,
+// the page takes the next one; unanswered, the reset goes out and then the one awaited is the one
+// named (the machine reset: that the screen can be left), the pressure's buttons come back with
+// it, and its late answer changes nothing.
+TEST_F(PageTest, OneOperationIsAwaitedAtATimeAndTheOneGivenUpIsNamed) {
+  AppSettings.LanguageIndex = 1;
+  struct Operation {
+    const char* name;
+    void (*press)(EngineeringDebug&);
+    uint8_t cls, command;
+  };
+  const Operation operations[] = {
+      {"Pressure target", [](EngineeringDebug& p) { p.OnPressureSend("2300", "0", Needles()); }, FrameClassDebug, 0x08},
+      {"Needle position 2", [](EngineeringDebug& p) { p.OnNeedleSend(1, Needles()); }, FrameClassDebug,
+       analyzer::NeedlePositionCommand(2)},
+      {"Machine Reset", [](EngineeringDebug& p) { p.OnMachineReset(); }, FrameClassCommand, 0xFF},
+  };
+  for (const Operation& first : operations) {
+    for (const bool answered : {true, false}) {
+      SCOPED_TRACE(std::string(first.name) + (answered ? ", answered" : ", unanswered"));
+      PageHost h;
+      EngineeringDebug p(h, nullptr);
+      first.press(p);
+      ASSERT_EQ(h.sent.size(), 1u);
+      EXPECT_EQ(h.sent[0][1], first.cls);
+      EXPECT_EQ(h.sent[0][2], first.command);
+      for (const Operation& second : operations) {
+        second.press(p);
+        EXPECT_EQ(h.sent.size(), 1u) << second.name;
+        EXPECT_EQ(h.LastMessage(), "Operation not finished!") << second.name;
+      }
+      p.OnTestStart("1");
+      EXPECT_EQ(h.sent.size(), 1u);
+      EXPECT_FALSE(p.testRunning());
+      const size_t told = h.messages.size();
+      EXPECT_EQ(told, 4u);
+      if (answered) {
+        Feed(p, Frame(first.cls, first.command, 0x08, 0xFC));
+        EXPECT_TRUE(p.commandIdle());
+        EXPECT_FALSE(p.waiting());
+        EXPECT_EQ(h.messages.size(), told);
+        operations[1].press(p);  // the next one goes out
+        EXPECT_EQ(h.sent.size(), 2u);
+        continue;
+      }
+      AdvanceAndPoll(p, EngineeringDebug::kReplyTimeoutMs);
+      ASSERT_EQ(h.messages.size(), told + 1);
+      if (first.cls == FrameClassCommand) {
+        EXPECT_EQ(h.LastMessage(), "No reply from the analyzer to the reset; the screen can be left!");
+        EXPECT_EQ(h.sent.size(), 1u);  // no second reset
+        EXPECT_TRUE(p.commandIdle());
+        continue;
+      }
+      EXPECT_EQ(h.LastMessage(), std::string("No reply from the analyzer to \"") + first.name + "\", it is being reset!");
+      EXPECT_EQ(h.Commands().back(), "AA FF");
+      EXPECT_EQ(h.sentAtMessage.back(), 2u);  // the reset went out before the words
+      EXPECT_TRUE(h.switchesEnabled);
+      EXPECT_TRUE(h.startEnabled);
+      EXPECT_TRUE(h.pressureEnabled);
+      Feed(p, Frame(first.cls, first.command, 0x08, 0xFC));  // late: changes nothing
+      EXPECT_FALSE(p.commandIdle());
+      Feed(p, Frame(FrameClassCommand, 0xFF, 0xFF));  // the reset's answer
+      EXPECT_TRUE(p.commandIdle());
+      EXPECT_EQ(h.sent.size(), 2u);
+    }
+  }
+}
+
+// Exit of the page and Stop, pressed while the repeat test runs: neither is silent. Exit is
+// refused and says the test must be stopped first; Stop says the test ends with the count under
+// way, and it does: the next count is not started and the page can then be left.
+TEST_F(PageTest, ExitAndStopDuringTheRepeatTestAreAnswered) {
+  AppSettings.LanguageIndex = 1;
+  page.OnTestStart("-1");
+  Reply(FrameClassCommand, 0x90);
+  Reply(FrameClassCommand, 0x01);
+  const size_t sent = host.sent.size();
+  page.OnExit(Needles());
+  EXPECT_EQ(host.LastMessage(), "The repeat test is running, please stop it first!");
+  EXPECT_EQ(host.closed, 0);
+  page.OnTestStop();
+  EXPECT_EQ(host.LastMessage(), "The repeat test stops when the count under way ends!");
+  EXPECT_TRUE(page.testRunning());
+  EXPECT_EQ(host.sent.size(), sent);
+  Reply(FrameClassCommand, 0x11);  // the count's end
+  EXPECT_FALSE(page.testRunning());
+  EXPECT_EQ(host.Commands().back(), "AA 11");
+  const size_t told = host.messages.size();
+  page.OnTestStop();  // nothing runs: nothing to say
+  EXPECT_EQ(host.messages.size(), told);
+  page.OnExit(Needles());
+  EXPECT_EQ(host.closed, 1);
+  // Every language has its own words for both.
+  for (int lang = 0; lang < 5; ++lang) {
+    EXPECT_FALSE(RepeatTestRunningText(lang).empty()) << lang;
+    EXPECT_NE(RepeatTestRunningText(lang), RepeatTestStoppingText(lang)) << lang;
+    if (lang != 1) EXPECT_NE(RepeatTestRunningText(lang), RepeatTestRunningText(1)) << lang;
+  }
+}
+
 TEST_F(PageTest, ExitStoresTheNeedlePositionsAndClosesAtOnceWhenTheBoardWasNotMoved) {
   conn.Connect();
   page.OnExit(Needles("1", "-2", "3", "-4", "255"));
@@ -396,19 +503,28 @@ TEST_F(DebugScreenTest, LeavingTab1ResetsAMovedBoardEveryTime) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// The board on the program clock takes 5 s over each count: it works on the test's counts only as
+// the clock moves, so the operator's Exit comes while the test runs.
 TEST_F(DebugScreenTest, TheRepeatTestRunsItsCountsOnTheBoard) {
+  sim.UseProgramClock();
+  sim.SetAckDelay(0x01, 5000);
   CDebugSel screen(nullptr);
   int done = 0;
   bool refusedExit = false;
+  std::string exitBox;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             s.RunUntil([&] {
                               screen.page1()->logic()->OnTestStart("2");
-                              screen.page1()->logic()->OnExit(Needles());  // refused while it runs
                               return true;
                             });
+                            s.Press(screen.page1()->GetDlgItem(ui::IDCANCEL));  // refused while it runs, and said
+                            exitBox = TakeBox(s);
                             refusedExit = !screen.IsEnded();
-                            s.RunUntil([&] { return !screen.page1()->logic()->testRunning(); }, 10000);
+                            for (int i = 0; i < 200 && screen.page1()->logic()->testRunning(); ++i) {
+                              s.Advance(500);
+                              s.RunUntil([&] { return !screen.page1()->logic()->testRunning(); }, 100);
+                            }
                             done = screen.page1()->logic()->testsDone();
                             s.RunUntil([&] {
                               screen.page1()->logic()->OnExit(Needles());
@@ -417,6 +533,7 @@ TEST_F(DebugScreenTest, TheRepeatTestRunsItsCountsOnTheBoard) {
                             s.RunUntil([&] { return screen.IsEnded(); }, 3000);
                           }));
   EXPECT_TRUE(refusedExit);
+  EXPECT_EQ(exitBox, "The repeat test is running, please stop it first!");
   EXPECT_EQ(done, 2);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 90", "AA 01", "AA 11", "AA 01", "AA 11"}));
   EXPECT_TRUE(screen.IsEnded());

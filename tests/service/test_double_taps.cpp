@@ -157,16 +157,16 @@ std::vector<Row> DebugPageRows() {
     rows.push_back({.name = motors[m], .screen = On::DebugPage, .button = P::kStepButtonIds[m], .silent = true,
                     .frames = {f, f}});
   }
-  // A needle position waits for its acknowledgement: the second tap sends nothing, and the
-  // silent board's wait is given up once, reset once, and that reset given up.
+  // A needle position waits for its acknowledgement: the second tap sends nothing and is told so,
+  // and the silent board's wait is given up once, reset once, and that reset given up.
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
     rows.push_back({.name = "Needle position " + std::to_string(i + 1), .screen = On::DebugPage,
-                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = waitAndReset,
+                    .button = P::kNeedleSendIds[i], .silent = true, .boxes = {{kNotFinished}}, .waitMs = waitAndReset,
                     .afterWait = {{GivenUp("Needle position " + std::to_string(i + 1))}, {kResetUnanswered}},
                     .frames = {needles[i], "AA FF"}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
-                  .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
+                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
   rows.push_back({.name = "Pressure Send", .screen = On::DebugPage, .button = P::kPressureSendId, .silent = true,
                   .waitMs = waitAndReset, .afterWait = {{GivenUp("Pressure target")}, {kResetUnanswered}},

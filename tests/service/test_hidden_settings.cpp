@@ -222,7 +222,7 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
   sim.SetSilent(true);
   CDebugSel screen(nullptr);
   bool endedDuringTest = true;
-  std::string box;
+  std::string box, exitBox;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             s.RunUntil([&] {
@@ -232,6 +232,7 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
                               return true;
                             });
                             s.Advance(100);
+                            exitBox = TakeBox(s);  // the Exit refused says why
                             endedDuringTest = screen.IsEnded();
                             s.Advance(EngineeringDebug::kCountTimeoutMs);
                             box = TakeBox(s);
@@ -242,6 +243,7 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
                             s.RunUntil([&] { return screen.IsEnded(); }, 3000);
                           }));
   EXPECT_FALSE(endedDuringTest);
+  EXPECT_EQ(exitBox, "The repeat test is running, please stop it first!");
   EXPECT_EQ(box, "No reply from the analyzer to \"Repeat test\", it is being reset!");
   EXPECT_TRUE(screen.IsEnded());
   sim.WaitForReceived(2, 3000);

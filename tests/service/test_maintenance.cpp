@@ -102,16 +102,6 @@ TEST_F(MenuTest, ASecondPressWhileBusyIsRefusedAndSendsNothing) {
   EXPECT_FALSE(menu.CanExit());
 }
 
-TEST_F(MenuTest, ADamagedReplyIsReportedNeverAsFinishedAndTheBoardIsTold) {
-  menu.OnDrainChambers();
-  Reply(FrameClassCommand, 0x20, 0xFF, /*bad=*/true);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"Checksum error"}));
-  ASSERT_EQ(host.sent.size(), 2u);
-  EXPECT_EQ(Hex(host.sent[1]), "7E DD 00 00 00 00 00 00 00 00 00 00 DD E7");
-  EXPECT_TRUE(menu.idle());
-  EXPECT_TRUE(menu.CanExit());
-}
-
 namespace {
 // Notes how many frames had gone out when each message was shown.
 class OrderHost : public MenuHost {
@@ -123,6 +113,50 @@ class OrderHost : public MenuHost {
   std::vector<size_t> sentAtMessage;
 };
 }  // namespace
+
+// A frame that fails its check is told and the board is told of it, but nothing is taken from
+// it: it may be the operation's acknowledgement, or a status report sent while the board still
+// drains. The operation stays awaited: a second operation (or Exit) is refused meanwhile, so
+// nothing goes to a board still at work, and only the operation's own acknowledgement ends it.
+// An acknowledgement that was itself the damaged frame leaves the operation to its time: given
+// up then, the reset goes out before the operator is told.
+TEST_F(MenuTest, ADamagedFrameIsToldAndLeavesTheOperationAwaited) {
+  AppSettings.LanguageIndex = 1;
+  const struct {
+    const char* name;
+    uint8_t cls, command, status;
+  } frames[] = {{"a status report", FrameClassStatus, 0x84, 0x00}, {"the acknowledgement", FrameClassCommand, 0x20, 0xFF}};
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    OrderHost h;
+    MaintenanceMenu m(h, &conn);
+    m.OnDrainChambers();
+    Feed(m, Frame(f.cls, f.command, f.status, 0, /*bad=*/true));
+    EXPECT_EQ(h.messages, (std::vector<std::string>{"Checksum error"}));
+    ASSERT_EQ(h.sent.size(), 2u);
+    EXPECT_EQ(Hex(h.sent[1]), "7E DD 00 00 00 00 00 00 00 00 00 00 DD E7");
+    EXPECT_FALSE(m.idle());
+    m.OnDrainChambers();  // the second Drain: refused, nothing sent
+    EXPECT_FALSE(m.CanExit());
+    EXPECT_EQ(h.Commands(), (std::vector<std::string>{"AA 20", "DD 00"}));
+    EXPECT_EQ(h.messages, (std::vector<std::string>{"Checksum error", "Operation not finished!", "Operation not finished!"}));
+    if (f.cls == FrameClassStatus) {
+      // The drain's own acknowledgement finishes it.
+      Feed(m, Frame(FrameClassCommand, 0x20, 0xFF));
+      EXPECT_TRUE(m.idle());
+      EXPECT_EQ(h.LastMessage(), "Operation finished!");
+      EXPECT_EQ(h.sent.size(), 2u);
+    } else {
+      AdvanceAndPoll(m, MaintenanceMenu::kOperationTimeoutMs);
+      EXPECT_EQ(h.Commands(), (std::vector<std::string>{"AA 20", "DD 00", "AA FF"}));
+      EXPECT_EQ(h.LastMessage(), "No reply from the analyzer to \"Drain Chambers\", it is being reset!");
+      EXPECT_EQ(h.sentAtMessage.back(), 3u);  // the reset went out first
+      Feed(m, Frame(FrameClassCommand, 0xFF, 0xFF));
+      EXPECT_TRUE(m.idle());
+    }
+    EXPECT_TRUE(m.CanExit());
+  }
+}
 
 // An operation the board does not answer in time is given up: the board is reset before the
 // operator is told (so the box holds nothing back), and the message names the operation. The
@@ -292,9 +326,9 @@ TEST_F(MenuTest, RemoveBlockageAndCleanChambersBookTheirReagent) {
   EXPECT_NEAR(v.CleanerVol, 200.0 - 11.55, 1e-3);
 }
 
-// Clean chambers ended without its acknowledgement: given up (time-out, damaged answer, coupler
-// fault) it is booked once, for the board may have cleaned, and its late acknowledgement adds
-// nothing; refused by the board it was not done and is not booked.
+// Clean chambers ended without its acknowledgement: given up (time-out, its answer damaged and
+// then the time-out, coupler fault) it is booked once, for the board may have cleaned, and its
+// late acknowledgement adds nothing; refused by the board it was not done and is not booked.
 TEST_F(MenuTest, CleanChambersGivenUpIsBookedOnceAndARefusalIsNot) {
   enum End { TimeOut, Damaged, Coupler, Refused };
   struct Case {
@@ -313,7 +347,11 @@ TEST_F(MenuTest, CleanChambersGivenUpIsBookedOnceAndARefusalIsNot) {
         AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs);
         Reply(FrameClassCommand, 0xFF);  // the reset after the give-up, answered
         break;
-      case Damaged: Reply(FrameClassCommand, 0x40, 0xFF, /*bad=*/true); break;
+      case Damaged:
+        Reply(FrameClassCommand, 0x40, 0xFF, /*bad=*/true);
+        AdvanceAndPoll(menu, MaintenanceMenu::kOperationTimeoutMs);
+        Reply(FrameClassCommand, 0xFF);  // the reset after the give-up, answered
+        break;
       case Coupler: Reply(FrameClassFault, 0xA8, 0x02); break;
       case Refused: Reply(FrameClassFault, 0x40, 0x01); break;
     }
@@ -568,19 +606,30 @@ TEST_F(MenuScreenTest, AnOperationGivenUpIsBookedOnceAndItsLateAnswerBooksNothin
   analyzer::Reagents().SetStore(nullptr);
 }
 
-TEST_F(MenuScreenTest, ADamagedAcknowledgementEndsInTheChecksumMessage) {
+// The operation's acknowledgement arrives damaged: the checksum box, and the operation stays
+// awaited (Exit refused), for nothing of a damaged frame is taken. At its time it is given up:
+// the reset goes out before the operator is told, and the menu can be left at its answer.
+TEST_F(MenuScreenTest, ADamagedAcknowledgementIsToldAndTheOperationEndsAtItsTimeWithAReset) {
   sim.CorruptNext(boardsim::Target::Ack);
   CServiceSel screen(nullptr);
   std::vector<std::string> boxes;
+  bool freed = false;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             s.Press(CServiceSel::kRemoveBlockageId);
                             boxes.push_back(TakeBox(s));
                             sim.WaitForReceived(2, 3000);
                             s.Press(ui::IDCANCEL);
+                            boxes.push_back(TakeBox(s));
+                            s.Advance(MaintenanceMenu::kOperationTimeoutMs + 1000);
+                            boxes.push_back(TakeBox(s));
+                            freed = s.RunUntil([&] { return screen.menu()->idle(); }, 3000);
+                            s.Press(ui::IDCANCEL);
                           }));
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Checksum error"}));
-  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 52", "DD 00"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Checksum error", "Operation not finished!",
+                                             "No reply from the analyzer to \"Remove Blockage\", it is being reset!"}));
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 52", "DD 00", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());
 }
 

@@ -23,8 +23,10 @@ struct CountedSample {
   float wbcMean100 = 0;                      // the mean of the two counts in WBC bin 100
 };
 
-// Counts sample `sampleNo` on `conn` into the raw files of `folder` (ending in '/').
-inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int sampleNo) {
+// Counts sample `sampleNo` on `conn` into the raw files of `folder` (ending in '/'). The board's
+// counts are seeded by the sample number; a recount of the same sample that must differ from its
+// first count names a seed of its own (`seed`, not negative).
+inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int sampleNo, int seed = -1) {
   static const std::string kUnits[20] = {"10^9/L", "10^9/L", "10^9/L", "10^9/L", "%",  "%",      "%",
                                          "10^12/L", "g/L",   "%",      "fL",     "pg", "g/L",    "fL",
                                          "%",      "10^9/L", "fL",     "fL",     "%",  "%"};
@@ -33,7 +35,7 @@ inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int 
   CountedSample c;
   const boardsim::BloodProfile& p = boardsim::ProfileData(boardsim::Profile::Normal);
   for (int k = 0; k < 2; ++k) {
-    const boardsim::CountData d = boardsim::GenerateCount(p, 5.0f, false, 100 * sampleNo + k, true);
+    const boardsim::CountData d = boardsim::GenerateCount(p, 5.0f, false, 100 * (seed < 0 ? sampleNo : seed) + k, true);
     std::copy(std::begin(d.wbc), std::begin(d.wbc) + measurement::kWbcChannels, in.counts[k].wbc);
     std::copy(std::begin(d.rbc), std::begin(d.rbc) + measurement::kRbcChannels, in.counts[k].rbc);
     std::copy(std::begin(d.plt), std::begin(d.plt) + measurement::kPltChannels, in.counts[k].plt);
@@ -56,9 +58,9 @@ inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int 
 }
 
 // The same on a connection of its own, closed before it returns.
-inline CountedSample CountSample(const std::string& folder, int sampleNo) {
+inline CountedSample CountSample(const std::string& folder, int sampleNo, int seed = -1) {
   CADOConn conn;
-  CountedSample c = CountSample(conn, folder, sampleNo);
+  CountedSample c = CountSample(conn, folder, sampleNo, seed);
   conn.Disconnect();
   return c;
 }

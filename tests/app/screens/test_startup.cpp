@@ -30,6 +30,8 @@
 #include "core/app_ui.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
+#include "measurement/raw_files.h"
+#include "measurement/retest_keep.h"
 #include "platform/sys/host_fakes.h"
 #include "platform/sys/single_instance.h"
 #include "platform/ui/app.h"
@@ -186,6 +188,44 @@ TEST_F(StartupTest, MissingPortsAreReportedAndTheMenuStillComes) {
     EXPECT_TRUE(Has(c.step)) << c.step;
     EXPECT_TRUE(Has("main-menu-ended"));
     AppSettings.PowerOffFlag = 0;
+  }
+}
+
+// A retest cut off after its record went in place of the earlier result's and before its row was
+// written left the earlier record kept aside: the start puts it back (before the LIS link could
+// send the result) and tells nothing. Where the row cannot say which count it is (both stamped at
+// the same second) the earlier result is named in a box and in the system log instead.
+TEST_F(StartupTest, AnEarlierRecordKeptAsideByACutRetestIsSettledBeforeTheLisLinkStarts) {
+  const struct {
+    const char* name;
+    const char* retestTime;
+    bool named;
+  } cases[] = {{"the row is the earlier result's", "08:15:30", false}, {"both at the same second", "07:40:00", true}};
+  const std::string dir = AppSettings.ProgramFolder;
+  const std::string key = measurement::TestDataKey("2026-12-09", "12");
+  const std::string named =
+      "Sample 12 (2026-12-09 07:40:00): the histograms of its stored result could not be put back; they may be "
+      "those of a later count that was not kept";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    Sql("insert into Person(SampleNo, TestDate, TestTime, WBC) values('12','2026-12-09','07:40:00','7.20')");
+    measurement::HistogramBuffers retest{}, earlier{};
+    retest.wbc[100] = 5.0f;
+    earlier.wbc[100] = 9.0f;
+    ASSERT_EQ(measurement::WriteTestDataRecord(dir, key, retest), measurement::TestDataWrite::Written);
+    measurement::RetestEarlier kept{"12", "2026-12-09", "07:40:00", c.retestTime, earlier};
+    ASSERT_TRUE(measurement::KeepEarlierRecord(dir, &kept));
+    app.steps.clear();
+    const std::vector<std::string> boxes = BoxesOfTheStart();
+    measurement::HistogramBuffers back{};
+    ASSERT_TRUE(measurement::ReadTestDataRecord(dir, key, &back));
+    EXPECT_EQ(back.wbc[100], c.named ? 5.0f : 9.0f);
+    EXPECT_FALSE(std::filesystem::exists(dir + measurement::kRetestKeepFile));
+    EXPECT_EQ(boxes, c.named ? std::vector<std::string>{named} : std::vector<std::string>{});
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Sample test'"), c.named ? "1" : "0");
+    if (c.named) EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), named);
   }
 }
 
