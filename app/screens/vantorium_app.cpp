@@ -7,6 +7,7 @@
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
 #include "core/startup_notices.h"
+#include "core/store_waits.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -29,6 +30,8 @@
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+
+#include <cstdio>
 
 namespace {
 // How long the end of the program waits for the reports still printing: a job's calls to the
@@ -204,13 +207,29 @@ int CVantoriumApp::ExitInstance() {
     AppSettings.PowerOffFlag = 0;
     return 0;
   }
-  // What the print line found that no screen could tell any more (a look that ended as the program
-  // did) goes to the system log: its notes already say it was told.
-  if (!StoreLeftAsItIs()) LogUndeliveredNotices();
+  // The end's own rows are written on a thread of their own, waited for at most the limit of
+  // their row in the store's waits: a disk that does not answer does not keep the program from
+  // ending (a row it did not take is not stored; what was committed is kept).
+  // A store left as it is gets nothing of the run, however it ends.
+  if (!StoreLeftAsItIs()) {
+    const bool signalled = endedBySignal_;
+    if (!RunStoreEndWork(
+            [signalled] {
+              // What the print line found that no screen could tell any more (a look that ended as
+              // the program did) goes to the system log: its notes already say it was told.
+              LogUndeliveredNotices();
+              if (signalled) {
+                CADOConn conn;
+                analyzer::SaveOnTermination(conn);
+              }
+            },
+            StoreWaitOf(StoreWait::ProgramEnd).limitMs)) {
+      endRowsLeft_ = true;
+      std::fprintf(stderr, "Quorvex: the program's disk did not take the end's rows within %lld ms\n",
+                   static_cast<long long>(StoreWaitOf(StoreWait::ProgramEnd).limitMs));
+    }
+  }
   if (endedBySignal_) {
-    CADOConn conn;
-    // A store left as it is gets nothing of the run, however it ends.
-    if (!StoreLeftAsItIs()) analyzer::SaveOnTermination(conn);
     AppSettings.PowerOffFlag = 0;
     return 0;
   }

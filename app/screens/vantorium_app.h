@@ -43,6 +43,8 @@ class CVantoriumApp {
   // The --seconds option's end: saved and booked as a clean end, as a signal's is.
   void EndOnTimedRun();
   bool EndedBySignal() const { return endedBySignal_; }
+  // The end's own rows were still waiting on the disk when ExitInstance gave them up.
+  bool EndRowsLeft() const { return endRowsLeft_; }
 
   // Where the single-instance lock file lives (empty: the session's runtime folder).
   std::string lockFolder;
@@ -60,6 +62,7 @@ class CVantoriumApp {
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;
   bool endedBySignal_ = false;
+  bool endRowsLeft_ = false;
 };
 
 // Installs the crash dump writer (cc_*.dmp in the program folder); before InitInstance.

@@ -141,6 +141,10 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   return true;
 }
 
+void Connection::LeaveLogAtClose() {
+  if (sqlite3* h = Handle()) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 void Connection::Close() {
   if (!session_) return;
   if (sqlite3* h = session_->db) {
