@@ -62,19 +62,33 @@ bool CVantoriumApp::InitInstance() {
   // in progress as lost and book it shut down: this one ends instead, and says why, in the
   // operator's language (the one the other program noted in the lock, else read from its store,
   // which is not written to).
-  const std::string lockFile = sys::ProgramDir() + kStoreLockName + ".lock";
-  const StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
+  const std::string ownLockFile = sys::ProgramDir() + kStoreLockName + ".lock";
+  std::string lockFile = ownLockFile;
+  StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
+  // The store or the raw files reached through a link are locked where they are too: a program of
+  // another folder on the same files is another copy using this data store.
+  StoreLock linked = StoreLock::kTaken;
+  std::string linkedLockFile, reason;
+  if (lock == StoreLock::kTaken || lock == StoreLock::kUnprotected)
+    linked = AcquireLinkedStoreLocks(linkedLocks_, sys::ProgramDir(), &linkedLockFile, &reason);
+  if (linked != StoreLock::kTaken) {
+    lock = linked;
+    lockFile = linkedLockFile;
+  } else {
+    reason = storeLock_.Reason();
+  }
   if (lock != StoreLock::kTaken && lock != StoreLock::kUnprotected) {
     // Each told as what it is: only a lock another program holds is called another program.
     struct Why {
       const char* step;
       std::string log;
     };
+    const std::string dataFolder = lockFile.substr(0, lockFile.rfind('/') + 1);
     const Why why = lock == StoreLock::kInUse
-                        ? Why{"store-in-use", "another program uses the data of " + sys::ProgramDir()}
+                        ? Why{"store-in-use", "another program uses the data of " + dataFolder}
                     : lock == StoreLock::kNotAFile ? Why{"store-lock-not-a-file", lockFile + " is not a plain file"}
                     : lock == StoreLock::kUnopenable
-                        ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + storeLock_.Reason()}
+                        ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + reason}
                         : Why{"store-read-only", sys::ProgramDir() + " is read-only"};
     steps.push_back(why.step);
     WriteLog("Quorvex: " + why.log + "; this one ends", "");
@@ -82,9 +96,9 @@ bool CVantoriumApp::InitInstance() {
     // under the lock's name may be anything.
     TakeLanguageOfATurnedAwayProgram(lock == StoreLock::kInUse ? lockFile : std::string(), DatabasePath());
     const int l = AppSettings.LanguageIndex;
-    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, sys::ProgramDir())
+    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, dataFolder)
                  : lock == StoreLock::kNotAFile   ? StoreLockNotAFileText(l, lockFile)
-                 : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, storeLock_.Reason())
+                 : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, reason)
                                                   : StoreReadOnlyText(l, sys::ProgramDir()),
                  ui::MB_ICONEXCLAMATION, 0);
     return false;
@@ -113,7 +127,7 @@ bool CVantoriumApp::InitInstance() {
   if (StoreLeftAsItIs()) steps.push_back("store-left-as-is");
   // Told once the store has given the operator's language.
   if (lock == StoreLock::kUnprotected) {
-    DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, lockFile), ui::MB_ICONEXCLAMATION, 0);
+    DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, ownLockFile), ui::MB_ICONEXCLAMATION, 0);
     steps.push_back("store-unprotected");
   }
 

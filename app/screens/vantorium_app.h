@@ -58,6 +58,8 @@ class CVantoriumApp {
  private:
   sys::SingleInstance instance_;
   sys::SingleInstance storeLock_;  // the program folder's data (AcquireStoreLock)
+  // The data's own places where a link leads (AcquireLinkedStoreLocks).
+  std::vector<std::unique_ptr<sys::SingleInstance>> linkedLocks_;
   bool usesFolder_ = false;        // took that lock (or runs where none can be had)
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;
