@@ -451,8 +451,19 @@ bool OpenAndUpgradeDataStore(CADOConn& conn) {
         check.language, [&check](int l) { return StoreFaultText(check, l); }, StoreNotWrittenText);
     return true;
   }
-  // A store that can be read but not written (a link to a read-only disk) is only read.
-  if (found.kind == StorePath::Kind::kReadOnly) {
+  // A store that can be read but not written (a link to a read-only disk) is only read. So is one
+  // whose file may be written but whose log cannot be made or written beside it (its folder is not
+  // the program's to write, the log or its index is another user's): every write would fail.
+  StorePath fit = found;
+  if (fit.kind != StorePath::Kind::kReadOnly) {
+    std::string what;
+    if (!ProveStoreWritable(path, &what)) {
+      fit.kind = StorePath::Kind::kReadOnly;
+      fit.reason = what;
+    }
+  }
+  if (fit.kind == StorePath::Kind::kReadOnly) {
+    const StorePath& found = fit;
     const auto told = [&](int l) { return StorePathText(l, path, found); };
     LeaveAsItIs(check.language, told, told);
     return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/app_startup.h"
+#include "core/data_store.h"
 #include "platform/db/connection.h"
 #include "platform/sys/single_instance.h"
 #include "tests/support/program_folder.h"
@@ -99,6 +100,80 @@ TEST_F(StoreLockPlaceTest, TheDataIsLockedWhereTheLinksLeadAndASecondProgramTher
     dLocks.clear();
     EXPECT_EQ(AcquireLinkedStoreLocks(dLocks, Slash(root_ / "D"), &lockFile, &reason), StoreLock::kTaken);
   }
+}
+
+// ProveStoreWritable run as another user (nobody) in a child process; "" when the store can be
+// written, else what it named.
+std::string ProvedAsNobody(const std::string& store) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(9);
+    std::string what;
+    const std::string said = ProveStoreWritable(store, &what) ? "" : "refused: " + what;
+    if (write(out[1], said.data(), said.size()) < 0) _exit(8);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return said;
+}
+
+// A store file every user may write passes the look at its file alone; the engine also needs its
+// log and index beside it. Run as another user: a folder that user cannot write (no log can be
+// made), and another user's log and index (0644) beside the store, are refused naming them;
+// a folder and companions the user may write pass.
+TEST(StoreWritableProof, AStoreWhoseLogCannotBeMadeOrWrittenIsRefusedNamingIt) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  support::ScratchProgramFolder scratch("quorvex_proof_", /*withDataStore=*/false);
+  const fs::path folder = fs::canonical(scratch.path());
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  const std::string store = (folder / "Vantorium.mdb").string();
+  {
+    db::Connection c;
+    db::OpenOptions o;
+    o.create = true;
+    ASSERT_TRUE(c.Open(store, o));
+    ASSERT_TRUE(c.Execute("create table T (X INTEGER); insert into T values (1)"));
+  }
+  ASSERT_FALSE(fs::exists(store + "-wal"));
+  ASSERT_EQ(chmod(store.c_str(), 0666), 0);
+
+  // The folder is root's, 0755: nobody may write the file but make nothing beside it.
+  EXPECT_EQ(ProvedAsNobody(store), "refused: " + folder.string() + ": Permission denied");
+  EXPECT_FALSE(fs::exists(store + "-wal"));
+
+  // A folder anyone may write, with root's log and index beside the store (left by a connection
+  // of root's that closed without folding them in, made 0644). No connection of this process is
+  // open when the child starts: it must not inherit one.
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  {
+    db::Connection root;
+    ASSERT_TRUE(root.Open(store));
+    ASSERT_TRUE(root.Execute("insert into T values (2)"));
+    root.LeaveLogAtClose();
+  }
+  ASSERT_EQ(chmod((store + "-wal").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((store + "-shm").c_str(), 0644), 0);
+  EXPECT_EQ(ProvedAsNobody(store), "refused: " + store + "-wal: Permission denied");
+  ASSERT_EQ(chmod((store + "-wal").c_str(), 0666), 0);
+  EXPECT_EQ(ProvedAsNobody(store), "refused: " + store + "-shm: Permission denied");
+  ASSERT_EQ(chmod((store + "-shm").c_str(), 0666), 0);
+  EXPECT_EQ(ProvedAsNobody(store), "");
+  // Nothing of the refusals changed the store: both rows are there.
+  db::Connection check;
+  ASSERT_TRUE(check.Open(store));
+  auto rs = check.OpenRecordset("select count(*) as N from T");
+  ASSERT_TRUE(rs->IsOpen());
+  EXPECT_EQ(rs->Field("N").AsText(), "2");
 }
 
 }  // namespace
