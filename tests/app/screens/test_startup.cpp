@@ -436,6 +436,8 @@ TEST_F(StartupTest, ANewEmptyStoreTakesNoRawRecordOfTheCountsBesideIt) {
   measurement::SetZentilLibraryPath(support::BuiltZentilPath());
   for (int sample : {1, 2, 3}) ASSERT_TRUE(support::CountSample(AppSettings.ProgramFolder, sample).stored);
   measurement::SetZentilLibraryPath("");
+  // The run that counted them ends as the program does: its store's last close folds the log in.
+  ASSERT_TRUE(CloseStoreWithin(60000));
   const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileFingerprint(File("TD.dat"));
   ASSERT_EQ(index.size(), 3u * 32);
   // The start-up screen's sweep of the results, as the screen runs it.
@@ -485,6 +487,8 @@ TEST_F(StartupTest, ALinkToADiskNotMountedMakesNoStoreAndTakesNoRawRecord) {
   measurement::SetZentilLibraryPath(support::BuiltZentilPath());
   for (int sample : {1, 2, 3}) ASSERT_TRUE(support::CountSample(AppSettings.ProgramFolder, sample).stored);
   measurement::SetZentilLibraryPath("");
+  // The run that counted them ends as the program does: its store's last close folds the log in.
+  ASSERT_TRUE(CloseStoreWithin(60000));
   const std::string index = support::FileBytes(File("TDI.dat")), data = support::FileFingerprint(File("TD.dat"));
   ASSERT_EQ(index.size(), 3u * 32);
   // The start-up screen's sweep of the results, as the screen runs it on a store it may sweep.
