@@ -1,11 +1,15 @@
 #include "core/ado_conn.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <vector>
 
 #include "core/app_settings.h"
 #include "core/db_errors.h"
 #include "core/store_waits.h"
 #include "platform/sys/program_dir.h"
+#include "platform/sys/thread.h"
 #include "platform/sys/timed_lock.h"
 #include "platform/ui/app.h"
 
@@ -71,25 +75,131 @@ StoreWriteLock::StoreWriteLock(CADOConn& conn) : hold_(DbLock(), std::defer_lock
   ReportDbError(conn.error_);
 }
 
-CADOConn::CADOConn() : recordset_(std::make_shared<db::Recordset>()) {}
+namespace {
 
-// Callers close first; the engine objects are released (and closed) with the members. Closing
-// takes no lock: a connection that is not the last on the file never writes when it closes, and
-// the last one has no other of this process to wait for.
-CADOConn::~CADOConn() = default;
+// The store's connection of one thread, made at the thread's first use of the store and kept for
+// the thread's life: opening a connection makes or opens the engine's log and its shared index and
+// the last close folds the log in and removes both, so a read that opened and closed a connection
+// of its own would wait on the disk each time. While any connection of this program is open, the
+// closes of the others write nothing. The connection is made again when the store's file at its
+// path is another one (made anew, put back) or the store is to be left as it is, or opened again
+// for writing.
+struct KeptConnection {
+  std::shared_ptr<db::Connection> conn;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool lookOnly = false;
 
-bool CADOConn::OpenConnection(std::string* error) {
-  connection_.Close();
+  ~KeptConnection() { Drop(); }
+  // Lets go of the connection; the last holder closes it. A connection given up because its file
+  // was replaced must not fold its log into the old file and then remove the log of the new one
+  // by its name: it closes without a checkpoint, leaving whatever it holds to the next opener.
+  void Drop() {
+    if (conn) conn->LeaveLogAtClose();
+    conn.reset();
+  }
+};
+
+thread_local KeptConnection t_kept;
+
+}  // namespace
+
+std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error) {
+  const std::string path = DatabasePath();
+  const bool lookOnly = StoreLeftAsItIs();
+  struct stat st;
+  const bool there = ::stat(path.c_str(), &st) == 0;
+  KeptConnection& k = t_kept;
+  if (k.conn && k.conn->IsOpen() && there && k.path == path && k.lookOnly == lookOnly && k.device == st.st_dev &&
+      k.inode == st.st_ino)
+    return k.conn;
+  k.Drop();
+  auto conn = std::make_shared<db::Connection>();
   db::OpenOptions options;
-  options.lookOnly = StoreLeftAsItIs();
+  options.lookOnly = lookOnly;
   // Set before the engine's first statement, so it covers whatever the engine waits for from
   // the opening on (the log made good by another connection, a last one folding it in).
   options.busyTimeoutMs = static_cast<int>(StoreWaitOf(StoreWait::EngineBusy).limitMs);
-  if (connection_.Open(DatabasePath(), options)) return true;
-  *error = connection_.LastError();
-  if (error->empty()) *error = "Cannot open the database " + DatabasePath();
-  connection_.Close();  // nothing half-open is kept: the next operation connects anew
-  return false;
+  if (!conn->Open(path, options)) {
+    *error = conn->LastError();
+    if (error->empty()) *error = "Cannot open the database " + path;
+    return nullptr;
+  }
+  // The file the connection reads, known after the opening (a link is followed).
+  if (::stat(path.c_str(), &st) == 0) {
+    k.conn = conn;
+    k.path = path;
+    k.device = st.st_dev;
+    k.inode = st.st_ino;
+    k.lookOnly = lookOnly;
+  }
+  return conn;
+}
+
+namespace {
+
+std::mutex g_endLock;
+// The threads of the store's end still running: left to finish on their own when their disk
+// does not answer, joined by JoinStoreEndThreads. Never destroyed: the program may end without
+// the static objects' destructors while one of them waits.
+std::vector<std::unique_ptr<sys::Thread>>& EndThreads() {
+  static auto* threads = new std::vector<std::unique_ptr<sys::Thread>>;
+  return *threads;
+}
+
+bool RunWithin(std::function<void()> work, int64_t limitMs) {
+  auto thread = std::make_unique<sys::Thread>();
+  if (!thread->Start(std::move(work))) return false;
+  const bool done = thread->Join(limitMs);
+  if (!done) {
+    std::lock_guard<std::mutex> g(g_endLock);
+    EndThreads().push_back(std::move(thread));
+  }
+  return done;
+}
+
+}  // namespace
+
+bool RunStoreEndWork(std::function<void()> work, int64_t limitMs) {
+  return RunWithin([work = std::move(work)] {
+    work();
+    // This thread's connection goes with the work, before the last one closes.
+    t_kept.Drop();
+  }, limitMs);
+}
+
+bool CloseStoreWithin(int64_t limitMs) {
+  std::shared_ptr<db::Connection> last = std::move(t_kept.conn);
+  t_kept.conn.reset();
+  if (!last) return true;
+  return RunWithin([last = std::move(last)]() mutable {
+    // Closed here for every holder: a recordset still open on it reads as closed.
+    last->Close();
+    last.reset();
+  }, limitMs);
+}
+
+bool JoinStoreEndThreads() {
+  std::vector<std::unique_ptr<sys::Thread>> threads;
+  {
+    std::lock_guard<std::mutex> g(g_endLock);
+    threads.swap(EndThreads());
+  }
+  for (auto& t : threads) t->Join();
+  return !threads.empty();
+}
+
+CADOConn::CADOConn() : connection_(std::make_shared<db::Connection>()), recordset_(std::make_shared<db::Recordset>()) {}
+
+// Callers close first. The thread's kept connection stays open for its other users.
+CADOConn::~CADOConn() = default;
+
+bool CADOConn::OpenConnection(std::string* error) {
+  std::shared_ptr<db::Connection> kept = ThreadStoreConnection(error);
+  // Nothing half-open is kept: the next operation connects anew.
+  connection_ = kept ? std::move(kept) : std::make_shared<db::Connection>();
+  return connection_->IsOpen();
 }
 
 void CADOConn::Connect() {
@@ -103,8 +213,8 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
   std::string error;
   // A fresh recordset each time: a caller still holding the previous pointer keeps its own.
   recordset_ = std::make_shared<db::Recordset>();
-  if (connection_.IsOpen() || OpenConnection(&error)) {
-    if (!recordset_->Open(connection_, sql)) {
+  if (connection_->IsOpen() || OpenConnection(&error)) {
+    if (!recordset_->Open(*connection_, sql)) {
       error = recordset_->LastError();
       if (error.empty()) error = "Cannot open: " + sql;
     }
@@ -120,9 +230,9 @@ int CADOConn::Execute(const std::string& sql) {
     std::unique_lock<sys::RecursiveTimedLock> g(DbLock(), std::defer_lock);
     if (!LockStoreWrites(g)) {
       error = StoreNotAnsweringText();
-    } else if (connection_.IsOpen() || OpenConnection(&error)) {
-      if (!connection_.Execute(sql)) {
-        error = connection_.LastError();
+    } else if (connection_->IsOpen() || OpenConnection(&error)) {
+      if (!connection_->Execute(sql)) {
+        error = connection_->LastError();
         if (error.empty()) error = "Cannot run: " + sql;
       }
     }
@@ -141,9 +251,10 @@ void CADOConn::CloseRecordset() {
 
 void CADOConn::Disconnect() {
   if (recordset_ && recordset_->IsOpen()) recordset_->Close();
-  connection_.Close();
+  // The thread's connection stays open; this object lets go of it.
+  connection_ = std::make_shared<db::Connection>();
 }
 
-bool CADOConn::IsConnected() const { return connection_.IsOpen(); }
+bool CADOConn::IsConnected() const { return connection_->IsOpen(); }
 
 bool CADOConn::RecordsetOpen() const { return recordset_ && recordset_->IsOpen(); }

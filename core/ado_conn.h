@@ -1,7 +1,9 @@
 #pragma once
 // CADOConn: a screen's or a thread's own way to the data store Vantorium.mdb in the program
 // folder. Five operations (Connect, OpenRecordset, Execute, CloseRecordset, Disconnect); every
-// CADOConn is used by one thread only, and each has a connection of its own.
+// CADOConn is used by one thread only. The CADOConns of a thread share the thread's connection,
+// kept open for the thread's life (ThreadStoreConnection): nothing is made, opened or removed on
+// the disk for a read, and none of their disconnects closes it.
 //
 // Reads take no lock: connecting, opening a recordset, reading it, closing it and disconnecting
 // run beside any other thread's write. The store is kept in WAL mode, so a read answers from
@@ -27,6 +29,8 @@
 //   StoreWriteLock lock(conn);               // a transaction: its writes, one at a time
 //   if (!lock.Held()) return false;           // given up on the screen's thread, told already
 //   db::Transaction t(conn.Connection());
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,6 +72,26 @@ std::string InTermsOfAStoreLeftAsItIs(const std::string& text);
 
 class CADOConn;
 
+// The calling thread's connection to the data store: made at the thread's first use and kept for
+// its life (or until the store's file at its path is another one, or the store is left as it
+// is), shared by every CADOConn of the thread. Null, with the engine's text in *error, when the
+// store cannot be opened; the next call tries again.
+std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error);
+
+// The program's end, bounded whatever the disk does (the rows of StoreWait::ProgramEnd). Each
+// runs on a thread of its own and is waited for at most `limitMs` (program clock): false when it
+// had not ended by then, and it is left to end when its disk answers (or with the process; what
+// was committed is in the store's log, which the next start folds in).
+// The end's own writes (`work`, with CADOConns of its thread), before the last close.
+bool RunStoreEndWork(std::function<void()> work, int64_t limitMs);
+// The calling thread's kept connection, the program's last: its close folds the log into the
+// store and removes the log and its index. From the screen's thread, after every other thread
+// that used the store has ended.
+bool CloseStoreWithin(int64_t limitMs);
+// Waits for the end's threads left running (tests, once their disk answers); true when there
+// were any.
+bool JoinStoreEndThreads();
+
 // Holds the writers' lock for a transaction (or any writes that belong together), taken as
 // LockStoreWrites takes it. When the screen's thread gave up, Held() is false, nothing is held,
 // the failure was reported (ReportDbError, StoreNotAnsweringText) and is `conn`'s LastError: the
@@ -93,7 +117,8 @@ class CADOConn {
   CADOConn(const CADOConn&) = delete;
   CADOConn& operator=(const CADOConn&) = delete;
 
-  // Opens a new connection to the data store (dropping the one held). A failure is reported;
+  // Takes the thread's connection to the data store (opened when the thread has none, or its
+  // file was replaced), dropping the one held. A failure is reported;
   // the object then holds no connection, and the next OpenRecordset or Execute tries again.
   void Connect();
 
@@ -108,8 +133,8 @@ class CADOConn {
   // Closes the held recordset if it is open. Safe at any time.
   void CloseRecordset();
 
-  // Closes the recordset and the connection. Safe when never connected. The object can
-  // connect again afterwards.
+  // Closes the recordset and lets go of the connection (the thread's stays open). Safe when
+  // never connected. The object can connect again afterwards.
   void Disconnect();
 
   bool IsConnected() const;
@@ -119,13 +144,14 @@ class CADOConn {
   // Engine text of the last failure of this object ("" after a success).
   const std::string& LastError() const { return error_; }
   // The underlying connection, for transactions; connect first.
-  db::Connection& Connection() { return connection_; }
+  db::Connection& Connection() { return *connection_; }
 
  private:
   friend class StoreWriteLock;
   bool OpenConnection(std::string* error);
 
-  db::Connection connection_;
+  // The thread's kept connection once connected (ThreadStoreConnection); a closed one before.
+  std::shared_ptr<db::Connection> connection_;
   RecordsetPtr recordset_;
   std::string error_;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <charconv>
+#include <filesystem>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "platform/sys/append_writer.h"
 #include "platform/sys/crash_handler.h"
 #include "platform/sys/file_ops.h"
+#include "platform/sys/path_map.h"
 #include "platform/sys/host.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/program_dir.h"
@@ -60,6 +62,55 @@ StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder)
   }
   WriteLog("The program folder is not locked: " + lock.Error());
   return StoreLock::kUnprotected;
+}
+
+std::vector<StoreLockPlace> LinkedStoreLockPlaces(const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path own = fs::canonical(programFolder, ec);
+  if (ec) own = fs::path(programFolder).lexically_normal();
+  std::vector<StoreLockPlace> places;
+  const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
+  for (const char* name : {"Vantorium.mdb", "TDI.dat", "TD.dat"}) {
+    // Where the file really is; one that is not there (yet) is the program folder's own.
+    const fs::path real = fs::canonical(sys::ResolveCase(folder + name), ec);
+    if (ec) continue;
+    const std::string realName = real.filename().string();
+    const bool ownName = sys::EqualsNoCase(realName, name);
+    if (ownName && real.parent_path() == own) continue;
+    StoreLockPlace place{real.parent_path().string(), ownName ? std::string(kStoreLockName) : realName};
+    if (place.folder.empty() || place.folder.back() != '/') place.folder += '/';
+    bool seen = false;
+    for (const StoreLockPlace& p : places) seen = seen || (p.folder == place.folder && p.name == place.name);
+    if (!seen) places.push_back(place);
+  }
+  return places;
+}
+
+StoreLock AcquireLinkedStoreLocks(std::vector<std::unique_ptr<sys::SingleInstance>>& locks,
+                                  const std::string& programFolder, std::string* lockFile,
+                                  std::string* reason) {
+  using R = sys::SingleInstance::Result;
+  for (const StoreLockPlace& place : LinkedStoreLockPlaces(programFolder)) {
+    auto lock = std::make_unique<sys::SingleInstance>();
+    const R r = lock->Acquire(place.name, place.folder);
+    if (r == R::kFirst) {
+      locks.push_back(std::move(lock));
+      continue;
+    }
+    const std::string path = place.folder + place.name + ".lock";
+    if (r == R::kNotFirst || r == R::kUnopenable || r == R::kNotAFile) {
+      if (lockFile) *lockFile = path;
+      if (reason) *reason = lock->Reason();
+      WriteLog("The lock of the data where a link leads is refused: " +
+               (r == R::kNotFirst ? path + " is held by another program" : lock->Error()));
+      return r == R::kNotFirst ? StoreLock::kInUse : r == R::kUnopenable ? StoreLock::kUnopenable : StoreLock::kNotAFile;
+    }
+    // Kept open as if held where there are no locks; else nothing is held there.
+    WriteLog("The data where a link leads is not locked: " + lock->Error());
+    if (lock->Held()) locks.push_back(std::move(lock));
+  }
+  return StoreLock::kTaken;
 }
 
 namespace {
@@ -400,8 +451,19 @@ bool OpenAndUpgradeDataStore(CADOConn& conn) {
         check.language, [&check](int l) { return StoreFaultText(check, l); }, StoreNotWrittenText);
     return true;
   }
-  // A store that can be read but not written (a link to a read-only disk) is only read.
-  if (found.kind == StorePath::Kind::kReadOnly) {
+  // A store that can be read but not written (a link to a read-only disk) is only read. So is one
+  // whose file may be written but whose log cannot be made or written beside it (its folder is not
+  // the program's to write, the log or its index is another user's): every write would fail.
+  StorePath fit = found;
+  if (fit.kind != StorePath::Kind::kReadOnly) {
+    std::string what;
+    if (!ProveStoreWritable(path, &what)) {
+      fit.kind = StorePath::Kind::kReadOnly;
+      fit.reason = what;
+    }
+  }
+  if (fit.kind == StorePath::Kind::kReadOnly) {
+    const StorePath& found = fit;
     const auto told = [&](int l) { return StorePathText(l, path, found); };
     LeaveAsItIs(check.language, told, told);
     return true;

@@ -4,6 +4,7 @@
 // information, clean-up of the previous run's files, the Chinese edition, Setting.ini, and the
 // data store (created when missing, upgraded, first settings read). The screens of the start-up
 // (start-up screen, printer port, board port check, main menu) are run by the application object.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ enum class StoreLock {
 };
 // Takes the lock; every outcome but kTaken is written as a log line.
 StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder);
+
+// The store and the raw files may be links: the program works on the files they lead to, which
+// another program folder may reach too. Each such file that is not the program folder's own gets
+// a lock where it really is: "Vantorium.lock" in its folder when it has its own name there (so a
+// program folder holding it, whose program holds that lock already, is one with it), else
+// "<its name>.lock" beside it. The places, without repeats, in the order store, TDI.dat, TD.dat.
+struct StoreLockPlace {
+  std::string folder;  // ends with '/'
+  std::string name;    // the lock file's name without ".lock"
+};
+std::vector<StoreLockPlace> LinkedStoreLockPlaces(const std::string& programFolder);
+// Takes the locks of LinkedStoreLockPlaces into `locks`, held for their life. kTaken when every
+// one is held or none can be had there (a read-only folder, no locks: the store's own checks
+// tell what follows); else what the first one refused found, *lockFile naming it.
+StoreLock AcquireLinkedStoreLocks(std::vector<std::unique_ptr<sys::SingleInstance>>& locks,
+                                  const std::string& programFolder, std::string* lockFile,
+                                  std::string* reason);
 
 // Why a program ends at once when another one uses its program folder's data; empty for a
 // language outside 0..4.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,36 @@ std::string StorePathText(int language, const std::string& path, const StorePath
                          "підключено або її папку переміщено, закрийте програму, поверніть її на місце і запустіть "
                          "програму знову.");
   return text;
+}
+
+bool ProveStoreWritable(const std::string& path, std::string* what) {
+  db::Connection c;
+  bool ok = c.Open(path);
+  // A write transaction takes what every write needs: the log and its shared index, made or
+  // opened for writing, and the store's write lock.
+  if (ok) ok = c.Begin() && c.Commit();
+  if (ok) return true;
+  const int code = c.LastErrorCode() & 0xff;
+  const std::string engine = c.LastError();
+  c.Close();
+  // Another program's lock is no proof that the store cannot be written.
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return true;
+  // The engine keeps its log and index beside the file the path leads to.
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) real = path;
+  const std::string folder = real.parent_path().string();
+  std::string named;
+  for (const char* companion : {"-wal", "-shm"}) {
+    const std::string file = real.string() + companion;
+    if (::access(file.c_str(), F_OK) == 0) {
+      if (::access(file.c_str(), R_OK | W_OK) != 0 && named.empty()) named = file + ": " + std::strerror(errno);
+    } else if (::access(folder.c_str(), W_OK) != 0 && named.empty()) {
+      named = folder + ": " + std::strerror(errno);
+    }
+  }
+  if (what) *what = named.empty() ? engine : named;
+  return false;
 }
 
 bool CreateDataStoreIfMissing(bool* created, std::string* error) {

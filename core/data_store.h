@@ -30,6 +30,13 @@ StorePath ExamineStorePath(const std::string& path);
 // in its place and nothing is written.
 std::string StorePathText(int language, const std::string& path, const StorePath& found);
 
+// Whether the engine can write the store at `path`: a write transaction begun and committed (which
+// makes or opens for writing the log and its shared index beside the file a link leads to). False,
+// with *what naming what cannot be written and the system's words (the folder where the log cannot
+// be made, a log or index file this user may not write) or else the engine's text, when it cannot.
+// Another program's lock on the store is not taken for a refusal.
+bool ProveStoreWritable(const std::string& path, std::string* what);
+
 // When Vantorium.mdb does not exist in the program folder, or exists without a byte (and no log
 // beside it holds pages), builds it from the schema: every table with its first rows. The new
 // file appears whole or not at all. Returns true when the file exists afterwards; *created

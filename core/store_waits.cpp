@@ -21,6 +21,15 @@ const StoreWaitRule kRules[] = {
      "opens it first after a cut, or folded into the file by the last connection to close",
      5000, "the engine refuses the call (\"database is locked\"); nothing is changed",
      "the engine's text, as every store failure is told"},
+    {StoreWait::ProgramEnd, "program's end",
+     "the program's end (Exit, a termination signal, the display's loss, --seconds), twice: for its own rows (the "
+     "counters, reagent volumes, running time and shut-down row after a signal; what the print line could not "
+     "tell), each on a thread of its own, then for the store's last close (which folds the log into the store and "
+     "removes it)",
+     "the disk taking those writes", 3000,
+     "the program ends without them: a row not committed is not stored, and the log with what was committed stays "
+     "beside the store, which the next start reads and folds in",
+     "nothing (the window is going); stderr says which was left"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ enum class StoreWait {
   ScreenWrite,  // a write of the screen's thread for the writers' lock
   ThreadWrite,  // a write of any other thread for the writers' lock
   EngineBusy,   // any call into the engine, a read too, for another connection's lock on the file
+  ProgramEnd,   // the program's end for its own rows and for the store's last close
 };
 
 struct StoreWaitRule {

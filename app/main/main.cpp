@@ -14,7 +14,9 @@
 #include <string>
 
 #include "controls/busy_work.h"
+#include "core/ado_conn.h"
 #include "core/onscreen_keyboard.h"
+#include "core/store_waits.h"
 #include "core/screen_registry.h"
 #include "app/screens/vantorium_app.h"
 #include "app/setup/program_end.h"
@@ -116,12 +118,14 @@ int main(int argc, char** argv) {
   if (!fileWriter.Start(&writerError)) std::fprintf(stderr, "Quorvex: %s\n", writerError.c_str());
 
   int code = 0;
+  bool endRowsLeft = false;
   {
     InstallProgramScreens();
     CVantoriumApp app;
     RunningApp = &app;
     app.InitInstance();
     code = app.ExitInstance();
+    endRowsLeft = app.EndRowsLeft();
     RunningApp = nullptr;
   }
   // Whatever port a screen left open is closed and its thread joined while the event layer
@@ -139,6 +143,16 @@ int main(int argc, char** argv) {
                  "Quorvex: a backup given up on a folder that did not answer was still waiting on it after %lld ms "
                  "at the end; the folder keeps its previous backup\n",
                  static_cast<long long>(kGivenUpWorkEndLimitMs));
+  // The store's last close, once no other thread uses it: it folds the log into the store and
+  // removes it. A disk that does not answer does not keep the program from ending: the log stays
+  // beside the store with everything committed, and the next start folds it in.
+  const int64_t storeEndLimitMs = StoreWaitOf(StoreWait::ProgramEnd).limitMs;
+  const bool storeLeft = !CloseStoreWithin(storeEndLimitMs) || endRowsLeft;
+  if (storeLeft)
+    std::fprintf(stderr,
+                 "Quorvex: the data store's disk did not answer within %lld ms at the end; what was committed stays "
+                 "in its log beside it for the next start\n",
+                 static_cast<long long>(storeEndLimitMs));
   // What the ports and screens traced is written and flushed before the program ends; a port's
   // worker that ends later traces in place. A disk that does not answer does not keep the
   // program from ending: what it did not take by then is counted here.
@@ -154,8 +168,8 @@ int main(int argc, char** argv) {
   EndOnSignal.Stop();
   EndOnDisplayLost.Stop();
   ui::Shutdown();
-  if (writerLeft || workLeft) {
-    // The writer's thread or a backup's still waits on a disk: the process ends without the static
+  if (writerLeft || workLeft || storeLeft) {
+    // The writer's thread, a backup's or the store's still waits on a disk: the process ends without the static
     // objects' destructors, which it could reach if the disk answered now.
     std::fflush(nullptr);
     std::_Exit(code);

@@ -7,6 +7,7 @@
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/serial_port.h"
 #include "core/startup_notices.h"
+#include "core/store_waits.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -30,6 +31,8 @@
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+
+#include <cstdio>
 
 namespace {
 // How long the end of the program waits for the reports still printing: a job's calls to the
@@ -60,19 +63,33 @@ bool CVantoriumApp::InitInstance() {
   // in progress as lost and book it shut down: this one ends instead, and says why, in the
   // operator's language (the one the other program noted in the lock, else read from its store,
   // which is not written to).
-  const std::string lockFile = sys::ProgramDir() + kStoreLockName + ".lock";
-  const StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
+  const std::string ownLockFile = sys::ProgramDir() + kStoreLockName + ".lock";
+  std::string lockFile = ownLockFile;
+  StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
+  // The store or the raw files reached through a link are locked where they are too: a program of
+  // another folder on the same files is another copy using this data store.
+  StoreLock linked = StoreLock::kTaken;
+  std::string linkedLockFile, reason;
+  if (lock == StoreLock::kTaken || lock == StoreLock::kUnprotected)
+    linked = AcquireLinkedStoreLocks(linkedLocks_, sys::ProgramDir(), &linkedLockFile, &reason);
+  if (linked != StoreLock::kTaken) {
+    lock = linked;
+    lockFile = linkedLockFile;
+  } else {
+    reason = storeLock_.Reason();
+  }
   if (lock != StoreLock::kTaken && lock != StoreLock::kUnprotected) {
     // Each told as what it is: only a lock another program holds is called another program.
     struct Why {
       const char* step;
       std::string log;
     };
+    const std::string dataFolder = lockFile.substr(0, lockFile.rfind('/') + 1);
     const Why why = lock == StoreLock::kInUse
-                        ? Why{"store-in-use", "another program uses the data of " + sys::ProgramDir()}
+                        ? Why{"store-in-use", "another program uses the data of " + dataFolder}
                     : lock == StoreLock::kNotAFile ? Why{"store-lock-not-a-file", lockFile + " is not a plain file"}
                     : lock == StoreLock::kUnopenable
-                        ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + storeLock_.Reason()}
+                        ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + reason}
                         : Why{"store-read-only", sys::ProgramDir() + " is read-only"};
     steps.push_back(why.step);
     WriteLog("Quorvex: " + why.log + "; this one ends", "");
@@ -80,9 +97,9 @@ bool CVantoriumApp::InitInstance() {
     // under the lock's name may be anything.
     TakeLanguageOfATurnedAwayProgram(lock == StoreLock::kInUse ? lockFile : std::string(), DatabasePath());
     const int l = AppSettings.LanguageIndex;
-    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, sys::ProgramDir())
+    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, dataFolder)
                  : lock == StoreLock::kNotAFile   ? StoreLockNotAFileText(l, lockFile)
-                 : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, storeLock_.Reason())
+                 : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, reason)
                                                   : StoreReadOnlyText(l, sys::ProgramDir()),
                  ui::MB_ICONEXCLAMATION, 0);
     return false;
@@ -111,7 +128,7 @@ bool CVantoriumApp::InitInstance() {
   if (StoreLeftAsItIs()) steps.push_back("store-left-as-is");
   // Told once the store has given the operator's language.
   if (lock == StoreLock::kUnprotected) {
-    DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, lockFile), ui::MB_ICONEXCLAMATION, 0);
+    DoMessageBox(StoreUnprotectedText(AppSettings.LanguageIndex, ownLockFile), ui::MB_ICONEXCLAMATION, 0);
     steps.push_back("store-unprotected");
   }
 
@@ -213,13 +230,29 @@ int CVantoriumApp::ExitInstance() {
     AppSettings.PowerOffFlag = 0;
     return 0;
   }
-  // What the print line found that no screen could tell any more (a look that ended as the program
-  // did) goes to the system log: its notes already say it was told.
-  if (!StoreLeftAsItIs()) LogUndeliveredNotices();
+  // The end's own rows are written on a thread of their own, waited for at most the limit of
+  // their row in the store's waits: a disk that does not answer does not keep the program from
+  // ending (a row it did not take is not stored; what was committed is kept).
+  // A store left as it is gets nothing of the run, however it ends.
+  if (!StoreLeftAsItIs()) {
+    const bool signalled = endedBySignal_;
+    if (!RunStoreEndWork(
+            [signalled] {
+              // What the print line found that no screen could tell any more (a look that ended as
+              // the program did) goes to the system log: its notes already say it was told.
+              LogUndeliveredNotices();
+              if (signalled) {
+                CADOConn conn;
+                analyzer::SaveOnTermination(conn);
+              }
+            },
+            StoreWaitOf(StoreWait::ProgramEnd).limitMs)) {
+      endRowsLeft_ = true;
+      std::fprintf(stderr, "Quorvex: the program's disk did not take the end's rows within %lld ms\n",
+                   static_cast<long long>(StoreWaitOf(StoreWait::ProgramEnd).limitMs));
+    }
+  }
   if (endedBySignal_) {
-    CADOConn conn;
-    // A store left as it is gets nothing of the run, however it ends.
-    if (!StoreLeftAsItIs()) analyzer::SaveOnTermination(conn);
     AppSettings.PowerOffFlag = 0;
     return 0;
   }

@@ -43,6 +43,8 @@ class CVantoriumApp {
   // The --seconds option's end: saved and booked as a clean end, as a signal's is.
   void EndOnTimedRun();
   bool EndedBySignal() const { return endedBySignal_; }
+  // The end's own rows were still waiting on the disk when ExitInstance gave them up.
+  bool EndRowsLeft() const { return endRowsLeft_; }
 
   // Where the single-instance lock file lives (empty: the session's runtime folder).
   std::string lockFolder;
@@ -56,10 +58,13 @@ class CVantoriumApp {
  private:
   sys::SingleInstance instance_;
   sys::SingleInstance storeLock_;  // the program folder's data (AcquireStoreLock)
+  // The data's own places where a link leads (AcquireLinkedStoreLocks).
+  std::vector<std::unique_ptr<sys::SingleInstance>> linkedLocks_;
   bool usesFolder_ = false;        // took that lock (or runs where none can be had)
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;
   bool endedBySignal_ = false;
+  bool endRowsLeft_ = false;
 };
 
 // Installs the crash dump writer (cc_*.dmp in the program folder); before InitInstance.

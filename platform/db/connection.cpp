@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/db/session.h"
 #include "platform/db/sql_blank.h"
@@ -116,14 +117,20 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
     // Where the holder keeps its log, the log is read through the shared index, mapped for
     // reading only. Without a log (or its index) the file alone is read, without locks: the
     // engine would otherwise make them.
+    // The engine keeps the log beside the file a link leads to: it is looked for there.
+    std::string real = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      real = resolved;
+      std::free(resolved);
+    }
     struct stat log;
-    const bool hasLog = ::stat((path + "-wal").c_str(), &log) == 0;
+    const bool hasLog = ::stat((real + "-wal").c_str(), &log) == 0;
     flags |= SQLITE_OPEN_URI;
-    rc = hasLog ? OpenHandle(FileUri(path, "mode=ro&readonly_shm=1"), flags, LookOnlyVfs(), options.busyTimeoutMs,
+    rc = hasLog ? OpenHandle(FileUri(real, "mode=ro&readonly_shm=1"), flags, LookOnlyVfs(), options.busyTimeoutMs,
                              true, &h, &text)
                 : SQLITE_CANTOPEN;
     if (rc != SQLITE_OK)
-      rc = OpenHandle(FileUri(path, "mode=ro&immutable=1"), flags, LookOnlyVfs(), options.busyTimeoutMs, true, &h,
+      rc = OpenHandle(FileUri(real, "mode=ro&immutable=1"), flags, LookOnlyVfs(), options.busyTimeoutMs, true, &h,
                       &text);
   } else {
     rc = OpenHandle(path, flags, FaultSeamVfs(), options.busyTimeoutMs, readOnly || options.keepJournalMode, &h,
@@ -139,6 +146,10 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   session_->db = h;
   path_ = path;
   return true;
+}
+
+void Connection::LeaveLogAtClose() {
+  if (sqlite3* h = Handle()) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void Connection::Close() {

@@ -60,6 +60,12 @@ class Connection {
   void Close();
   bool IsOpen() const;
   const std::string& Path() const { return path_; }
+  // Makes this connection's close write nothing: should it be the last on the file, its log is
+  // not folded into the file and neither the log nor its shared index is removed; the next
+  // connection to open the file finds them and reads what they hold. For a connection whose
+  // file at its path was replaced (its close would remove the new file's log by its name), and
+  // for one closed at the program's end that must not wait on the disk.
+  void LeaveLogAtClose();
 
   // Runs SQL text: one statement, or several separated by ';'. Several statements run as
   // one unit: when any of them fails, none of them has any effect. (A text of several
