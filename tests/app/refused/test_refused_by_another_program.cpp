@@ -209,6 +209,26 @@ TEST_F(RefusedByAnotherProgram, EveryTransactionRefusedAtItsStartIsToldNamingWha
   }
 }
 
+// Once the other program lets go, the renumber refused above is made: the row of patient data
+// alone under the new number gives it up in the same transaction as the result's row moves, and
+// the raw record follows.
+TEST_F(RefusedByAnotherProgram, ARenumberOverARowOfPatientDataAloneMovesTheResultAndItsRecord) {
+  CADOConn conn;
+  EXPECT_EQ(history::RenumberResult(conn, folder_->folder(), kDate, "2", "9",
+                                    "update Person set SampleNo='9' where SampleNo='2' and TestDate='2026-12-10'"),
+            history::RenumberOutcome::Done);
+  conn.Disconnect();
+  analyzer::FinishRawRewrites();
+  EXPECT_TRUE(told_.empty());
+  EXPECT_EQ(support::QueryText("select group_concat(SampleNo || ':' || Name || ':' || coalesce(WBC,'-'), ',') from "
+                               "(select * from Person order by SampleNo)"),
+            "3:Bob:6.1,9:Ann:5.0");
+  uint8_t record[analyzer::kRawDataRecordSize];
+  EXPECT_TRUE(analyzer::ReadRawRecord(folder_->folder(), analyzer::RawDataKey(kDate, "9"), record));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), sizeof record), RecordOfSample(2));
+  EXPECT_FALSE(analyzer::ReadRawRecord(folder_->folder(), analyzer::RawDataKey(kDate, "2"), record));
+}
+
 // In the operator's language: the heading and the reason of a refused department delete in each
 // of the five languages, never the engine's English.
 TEST_F(RefusedByAnotherProgram, TheRefusalIsToldInEachLanguage) {
