@@ -3,8 +3,11 @@
 #include <cstdlib>
 
 #include "calibration/calibration_coef.h"
+#include "calibration/calibration_texts.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/store_transaction.h"
 
 namespace calibration {
 
@@ -29,11 +32,9 @@ AutoSaveOutcome SaveAutoCalibration(CADOConn& conn, const AutoSaveInputs& in) {
   const std::string today = TodayText();
   // The row's insert and its update are one transaction: a power cut leaves the old factors or
   // the new ones.
-  if (!conn.IsConnected()) conn.Connect();
-  if (!conn.IsConnected()) return out;
-  StoreWriteLock lock(conn);
-  if (!lock.Held()) return out;
-  db::Transaction t(conn.Connection());
+  // Whatever refuses the save is told naming the coefficients, so the operator never takes the
+  // calibration for done.
+  StoreTransaction t(conn, TextOf(CaliText::NewCoefficientsNotSaved, AppSettings.LanguageIndex));
   if (!t.Begun()) return out;
   const int exists = CoefRowExists(conn, SelectRowSpacedSql(in.bloodType));
   if (exists < 0) return out;

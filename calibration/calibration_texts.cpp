@@ -156,6 +156,13 @@ const Row& RowOf(CaliText id) {
         "Date impression: %2d/%.2d/%4d", "Дата друку: %.2d/%.2d/%4d"}},
       {{"校准数据未保存!", "Calibration data not saved!", "¡Datos de calibración no guardados!",
         "Données d'étalonnage non enregistrées!", "Дані калібрування не збережено!"}},
+      {{"新校准系数未保存：以后的计数仍使用原来的系数。",
+        "The new calibration coefficients were not saved: later counts go on with the coefficients in force before.",
+        "Los nuevos coeficientes de calibración no se guardaron: los recuentos siguientes usan los coeficientes "
+        "vigentes antes.",
+        "Les nouveaux coefficients d'étalonnage n'ont pas été enregistrés : les comptages suivants gardent les "
+        "coefficients en vigueur avant.",
+        "Нові коефіцієнти калібрування не збережено: наступні підрахунки використовують попередні коефіцієнти."}},
   };
   return kRows[static_cast<int>(id)];
 }

@@ -220,7 +220,7 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
     }
   }
   error_ = error;
-  if (!error.empty()) ReportDbError(error);
+  if (!error.empty()) ReportDbError(error, true);
   return recordset_;
 }
 

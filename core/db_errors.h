@@ -23,8 +23,14 @@ void SetDbErrorWake(std::function<void()> wake);
 
 // Reports one engine error. Must not be called while DbLock is held by the caller's own
 // operation (CADOConn releases it first; a transaction holds its errors back, see
-// DbErrorsHeldBack), so the operator's box never blocks other threads' writes.
-void ReportDbError(const std::string& text);
+// DbErrorsHeldBack), so the operator's box never blocks other threads' writes. `read`: the
+// failure kept data from being read, not a change from being saved.
+//
+// What the operator is told is made here, for every path alike: the engine's refusal because
+// another program holds the store ("database is locked": a copy tool, a viewer of the store) is
+// told in the operator's language as that (StoreUsedElsewhereText); while a DbChangeNamed lives
+// on the reporting thread, the text is headed by what was not saved.
+void ReportDbError(const std::string& text, bool read = false);
 
 // On the user-interface thread: hands every queued text to the sink. Returns how many.
 int DeliverPendingDbErrors();
@@ -40,7 +46,7 @@ class DbErrorDiversion {
   DbErrorDiversion& operator=(const DbErrorDiversion&) = delete;
 
  private:
-  friend void ReportDbError(const std::string& text);
+  friend void DeliverDbError(const std::string& text);
   std::function<void(const std::string&)> divert_;
   DbErrorDiversion* outer_;
 };
@@ -56,6 +62,32 @@ class DbErrorsHeldBack {
   DbErrorsHeldBack(const DbErrorsHeldBack&) = delete;
   DbErrorsHeldBack& operator=(const DbErrorsHeldBack&) = delete;
 };
+
+// While one lives, every store failure reported on the thread that made it (ReportDbError) is told
+// headed by `notSaved`, the operator's sentence naming what was not saved ("The new calibration
+// factors were not saved."), then the reason on a line of its own. Errors held back meanwhile
+// are headed when they are told, so a transaction names what it lost after its lock is released.
+// They nest; the innermost one names the change.
+class DbChangeNamed {
+ public:
+  explicit DbChangeNamed(std::string notSaved);
+  ~DbChangeNamed();
+  DbChangeNamed(const DbChangeNamed&) = delete;
+  DbChangeNamed& operator=(const DbChangeNamed&) = delete;
+
+ private:
+  friend void ReportDbError(const std::string& text, bool read);
+  std::string notSaved_;
+  DbChangeNamed* outer_;
+};
+
+// The engine refused because another connection holds the store's lock past the busy time-out:
+// within this program that is never so (its writes take turns under DbLock), so it is another
+// program (a copy tool, a viewer of the store).
+bool IsStoreHeldElsewhere(const std::string& engineText);
+// What the operator is told then, in their language: for a change not saved (`read` false),
+// for data not read (`read` true), or only the reason after a DbChangeNamed's heading (`named`).
+std::string StoreUsedElsewhereText(bool read, bool named = false);
 
 // The texts reported since the last ClearRecentDbErrors (at most the last 100).
 std::vector<std::string> RecentDbErrors();

@@ -20,7 +20,8 @@ const StoreWaitRule kRules[] = {
      "another connection's lock on the file: another program's write, the log made good by the connection that "
      "opens it first after a cut, or folded into the file by the last connection to close",
      5000, "the engine refuses the call (\"database is locked\"); nothing is changed",
-     "the engine's text, as every store failure is told"},
+     "in the operator's language, that another program uses the data store (ReportDbError), headed by what was "
+     "not saved when a transaction (StoreTransaction) or a named change was refused"},
     {StoreWait::ProgramEnd, "program's end",
      "the program's end (Exit, a termination signal, the display's loss, --seconds), twice: for its own rows (the "
      "counters, reagent volumes, running time and shut-down row after a signal; what the print line could not "

@@ -7,6 +7,9 @@
 #include "analyzer/sequences/results_purge.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/db_errors.h"
+#include "core/store_transaction.h"
+#include "core/value_format.h"
 
 namespace history {
 
@@ -16,19 +19,10 @@ DeleteOutcome DeleteResultRows(CADOConn& conn, const std::vector<ResultKey>& key
     out.rowsDeleted = out.rawRewritten = true;
     return out;
   }
-  if (!conn.IsConnected()) conn.Connect();
-  if (!conn.IsConnected()) {
-    out.error = conn.LastError();
-    return out;
-  }
-  StoreWriteLock lock(conn);
-  if (!lock.Held()) {
-    out.error = conn.LastError();
-    return out;
-  }
-  db::Transaction t(conn.Connection());
+  // A refusal on the way (another program holding the store, say) is told naming the results.
+  StoreTransaction t(conn, ResultsNotDeletedText(AppSettings.LanguageIndex));
   if (!t.Begun()) {
-    out.error = conn.Connection().LastError();
+    out.error = conn.Connection().LastError().empty() ? conn.LastError() : conn.Connection().LastError();
     return out;
   }
   for (const ResultKey& k : keys) {
@@ -87,8 +81,17 @@ RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const 
     if (w == analyzer::RawWrite::Busy) return RenumberOutcome::DiskSilent;
     if (w != analyzer::RawWrite::Written) return RenumberOutcome::Failed;
   }
-  if (conn.Execute(rowUpdateSql) != 1) {
-    if (error) *error = conn.LastError();
+  // Only now that the record is under the new number: a row of patient data alone there (left
+  // by the profile dialog) gives the number up, in one transaction with the row's move, so a
+  // refusal leaves both rows as they were.
+  bool moved = false;
+  {
+    StoreTransaction t(conn, NotRenumberedText(oldNo, newNo, AppSettings.LanguageIndex));
+    moved = t.Begun() && conn.Execute(DeletePersonSql(newNo, testDate) + " and coalesce(WBC,'')=''") == 1 &&
+            conn.Execute(rowUpdateSql) == 1 && t.Commit();
+  }
+  if (!moved) {
+    if (error) *error = conn.Connection().LastError().empty() ? conn.LastError() : conn.Connection().LastError();
     // The row kept its number: the copy under the new one goes again.
     if (hasRecord) analyzer::QueueRawRemoval(folder, {newKey});
     return RenumberOutcome::Failed;
@@ -105,8 +108,31 @@ std::string RawDeleteFailedText(int l) {
                   "Не вдалося видалити дані гістограм видалених результатів (TD.dat, TDI.dat)!");
 }
 
+std::string ResultsNotDeletedText(int l) {
+  return PickText(l, "所选结果未删除，仍保留在数据库中。", "The selected results were not deleted: they are still stored.",
+                  "Los resultados seleccionados no se borraron: siguen guardados.",
+                  "Les résultats sélectionnés n'ont pas été supprimés\u00A0: ils restent enregistrés.",
+                  "Вибрані результати не видалено: вони й далі збережені.");
+}
+
+std::string AllResultsNotDeletedText(int l) {
+  return PickText(l, "结果未删除，仍全部保留在数据库中。", "The results were not deleted: they are all still stored.",
+                  "Los resultados no se borraron: siguen todos guardados.",
+                  "Les résultats n'ont pas été supprimés\u00A0: ils restent tous enregistrés.",
+                  "Результати не видалено: усі вони й далі збережені.");
+}
+
+std::string NotRenumberedText(const std::string& oldNo, const std::string& newNo, int l) {
+  return StrPrintf(PickText(l, "样本 %s 未改为 %s，仍保留原样本号。", "Sample %s was not renumbered %s: it keeps its number.",
+                            "La muestra %s no se renumeró como %s: conserva su número.",
+                            "L'échantillon %s n'a pas été renuméroté %s\u00A0: il garde son numéro.",
+                            "Зразок %s не перенумеровано на %s: він зберігає свій номер."),
+                   oldNo.c_str(), newNo.c_str());
+}
+
 DeleteOutcome DeleteAllResults(CADOConn& conn, const std::string& folder) {
   DeleteOutcome out;
+  const DbChangeNamed named(AllResultsNotDeletedText(AppSettings.LanguageIndex));
   if (conn.Execute("delete from Person") != 1) {
     out.error = conn.LastError();
     return out;

@@ -31,6 +31,11 @@ DeleteOutcome DeleteResults(CADOConn& conn, const std::string& folder, const std
 // What the operator is told when the rows went but the raw-data files could not be rewritten
 // (the system's own reason goes to the log).
 std::string RawDeleteFailedText(int language);
+// What heads a refusal of the store, in `language`: the selected results (all results) were not
+// deleted; sample `oldNo` was not renumbered `newNo`.
+std::string ResultsNotDeletedText(int language);
+std::string AllResultsNotDeletedText(int language);
+std::string NotRenumberedText(const std::string& oldNo, const std::string& newNo, int language);
 
 enum class RenumberOutcome {
   Done,
@@ -41,8 +46,11 @@ enum class RenumberOutcome {
 // Gives a stored result of `testDate` the sample number `newNo` by running `rowUpdateSql` (the
 // update of its row from `oldNo`); called on the screen's thread. The raw record is written
 // under the new number first and the old one is queued for removal last (analyzer/
-// raw_rewrite_queue.h), so a cut-off at any step leaves the row with its own histograms. A
-// result without a raw record is renumbered alone. *error says why when it is not Done.
+// raw_rewrite_queue.h), so a cut-off at any step leaves the row with its own histograms. A row
+// of patient data alone under the new number (no result) is deleted in one transaction with the
+// row's move, once the record is written: a refusal leaves both rows as they were. A result
+// without a raw record is renumbered alone. *error says why when it is not Done; a refusal of
+// the store is also told (naming the sample).
 RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const std::string& testDate,
                                const std::string& oldNo, const std::string& newNo, const std::string& rowUpdateSql,
                                std::string* error = nullptr);

@@ -292,21 +292,20 @@ void CHistoryGraphics::ApplyProfile(int result, const std::string& newNo, const 
     const bool renumber = newNo != oldNo;
     bool ok = true;
     if (renumber) {
-      // The profile dialog may have left a profile-only row under the new number; the result
-      // row takes the number instead, so that one goes. A new number that already holds a
-      // result is not taken.
+      // A new number that already holds a result is not taken. A profile-only row the profile
+      // dialog may have left under it gives the number up only as the result moves (in
+      // RenumberResult, once the raw record is written there).
       const std::string where = " where SampleNo='" + SqlSafeText(newNo) + "' and TestDate='" + SqlSafeText(date) + "'";
       RecordsetPtr& rs = db_.OpenRecordset("select * from Person" + where + " and coalesce(WBC,'')<>''");
       const bool taken = db_.RecordsetOpen() && HasRows(*rs);
+      const bool read = db_.RecordsetOpen();
       db_.CloseRecordset();
       if (taken) {
         ok = false;
         ui::MessageBox(this, measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4), "",
                        ui::MB_ICONEXCLAMATION);
-      } else if (db_.Execute("delete from Person" + where) != 1) {
-        // The row is still there (the refusal is told as every store failure is): the result
-        // does not join it under the number.
-        ok = false;
+      } else if (!read) {
+        ok = false;  // whether the number is free is not known (the refusal was told): nothing moves
       }
     }
     if (ok && renumber) {

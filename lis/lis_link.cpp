@@ -13,6 +13,7 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/lis_link_state.h"
+#include "core/value_format.h"
 #include "lis/hl7_messages.h"
 #include "lis/reply_assembler.h"
 #include "lis/text_cut.h"
@@ -411,6 +412,21 @@ void ShowLisProfileFromLis(const measurement::SampleProfileRecord& r) {
   ui::PostToUiThread([r] { measurement::ShowLisProfile(r); });
 }
 
+std::string LisProfileNotStoredText(const std::string& sampleNo, const std::string& name, int l) {
+  const std::string sample = name.empty() ? sampleNo : sampleNo + " (" + name + ")";
+  return StrPrintf(PickText(l, "LIS 发送的样本 %s 的患者资料未保存：该样本的结果将不带这些资料保存，请在患者资料界面中输入。",
+                            "The patient data the LIS sent for sample %s were not stored: the sample's result is "
+                            "kept without them; enter them on the patient screen.",
+                            "Los datos del paciente que el LIS envió para la muestra %s no se guardaron: el "
+                            "resultado de la muestra se guarda sin ellos; introdúzcalos en la pantalla del paciente.",
+                            "Les données patient envoyées par le LIS pour l'échantillon %s n'ont pas été "
+                            "enregistrées\u00A0: le résultat de l'échantillon est gardé sans elles\u00A0; saisissez-les "
+                            "dans l'écran patient.",
+                            "Дані пацієнта, надіслані LIS для зразка %s, не збережено: результат зразка зберігається "
+                            "без них; введіть їх на екрані пацієнта."),
+                   sample.c_str());
+}
+
 bool StoreLisProfile(const measurement::SampleProfileRecord& r) {
   const std::string date = Today();
   sys::LocalTime t = sys::Clock::Now();
@@ -418,6 +434,9 @@ bool StoreLisProfile(const measurement::SampleProfileRecord& r) {
   std::snprintf(timeText, sizeof timeText, "%.2d:%.2d:%.2d", t.hour, t.minute, t.second);
   // Stored as the screens store what is typed: every apostrophe as U+2018.
   auto q = [](const std::string& s) { return db::QuoteText(SqlSafeText(s)); };
+  // A refusal (another program holding the store, say) is told naming the sample and the patient,
+  // so the data dropped here can be entered on the patient screen.
+  const DbChangeNamed named(LisProfileNotStoredText(r.sampleNo, r.name, AppSettings.LanguageIndex));
   CADOConn conn;
   conn.Connect();
   // Whether the row is there is asked under the writers' lock, with the write: a row stored

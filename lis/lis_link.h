@@ -51,6 +51,9 @@ void OnLisData(std::string_view bytes);
 void ShowLisProfileFromLis(const measurement::SampleProfileRecord& r);
 // Query mode 2: merges the profile into today's Person row of the sample (or adds one).
 bool StoreLisProfile(const measurement::SampleProfileRecord& r);
+// What heads a refusal of the store for the patient data the LIS sent for `sampleNo` (patient
+// `name`), in language `l`: the data were not stored.
+std::string LisProfileNotStoredText(const std::string& sampleNo, const std::string& name, int l);
 
 // Applies the PC's own address settings through the platform; true when they are in force.
 bool ApplyNetworkSettings(const std::string& adapter, const std::string& ip, const std::string& mask,

@@ -5,9 +5,10 @@
 #include <strings.h>
 
 #include "core/ado_conn.h"
-#include "core/db_errors.h"
+#include "core/app_settings.h"
 #include "core/field_read.h"
 #include "core/param_order.h"
+#include "core/store_transaction.h"
 #include "core/value_format.h"
 #include "measurement/control_agreement.h"
 #include "measurement/result_intake.h"
@@ -109,27 +110,22 @@ LjRun ControlRun(const std::string& date, const std::string& time, const Control
   return run;
 }
 
-namespace {
-
-// A transaction the store refused to begin or commit: its reason goes where every store error
-// goes (the log, or the box), as a refused statement's does.
-XrFeed TransactionFailed(CADOConn& conn) {
-  ReportDbError(conn.Connection().LastError());
-  return XrFeed::Failed;
+std::string ControlRunNotSavedText(int fileNo, int l) {
+  return StrPrintf(PickText(l, "质控运行未保存到质控文件 %d 中（其 X-R 副本也未保存）。",
+                            "The control run was not stored in QC file %d (nor its X-R copy).",
+                            "La corrida de control no se guardó en el archivo de QC %d (ni su copia X-R).",
+                            "Le passage de contrôle n'a pas été enregistré dans le fichier CQ %d (ni sa copie X-R).",
+                            "Контрольний запуск не збережено у файлі КЯ %d (ні його копію X-R)."),
+                   fileNo);
 }
-
-}  // namespace
 
 XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& date, const std::string& time,
                        const ControlValues& v, const std::array<std::string, 20>& units) {
   // One transaction: the trim, the run and its X-R copy are stored together or not at all (a
   // power cut never leaves the oldest day gone without the new run, or the run without its copy).
-  if (!conn.IsConnected()) conn.Connect();
-  if (!conn.IsConnected()) return XrFeed::Failed;
-  StoreWriteLock lock(conn);
-  if (!lock.Held()) return XrFeed::Failed;
-  db::Transaction t(conn.Connection());
-  if (!t.Begun()) return TransactionFailed(conn);
+  // A refusal on the way is told naming the run, once the writers' lock is released.
+  StoreTransaction t(conn, ControlRunNotSavedText(ctx.fileNo, AppSettings.LanguageIndex));
+  if (!t.Begun()) return XrFeed::Failed;
   // The file keeps about 500 runs: whole oldest days go before the new run comes in. The count
   // is taken afresh, so a trim that already made room is not repeated.
   if (CountRuns(conn, "LJQCRunResult", ctx.fileNo) >= kLjRunLimit && !TrimOldestLjDay(conn, ctx.fileNo))
@@ -143,7 +139,7 @@ XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& dat
   else if (ctx.xrStored == limit) feed = XrFeed::FileFull;
   else if (ctx.xrStored > limit) feed = XrFeed::AlreadyOver;
   else if (!conn.Execute(RunInsertSql("XRQCRunResult", ctx.fileNo, run))) return XrFeed::Failed;
-  if (!t.Commit()) return TransactionFailed(conn);
+  if (!t.Commit()) return XrFeed::Failed;
   if (feed != XrFeed::NotSameBatch) ++ctx.xrStored;
   return feed;
 }

@@ -56,9 +56,12 @@ enum class XrFeed { NotSameBatch, Stored, FileFull, AlreadyOver, Failed };
 // in the data store, so each trim removes only what it must), and copies it into the X-R file
 // of the same number when the batches match without regard to case and that file has room.
 // All of it in one transaction: Failed (nothing stored, the X-R count unchanged) when the store
-// could not be written.
+// could not be written (told, headed by ControlRunNotSavedText).
 XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& date, const std::string& time,
                        const ControlValues& v, const std::array<std::string, 20>& units);
+
+// What heads a refusal of the store while a run of QC file `fileNo` is stored, in language `l`.
+std::string ControlRunNotSavedText(int fileNo, int l);
 
 inline constexpr int kLjRunLimit = 500;
 

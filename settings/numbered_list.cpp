@@ -1,11 +1,11 @@
 #include "settings/numbered_list.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/store_transaction.h"
 #include "core/value_format.h"
 
 namespace settings {
@@ -71,17 +71,29 @@ bool ModifyNumberedRow(CADOConn& conn, const NumberedTable& t, std::vector<Numbe
   return true;
 }
 
+std::string RowsNotDeletedText(const NumberedTable& t, int language) {
+  if (std::string(t.table) == "Doctor")
+    return PickText(language, "所选医生未删除，医生列表保持不变。",
+                    "The selected doctors were not deleted: the list of doctors is as it was.",
+                    "Los médicos seleccionados no se borraron: la lista de médicos sigue como estaba.",
+                    "Les médecins sélectionnés n'ont pas été supprimés\u00A0: la liste des médecins est inchangée.",
+                    "Вибраних лікарів не видалено: список лікарів не змінився.");
+  return PickText(language, "所选科室未删除，科室列表保持不变。",
+                  "The selected departments were not deleted: the list of departments is as it was.",
+                  "Los departamentos seleccionados no se borraron: la lista de departamentos sigue como estaba.",
+                  "Les services sélectionnés n'ont pas été supprimés\u00A0: la liste des services est inchangée.",
+                  "Вибрані відділення не видалено: список відділень не змінився.");
+}
+
 bool DeleteNumberedRows(CADOConn& conn, const NumberedTable& t, std::vector<NumberedRow>& rows,
                         const std::vector<size_t>& indexes) {
-  if (!conn.IsConnected()) conn.Connect();
   bool ok = false;
   {
     // The writers' lock for the whole transaction, so no other thread's write waits on the
-    // engine's lock meanwhile; an error on the way is told once the lock is released.
-    StoreWriteLock lock(conn);
-    std::optional<db::Transaction> tx;
-    if (lock.Held()) tx.emplace(conn.Connection());
-    if (tx && tx->Begun()) {
+    // engine's lock meanwhile; a refusal on the way is told, naming the list, once the lock is
+    // released.
+    StoreTransaction tx(conn, RowsNotDeletedText(t, AppSettings.LanguageIndex));
+    if (tx.Begun()) {
       ok = true;
       for (size_t i : indexes) {
         if (i >= rows.size()) continue;
@@ -105,7 +117,7 @@ bool DeleteNumberedRows(CADOConn& conn, const NumberedTable& t, std::vector<Numb
           ok = conn.Execute(StrPrintf("update %s set SeqNo=%d where rowid=%lld", t.table, static_cast<int>(k + 1),
                                       static_cast<long long>(ids[k]))) == 1;
       }
-      ok = ok && tx->Commit();
+      ok = ok && tx.Commit();
     }
   }
   LoadNumberedRows(conn, t, &rows);

@@ -34,6 +34,8 @@ bool ModifyNumberedRow(CADOConn& conn, const NumberedTable& t, std::vector<Numbe
 // success and on failure the list is read back from the table, so both always agree.
 bool DeleteNumberedRows(CADOConn& conn, const NumberedTable& t, std::vector<NumberedRow>& rows,
                         const std::vector<size_t>& indexes);
+// What heads a refusal of that delete, in `language`: the list's rows were not deleted.
+std::string RowsNotDeletedText(const NumberedTable& t, int language);
 
 // Operator text as stored: blanks trimmed at both ends, apostrophes made safe.
 std::string StoredListText(const std::string& typed);

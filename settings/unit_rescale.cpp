@@ -6,6 +6,7 @@
 #include "core/app_settings.h"
 #include "core/data_store.h"
 #include "core/field_read.h"
+#include "core/store_transaction.h"
 #include "core/value_format.h"
 #include "measurement/kept_limits.h"
 
@@ -153,9 +154,19 @@ bool ReadUnitRow(CADOConn& conn, UnitRow* row) {
   return found;
 }
 
+std::string UnitsNotSavedText(int language) {
+  return PickText(language, "单位和小数位未保存：数据库仍保留原来的单位，已存的数值未换算。",
+                  "The units and decimals were not saved: the store keeps the units it had, and no stored value "
+                  "was converted.",
+                  "Las unidades y los decimales no se guardaron: la base de datos conserva las unidades que tenía "
+                  "y no se convirtió ningún valor guardado.",
+                  "Les unités et les décimales n'ont pas été enregistrées\u00A0: la base de données garde ses "
+                  "unités et aucune valeur enregistrée n'a été convertie.",
+                  "Одиниці та десяткові знаки не збережено: база даних зберігає попередні одиниці, жодне "
+                  "збережене значення не перераховано.");
+}
+
 bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const UnitRow& chosen, bool rowExisted) {
-  if (!conn.IsConnected()) conn.Connect();
-  if (!conn.IsConnected()) return false;
   std::array<double, kUnitSlotCount> factor{};
   std::array<bool, kUnitSlotCount> changed{};
   for (int s = 0; s < kUnitSlotCount; ++s) {
@@ -167,21 +178,19 @@ bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const Unit
   bool ok = false;
   {
     // The writers' lock for the whole transaction, so no other thread's write waits on the
-    // engine's lock meanwhile; an error on the way is told once the lock is released.
-    StoreWriteLock lock(conn);
-    if (lock.Held()) {
-      db::Transaction t(conn.Connection());
-      ok = t.Begun() && WriteUnitRow(conn, chosen, rowExisted) &&
-           RescaleTable(conn, "NormalLimits", ExistingColumns(conn, "NormalLimits", {"L", "H"}),
-                        " where Kind between 0 and 9", factor, changed) &&
-           RescaleTable(conn, "PathologyLimits", ExistingColumns(conn, "PathologyLimits", {"L", "H"}),
-                        " where Kind between 0 and 9", factor, changed) &&
-           RescaleTable(conn, "AutoCalibration", ExistingColumns(conn, "AutoCalibration", {""}), "", factor, changed) &&
-           RescaleTable(conn, "LJQCSet", ExistingColumns(conn, "LJQCSet", {"LV", "RV"}),
-                        " where QcFileNo between 1 and 20", factor, changed) &&
-           RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed) &&
-           t.Commit();
-    }
+    // engine's lock meanwhile; a refusal on the way is told, naming the units, once the lock is
+    // released.
+    StoreTransaction t(conn, UnitsNotSavedText(AppSettings.LanguageIndex));
+    ok = t.Begun() && WriteUnitRow(conn, chosen, rowExisted) &&
+         RescaleTable(conn, "NormalLimits", ExistingColumns(conn, "NormalLimits", {"L", "H"}),
+                      " where Kind between 0 and 9", factor, changed) &&
+         RescaleTable(conn, "PathologyLimits", ExistingColumns(conn, "PathologyLimits", {"L", "H"}),
+                      " where Kind between 0 and 9", factor, changed) &&
+         RescaleTable(conn, "AutoCalibration", ExistingColumns(conn, "AutoCalibration", {""}), "", factor, changed) &&
+         RescaleTable(conn, "LJQCSet", ExistingColumns(conn, "LJQCSet", {"LV", "RV"}),
+                      " where QcFileNo between 1 and 20", factor, changed) &&
+         RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed) &&
+         t.Commit();
   }
   measurement::ForgetKeptLimits();  // the limits were converted to the chosen units
   if (ok) UnitDecimals = chosen.decimals;

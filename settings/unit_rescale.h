@@ -37,5 +37,7 @@ bool ReadUnitRow(CADOConn& conn, UnitRow* row);
 // columns the tables carry are named. On success UnitDecimals takes the new counts; on failure
 // nothing changes (in the store or in memory) and false comes back.
 bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const UnitRow& chosen, bool rowExisted);
+// What heads a refusal of that save, in `language`: the units were not saved.
+std::string UnitsNotSavedText(int language);
 
 }  // namespace settings

@@ -56,20 +56,45 @@ std::string BackupBusyText() {
 constexpr int64_t kBackupQuietMs = 5000;
 constexpr int64_t kBackupGiveUpMs = 120000;
 
-std::string BackupQuietText() {
-  return Tr("备份目录无应答，备份继续", "The backup folder does not answer; going on",
-            "La carpeta no responde; se continúa", "Le dossier ne répond pas ; on continue",
-            "Папка не відповідає; копіювання триває");
+// Which disk a backup waits on: the backup folder's, or the program folder's, where the copies
+// are staged under the store's and the raw files' locks (the folder may be one on the other).
+bool InBackupFolder(const std::string& path, const std::string& target, const std::string& programFolder) {
+  const auto under = [&path](std::string folder) {
+    if (folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    return path.rfind(folder, 0) == 0;
+  };
+  return under(target) || !under(programFolder);
 }
 
-std::string BackupGivenUpText() {
+std::string BackupQuietText(bool backupFolder) {
+  if (!backupFolder)
+    return Tr("程序目录无应答，备份继续", "The program folder does not answer; going on",
+              "La carpeta del programa no responde; se continúa", "Le dossier du programme ne répond pas ; on continue",
+              "Папка програми не відповідає; копіювання триває");
+  return Tr("备份目录无应答，备份继续", "The backup folder does not answer; going on",
+            "La carpeta de copia no responde; se continúa", "Le dossier de sauvegarde ne répond pas ; on continue",
+            "Папка копії не відповідає; копіювання триває");
+}
+
+std::string BackupGivenUpText(bool backupFolder) {
+  if (!backupFolder)
+    return Tr("备份失败！\n程序目录（数据库所在的磁盘）2分钟无应答：备份已终止，不留下不完整的备份。",
+              "Backup failed!\nThe program folder (the disk of the data store) did not answer for 2 minutes: the "
+              "backup was ended, leaving no half backup.",
+              "¡Error en la copia de seguridad!\nLa carpeta del programa (el disco de la base de datos) no respondió "
+              "en 2 minutos: la copia se detuvo sin dejar una copia a medias.",
+              "Échec de la sauvegarde !\nLe dossier du programme (le disque de la base de données) n'a pas répondu "
+              "pendant 2 minutes : la sauvegarde a été arrêtée, sans laisser de sauvegarde à moitié faite.",
+              "Помилка резервного копіювання!\nПапка програми (диск бази даних) не відповідала 2 хвилини: "
+              "копіювання зупинено, незавершеної копії не залишено.");
   return Tr("备份失败！\n备份目录2分钟无应答：备份已终止，不留下不完整的备份。",
             "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half "
             "backup.",
             "¡Error en la copia de seguridad!\nLa carpeta de copia no respondió en 2 minutos: la copia se detuvo sin "
             "dejar una copia a medias.",
-            "Échec de la sauvegarde !\nLe dossier n'a pas répondu pendant 2 minutes : la sauvegarde a été arrêtée, "
-            "sans laisser de sauvegarde à moitié faite.",
+            "Échec de la sauvegarde !\nLe dossier de sauvegarde n'a pas répondu pendant 2 minutes : la sauvegarde a "
+            "été arrêtée, sans laisser de sauvegarde à moitié faite.",
             "Помилка резервного копіювання!\nПапка копії не відповідала 2 хвилини: копіювання зупинено, "
             "незавершеної копії не залишено.");
 }
@@ -156,11 +181,18 @@ void CBakRecover::OnOK() {
 
 void CBakRecover::Backup() {
   const std::string target = sys::MapPath(folder);
-  const BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText()};
+  const std::string programFolder = AppSettings.ProgramFolder;
+  // The pop-up and the box name the disk that does not answer.
+  const auto inBackupFolder = [target, programFolder](const std::string& path) {
+    return InBackupFolder(path, target, programFolder);
+  };
+  BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText(true)};
+  limits.quietFor = [inBackupFolder](const std::string& path) { return BackupQuietText(inBackupFolder(path)); };
   bool givenUp = false;
+  std::string silentPath;
   const CopyOutcome out = RunFileWork(
       BackupBusyText(), [target](const std::string& programFolder) { return BackupProgramFiles(programFolder, target); },
-      &limits, &givenUp);
+      &limits, &givenUp, &silentPath);
   // Given up because the program is ending: no box (it would tell a wait that did not happen).
   if (givenUp && ui::IsQuitPending()) return;
   if (givenUp) {
@@ -168,7 +200,7 @@ void CBakRecover::Backup() {
     // the store's lock only while it stages its copies in the program folder, but that folder
     // may be the disk that does not answer, so the screen does not touch the store here: the
     // box tells it.
-    ui::MessageBox(nullptr, BackupGivenUpText(), "", ui::MB_ICONERROR);
+    ui::MessageBox(nullptr, BackupGivenUpText(inBackupFolder(silentPath)), "", ui::MB_ICONERROR);
     return;
   }
   if (!out.ok()) {
@@ -299,7 +331,7 @@ void CBakRecover::Restore() {
 
 CopyOutcome CBakRecover::RunFileWork(const std::string& what,
                                      const std::function<CopyOutcome(const std::string& programFolder)>& work,
-                                     const BusyLimits* limits, bool* givenUp) {
+                                     const BusyLimits* limits, bool* givenUp, std::string* silentPath) {
   // Both read or replace the raw files: the rewrites queued after deletes end first, the screen
   // saying so (a restore would otherwise have its raw files rewritten, or replaced, by a rewrite
   // of the files it replaced). Then the copies run on a worker with the pop-up saying what they
@@ -313,7 +345,8 @@ CopyOutcome CBakRecover::RunFileWork(const std::string& what,
   }
   // Work that may be given up owns what it uses: the screen may be gone when it ends.
   auto out = std::make_shared<CopyOutcome>();
-  const bool ended = RunWhileBusy(this, what, [out, work, programFolder] { *out = work(programFolder); }, *limits);
+  const bool ended =
+      RunWhileBusy(this, what, [out, work, programFolder] { *out = work(programFolder); }, *limits, silentPath);
   if (givenUp) *givenUp = !ended;
   return ended ? *out : CopyOutcome{};
 }

@@ -55,7 +55,8 @@ class CBakRecover : public ui::Dialog {
   // the outcome is empty (the work ends on its own thread, leaving no half set).
   CopyOutcome RunFileWork(const std::string& what,
                           const std::function<CopyOutcome(const std::string& programFolder)>& work,
-                          const BusyLimits* limits = nullptr, bool* givenUp = nullptr);
+                          const BusyLimits* limits = nullptr, bool* givenUp = nullptr,
+                          std::string* silentPath = nullptr);
 
   CXPButton exit_, browse_, ok_;
   CBitmapKeyButton keyboard_;

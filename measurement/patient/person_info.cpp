@@ -6,6 +6,8 @@
 #include "core/dialog_layout.h"
 #include "core/field_read.h"
 #include "core/layout.h"
+#include "core/store_transaction.h"
+#include "core/value_format.h"
 #include "core/lis_link_state.h"
 #include "controls/skin_loader.h"
 #include "measurement/flagging.h"
@@ -455,14 +457,20 @@ bool CPersonInfo::SavePatientColumns() {
   return conn_.Execute(sql) == 1;
 }
 
+std::string PatientNotSavedText(const std::string& sampleNo, int l) {
+  return StrPrintf(PickText(l, "样本 %s 的患者资料未保存。", "The patient data of sample %s were not saved.",
+                            "Los datos del paciente de la muestra %s no se guardaron.",
+                            "Les données patient de l'échantillon %s n'ont pas été enregistrées.",
+                            "Дані пацієнта зразка %s не збережено."),
+                   sampleNo.c_str());
+}
+
 bool CPersonInfo::SaveWithGroup(bool own) {
   const RowInfo row = ReadRow(ProfileSampleNo);
   const bool regroup = row.exists && row.hasResult && row.referValue != PatientGroupText;
   // The writers' lock for the whole transaction: begun without it, another thread's write would
-  // wait on the engine's lock and fail at its busy time-out.
-  StoreWriteLock lock(conn_);
-  if (!lock.Held()) return false;
-  db::Transaction t(conn_.Connection());
+  // wait on the engine's lock and fail at its busy time-out. A refusal is told naming the sample.
+  StoreTransaction t(conn_, PatientNotSavedText(ProfileSampleNo, language_));
   if (!t.Begun() || !SavePatientColumns()) return false;
   if (regroup && !ReflagStoredResult(conn_, ProfileSampleNo, ProfileTestDate, PatientGroupText, PatientGroupIndex).done)
     return false;

@@ -61,6 +61,9 @@ enum : int {
   IDC_PI_L_VERIFIER,
 };
 
+// What heads a refusal of the store while the patient screen saves sample `sampleNo`, in language `l`.
+std::string PatientNotSavedText(const std::string& sampleNo, int l);
+
 class CPersonInfo : public ui::Dialog {
  public:
   CPersonInfo(unsigned char openMode, ui::Window* parent, unsigned int bloodTypeCode, unsigned char sampleNoEditable);

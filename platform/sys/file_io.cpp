@@ -94,6 +94,7 @@ void WatchThreadIo(std::shared_ptr<IoWatch> watch) { t_watch = std::move(watch);
 
 IoFault CheckIo(IoOp op, const std::string& path) {
   if (IoWatch* w = t_watch.get()) {
+    w->NotePath(path);
     w->operations.fetch_add(1);
     if (w->ended.load()) return IoFault{ECANCELED};
   }

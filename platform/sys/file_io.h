@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,20 @@ IoFault CheckIo(IoOp op, const std::string& path);
 struct IoWatch {
   std::atomic<uint64_t> operations{0};
   std::atomic<bool> ended{false};
+  // The path of the last operation started: the one that has not answered when the count
+  // stands still, so whoever watches can say which disk is silent.
+  std::string LastPath() const {
+    std::lock_guard<std::mutex> g(pathLock);
+    return lastPath;
+  }
+  void NotePath(const std::string& path) {
+    std::lock_guard<std::mutex> g(pathLock);
+    lastPath = path;
+  }
+
+ private:
+  mutable std::mutex pathLock;
+  std::string lastPath;
 };
 // Watches the calling thread's operations from now on (null: none any more).
 void WatchThreadIo(std::shared_ptr<IoWatch> watch);

@@ -16,6 +16,8 @@
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "controls/testing_popup.h"
+#include "core/app_ui.h"
+#include "core/db_errors.h"
 #include "core/field_read.h"
 #include "core/value_format.h"
 #include "history/history_graphics.h"
@@ -31,6 +33,7 @@
 #include "results_store.h"
 #include "tests/support/busy_popup.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/store_held.h"
 
 using namespace history_test;
 
@@ -694,6 +697,45 @@ TEST_F(BrowserTest, ADeleteThatFailsKeepsEveryRowAndFile) {
     EXPECT_EQ(Scalar("select count(*) from Person"), "120");
     EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + "TDI.dat"), before);
     ExpectColumn(screen, 1, 119);
+  });
+}
+
+// Another program holds the store (a copy tool): the delete's transaction is refused at its
+// start. The operator is told which results were not deleted and why; every row, the raw files
+// and the page stay as they were.
+TEST_F(BrowserTest, ADeleteRefusedByAnotherProgramIsToldAndKeepsEveryRowAndFile) {
+  BuildStore(120, 1);
+  std::vector<std::string> shown;
+  ui::SetMessageBoxHandler([&](ui::Window*, const std::string& text, const std::string&, unsigned) {
+    shown.push_back(text);
+    return ui::IDOK;
+  });
+  const std::string before = support::FileBytes(AppSettings.ProgramFolder + "TDI.dat") +
+                             support::FileBytes(AppSettings.ProgramFolder + "TD.dat");
+  CHistoryList screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    ExpectColumn(screen, 34, 86);
+    bool ok = true;
+    {
+      support::StoreHeldElsewhere held;
+      Ui(s, [&] {
+        InstallDbErrorReporting();
+        ok = screen.DeleteColumns({1, 34});
+        SetDbErrorSink({});
+      });
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0],
+              "The selected results were not deleted: they are still stored.\nAnother program (one that copies or "
+              "views the data store) is using the data store Vantorium.mdb. Try again once that program has finished.");
+    EXPECT_EQ(Scalar("select count(*) from Person"), "120");
+    Ui(s, [&] { screen.WaitForRawRemoval(); });
+    EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + "TDI.dat") +
+                  support::FileBytes(AppSettings.ProgramFolder + "TD.dat"),
+              before);
+    ExpectColumn(screen, 1, 119);
+    ExpectColumn(screen, 34, 86);
   });
 }
 

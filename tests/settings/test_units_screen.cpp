@@ -8,6 +8,8 @@
 #include "platform/ui/keys.h"
 #include "settings/paras_unit.h"
 #include "settings_fixture.h"
+#include "tests/support/store_error_box.h"
+#include "tests/support/store_held.h"
 
 namespace {
 
@@ -192,6 +194,40 @@ TEST_F(UnitsTest, AFailureChangesNothingAndTheScreenStaysOpen) {
   EXPECT_EQ(Scalar("select HGBPoint from ParasUnit"), "0");
   EXPECT_EQ(Val("HGBL from NormalLimits where Kind=0"), "110.00");
   EXPECT_EQ(Val("HGB from AutoCalibration"), "140.00");
+  EXPECT_EQ(UnitDecimals, decimals);
+}
+
+// Another program holds the store (a copy tool): OK is refused at the transaction's start. The
+// screen tells it, naming the units and why, stays open with the unit chosen, and the store keeps
+// the unit it had and every value unconverted.
+TEST_F(UnitsTest, AStoreHeldByAnotherProgramIsToldAndTheScreenStaysOpen) {
+  const auto decimals = UnitDecimals;
+  std::string message, shownUnit;
+  {
+    support::StoreHeldElsewhere held;
+    CParasUnit screen;
+    EXPECT_TRUE(d.RunScript([&] { support::ModalWithStoreErrorBox(screen); }, [&](ui::TestDriver& s) {
+      Pick(s, 1089, "g/dL");
+      s.Press(ui::IDOK);
+      EXPECT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 30000));
+      message = TakeMessage(s);
+      EXPECT_EQ(TakeMessage(s), "");  // no confirmation
+      shownUnit = Selected(s, 1089);
+      s.Press(ui::IDCANCEL);
+    }));
+  }
+  EXPECT_EQ(message,
+            "The units and decimals were not saved: the store keeps the units it had, and no stored value was "
+            "converted.\nAnother program (one that copies or views the data store) is using the data store "
+            "Vantorium.mdb. Try again once that program has finished.");
+  EXPECT_EQ(shownUnit, "g/dL");
+  EXPECT_EQ(Scalar("select HGB from ParasUnit"), "g/L");
+  EXPECT_EQ(Scalar("select HGBPoint from ParasUnit"), "0");
+  EXPECT_EQ(Val("HGBL from NormalLimits where Kind=0"), "110.00");
+  EXPECT_EQ(Val("HGBL from PathologyLimits where Kind=2"), "50.00");
+  EXPECT_EQ(Val("HGB from AutoCalibration"), "140.00");
+  EXPECT_EQ(Val("HGBLV from LJQCSet where QcFileNo=1"), "100.00");
+  EXPECT_EQ(Val("HGBLV from XBQCSet"), "120.00");
   EXPECT_EQ(UnitDecimals, decimals);
 }
 

@@ -632,72 +632,91 @@ TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatT
   EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-1");
 }
 
+// The disk that does not answer is named: the backup folder's, or the program folder's, where
+// the copies are staged (under the store's and the raw files' locks) before they go out.
 TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeavingThePreviousOneWhole) {
-  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
-  Write("TD.dat", "raw-2");
-  // From here on every operation on the backup folder waits until the test lets it go.
-  std::mutex lock;
-  std::condition_variable changed;
-  bool held = false, released = false;
-  const std::string under = backup.string() + "/";
-  sys::SetIoFaultHook([&](sys::IoOp, const std::string& path) {
-    if (path.rfind(under, 0) != 0) return sys::IoFault{};
-    std::unique_lock<std::mutex> l(lock);
-    held = true;
+  struct Case {
+    const char* name;
+    std::string under;  // every operation under this path waits
+    const char* quiet;
+    const char* givenUp;
+  };
+  const Case cases[] = {
+      {"the backup folder", backup.string() + "/", "The backup folder does not answer; going on",
+       "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half "
+       "backup."},
+      {"the program folder, where the copies are staged", (Folder() / "BackupStaging.").string(),
+       "The program folder does not answer; going on",
+       "Backup failed!\nThe program folder (the disk of the data store) did not answer for 2 minutes: the backup was "
+       "ended, leaving no half backup."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("TD.dat", "raw-1");
+    ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    Write("TD.dat", "raw-2");
+    // From here on every operation under the chosen path waits until the test lets it go.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    const std::string under = c.under;
+    sys::SetIoFaultHook([&](sys::IoOp, const std::string& path) {
+      if (path.rfind(under, 0) != 0) return sys::IoFault{};
+      std::unique_lock<std::mutex> l(lock);
+      held = true;
+      changed.notify_all();
+      changed.wait_for(l, std::chrono::seconds(60), [&] { return released; });
+      return sys::IoFault{};
+    });
+    const auto isHeld = [&] {
+      std::lock_guard<std::mutex> l(lock);
+      return held;
+    };
+    const auto labelSays = [](ui::TestDriver& s, const std::string& text) {
+      ui::Window* label = s.Find(IDC_TESTING_LABEL);
+      return label && label->GetWindowText().rfind(text, 0) == 0;
+    };
+    CBakRecover screen;
+    screen.mode = 1;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Press(ui::IDOK);
+      ASSERT_TRUE(s.RunUntil(isHeld, 30000));
+      EXPECT_TRUE(support::BusyPopUpSays(s, "Backing up the data"));
+      // A few seconds without an answer: said, and the backup goes on.
+      int64_t quietFor = 0;
+      while (quietFor < 10000 && !labelSays(s, c.quiet)) {
+        s.Advance(500);
+        quietFor += 500;
+      }
+      EXPECT_TRUE(labelSays(s, c.quiet)) << quietFor << ": " << s.Find(IDC_TESTING_LABEL)->GetWindowText();
+      EXPECT_GE(quietFor, 4500);
+      EXPECT_EQ(s.MessageBox(), nullptr);
+      // Two minutes without one: the backup is ended and said so, the disk still silent.
+      int64_t silentFor = quietFor;
+      while (silentFor < 130000 && s.MessageBox() == nullptr) {
+        s.Advance(1000);
+        silentFor += 1000;
+      }
+      EXPECT_GE(silentFor, 119000);
+      EXPECT_EQ(s.MessageBoxText(), c.givenUp);
+      s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      s.Press(ui::IDCANCEL);
+    }));
+    {
+      std::lock_guard<std::mutex> l(lock);
+      released = true;
+    }
     changed.notify_all();
-    changed.wait_for(l, std::chrono::seconds(60), [&] { return released; });
-    return sys::IoFault{};
-  });
-  const auto isHeld = [&] {
-    std::lock_guard<std::mutex> l(lock);
-    return held;
-  };
-  const auto labelSays = [](ui::TestDriver& s, const std::string& text) {
-    ui::Window* label = s.Find(IDC_TESTING_LABEL);
-    return label && label->GetWindowText().rfind(text, 0) == 0;
-  };
-  CBakRecover screen;
-  screen.mode = 1;
-  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
-    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
-    s.Press(ui::IDOK);
-    ASSERT_TRUE(s.RunUntil(isHeld, 30000));
-    EXPECT_TRUE(support::BusyPopUpSays(s, "Backing up the data"));
-    // A few seconds without an answer: said, and the backup goes on.
-    int64_t quietFor = 0;
-    while (quietFor < 10000 && !labelSays(s, "The backup folder does not answer; going on")) {
-      s.Advance(500);
-      quietFor += 500;
-    }
-    EXPECT_TRUE(labelSays(s, "The backup folder does not answer; going on")) << quietFor;
-    EXPECT_GE(quietFor, 4500);
-    EXPECT_EQ(s.MessageBox(), nullptr);
-    // Two minutes without one: the backup is ended and said so, the disk still silent.
-    int64_t silentFor = quietFor;
-    while (silentFor < 130000 && s.MessageBox() == nullptr) {
-      s.Advance(1000);
-      silentFor += 1000;
-    }
-    EXPECT_GE(silentFor, 119000);
-    EXPECT_EQ(s.MessageBoxText(),
-              "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half "
-              "backup.");
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    s.Press(ui::IDCANCEL);
-  }));
-  {
-    std::lock_guard<std::mutex> l(lock);
-    released = true;
+    // The backup's thread goes on once the folder answers, and fails at its next step.
+    EndGivenUpBusyWork();
+    sys::SetIoFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
+    EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
+    for (const auto& entry : fs::directory_iterator(backup))
+      EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
+    EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
   }
-  changed.notify_all();
-  // The backup's thread goes on once the folder answers, and fails at its next step.
-  EndGivenUpBusyWork();
-  sys::SetIoFaultHook(nullptr);
-  EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
-  EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
-  for (const auto& entry : fs::directory_iterator(backup))
-    EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
-  EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
 }
 
 // The program is asked to end (a signal, the display gone: its quit) while a backup waits on a
