@@ -7,6 +7,7 @@
 // display, tried every 8 pixels here, covers none of them; where none does, covering them is
 // allowed and counted.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -145,6 +146,39 @@ ui::Window* FindKeyboardButton(ui::Window* screen) {
   return nullptr;
 }
 
+// What tells the operator which parameter a field takes, among the labels of its own page that
+// show a word or a number: the caption of its row (the nearest label wholly to its left that
+// shares some of its height) and the head of its column (the nearest label wholly above it that
+// shares some of its width).
+std::vector<Target> CaptionsOf(ui::Window* field) {
+  std::vector<Target> out;
+  ui::Window* page = field->GetParent();
+  const draw::Rect f = field->GetWindowRect();
+  Target row{}, head{};
+  bool haveRow = false, haveHead = false;
+  for (ui::Window* c : page->Children()) {
+    if (!c->IsWindowVisible() || !IsTextStatic(c)) continue;
+    const std::string text = c->GetWindowText();
+    bool word = false;
+    for (unsigned char ch : text) word = word || std::isalnum(ch) || ch >= 0x80;
+    if (!word) continue;
+    const draw::Rect r = c->GetWindowRect();
+    const bool sharesHeight = std::max(r.top, f.top) < std::min(r.bottom, f.bottom);
+    const bool sharesWidth = std::max(r.left, f.left) < std::min(r.right, f.right);
+    if (sharesHeight && r.right <= f.left && (!haveRow || f.left - r.right < f.left - row.rect.right)) {
+      row = {r, "its row's caption \"" + text + "\""};
+      haveRow = true;
+    }
+    if (sharesWidth && r.bottom <= f.top && (!haveHead || f.top - r.bottom < f.top - head.rect.bottom)) {
+      head = {r, "its column's head \"" + text + "\""};
+      haveHead = true;
+    }
+  }
+  if (haveRow) out.push_back(row);
+  if (haveHead) out.push_back(head);
+  return out;
+}
+
 bool CoversAny(const draw::Rect& k, const std::vector<Target>& targets) {
   return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return !k.Intersect(t.rect).IsEmpty(); });
 }
@@ -239,8 +273,10 @@ class KeyboardClearSweep : public ScreenSweep {
           Finding(at, "the keyboard button brought up no keyboard");
           continue;
         }
-        // The field typed into counts as a target too.
+        // The field typed into counts as a target too, and so do its row's caption and its
+        // column's head, which say which parameter it takes.
         targets.push_back({field->GetWindowRect(), "the field typed into"});
+        for (const Target& c : CaptionsOf(field)) targets.push_back(c);
         std::string covered;
         for (const Target& t : targets)
           if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
@@ -258,7 +294,57 @@ class KeyboardClearSweep : public ScreenSweep {
     });
   }
 
+  // Each field of the screen tapped in turn, then the keyboard button: the keyboard leaves the
+  // field, its row's caption and its column's head free wherever some place does.
+  void CheckCaptions(const std::string& where, const std::function<void()>& open) {
+    Sweep(where, open, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
+      std::vector<ui::Window*> fields;
+      ui::Window* key = nullptr;
+      FieldsAndKey(s, screen, &fields, &key);
+      if (fields.empty() || !key) return;
+      for (ui::Window* field : fields) {
+        TakeKeyboardAway(s);
+        const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
+        if (!s.Press(field) || !s.Press(key)) {
+          Finding(at, "could not be tapped, or its keyboard button");
+          continue;
+        }
+        std::vector<Target> kept;
+        draw::Size display;
+        ui::Window* focus = nullptr;
+        s.RunUntil([&] {
+          kept = CaptionsOf(field);
+          kept.push_back({field->GetWindowRect(), "the field typed into"});
+          display = ui::GetScreenSize();
+          focus = ui::Window::GetFocus();
+          return true;
+        });
+        bool shown = false;
+        const draw::Rect k = KeyboardNow(&shown);
+        if (focus != field) continue;  // the screen moved on: nothing typed here
+        ++placements_;
+        if (!shown || k.left == kNowhere) {
+          Finding(at, "the keyboard button brought up no keyboard");
+          continue;
+        }
+        std::string covered;
+        for (const Target& t : kept)
+          if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
+        if (covered.empty()) continue;
+        draw::Point free;
+        if (FreePlace(display, kept, &free)) {
+          Finding(at, "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top) + " covers" + covered +
+                          "\n  while at " + std::to_string(free.x) + "," + std::to_string(free.y) + " it covers none");
+        } else {
+          ++allowed_;
+          std::printf("%s: no place keeps free%s\n", at.c_str(), covered.c_str());
+        }
+      }
+    });
+  }
+
   FakeKeyboard keyboard_;
+  int placements_ = 0;
   int screens_ = 0;
   int allowed_ = 0;
 };
@@ -289,6 +375,24 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereTh
   EXPECT_GT(screens_, 0);
   std::printf("keyboard placed on %d screens; %d placements cover a control where no place is free\n", screens_,
               allowed_);
+}
+
+// Every screen that takes typed input, in every language on the smallest display: the keyboard
+// hides neither the field typed into nor what says which parameter it takes, its row's caption
+// (RBC, MCV, the pulse width) and its column's head (Low, High, Targets, Limits), wherever some
+// place on the display leaves all three free; a limit or a target typed into the row beside
+// would otherwise go unseen, its unit being another parameter's too.
+TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
+  for (int language = 0; language < 5; ++language) {
+    Show(kSweepDisplays[0], language);
+    for (const std::string& name : RegisteredScreens()) {
+      if (name == "CSysStart" || name == "CSysClose") continue;
+      CheckCaptions(name + "_" + kSweepLanguages[language] + "_640", [name] { RunScreen(name); });
+    }
+  }
+  EXPECT_GT(placements_, 0);
+  std::printf("keyboard placed %d times; %d of them cover the field or its captions where no place is free\n",
+              placements_, allowed_);
 }
 
 // The engineers' debug page on the smallest display, in every language: for each field an
