@@ -51,6 +51,10 @@ class TestDriver {
   void ClickAt(Point screen, int button = 0);
   // A press and its release at the point now, whatever came there lately.
   void TapAt(Point screen, int button = 0);
+  // Moves the program clock on, when what lies under the point came on the screen too lately for
+  // a press there to be delivered, until one is (what ClickAt does before its tap): for tests
+  // that inject their own presses (with Shift or Ctrl held, a drag).
+  void WaitUntilPressable(Point screen);
   // A tap, then at once a second press counted as a double click.
   void DoubleClickAt(Point screen);
   void MoveTo(Point screen);

@@ -152,6 +152,9 @@ TEST_F(SysSetTest, RefusedInputsStoreNothingAndLeaveTheClock) {
   for (const Case& c : cases) {
     std::string message;
     Run([&](ui::TestDriver& s) {
+      // The screen has been up a while, as it is when an operator has read it: the first tap
+      // then lands at once, before the clock's next tick rewrites the time the test typed.
+      s.Advance(1000);
       if (c.external) s.Press(IDC_SS_EXTERNAL);
       SetText(s, IDC_SS_HOSPITAL, "After");
       SetText(s, IDC_SS_MONTH, "04");
