@@ -451,3 +451,30 @@ TEST_F(SysSetTest, ScreenshotsInFiveLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the screen that are the program's own words, in each language's own spelling
+// (French with its accents).
+TEST_F(SysSetTest, TheScreensOwnWordsAreSpelledInTheirLanguage) {
+  const struct {
+    int language;
+    int id;
+    const char* text;
+  } rows[] = {
+      {3, IDC_SS_PREDILUTE_INFORM, "Avis du mode prédilué"},
+      {3, IDC_SS_MODE_PREDILUTED, "Prédilué"},
+      {3, IDC_SS_CLEAN_LABEL, "Fréq. nettoyage(fois)"},
+      {3, IDC_SS_MODE_WHOLE, "Sang total"},
+      {2, IDC_SS_PREDILUTE_INFORM, "Aviso de modo prediluido"},
+      {2, IDC_SS_MODE_PREDILUTED, "Prediluida"},
+      {1, IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(r.language);
+    Run([&](ui::TestDriver& s) { EXPECT_EQ(s.Text(r.id), r.text); });
+  }
+}
+
+}  // namespace
