@@ -412,15 +412,16 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
   onDisplay(ys, bottom);
   for (auto y = ys.rbegin(); y != ys.rend(); ++y)
     for (int x : xs) places.emplace_back(x, *y);
-  // What a place covers: the field's area first, then how much of its captions, then how much of
-  // what the operator watches, then the number of buttons, then the number of the other controls
-  // and how much of them (other static text costs nothing).
+  // What a place covers: the field's area first, then how much of what the operator watches,
+  // then how much of the field's captions (where they must be covered, a line says them), then
+  // the number of buttons, then the number of the other controls and how much of them (other
+  // static text costs nothing).
   using Cost = std::array<long, 6>;
   auto cost = [&](draw::Point at) {
     const draw::Rect r = draw::Rect::FromSize(at.x, at.y, keyboard.cx, keyboard.cy);
     Cost c{Overlap(r, field), 0, 0, 0, 0, 0};
-    for (const draw::Rect& l : captions) c[1] += Overlap(r, l);
-    for (const draw::Rect& v : watched) c[2] += Overlap(r, v);
+    for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
+    for (const draw::Rect& l : captions) c[2] += Overlap(r, l);
     for (const draw::Rect& b : buttons) c[3] += Overlap(r, b) > 0 ? 1 : 0;
     for (const draw::Rect& o : controls) {
       const long area = Overlap(r, o);

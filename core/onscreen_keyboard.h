@@ -41,7 +41,7 @@ inline constexpr uint32_t WM_WATCHED_PARTS = ui::WM_USER + 1515;
 // its captions, the watched parts, the buttons and the controls (where a free place is, one of
 // these is free too). The first place that covers none of the field, its captions, the watched
 // parts, the buttons and the controls is taken; when there is none, the place that covers the
-// least of the field, then the least of its captions, then the least of the watched parts, then
+// least of the field, then the least of the watched parts, then the least of its captions, then
 // the fewest buttons, then the fewest controls, then the least of their area (the earlier on a
 // tie). Never off the display's top-left corner.
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,

@@ -74,6 +74,7 @@ const OnScreenKeyboardWindows kFakeWindows{Geometry, Move, Hide};
 struct Target {
   draw::Rect rect;
   std::string what;
+  bool caption = false;  // the typed field's row caption or column head
 };
 
 draw::Rect ToDisplay(ui::Window* w, const draw::Rect& r) { return w->ClientToScreen(r); }
@@ -166,17 +167,34 @@ std::vector<Target> CaptionsOf(ui::Window* field) {
     const bool sharesHeight = std::max(r.top, f.top) < std::min(r.bottom, f.bottom);
     const bool sharesWidth = std::max(r.left, f.left) < std::min(r.right, f.right);
     if (sharesHeight && r.right <= f.left && (!haveRow || f.left - r.right < f.left - row.rect.right)) {
-      row = {r, "its row's caption \"" + text + "\""};
+      row = {r, "its row's caption \"" + text + "\"", true};
       haveRow = true;
     }
     if (sharesWidth && r.bottom <= f.top && (!haveHead || f.top - r.bottom < f.top - head.rect.bottom)) {
-      head = {r, "its column's head \"" + text + "\""};
+      head = {r, "its column's head \"" + text + "\"", true};
       haveHead = true;
     }
   }
   if (haveRow) out.push_back(row);
   if (haveHead) out.push_back(head);
   return out;
+}
+
+// The text a caption target names (between its quotes).
+std::string CaptionText(const Target& t) {
+  return t.what.substr(t.what.find('"') + 1, t.what.rfind('"') - t.what.find('"') - 1);
+}
+
+// Whether a line of the program's own, clear of the keyboard `k`, reads every caption of
+// `captions` (the line that says which parameter is typed where the keyboard covers them).
+bool LineSays(const draw::Rect& k, ui::Window* screen, const std::vector<Target>& captions) {
+  for (ui::Window* w : ui::TopLevelWindows()) {
+    if (w == screen || !w->IsWindowVisible() || !k.Intersect(w->GetWindowRect()).IsEmpty()) continue;
+    bool all = true;
+    for (const Target& c : captions) all = all && w->GetWindowText().find(CaptionText(c)) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
 }
 
 bool CoversAny(const draw::Rect& k, const std::vector<Target>& targets) {
@@ -276,11 +294,24 @@ class KeyboardClearSweep : public ScreenSweep {
         // The field typed into counts as a target too, and so do its row's caption and its
         // column's head, which say which parameter it takes.
         targets.push_back({field->GetWindowRect(), "the field typed into"});
-        for (const Target& c : CaptionsOf(field)) targets.push_back(c);
+        const std::vector<Target> captions = CaptionsOf(field);
+        for (const Target& c : captions) targets.push_back(c);
         std::string covered;
+        bool othersCovered = false;
         for (const Target& t : targets)
-          if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
+          if (!k.Intersect(t.rect).IsEmpty()) {
+            covered += "\n    " + t.what;
+            othersCovered = othersCovered || !t.caption;
+          }
         if (covered.empty()) continue;
+        // Only captions covered, and a line says them: what the operator watches took the place.
+        bool said = false;
+        if (!othersCovered)
+          s.RunUntil([&] {
+            said = LineSays(k, screen, captions);
+            return true;
+          });
+        if (said) continue;
         draw::Point free;
         if (FreePlace(display, targets, &free)) {
           Finding(at, "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top) + " covers" + covered +
@@ -331,13 +362,42 @@ class KeyboardClearSweep : public ScreenSweep {
         for (const Target& t : kept)
           if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
         if (covered.empty()) continue;
+        const std::string placed = "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top);
         draw::Point free;
-        if (FreePlace(display, kept, &free)) {
-          Finding(at, "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top) + " covers" + covered +
-                          "\n  while at " + std::to_string(free.x) + "," + std::to_string(free.y) + " it covers none");
-        } else {
+        if (!k.Intersect(kept.back().rect).IsEmpty()) {
+          if (FreePlace(display, {kept.back()}, &free)) Finding(at, placed + " covers the field typed into");
+          continue;
+        }
+        // A caption covered (what the operator watches on the screen may have taken the place
+        // that kept it free): a line clear of the keyboard says which parameter is typed.
+        bool said = false;
+        std::vector<Target> keptAndWatched = kept;
+        s.RunUntil([&] {
+          said = LineSays(k, screen, std::vector<Target>(kept.begin(), kept.end() - 1));
+          // What the screen's pages say the operator watches while typing comes first.
+          std::vector<ui::Window*> pages{screen};
+          for (size_t i = 0; i < pages.size(); ++i) {
+            std::vector<draw::Rect> watched;
+            if (dynamic_cast<ui::Dialog*>(pages[i]))
+              pages[i]->SendMessage(WM_WATCHED_PARTS, 0, reinterpret_cast<ui::LParam>(&watched));
+            for (const draw::Rect& w : watched) keptAndWatched.push_back({w, "a watched value"});
+            for (ui::Window* c : pages[i]->Children())
+              if (c->IsWindowVisible()) pages.push_back(c);
+          }
+          return true;
+        });
+        if (said) {
           ++allowed_;
-          std::printf("%s: no place keeps free%s\n", at.c_str(), covered.c_str());
+          std::printf("%s: %s covers%s; a line says which parameter\n", at.c_str(), placed.c_str(), covered.c_str());
+        } else if (!FreePlace(display, keptAndWatched, &free)) {
+          ++allowed_;
+          std::printf("%s: %s covers%s; no place keeps it and the watched values free\n", at.c_str(), placed.c_str(),
+                      covered.c_str());
+        } else if (FreePlace(display, kept, &free)) {
+          Finding(at, placed + " covers" + covered + "\n  while at " + std::to_string(free.x) + "," +
+                          std::to_string(free.y) + " it covers none");
+        } else {
+          Finding(at, placed + " covers" + covered + "\n  and no line says which parameter is typed");
         }
       }
     });
@@ -391,8 +451,8 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
     }
   }
   EXPECT_GT(placements_, 0);
-  std::printf("keyboard placed %d times; %d of them cover the field or its captions where no place is free\n",
-              placements_, allowed_);
+  std::printf("keyboard placed %d times; %d of them cover a caption, which a line then says\n", placements_,
+              allowed_);
 }
 
 // The engineers' debug page on the smallest display, in every language: for each field an
