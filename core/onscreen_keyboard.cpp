@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -57,6 +58,9 @@ struct Keyboard {
   std::vector<draw::Rect> buttons;                     // the screen's buttons, kept free
   std::vector<draw::Rect> controls;                    // its lists, fields and the like, kept free after them
   std::vector<draw::Rect> watched;                     // its readings and outputs' states, kept free before the buttons
+  std::vector<draw::Rect> captions;                    // the field's row caption and column head, kept free after it
+  std::string which;                                   // their texts: which parameter the field takes
+  draw::Rect covering;                                 // the keyboard, where it covers them all the same
   unsigned waiting = 0;                                // the current wait for a new window
   ui::WindowHandle watch = 0;                          // the watch on the screen that called it up
 };
@@ -92,15 +96,30 @@ std::string FindWindow(const OnScreenKeyboardWindows& w, const std::vector<std::
   return {};
 }
 
-void Place(const OnScreenKeyboardWindows& w, const std::string& title, draw::Size display, const draw::Rect& field,
-           const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls,
-           const std::vector<draw::Rect>& watched) {
+// Puts the keyboard's window in its place; where it lies then (empty when it is not there).
+draw::Rect Place(const OnScreenKeyboardWindows& w, const std::string& title, draw::Size display, const draw::Rect& field,
+                 const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls,
+                 const std::vector<draw::Rect>& watched, const std::vector<draw::Rect>& captions) {
   draw::Rect r;
   bool shown = false;
-  if (!w.geometry(title, &r, &shown)) return;
+  if (!w.geometry(title, &r, &shown)) return {};
   const draw::Point at =
-      OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons, controls, watched);
+      OnScreenKeyboardPlace(display, draw::Size(r.Width(), r.Height()), field, buttons, controls, watched, captions);
   if (at != r.TopLeft()) w.move(title, at.x, at.y);
+  return draw::Rect::FromSize(at.x, at.y, r.Width(), r.Height());
+}
+
+// Sent to the screen's watch when the keyboard was placed or taken away: it shows, or takes
+// away, the line that says which parameter is typed.
+constexpr uint32_t kWhichMessage = ui::WM_USER + 1516;
+
+// Notes where the keyboard lies and whether it covers what says which parameter the field takes
+// (called with the lock held); the watch shows that on a line of its own when it does.
+void NoteCovering(Keyboard& k, const draw::Rect& keyboard) {
+  bool covers = false;
+  for (const draw::Rect& c : k.captions) covers = covers || !keyboard.Intersect(c).IsEmpty();
+  k.covering = covers ? keyboard : draw::Rect();
+  if (k.watch) ui::PostMessageTo(k.watch, kWhichMessage);
 }
 
 // Ends the wait for a new window (called with the lock held).
@@ -120,7 +139,7 @@ void WaitAndPlace(std::vector<std::string> titles, unsigned wait) {
     const OnScreenKeyboardWindows& w = *k.windows;
     const std::string title = FindWindow(w, titles, nullptr, nullptr);
     if (!title.empty()) {
-      if (k.wanted) Place(w, title, k.display, k.field, k.buttons, k.controls, k.watched);
+      if (k.wanted) NoteCovering(k, Place(w, title, k.display, k.field, k.buttons, k.controls, k.watched, k.captions));
       else w.hide(title);
       return;
     }
@@ -139,6 +158,12 @@ class ScreenWatch : public ui::Window {
   static constexpr unsigned kLookMs = 100;
   bool armed = true;
 
+  ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override {
+    if (msg != kWhichMessage) return ui::Window::WindowProc(msg, w, l);
+    ShowWhich();
+    return 0;
+  }
+
  protected:
   void OnTimer(uintptr_t id) override {
     if (id != kLookTimer) return;
@@ -153,10 +178,62 @@ class ScreenWatch : public ui::Window {
     if (wanted) HideOnScreenKeyboard();
   }
   void OnDestroy() override {
+    which_.reset();
     Keyboard& k = State();
     if (k.watch == Handle()) k.watch = 0;
     if (armed) HideOnScreenKeyboard();
   }
+
+ private:
+  // Where no place kept the field's caption and column head free, a line beside the field, clear
+  // of the keyboard, reads them ("RBC  Low"), so the operator still sees which parameter is typed.
+  void ShowWhich() {
+    Keyboard& k = State();
+    std::string which;
+    draw::Rect keyboard, field;
+    draw::Size display;
+    {
+      std::lock_guard<std::mutex> held(k.lock);
+      if (k.wanted && k.watch == Handle()) {
+        which = k.which;
+        keyboard = k.covering;
+        field = k.field;
+        display = k.display;
+      }
+    }
+    if (which.empty() || keyboard.IsEmpty() || field.IsEmpty()) {
+      which_.reset();
+      return;
+    }
+    const int h = field.Height() + 4;
+    const int w = std::max(field.Width(), static_cast<int>(which.size()) * h / 2);
+    std::vector<draw::Rect> tries{draw::Rect::FromSize(field.left, field.top - h, w, h),
+                                  draw::Rect::FromSize(field.left, field.bottom, w, h),
+                                  draw::Rect::FromSize(field.right, field.top, w, h),
+                                  draw::Rect::FromSize(field.left - w, field.top, w, h)};
+    const draw::Rect screen(0, 0, display.cx, display.cy);
+    draw::Rect place = tries.front();
+    for (const draw::Rect& t : tries)
+      if (t.Intersect(keyboard).IsEmpty() && screen.Intersect(t) == t) {
+        place = t;
+        break;
+      }
+    if (!which_) {
+      which_ = std::make_unique<ui::Static>();
+      // Over the screen, taking no activation and no presses' meaning: a label, not a window to tap.
+      if (!which_->Create("Static", which, ui::WS_POPUP | ui::WS_BORDER | ui::SS_CENTER | ui::SS_CENTERIMAGE, place,
+                          GetTopLevel(), 0, uint32_t{ui::WS_EX_TOPMOST} | ui::WS_EX_NOACTIVATE)) {
+        which_.reset();
+        return;
+      }
+    } else {
+      which_->SetWindowText(which);
+      which_->MoveWindow(place);
+    }
+    which_->SetFont(GetTopLevel()->GetFont());
+    which_->ShowWindow(ui::SW_SHOWNA);
+  }
+  std::unique_ptr<ui::Static> which_;
 };
 
 void DropWatch(Keyboard& k) {
@@ -254,11 +331,58 @@ void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vect
   }
 }
 
+// A static that shows words or numbers (not a picture, a frame, an owner-drawn face or a sign
+// such as the "+" between two fields).
+bool IsTextLabel(ui::Window* w) {
+  if (!dynamic_cast<ui::Static*>(w)) return false;
+  const std::string text = w->GetWindowText();
+  if (std::none_of(text.begin(), text.end(),
+                   [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || (ch & 0x80); }))
+    return false;
+  const uint32_t kind = w->GetStyle() & ui::SS_TYPEMASK;
+  return kind == ui::SS_LEFT || kind == ui::SS_CENTER || kind == ui::SS_RIGHT || kind == ui::SS_SIMPLE ||
+         kind == ui::SS_LEFTNOWORDWRAP;
+}
+
+// What tells which parameter `field` takes, among the labels of its own page: the caption of its
+// row (the label nearest to its left at its height) and the head of its column (the label nearest
+// above it across its width). A limit typed into the row beside the one meant reads the same
+// unit; only these say it is the wrong one.
+std::vector<draw::Rect> FieldCaptions(ui::Window* field, std::string* which) {
+  ui::Window* page = field ? field->GetParent() : nullptr;
+  if (!page) return {};
+  const draw::Rect f = field->GetWindowRect();
+  ui::Window *row = nullptr, *head = nullptr;
+  draw::Rect rowRect, headRect;
+  for (ui::Window* c : page->Children()) {
+    if (c == field || !c->IsWindowVisible() || !IsTextLabel(c)) continue;
+    const draw::Rect r = c->GetWindowRect();
+    if (r.IsEmpty()) continue;
+    if (r.right <= f.left && r.top < f.bottom && r.bottom > f.top && (!row || r.right > rowRect.right)) {
+      row = c;
+      rowRect = r;
+    }
+    if (r.bottom <= f.top && r.left < f.right && r.right > f.left && (!head || r.bottom > headRect.bottom)) {
+      head = c;
+      headRect = r;
+    }
+  }
+  std::vector<draw::Rect> out;
+  which->clear();
+  for (ui::Window* c : {row, head}) {
+    if (!c) continue;
+    out.push_back(c == row ? rowRect : headRect);
+    if (!which->empty()) *which += "  ";
+    *which += c->GetWindowText();
+  }
+  return out;
+}
+
 }  // namespace
 
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
                                   const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls,
-                                  const std::vector<draw::Rect>& watched) {
+                                  const std::vector<draw::Rect>& watched, const std::vector<draw::Rect>& captions) {
   const int centre = std::max(0, (display.cx - keyboard.cx) / 2), right = std::max(0, display.cx - keyboard.cx);
   const int bottom = std::max(0, display.cy - keyboard.cy);
   std::vector<draw::Point> places{{centre, bottom}, {centre, 0}, {0, bottom}, {right, bottom}, {0, 0}, {right, 0}};
@@ -275,6 +399,7 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
     ys.push_back(r.top - keyboard.cy);
   };
   edges(field);
+  for (const draw::Rect& l : captions) edges(l);
   for (const draw::Rect& v : watched) edges(v);
   for (const draw::Rect& b : buttons) edges(b);
   for (const draw::Rect& o : controls) edges(o);
@@ -288,18 +413,20 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
   for (auto y = ys.rbegin(); y != ys.rend(); ++y)
     for (int x : xs) places.emplace_back(x, *y);
   // What a place covers: the field's area first, then how much of what the operator watches,
-  // then the number of buttons, then the number of the other controls and how much of them
-  // (other static text costs nothing).
-  using Cost = std::array<long, 5>;
+  // then how much of the field's captions (where they must be covered, a line says them), then
+  // the number of buttons, then the number of the other controls and how much of them (other
+  // static text costs nothing).
+  using Cost = std::array<long, 6>;
   auto cost = [&](draw::Point at) {
     const draw::Rect r = draw::Rect::FromSize(at.x, at.y, keyboard.cx, keyboard.cy);
-    Cost c{Overlap(r, field), 0, 0, 0, 0};
+    Cost c{Overlap(r, field), 0, 0, 0, 0, 0};
     for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
-    for (const draw::Rect& b : buttons) c[2] += Overlap(r, b) > 0 ? 1 : 0;
+    for (const draw::Rect& l : captions) c[2] += Overlap(r, l);
+    for (const draw::Rect& b : buttons) c[3] += Overlap(r, b) > 0 ? 1 : 0;
     for (const draw::Rect& o : controls) {
       const long area = Overlap(r, o);
-      c[3] += area > 0 ? 1 : 0;
-      c[4] += area;
+      c[4] += area > 0 ? 1 : 0;
+      c[5] += area;
     }
     return c;
   };
@@ -330,6 +457,8 @@ int ShowOnScreenKeyboard() {
   ui::Window* screen = field ? field->GetTopLevel() : ui::Window::GetActiveWindow();
   std::vector<draw::Rect> buttons, controls, watched;
   if (screen) TappablesOf(screen, &buttons, &controls, &watched);
+  std::string which;
+  const std::vector<draw::Rect> captions = FieldCaptions(field, &which);
   const std::vector<std::string> titles = Titles();
   std::unique_lock<std::mutex> held(k.lock);
   StopWaiter(k);
@@ -354,10 +483,13 @@ int ShowOnScreenKeyboard() {
   k.buttons = buttons;
   k.controls = controls;
   k.watched = watched;
+  k.captions = captions;
+  k.which = which;
+  k.covering = {};
   WatchScreen(k, screen);
   for (const std::string& t : titles) {
     if (RaiseForeignWindow(t.c_str())) {
-      Place(w, t, display, fieldRect, buttons, controls, watched);
+      NoteCovering(k, Place(w, t, display, fieldRect, buttons, controls, watched, captions));
       return 1;
     }
   }
@@ -390,6 +522,8 @@ void HideOnScreenKeyboard() {
   if (!k.wanted) return;
   // A keyboard still opening its window is taken off the display by the wait when it comes.
   k.wanted = false;
+  k.covering = {};
+  if (k.watch) ui::PostMessageTo(k.watch, kWhichMessage);
   const std::string present = FindWindow(*k.windows, titles, nullptr, nullptr);
   if (!present.empty()) k.windows->hide(present);
 }

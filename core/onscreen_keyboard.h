@@ -28,6 +28,7 @@ inline constexpr uint32_t WM_WATCHED_PARTS = ui::WM_USER + 1515;
 
 // Where the keyboard's window (of size `keyboard`) goes on a display of size `display` so that
 // it leaves `field` (the field it types into, in display coordinates; empty when there is none),
+// `captions` (what says which parameter the field takes: its row's caption and its column's head),
 // `watched` (what the operator watches while typing, WM_WATCHED_PARTS) and `buttons` free: the
 // screen's keyboard button (whose second tap takes the keyboard away) and the other buttons the
 // operator reaches for while typing or right after, OK, Save, Cancel, the group choices. A tap
@@ -37,15 +38,17 @@ inline constexpr uint32_t WM_WATCHED_PARTS = ui::WM_USER + 1515;
 // tried, in this order: centred across at the bottom of the display, centred at the top, at the
 // bottom and the top against the left and the right edge, then every height from the bottom up
 // (centred, left, right), then, from the bottom up, every place against the edges of the field,
-// the watched parts, the buttons and the controls (where a free place is, one of these is free
-// too). The first place that covers none of the field, the watched parts, the buttons and the
-// controls is taken; when there is none, the place that covers the least of the field, then the
-// least of the watched parts, then the fewest buttons, then the fewest controls, then the least
-// of their area (the earlier on a tie). Never off the display's top-left corner.
+// its captions, the watched parts, the buttons and the controls (where a free place is, one of
+// these is free too). The first place that covers none of the field, its captions, the watched
+// parts, the buttons and the controls is taken; when there is none, the place that covers the
+// least of the field, then the least of the watched parts, then the least of its captions, then
+// the fewest buttons, then the fewest controls, then the least of their area (the earlier on a
+// tie). Never off the display's top-left corner.
 draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const draw::Rect& field,
                                   const std::vector<draw::Rect>& buttons = {},
                                   const std::vector<draw::Rect>& controls = {},
-                                  const std::vector<draw::Rect>& watched = {});
+                                  const std::vector<draw::Rect>& watched = {},
+                                  const std::vector<draw::Rect>& captions = {});
 
 // Takes the keyboard off the display when it is shown (its program goes on running, for the
 // next tap).

@@ -38,12 +38,15 @@ ui::DialogTemplate ParasUnitTemplate() {
   ui::DialogTemplate t = ScreenTemplate(300, 240);
   t.caption = "Unit Setting";
   t.Add("Button", IDC_PU_FRAME, "", 4, 2, 222, 234, V | ui::BS_GROUPBOX);
-  t.Add("Static", IDC_PU_ITEM_HEAD, "Item", 10, 8, 90, 8, V);
-  t.Add("Static", IDC_PU_UNIT_HEAD, "Unit", 112, 8, 60, 8, V);
-  t.Add("Static", IDC_PU_DECIMAL_HEAD, "Decimal figure", 172, 8, 52, 8, V);
+  // The headings have two lines of room: a long one ("Знаків після коми") goes onto its second
+  // line between words instead of being drawn smaller, which would draw its row of headings and
+  // the column of row captions under "Item" smaller with it.
+  t.Add("Static", IDC_PU_ITEM_HEAD, "Item", 10, 4, 90, 19, V);
+  t.Add("Static", IDC_PU_UNIT_HEAD, "Unit", 112, 4, 60, 19, V);
+  t.Add("Static", IDC_PU_DECIMAL_HEAD, "Decimal figure", 172, 4, 52, 19, V);
   for (int r = 0; r < 14; ++r) {
     const UnitScreenRow& row = kUnitScreenRows[r];
-    const int y = 22 + r * 15;
+    const int y = 24 + r * 15;
     t.Add("Static", IDC_PU_ROW_LABEL_FIRST + r, row.label, 10, y + 2, 100, 8, V);
     if (row.unitComboId != 0) t.Add("ComboBox", row.unitComboId, "", 112, y, 56, 80, CB);
     else t.Add("Static", IDC_PU_FIXED_UNIT_FIRST + r, row.fixedUnit, 114, y + 2, 50, 8, V);

@@ -261,7 +261,7 @@ void CSysSet::ApplyLanguageTexts() {
   set(IDC_SS_HOSPITAL_LABEL, "医院名称", "Hospital", "Hospital", "Hôpital", "Лікарня");
   set(IDC_SS_STANDBY_LABEL, "待机时间(分)", "Standby time(mn)", "Tiempo espera(min)", "Temps veille(mn)",
       "Час очікування(хв)");
-  set(IDC_SS_CLEAN_LABEL, "清洗频率(次)", "Clean Freq(times)", "Frec. limpieza(veces)", "Freq. nettoyage(fois)",
+  set(IDC_SS_CLEAN_LABEL, "清洗频率(次)", "Clean Freq(times)", "Frec. limpieza(veces)", "Fréq. nettoyage(fois)",
       "Частота очищення");
   set(IDC_SS_HEADER_LABEL, "整页打印页眉空间", "Entire-page-print page header space",
       "Espacio de encabezado en página completa", "Espace d'en-tête en pleine page",
@@ -272,7 +272,7 @@ void CSysSet::ApplyLanguageTexts() {
   set(IDC_SS_STARTUP_CLEAN, "开机清洗", "Startup Clean", "Limpieza al arrancar", "Nettoyage au démarrage",
       "Очищення при запуску");
   set(IDC_SS_PREDILUTE_INFORM, "预稀释模式提示", "Pre-diluted test mode inform", "Aviso de modo prediluido",
-      "Avis du mode predilue", "Повідомляти про режим розведення");
+      "Avis du mode prédilué", "Повідомляти про режим розведення");
   set(IDC_SS_TRANSMIT_INSTANT, "即时传输", "Transmit instantly", "Transmitir al instante", "Transmission immédiate",
       "Передавати одразу");
   set(IDC_SS_ALARM_LABEL, "试剂报警", "Reagent Alarm", "Alarma reactivo", "Alarme réactif", "Тривога реагенту");
@@ -281,7 +281,7 @@ void CSysSet::ApplyLanguageTexts() {
   set(IDC_SS_MODE_LABEL, "默认测试模式:", "Test Default Mode:", "Modo por defecto:", "Mode par défaut:",
       "Режим за замовч.:");
   set(IDC_SS_MODE_WHOLE, "全血", "Whole blood", "Sangre total", "Sang total", "Цільна кров");
-  set(IDC_SS_MODE_PREDILUTED, "预稀释", "Pre-diluted", "Prediluida", "Predilue", "Розведена");
+  set(IDC_SS_MODE_PREDILUTED, "预稀释", "Pre-diluted", "Prediluida", "Prédilué", "Розведена");
   set(IDC_SS_TIME_LABEL, "时间", "Time", "Hora", "Heure", "Час");
   set(IDC_SS_SAVE, "保存(&S)", "Save(&S)", "Guardar(&S)", "Enregistrer(&S)", "Зберегти(&S)");
   set(IDC_SS_OTHER, "其他(&O)", "Other(&O)", "Otros(&O)", "Autres(&O)", "Інше(&O)");

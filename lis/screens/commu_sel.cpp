@@ -14,9 +14,11 @@ ui::DialogTemplate CommuSelTemplate() {
   const uint32_t V = ui::WS_VISIBLE, TS = ui::WS_TABSTOP;
   ui::DialogTemplate t = ScreenTemplate(187, 98);
   t.Add("Button", IDC_COMMU_GROUP, "", 8, 6, 171, 54, V | ui::BS_GROUPBOX);
-  t.Add("Static", IDC_COMMU_TYPE_LABEL, "Type", 18, 26, 40, 10, V | ui::SS_LEFT);
-  t.Add("ComboBox", IDC_COMMU_TYPE, "", 60, 24, 70, 60, V | TS | ui::CBS_DROPDOWNLIST);
-  t.Add("Button", IDC_COMMU_SETUP, "Set up", 134, 24, 40, 14, V | TS);
+  // The set-up button takes the room its longest caption ("Налаштування") needs to be read at
+  // the screen's size; the label and the list give up what they do not use.
+  t.Add("Static", IDC_COMMU_TYPE_LABEL, "Type", 18, 26, 32, 10, V | ui::SS_LEFT);
+  t.Add("ComboBox", IDC_COMMU_TYPE, "", 52, 24, 66, 60, V | TS | ui::CBS_DROPDOWNLIST);
+  t.Add("Button", IDC_COMMU_SETUP, "Set up", 121, 24, 54, 14, V | TS);
   t.Add("Button", ui::IDOK, "Save", 30, 70, 50, 20, V | TS);
   t.Add("Button", ui::IDCANCEL, "Cancel", 106, 70, 50, 20, V | TS);
   return t;

@@ -229,7 +229,10 @@ void CMessageLine::OnPaint(draw::DC& dc) {
   ui::Rect block(0, 0, room.Width(), 0);
   dc.DrawText(text, &block, kNoticeFormat | draw::kDtCalcRect);
   room.top += std::max(0, (room.Height() - block.Height()) / 2);
-  dc.DrawText(text, &room, kNoticeFormat);
+  // Not clipped at the room: the lines fill it to its last row when the box was made to fit
+  // them, and a descender's ink reaches a pixel past its line (the "g" of "again"); the box's
+  // margin round the room takes it, and the box itself is the clip.
+  dc.DrawText(text, &room, kNoticeFormat | draw::kDtNoClip);
   dc.SelectFont(old);
 }
 

@@ -48,13 +48,13 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
                       "Not ready: the key press was not taken, press it again at \"Ready\"!",
                       "¡No está listo: la tecla no se aceptó, púlsela de nuevo con \"Listo\"!",
-                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Prêt\" !",
+                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Pret\" !",
                       "Не готовий: натискання не прийнято, натисніть ще раз при \"Готовий\"!");
     case ScreenText::KeyBoardBack:
       return PickText(l, "前端已恢复应答：请在显示“就绪”后再按吸样键！",
                       "The analyzer answers again: press the key again at \"Ready\"!",
                       "¡El analizador responde de nuevo: pulse la tecla otra vez con \"Listo\"!",
-                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Prêt\" !",
+                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Pret\" !",
                       "Аналізатор знову відповідає: натисніть клавішу ще раз при \"Готовий\"!");
     case ScreenText::EndOfTestNoAnswer:
       return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
@@ -87,7 +87,7 @@ std::string TestScreenText(ScreenText which, int l) {
                       "Ви впевнені, що бажаєте зробити повторний аналіз зразку?");
     case ScreenText::PredilutedQuestion:
       return PickText(l, "确定在预稀释模式下测试吗?", "Are you sure to test in Pre-diluted mode?",
-                      "¿Seguro que desea analizar en modo prediluido?", "Voulez-vous tester en mode pre-dilue?",
+                      "¿Seguro que desea analizar en modo prediluido?", "Voulez-vous tester en mode prédilué ?",
                       "Ви впевнені, що бажаєте аналіз у режимі передрозведення?");
     case ScreenText::SampleTestEvent:
       return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Tester de echantillon", "Аналіз");

@@ -340,6 +340,9 @@ void Shutdown() {
   c.hooks.clear();
   c.hotKeys.clear();
   c.active = c.focus = c.capture = c.mouseOver = 0;
+  // What the windows of this run uncovered is gone with them (a later run's clock may start over).
+  c.uncovered.clear();
+  c.droppedPresses = 0;
   c.backend.reset();
   c.screen = draw::Bitmap();
   c.quit = false;

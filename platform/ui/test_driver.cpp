@@ -172,6 +172,18 @@ void TestDriver::MoveTo(Point screen) {
 }
 
 void TestDriver::ClickAt(Point screen, int button) {
+  // An operator sees what they tap: a window that came on the screen under the point after the
+  // last press is not tapped before it has been there long enough for a press to reach it.
+  WaitUntilPressable(screen);
+  TapAt(screen, button);
+}
+
+void TestDriver::WaitUntilPressable(Point screen) {
+  const int64_t from = OnUi<int64_t>([screen] { return detail::PressDeliveredFrom(screen); });
+  if (from > sys::Clock::TickMs()) Advance(from - sys::Clock::TickMs());
+}
+
+void TestDriver::TapAt(Point screen, int button) {
   InputEvent e;
   e.kind = InputEvent::Kind::MouseMove;
   e.pt = screen;
@@ -187,6 +199,7 @@ void TestDriver::ClickAt(Point screen, int button) {
 
 void TestDriver::DoubleClickAt(Point screen) {
   ClickAt(screen);
+  // The second press comes at once, whatever the first one brought.
   InputEvent e;
   e.pt = screen;
   e.kind = InputEvent::Kind::MouseDown;

@@ -45,7 +45,17 @@ class TestDriver {
   // --- input -----------------------------------------------------------------------------
   bool Press(int id);                      // a click in the middle of control `id`
   bool Press(Window* w);
+  // A tap as an operator makes it, on what they see: when what lies under the point came on the
+  // screen after the last press, too lately for a press to reach it, the program clock is first
+  // moved on until a press does.
   void ClickAt(Point screen, int button = 0);
+  // A press and its release at the point now, whatever came there lately.
+  void TapAt(Point screen, int button = 0);
+  // Moves the program clock on, when what lies under the point came on the screen too lately for
+  // a press there to be delivered, until one is (what ClickAt does before its tap): for tests
+  // that inject their own presses (with Shift or Ctrl held, a drag).
+  void WaitUntilPressable(Point screen);
+  // A tap, then at once a second press counted as a double click.
   void DoubleClickAt(Point screen);
   void MoveTo(Point screen);
   void Type(const std::string& utf8);      // characters to the focus window

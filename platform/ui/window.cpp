@@ -117,6 +117,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   text_ = text;
   textStamp_ = NextStamp();
   shownStamp_ = (style & WS_VISIBLE) ? NextStamp() : 0;
+  shownMs_ = sys::Clock::TickMs();
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -167,6 +168,7 @@ void Window::DestroyInternal() {
     }
   }
   if ((style_ & WS_VISIBLE)) {
+    if (!parent_ && shownStamp_ && !(exStyle_ & WS_EX_NOACTIVATE)) Uncovered(rect_);
     if (parent_ && parent_->handle_ && !parent_->destroying_) {
       Rect r = rect_;
       parent_->InvalidateRect(&r, true);
@@ -263,7 +265,10 @@ Window* Window::GetDlgItem(int id) const {
 
 void Window::ModifyStyle(uint32_t remove, uint32_t add) {
   UI_MARSHAL_VOID(ModifyStyle(remove, add));
-  if ((add & WS_VISIBLE) && !(style_ & WS_VISIBLE)) shownStamp_ = NextStamp();
+  if ((add & WS_VISIBLE) && !(style_ & WS_VISIBLE)) {
+    shownStamp_ = NextStamp();
+    shownMs_ = sys::Clock::TickMs();
+  }
   style_ = (style_ & ~remove) | add;
   ChildLayoutChanged();
   nonClientDirty_ = true;
@@ -473,7 +478,12 @@ bool Window::ShowWindow(int cmd) {
     if (show) style_ |= WS_VISIBLE; else style_ &= ~WS_VISIBLE;
     // A window shown without taking activation (a tip over what lies beneath, handing the
     // presses on to it) is not something new to tap.
-    if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) shownStamp_ = NextStamp();
+    if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
+      shownStamp_ = NextStamp();
+      shownMs_ = sys::Clock::TickMs();
+    }
+    // A screen or box that goes uncovers what lies beneath: that comes on the screen too.
+    if (!show && !parent_ && shownStamp_ && !(exStyle_ & WS_EX_NOACTIVATE)) Uncovered(rect_);
     ChildLayoutChanged();
     SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!handle_) return was;

@@ -336,9 +336,10 @@ class Window {
   bool destroying_ = false;
   uintptr_t userData_ = 0;
   uint64_t childLayout_ = 0, childText_ = 0, textStamp_ = 0;
-  // When the window last came on the screen (made, or shown after being hidden): the second
-  // press of a double tap does not reach a window that came after its first press.
+  // When the window last came on the screen (made, or shown after being hidden), as a stamp and
+  // on the program clock: a quick press does not reach a window that came after the press before.
   uint64_t shownStamp_ = 0;
+  int64_t shownMs_ = 0;
   // Invalid part of the client area and whether it needs erasing first.
   Rect invalid_;
   bool eraseNeeded_ = false;

@@ -481,6 +481,37 @@ void DrainInput() {
   for (auto& ev : events) RouteInput(ev);
 }
 
+namespace {
+// The program time until which a press on `target` at `screen` is not delivered: the latest
+// coming on the screen, after the last press delivered, of the target, one of its parents or
+// what uncovered the point, plus the time an operator needs to see it.
+int64_t RefusedUntil(Window* target, Point screen) {
+  auto& c = Ctx();
+  int64_t at = WindowAccess::ShownAfter(target, c.pressStamp);
+  for (const auto& u : c.uncovered)
+    if (u.stamp > c.pressStamp && u.rect.Contains(screen)) at = std::max(at, u.ms);
+  return at < 0 ? 0 : at + kFreshWindowMs;
+}
+}  // namespace
+
+void Uncovered(const Rect& screenRect) {
+  auto& c = Ctx();
+  const int64_t now = sys::Clock::TickMs();
+  std::erase_if(c.uncovered, [&](const Context::Uncovering& u) { return now - u.ms >= kFreshWindowMs; });
+  c.uncovered.push_back({screenRect, NextStamp(), now});
+}
+
+int64_t PressDeliveredFrom(Point screen) {
+  auto& c = Ctx();
+  Window* target = Window::FromHandle(c.capture);
+  if (target && !Accepts(target)) target = nullptr;
+  if (!target) {
+    Window* top = TopLevelAt(screen);
+    target = top ? ChildAt(top, screen) : nullptr;
+  }
+  return target ? RefusedUntil(target, screen) : 0;
+}
+
 void RouteInput(const InputEvent& ev) {
   auto& c = Ctx();
   using K = InputEvent::Kind;
@@ -518,14 +549,17 @@ void RouteInput(const InputEvent& ev) {
         target = top ? ChildAt(top, ev.pt) : nullptr;
       }
       if (ev.kind == K::MouseMove) SetMouseOver(target);
-      // The second press of a double tap was meant for what was on the screen when the first
-      // began: on a window that came since (a screen or box the first tap opened) it is not
-      // delivered, nor its release, or a quick double tap would also tap the new screen.
-      if (ev.kind == K::MouseDown && ev.clicks < 2) c.tapStamp = WindowAccess::StampNow();
-      if (ev.kind == K::MouseDown && ev.clicks >= 2 && target && WindowAccess::ShownAfter(target, c.tapStamp)) {
-        c.droppedPresses |= bit;
-        c.lastPressWnd = 0;
-        return;
+      // A quick press was meant for what was on the screen when the press before it began: on
+      // a window that came since, less than a second ago (a screen or box the first tap opened,
+      // a button a closing box uncovered), it is not delivered, nor its release, whatever the
+      // display counted it as (a second tap 600 ms on is no double click, nor is a third).
+      if (ev.kind == K::MouseDown) {
+        if (target && RefusedUntil(target, ev.pt) > sys::Clock::TickMs()) {
+          c.droppedPresses |= bit;
+          c.lastPressWnd = 0;
+          return;
+        }
+        c.pressStamp = WindowAccess::StampNow();
       }
       if (ev.kind == K::MouseUp && (c.droppedPresses & bit)) {
         c.droppedPresses &= ~bit;

@@ -79,7 +79,8 @@ TEST_F(OtherMenuTest, LogOffWritesItsRowAndLogOnOpensTheGates) {
   });
   EXPECT_EQ(AppSettings.UserLevel, 1);
   EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog where Event='Logoff'"), "Logoff/General User");
-  EXPECT_EQ(Scalar("select Date || ' ' || Time from SysLog where Event='Logoff'"), "2026-03-14 10:20:30");
+  // The menu came at 10:20:30; a tap reaches it a second after it came.
+  EXPECT_EQ(Scalar("select Date || ' ' || Time from SysLog where Event='Logoff'"), "2026-03-14 10:20:31");
 }
 
 TEST_F(OtherMenuTest, ButtonsOpenTheirScreensByName) {

@@ -152,6 +152,9 @@ TEST_F(SysSetTest, RefusedInputsStoreNothingAndLeaveTheClock) {
   for (const Case& c : cases) {
     std::string message;
     Run([&](ui::TestDriver& s) {
+      // The screen has been up a while, as it is when an operator has read it: the first tap
+      // then lands at once, before the clock's next tick rewrites the time the test typed.
+      s.Advance(1000);
       if (c.external) s.Press(IDC_SS_EXTERNAL);
       SetText(s, IDC_SS_HOSPITAL, "After");
       SetText(s, IDC_SS_MONTH, "04");
@@ -444,6 +447,33 @@ TEST_F(SysSetTest, ScreenshotsInFiveLanguages) {
       s.Press(IDC_SS_EXTERNAL);
       Shot(std::string("sys_set_") + kLanguageNames[lang]);
     });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of the screen that are the program's own words, in each language's own spelling
+// (French with its accents).
+TEST_F(SysSetTest, TheScreensOwnWordsAreSpelledInTheirLanguage) {
+  const struct {
+    int language;
+    int id;
+    const char* text;
+  } rows[] = {
+      {3, IDC_SS_PREDILUTE_INFORM, "Avis du mode prédilué"},
+      {3, IDC_SS_MODE_PREDILUTED, "Prédilué"},
+      {3, IDC_SS_CLEAN_LABEL, "Fréq. nettoyage(fois)"},
+      {3, IDC_SS_MODE_WHOLE, "Sang total"},
+      {2, IDC_SS_PREDILUTE_INFORM, "Aviso de modo prediluido"},
+      {2, IDC_SS_MODE_PREDILUTED, "Prediluida"},
+      {1, IDC_SS_PREDILUTE_INFORM, "Pre-diluted test mode inform"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(r.language);
+    Run([&](ui::TestDriver& s) { EXPECT_EQ(s.Text(r.id), r.text); });
   }
 }
 

@@ -51,6 +51,8 @@ inline draw::Point CellPoint(ui::TestDriver& d, CGridCtrl& grid, CCellID cell) {
 }
 
 inline void Pointer(ui::TestDriver& d, ui::InputEvent::Kind kind, draw::Point p, bool shift, bool ctrl) {
+  // An operator taps what has been on the screen long enough to be seen.
+  if (kind == ui::InputEvent::Kind::MouseDown) d.WaitUntilPressable(p);
   ui::InputEvent e;
   e.kind = kind;
   e.pt = p;

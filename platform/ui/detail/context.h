@@ -73,7 +73,15 @@ struct Context {
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
-  uint64_t tapStamp = 0;           // when the last first press of a double tap began
+  uint64_t pressStamp = 0;         // when the last press delivered began (a window stamp)
+  // Where screens and boxes went from the screen lately, uncovering what lay beneath: the
+  // rectangle (screen coordinates), the stamp and the program time.
+  struct Uncovering {
+    Rect rect;
+    uint64_t stamp;
+    int64_t ms;
+  };
+  std::vector<Uncovering> uncovered;
   unsigned droppedPresses = 0;     // MK_ flags of presses not delivered: their release is not either
   bool shift = false, ctrl = false;
   // Dragging the thumb of a window's own scroll bar.
@@ -148,6 +156,14 @@ void DrainInput();
 void CheckHover();
 int64_t NextHoverDue();  // -1: none
 void OnWindowDestroyed(Window* w);
+// A top-level window left the screen from `screenRect`: what lay beneath comes on the screen.
+void Uncovered(const Rect& screenRect);
+// How long after a window comes on the screen a press on it may be one meant for what was there
+// before (a quick second tap, a tap already on its way): such a press is not delivered.
+inline constexpr int64_t kFreshWindowMs = 1000;
+// The program time from which a press at `screen` is delivered (now or earlier when it would be
+// at once): a window there came after the last press and less than kFreshWindowMs ago.
+int64_t PressDeliveredFrom(Point screen);
 // Marks the whole screen for composition (a top-level window moved, showed, hid or raised).
 void ScreenChanged();
 // Marks one part of the screen (screen coordinates) for composition: a window drew there.

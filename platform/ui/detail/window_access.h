@@ -1,5 +1,6 @@
 #pragma once
 // The window manager's view of a window's private parts. Internal to the framework.
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/draw/dc.h"
@@ -41,11 +42,13 @@ struct WindowAccess {
   static void LayOut(Window* w, draw::DC& dc) { w->OnLayout(dc); }
   // A value later than every window's coming on the screen so far.
   static uint64_t StampNow();
-  // Whether `w` or one of its parents came on the screen after `stamp`.
-  static bool ShownAfter(const Window* w, uint64_t stamp) {
+  // The latest program time at which `w` or one of its parents came on the screen after
+  // `stamp`, or -1 when none did.
+  static int64_t ShownAfter(const Window* w, uint64_t stamp) {
+    int64_t at = -1;
     for (; w; w = w->parent_)
-      if (w->shownStamp_ > stamp) return true;
-    return false;
+      if (w->shownStamp_ > stamp) at = std::max(at, w->shownMs_);
+    return at;
   }
 };
 

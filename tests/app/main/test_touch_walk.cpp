@@ -429,7 +429,12 @@ class TouchWalk : public ::testing::Test {
     std::system((cmd + " mousemove 639 479 >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  void Click(Pt p) { Click({p}); }
+  // A tap on the program's own window, made as an operator makes it, having looked: a press on
+  // what came on the screen less than a second before is taken for one meant for what was there.
+  void Click(Pt p) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Click({p});
+  }
 
   // A tap on a control of the program. When the on-screen keyboard lies over it, the keyboard is
   // put away with the screen's keyboard button `hideWith` (a second press hides it); a keyboard

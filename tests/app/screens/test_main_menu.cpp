@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "analyzer/sequences/process_values.h"
 #include "core/app_settings.h"
 #include "app/screens/main_menu_texts.h"
@@ -9,6 +11,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_class.h"
@@ -261,6 +264,74 @@ TEST_F(MainMenuTest, ADoubleTapOnAMenuButtonOpensItsScreenOnceAndDoesNotTapIt) {
     EXPECT_EQ(tappedByDoubleTap, 0);
     EXPECT_EQ(tappedAfter, 1);
     RegisterScreen(row.screen, {});
+  }
+}
+
+// Two taps on a menu button as the display hands them over, the second `gap` ms after the first
+// (counted as a double click within half a second), and for the quicker ones a third (counted 3,
+// a first again): the screen opens once, and neither later press lands on it (under SERVICE it
+// would press Stop Use) however long the first took to bring it, up to a second. A tap of its
+// own a second after the screen came acts.
+TEST_F(MainMenuTest, QuickTapsOnAMenuButtonDoNotActOnTheScreenItOpened) {
+  const int buttons[] = {IDC_MENU_TEST, IDC_MENU_RESULTS,     IDC_MENU_SYSINFO, IDC_MENU_ABOUT,
+                         IDC_MENU_QC,   IDC_MENU_CALIBRATION, IDC_MENU_SERVICE, IDC_MENU_SETTING};
+  const char* screens[] = {"CSampleTest", "CHistoryList", "CSysInfoSel", "CAboutDlg",
+                           "CQCSel",      "CCaliSel",     "CServiceSel", "CSysSet"};
+  const auto rawTap = [](ui::Point p, int clicks) {
+    ui::InputEvent e;
+    e.pt = p;
+    e.kind = ui::InputEvent::Kind::MouseDown;
+    e.clicks = clicks;
+    ui::InjectInput(e);
+    e.kind = ui::InputEvent::Kind::MouseUp;
+    ui::InjectInput(e);
+  };
+  for (const int64_t gap : {100, 400, 600, 900}) {
+    for (int b = 0; b < 8; ++b) {
+      SCOPED_TRACE(std::string(screens[b]) + ", " + std::to_string(gap) + " ms");
+      int opened = 0, tappedByLaterPresses = -1, tappedAfter = -1;
+      WholeScreenButton* shown = nullptr;
+      RegisterScreen(screens[b], [&] {
+        WholeScreenButton screen;
+        shown = &screen;
+        ++opened;
+        const int result = screen.DoModal();
+        shown = nullptr;
+        return result;
+      });
+      MainMenuState = {};
+      CVantoriumDlg menu;
+      bool ok = d.RunScript([&] { menu.DoModal(); }, [&](ui::TestDriver& s) {
+        if (buttons[b] == IDC_MENU_TEST) {
+          ASSERT_EQ(opened, 1);  // the menu opens the test screen first
+          s.Press(ui::IDCANCEL);
+          opened = 0;
+        }
+        const ui::Rect r = s.Find(buttons[b])->GetWindowRect();
+        const ui::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        s.Advance(2000);  // the menu has long been up
+        rawTap(p, 1);
+        s.Settle();
+        s.Advance(gap);
+        rawTap(p, gap < 500 ? 2 : 1);
+        s.Settle();
+        if (2 * gap < 1000) {
+          s.Advance(gap);
+          rawTap(p, 1);
+          s.Settle();
+        }
+        ui::RunOnUiThread([&] { tappedByLaterPresses = shown ? shown->clicks : -1; });
+        s.Press(WholeScreenButton::kButton);
+        ui::RunOnUiThread([&] { tappedAfter = shown ? shown->clicks : -1; });
+        s.Press(ui::IDCANCEL);
+        ShutDown(s);
+      });
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(opened, 1);
+      EXPECT_EQ(tappedByLaterPresses, 0);
+      EXPECT_EQ(tappedAfter, 1);
+      RegisterScreen(screens[b], {});
+    }
   }
 }
 

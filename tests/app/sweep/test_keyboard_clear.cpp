@@ -7,6 +7,7 @@
 // display, tried every 8 pixels here, covers none of them; where none does, covering them is
 // allowed and counted.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -73,6 +74,7 @@ const OnScreenKeyboardWindows kFakeWindows{Geometry, Move, Hide};
 struct Target {
   draw::Rect rect;
   std::string what;
+  bool caption = false;  // the typed field's row caption or column head
 };
 
 draw::Rect ToDisplay(ui::Window* w, const draw::Rect& r) { return w->ClientToScreen(r); }
@@ -143,6 +145,56 @@ ui::Window* FindKeyboardButton(ui::Window* screen) {
   for (ui::Window* c : VisibleControls(screen))
     if (c->GetDlgCtrlID() == kKeyboardButtonId) return c;
   return nullptr;
+}
+
+// What tells the operator which parameter a field takes, among the labels of its own page that
+// show a word or a number: the caption of its row (the nearest label wholly to its left that
+// shares some of its height) and the head of its column (the nearest label wholly above it that
+// shares some of its width).
+std::vector<Target> CaptionsOf(ui::Window* field) {
+  std::vector<Target> out;
+  ui::Window* page = field->GetParent();
+  const draw::Rect f = field->GetWindowRect();
+  Target row{}, head{};
+  bool haveRow = false, haveHead = false;
+  for (ui::Window* c : page->Children()) {
+    if (!c->IsWindowVisible() || !IsTextStatic(c)) continue;
+    const std::string text = c->GetWindowText();
+    bool word = false;
+    for (unsigned char ch : text) word = word || std::isalnum(ch) || ch >= 0x80;
+    if (!word) continue;
+    const draw::Rect r = c->GetWindowRect();
+    const bool sharesHeight = std::max(r.top, f.top) < std::min(r.bottom, f.bottom);
+    const bool sharesWidth = std::max(r.left, f.left) < std::min(r.right, f.right);
+    if (sharesHeight && r.right <= f.left && (!haveRow || f.left - r.right < f.left - row.rect.right)) {
+      row = {r, "its row's caption \"" + text + "\"", true};
+      haveRow = true;
+    }
+    if (sharesWidth && r.bottom <= f.top && (!haveHead || f.top - r.bottom < f.top - head.rect.bottom)) {
+      head = {r, "its column's head \"" + text + "\"", true};
+      haveHead = true;
+    }
+  }
+  if (haveRow) out.push_back(row);
+  if (haveHead) out.push_back(head);
+  return out;
+}
+
+// The text a caption target names (between its quotes).
+std::string CaptionText(const Target& t) {
+  return t.what.substr(t.what.find('"') + 1, t.what.rfind('"') - t.what.find('"') - 1);
+}
+
+// Whether a line of the program's own, clear of the keyboard `k`, reads every caption of
+// `captions` (the line that says which parameter is typed where the keyboard covers them).
+bool LineSays(const draw::Rect& k, ui::Window* screen, const std::vector<Target>& captions) {
+  for (ui::Window* w : ui::TopLevelWindows()) {
+    if (w == screen || !w->IsWindowVisible() || !k.Intersect(w->GetWindowRect()).IsEmpty()) continue;
+    bool all = true;
+    for (const Target& c : captions) all = all && w->GetWindowText().find(CaptionText(c)) != std::string::npos;
+    if (all) return true;
+  }
+  return false;
 }
 
 bool CoversAny(const draw::Rect& k, const std::vector<Target>& targets) {
@@ -239,12 +291,27 @@ class KeyboardClearSweep : public ScreenSweep {
           Finding(at, "the keyboard button brought up no keyboard");
           continue;
         }
-        // The field typed into counts as a target too.
+        // The field typed into counts as a target too, and so do its row's caption and its
+        // column's head, which say which parameter it takes.
         targets.push_back({field->GetWindowRect(), "the field typed into"});
+        const std::vector<Target> captions = CaptionsOf(field);
+        for (const Target& c : captions) targets.push_back(c);
         std::string covered;
+        bool othersCovered = false;
         for (const Target& t : targets)
-          if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
+          if (!k.Intersect(t.rect).IsEmpty()) {
+            covered += "\n    " + t.what;
+            othersCovered = othersCovered || !t.caption;
+          }
         if (covered.empty()) continue;
+        // Only captions covered, and a line says them: what the operator watches took the place.
+        bool said = false;
+        if (!othersCovered)
+          s.RunUntil([&] {
+            said = LineSays(k, screen, captions);
+            return true;
+          });
+        if (said) continue;
         draw::Point free;
         if (FreePlace(display, targets, &free)) {
           Finding(at, "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top) + " covers" + covered +
@@ -258,7 +325,86 @@ class KeyboardClearSweep : public ScreenSweep {
     });
   }
 
+  // Each field of the screen tapped in turn, then the keyboard button: the keyboard leaves the
+  // field, its row's caption and its column's head free wherever some place does.
+  void CheckCaptions(const std::string& where, const std::function<void()>& open) {
+    Sweep(where, open, [&](ui::TestDriver& s, ui::Window* screen, const draw::Bitmap&) {
+      std::vector<ui::Window*> fields;
+      ui::Window* key = nullptr;
+      FieldsAndKey(s, screen, &fields, &key);
+      if (fields.empty() || !key) return;
+      for (ui::Window* field : fields) {
+        TakeKeyboardAway(s);
+        const std::string at = where + " field " + std::to_string(field->GetDlgCtrlID());
+        if (!s.Press(field) || !s.Press(key)) {
+          Finding(at, "could not be tapped, or its keyboard button");
+          continue;
+        }
+        std::vector<Target> kept;
+        draw::Size display;
+        ui::Window* focus = nullptr;
+        s.RunUntil([&] {
+          kept = CaptionsOf(field);
+          kept.push_back({field->GetWindowRect(), "the field typed into"});
+          display = ui::GetScreenSize();
+          focus = ui::Window::GetFocus();
+          return true;
+        });
+        bool shown = false;
+        const draw::Rect k = KeyboardNow(&shown);
+        if (focus != field) continue;  // the screen moved on: nothing typed here
+        ++placements_;
+        if (!shown || k.left == kNowhere) {
+          Finding(at, "the keyboard button brought up no keyboard");
+          continue;
+        }
+        std::string covered;
+        for (const Target& t : kept)
+          if (!k.Intersect(t.rect).IsEmpty()) covered += "\n    " + t.what;
+        if (covered.empty()) continue;
+        const std::string placed = "the keyboard at " + std::to_string(k.left) + "," + std::to_string(k.top);
+        draw::Point free;
+        if (!k.Intersect(kept.back().rect).IsEmpty()) {
+          if (FreePlace(display, {kept.back()}, &free)) Finding(at, placed + " covers the field typed into");
+          continue;
+        }
+        // A caption covered (what the operator watches on the screen may have taken the place
+        // that kept it free): a line clear of the keyboard says which parameter is typed.
+        bool said = false;
+        std::vector<Target> keptAndWatched = kept;
+        s.RunUntil([&] {
+          said = LineSays(k, screen, std::vector<Target>(kept.begin(), kept.end() - 1));
+          // What the screen's pages say the operator watches while typing comes first.
+          std::vector<ui::Window*> pages{screen};
+          for (size_t i = 0; i < pages.size(); ++i) {
+            std::vector<draw::Rect> watched;
+            if (dynamic_cast<ui::Dialog*>(pages[i]))
+              pages[i]->SendMessage(WM_WATCHED_PARTS, 0, reinterpret_cast<ui::LParam>(&watched));
+            for (const draw::Rect& w : watched) keptAndWatched.push_back({w, "a watched value"});
+            for (ui::Window* c : pages[i]->Children())
+              if (c->IsWindowVisible()) pages.push_back(c);
+          }
+          return true;
+        });
+        if (said) {
+          ++allowed_;
+          std::printf("%s: %s covers%s; a line says which parameter\n", at.c_str(), placed.c_str(), covered.c_str());
+        } else if (!FreePlace(display, keptAndWatched, &free)) {
+          ++allowed_;
+          std::printf("%s: %s covers%s; no place keeps it and the watched values free\n", at.c_str(), placed.c_str(),
+                      covered.c_str());
+        } else if (FreePlace(display, kept, &free)) {
+          Finding(at, placed + " covers" + covered + "\n  while at " + std::to_string(free.x) + "," +
+                          std::to_string(free.y) + " it covers none");
+        } else {
+          Finding(at, placed + " covers" + covered + "\n  and no line says which parameter is typed");
+        }
+      }
+    });
+  }
+
   FakeKeyboard keyboard_;
+  int placements_ = 0;
   int screens_ = 0;
   int allowed_ = 0;
 };
@@ -288,6 +434,24 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereTh
     }
   EXPECT_GT(screens_, 0);
   std::printf("keyboard placed on %d screens; %d placements cover a control where no place is free\n", screens_,
+              allowed_);
+}
+
+// Every screen that takes typed input, in every language on the smallest display: the keyboard
+// hides neither the field typed into nor what says which parameter it takes, its row's caption
+// (RBC, MCV, the pulse width) and its column's head (Low, High, Targets, Limits), wherever some
+// place on the display leaves all three free; a limit or a target typed into the row beside
+// would otherwise go unseen, its unit being another parameter's too.
+TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
+  for (int language = 0; language < 5; ++language) {
+    Show(kSweepDisplays[0], language);
+    for (const std::string& name : RegisteredScreens()) {
+      if (name == "CSysStart" || name == "CSysClose") continue;
+      CheckCaptions(name + "_" + kSweepLanguages[language] + "_640", [name] { RunScreen(name); });
+    }
+  }
+  EXPECT_GT(placements_, 0);
+  std::printf("keyboard placed %d times; %d of them cover a caption, which a line then says\n", placements_,
               allowed_);
 }
 

@@ -392,7 +392,9 @@ TEST_F(ControlsTest, ColourQueryAndOwnerDrawing) {
   EXPECT_EQ(screen.GetPixel(lr.right - 1, lr.bottom - 1), SysColor(COLOR_BTNFACE));
   const Rect br = h.GetDlgItem(51)->GetWindowRect();
   EXPECT_EQ(screen.GetPixel(br.left + 2, br.top + 2), RGB(0, 255, 0));
-  // Held down, the owner-drawn button is drawn selected.
+  // Held down, the owner-drawn button is drawn selected (pressed once it has been up a while:
+  // a press at the instant it came would be taken for one meant for what was there before).
+  d.Advance(1000);
   InputEvent e;
   e.kind = InputEvent::Kind::MouseDown;
   e.pt = br.Center();

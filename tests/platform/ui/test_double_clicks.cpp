@@ -3,6 +3,8 @@
 // capture behind; and a box opened by a tap closes with one tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/ui/app.h"
@@ -234,8 +236,9 @@ TEST_F(DoubleClickTest, DisablingAScreenReleasesTheCaptureOfItsControls) {
 }
 
 // The second press of a double click that lands on another window (the first press closed the
-// window above it) is a press of that window, not a double click.
-TEST_F(DoubleClickTest, ASecondPressOnAnotherWindowIsAPlainPress) {
+// window above it) is no double click: the window it uncovered was not there for the operator to
+// aim at, so the press is not delivered at all.
+TEST_F(DoubleClickTest, ASecondPressOnAnotherWindowIsNoDoubleClick) {
   struct Counting : Window {
     int downs = 0, doubles = 0;
     bool closeOnRelease = false;
@@ -253,11 +256,11 @@ TEST_F(DoubleClickTest, ASecondPressOnAnotherWindowIsAPlainPress) {
   d.DoubleClickAt(Point(100, 100));
   EXPECT_EQ(above.downs, 1);
   EXPECT_EQ(above.doubles, 0);
-  EXPECT_EQ(under.downs, 1);
+  EXPECT_EQ(under.downs, 0);
   EXPECT_EQ(under.doubles, 0);
   // On one window the second press stays a double click.
   d.DoubleClickAt(Point(20, 20));
-  EXPECT_EQ(under.downs, 2);
+  EXPECT_EQ(under.downs, 1);
   EXPECT_EQ(under.doubles, 1);
   under.DestroyWindow();
 }
@@ -379,5 +382,149 @@ TEST_F(DoubleClickTest, ASecondPressOnWhatTheFirstTapBroughtIsNotDelivered) {
                             }));
     EXPECT_EQ(afterDoubleTap, 0);
     EXPECT_EQ(afterOwnTap, 1);
+  }
+}
+
+namespace {
+
+constexpr int kUnder = 50;  // the button the box's OK lies over
+
+// A box whose OK lies over the screen's button at the same place on the screen.
+class OverBox : public Dialog {
+ public:
+  explicit OverBox(Window* owner) : Dialog(Template(), owner) {}
+  int okClicks = 0;
+
+ protected:
+  bool OnCommand(int id, int code, Window* control) override {
+    if (id == IDOK && code == BN_CLICKED) ++okClicks;
+    return Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static DialogTemplate Template() {
+    DialogTemplate t;
+    t.x = 0;
+    t.y = 0;
+    t.cx = 150;
+    t.cy = 60;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, IDOK, "OK", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+};
+
+// A screen whose button opens the box; it counts the button's clicks and the box's OKs.
+class UnderScreen : public Dialog {
+ public:
+  UnderScreen() : Dialog(Template()) {}
+  int buttonClicks = 0, okClicks = 0;
+  bool boxOpen = false;
+
+ protected:
+  bool OnCommand(int id, int code, Window* control) override {
+    if (id == kUnder && code == BN_CLICKED) {
+      ++buttonClicks;
+      OverBox box(this);
+      boxOpen = true;
+      box.DoModal();
+      boxOpen = false;
+      okClicks += box.okClicks;
+      return true;
+    }
+    return Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static DialogTemplate Template() {
+    DialogTemplate t;
+    t.x = 0;
+    t.y = 0;
+    t.cx = 150;
+    t.cy = 100;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, kUnder, "Open", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, IDCANCEL, "Exit", 70, 70, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+};
+
+// A press and its release as the display's backend hands them over, counted as it counts them
+// (a press within half a second of the one before is its second, fourth ...; the third is a
+// first again).
+void RawTap(Point p, int clicks) {
+  InputEvent e;
+  e.pt = p;
+  e.kind = InputEvent::Kind::MouseDown;
+  e.clicks = clicks;
+  InjectInput(e);
+  e.kind = InputEvent::Kind::MouseUp;
+  InjectInput(e);
+}
+
+}  // namespace
+
+// Two taps at one place, the second `gap` ms after the first, where the first tap brings a box
+// whose OK lies under the finger, or takes one away uncovering a button under it: a press on
+// what came on the screen after the last press and less than a second before it is not
+// delivered, whatever the display counted it as; a press a second on is.
+TEST_F(DoubleClickTest, ATapSoonAfterAnotherDoesNotReachWhatTheFirstBroughtOrUncovered) {
+  const struct {
+    int64_t gap;
+    bool delivered;
+  } gaps[] = {{100, false}, {400, false}, {600, false}, {900, false}, {1100, true}};
+  for (const bool uncovered : {false, true}) {
+    for (const auto& g : gaps) {
+      SCOPED_TRACE(std::string(uncovered ? "the button the OK uncovered" : "the OK that came over the button") +
+                   ", " + std::to_string(g.gap) + " ms");
+      UnderScreen screen;
+      bool boxAfterSecond = false;
+      int buttonAfterSecond = -1, okAfterSecond = -1;
+      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                              [&](TestDriver& s) {
+                                const Point p = CenterOf(s, s.Find(kUnder));
+                                const int clicks = g.gap < 500 ? 2 : 1;
+                                s.Advance(2000);  // the screen has long been up
+                                if (!uncovered) {
+                                  RawTap(p, 1);  // opens the box
+                                  s.Settle();
+                                  s.Advance(g.gap);
+                                  RawTap(p, clicks);  // on the box's OK
+                                  s.Settle();
+                                  if (g.gap < 500) {
+                                    // A third press soon after: counted 3, a first again.
+                                    s.Advance(std::min<int64_t>(g.gap, 999 - g.gap));
+                                    RawTap(p, 1);
+                                    s.Settle();
+                                  }
+                                } else {
+                                  RawTap(p, 1);  // opens the box
+                                  s.Settle();
+                                  s.Advance(2000);
+                                  RawTap(p, 1);  // its OK, a second after it came: takes it away
+                                  s.Settle();
+                                  s.Advance(g.gap);
+                                  RawTap(p, clicks);  // on the button the box uncovered
+                                  s.Settle();
+                                }
+                                RunOnUiThread([&] {
+                                  boxAfterSecond = screen.boxOpen;
+                                  buttonAfterSecond = screen.buttonClicks;
+                                  okAfterSecond = screen.okClicks;
+                                });
+                                if (boxAfterSecond) s.Press(IDOK);
+                                s.Press(IDCANCEL);
+                              }));
+      if (!uncovered) {
+        EXPECT_EQ(boxAfterSecond, !g.delivered);
+        EXPECT_EQ(okAfterSecond, g.delivered ? 1 : 0);
+        EXPECT_EQ(buttonAfterSecond, 1);
+      } else {
+        EXPECT_EQ(okAfterSecond, 1);
+        // A delivered press on the button opens the box again.
+        EXPECT_EQ(buttonAfterSecond, g.delivered ? 2 : 1);
+        EXPECT_EQ(boxAfterSecond, g.delivered);
+      }
+    }
   }
 }
