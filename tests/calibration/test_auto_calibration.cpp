@@ -337,9 +337,12 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     s.Advance(120000);
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
     box = s.MessageBoxText();
-    resetBeforeBox = ReceivedSince(from, "AA FF");
+    // The reset reaches the board while the box still stands (the frame may still be on the
+    // line the moment the box appears).
+    resetBeforeBox = support::WaitBoardTook(s, sim, analyzer::cmd::Reset, from, 30000) && s.MessageBox() != nullptr;
     s.AnswerMessageBox(ui::IDOK);
-    s.RunUntil([&] { return !screen.Busy(); }, 3000);
+    // The reset's answer, on the board's time, makes the screen ready again.
+    s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 30000);
     after = buttons(s);
     runsAfterTimeout = screen.RunCount();
     EXPECT_FALSE(screen.Busy());
