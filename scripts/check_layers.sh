@@ -14,37 +14,33 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-floor_of() {
-  case "$1" in
-    platform|algorithm|resources) echo 0 ;;
-    core) echo 1 ;;
-    controls) echo 2 ;;
-    analyzer|printing) echo 3 ;;
-    measurement) echo 4 ;;
-    lis) echo 5 ;;
-    history|calibration|qc|settings|service) echo 6 ;;
-    app|tools) echo 7 ;;
-    *) echo "" ;;
-  esac
-}
+# One awk reads every file (a shell and a sed forked for every file and include took minutes on a
+# busy machine); files in the order git lists them, includes in the order they stand.
+floors='platform=0 algorithm=0 resources=0 core=1 controls=2 analyzer=3 printing=3 measurement=4 lis=5
+        history=6 calibration=6 qc=6 settings=6 service=6 app=7 tools=7'
+# A file listed but removed from the work tree is passed over, as before.
+found=$(git ls-files -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp' |
+  while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
+  xargs -0 -r awk -v floors="$floors" '
+    BEGIN {
+      n = split(floors, pairs, /[[:space:]]+/)
+      for (i = 1; i <= n; i++) if (split(pairs[i], kv, "=") == 2) floor[kv[1]] = kv[2]
+    }
+    FNR == 1 {
+      from = FILENAME; sub(/\/.*/, "", from)
+      fromFloor = (from in floor) ? floor[from] : ""
+    }
+    fromFloor != "" && /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"/ {
+      inc = $0; sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/, "", inc); sub(/".*/, "", inc)
+      to = inc; sub(/\/.*/, "", to)
+      if (!(to in floor)) next
+      toFloor = floor[to]
+      if (toFloor + 0 > fromFloor + 0 || (toFloor == 6 && fromFloor == 6 && to != from))
+        printf "upward include: %s includes \"%s\" (floor %s -> %s)\n", FILENAME, inc, fromFloor, toFloor
+    }')
 
-bad=0
-while IFS= read -r file; do
-  from=${file%%/*}
-  fromFloor=$(floor_of "$from")
-  [ -n "$fromFloor" ] || continue
-  while IFS= read -r inc; do
-    to=${inc%%/*}
-    toFloor=$(floor_of "$to")
-    [ -n "$toFloor" ] || continue
-    if (( toFloor > fromFloor )) || { (( toFloor == 6 && fromFloor == 6 )) && [ "$to" != "$from" ]; }; then
-      echo "upward include: $file includes \"$inc\" (floor $fromFloor -> $toFloor)"
-      bad=1
-    fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-done < <(git ls-files -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp')
-
-if (( bad )); then
+if [ -n "$found" ]; then
+  printf '%s\n' "$found"
   echo "check_layers: includes run up the floors" >&2
   exit 1
 fi

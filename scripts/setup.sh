@@ -11,6 +11,9 @@ packages=(
   xvfb xauth poppler-utils
   matchbox-keyboard xdotool
   clang libclang-rt-14-dev lld
+  # llvm-symbolizer for Clang 14's sanitizer runtimes (they run /usr/bin/llvm-symbolizer-14):
+  # without it a sanitizer's report shows module offsets instead of file and line.
+  llvm-14
 )
 
 missing=()
@@ -38,5 +41,9 @@ if ((${#missing[@]})); then
   }
   apt_locked update -qq
   apt_locked install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! /usr/bin/llvm-symbolizer-14 --version >/dev/null 2>&1; then
+  echo "setup: /usr/bin/llvm-symbolizer-14 does not run: sanitizer reports would name no file and line" >&2
+  exit 1
 fi
 echo "setup: all packages present"

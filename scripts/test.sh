@@ -7,8 +7,8 @@
 # ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with Clang,
 # as scripts/build.sh builds. A third, optimised build of the same sources does not fit a small CI
 # machine's time, and the sanitized run finds everything the plain one would.
-# QUORVEX_SKIP_SANITIZE=1 builds and runs the suites without the sanitizers instead (quicker, for
-# a developer's loop). Each stage prints how long it took.
+# QUORVEX_SKIP_SANITIZE=1 builds and runs the suites without the sanitizers instead: quicker, for
+# a developer's loop; CI does not run it. Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage prints its wall time and the processor time it used (on a shared machine the latter,
@@ -21,6 +21,10 @@ stage() {
 jobs=$(nproc)
 build_dir="${QUORVEX_BUILD_DIR:-build}"
 stage setup bash scripts/setup.sh
+# The sanitizers' reports name file and line through Clang 14's symbolizer, which setup installs.
+for var in ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH; do
+  [ -n "${!var:-}" ] || export "$var=/usr/bin/llvm-symbolizer-14"
+done
 stage layers bash scripts/check_layers.sh
 if [ "${QUORVEX_SKIP_SANITIZE:-0}" = 1 ]; then
   stage build bash scripts/build.sh -DQUORVEX_BUILD_TESTS=ON -DQUORVEX_SANITIZE=OFF

@@ -344,6 +344,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int printJobs_ = 0;            // jobs started whose end has not arrived
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
+  bool reminderShown_ = false;   // the soak reminder's box stands over the screen
   PrintHintHolder printHint_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
   int dormancyTime_ = 0;

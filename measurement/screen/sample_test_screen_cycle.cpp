@@ -98,6 +98,12 @@ KeyDecision CSampleTest::OnKeyPress() {
       restorePopup_->PostMessage(ui::WM_CLOSE);
     return KeyDecision::Ignore;
   }
+  // Nor does a press count under the soak reminder's box: it is refused and told, and the
+  // operator presses again once the box is answered.
+  if (reminderShown_) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return KeyDecision::Ignore;
+  }
   // A result being saved holds the next count: the press is refused and told.
   if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
   // The screen's state decides the key as it decides the buttons.
@@ -518,7 +524,9 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   rinseDecided_ = true;
   // At the count's end the reminder and the rinse each have their say; after the report the
   // rinse waits for another time when the reminder was shown.
+  reminderShown_ = true;
   const bool reminded = analyzer::CheckSoakAfterSample();
+  reminderShown_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }
 

@@ -138,18 +138,8 @@ struct Count {
 }  // namespace
 
 TEST(ZentilLibrary, ExportsExactlyItsInterface) {
-  std::set<std::string> exported = DynamicExports(kLibrary);
+  const std::set<std::string> exported = DynamicExports(kLibrary);
   ASSERT_FALSE(exported.empty()) << kLibrary;
-#if defined(QX_ADDRESS_SANITIZER)
-  // Built for the sanitizers at a low optimisation level, the library also carries the standard
-  // library's own template code and the type information the call checks use, both exported by
-  // the standard headers' visibility. The library's own names still may not leave it.
-  std::erase_if(exported, [](const std::string& name) {
-    for (const char* prefix : {"_ZSt", "_ZNSt", "_ZNKSt", "_ZN9__gnu_cxx", "_ZNK9__gnu_cxx", "_ZTI", "_ZTS"})
-      if (name.rfind(prefix, 0) == 0) return true;
-    return false;
-  });
-#endif
   EXPECT_EQ(exported, kExports);
 }
 

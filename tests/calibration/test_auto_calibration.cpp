@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "calibration/calib_auto.h"
+#include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
+#include "tests/support/board_took.h"
 #include "tests/support/io_faults.h"
 #include "analyzer/sequences/process_values.h"
 #include "core/app_settings.h"
@@ -335,9 +337,12 @@ TEST_F(AutoCalibration, TimeOutLeavesTheGridAndTheNextTestStartsAfresh) {
     s.Advance(120000);
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
     box = s.MessageBoxText();
-    resetBeforeBox = ReceivedSince(from, "AA FF");
+    // The reset reaches the board while the box still stands (the frame may still be on the
+    // line the moment the box appears).
+    resetBeforeBox = support::WaitBoardTook(s, sim, analyzer::cmd::Reset, from, 30000) && s.MessageBox() != nullptr;
     s.AnswerMessageBox(ui::IDOK);
-    s.RunUntil([&] { return !screen.Busy(); }, 3000);
+    // The reset's answer, on the board's time, makes the screen ready again.
+    s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 30000);
     after = buttons(s);
     runsAfterTimeout = screen.RunCount();
     EXPECT_FALSE(screen.Busy());
@@ -696,24 +701,29 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     sim.PressCountKey();
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
     boxes.push_back(s.MessageBoxText());  // the rinse question
+    const size_t atQuestion = sim.ReceivedCount();
     s.AnswerMessageBox(ui::IDOK);
+    // What comes after the rinse is counted from the board's taking it (the frame may still be
+    // on the line when the box is answered).
+    ASSERT_TRUE(support::WaitBoardTook(s, sim, analyzer::cmd::CleanChambers, atQuestion, 30000));
+    before = sim.ReceivedCount();
     s.Advance(60000);
     // Exit is not offered while the rinse runs; the other buttons are.
     exitWhileRinsing = s.Enabled(ui::IDCANCEL);
     deleteWhileRinsing = s.Enabled(IDC_CA_DELETE);
-    before = sim.ReceivedCount();
     s.Advance(measurement::kRinseDeadlineMs - 60000);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
       notice = s.MessageBoxText();
       s.AnswerMessageBox(ui::IDOK);
     }
-    s.RunUntil([&] { return sim.ReceivedCount() > before; }, 3000);
+    // The reset reaches the board, and its answer makes the screen ready.
+    EXPECT_TRUE(support::WaitBoardTook(s, sim, analyzer::cmd::Reset, before, 30000));
     const std::vector<std::string> sent = Received();
     sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
     resets = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA FF");
+    ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 30000));
     exitAfter = s.Enabled(ui::IDCANCEL);
     // The next calibrator is counted; its own rinse is declined.
-    ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().ready() && !screen.Busy(); }, 5000));
     sim.PressCountKey();
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) s.AnswerMessageBox(ui::IDCANCEL);
     counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);

@@ -316,11 +316,12 @@ TEST_F(LjRunScreen, ATimeOutAbortsTheBoardsCountAndKeepsTheTrace) {
                             const size_t from = Received().size();
                             s.Advance(119000);
                             s.Advance(1200);
-                            // The board is reset before the box: the box does not hold it back.
+                            // The board is reset before the box: the box does not hold it back,
+                            // the reset reaches the board while the box still stands (the frame
+                            // may still be on the line the moment the box appears).
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
-                            const std::vector<std::string> sent = Received();
-                            resetBeforeBox = std::find(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(),
-                                                       "AA FF") != sent.end();
+                            resetBeforeBox = support::WaitBoardTook(s, *sim_, analyzer::cmd::Reset, from, 30000) &&
+                                             s.MessageBox() != nullptr;
                             texts = DrainBoxes(s, 2000);
                             s.RunUntil([&] { return screen.cycle().ready(); }, 5000);
                             readyAfter = screen.cycle().ready();
@@ -536,18 +537,24 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             sim_->PressCountKey();
                             // The rinse question.
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            const size_t atQuestion = Received().size();
                             boxes = DrainBoxes(s, 3000);
+                            // What comes after the rinse is counted from the board's taking it
+                            // (the frame may still be on the line when the box is answered).
+                            ASSERT_TRUE(support::WaitBoardTook(s, *sim_, analyzer::cmd::CleanChambers, atQuestion, 30000));
+                            before = Received().size();
                             s.Advance(60000);
                             // Exit is not offered while the rinse runs; Delete is.
                             exitWhileRinsing = s.Enabled(ui::IDCANCEL);
                             deleteWhileRinsing = s.Enabled(qc::IDC_QC_RUN_DELETE);
-                            before = Received().size();
                             s.Advance(measurement::kRinseDeadlineMs - 60000);
                             line = s.Text(qc::IDC_QC_RUN_MESSAGE);
-                            s.RunUntil([&] { return Received().size() > before; }, 3000);
+                            // The reset reaches the board, and its answer makes the screen ready.
+                            EXPECT_TRUE(support::WaitBoardTook(s, *sim_, analyzer::cmd::Reset, before, 30000));
                             const std::vector<std::string> sent = Received();
                             sampleModes = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA 90");
                             resets = std::count(sent.begin() + static_cast<long>(before), sent.end(), "AA FF");
+                            s.RunUntil([&] { return screen.cycle().ready(); }, 30000);
                             exitAfter = s.Enabled(ui::IDCANCEL);
                             // The next sample is counted; its own rinse is declined.
                             counted = CountNextDecliningRinse(s, screen);

@@ -681,9 +681,14 @@ TEST_F(CycleWaits, ALostStartAcknowledgementIsRecoveredAndTheSampleStored) {
                             sim.PressCountKey();
                             ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
                             const int64_t lostAt = sys::Clock::TickMs() + 25000;
+                            // The temperature is counted from the start on: while the press was
+                            // still on its way the clock moved on over an idle screen, which may ask.
+                            const std::vector<std::string> sent = Received();
+                            size_t started = from;
+                            while (started < sent.size() && sent[started] != "AA 01") ++started;
                             recovered = RunBoard(s, 80000, [&] { return ReceivedSince(from, "BB 04"); }, 500);
                             lossToDataMs = sys::Clock::TickMs() - lostAt;
-                            temperatureAsked = ReceivedTimes(from, "CC 80");
+                            temperatureAsked = ReceivedTimes(started, "CC 80");
                             counted = RunBoard(s, 90000, [&] { return screen.hasResult() == 1 && screen.ready(); });
                             sim.SetAckDelay(0x01, -1);
                             Leave(s, screen);

@@ -98,15 +98,19 @@ TEST_F(ScreenRows, RefusedCountLeavesTheShownNumbersRowAlone) {
                               two = RowOf("2");
                               sim.FailNextCount(2);
                               sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 30000));
                               question = s.MessageBoxText();
                               s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, ui::IDNO));  // count it again
+                              // The board refuses the count on its own time: the clock moves on
+                              // once its fault's box is up, not while the refusal is on the line.
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 30000));
                               s.Advance(2000);
                               for (int i = 0; i < 10; ++i) {
                                 while (s.MessageBox() != nullptr) s.AnswerMessageBox(ui::IDOK);
                                 s.Advance(500);
                               }
-                              ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == CycleState::Idle; }));
+                              // The reset after the fault is answered on the board's time too.
+                              ASSERT_TRUE(s.RunUntil([&] { return screen.cycle().state() == CycleState::Idle; }, 30000));
                               shownNumber = s.Text(IDC_SAMPLE_NO);
                               twoBeforeProfile = RowOf("2");
                               ASSERT_TRUE(OpenProfile(s));

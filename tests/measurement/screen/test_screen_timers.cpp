@@ -100,6 +100,9 @@ TEST_F(ScreenTimers, AnIdleScreenCountsItsSecondsWithoutWakingEverySecond) {
                             EXPECT_EQ(standBys, 0);
                             s.Advance(63000);
                             s.RunUntil([&] { return standBys > 0; }, 3000);
+                            // The board answers the stand-by's wake-up on its own time: the screen
+                            // is left once Exit is offered again, as it is when that answer is in.
+                            EXPECT_TRUE(s.RunUntil([&] { return screen.Buttons().exit; }, 30000));
                             Leave(s, screen);
                           }));
   EXPECT_LE(firedAfter - firedBefore, 20);
