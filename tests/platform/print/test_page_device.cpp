@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "platform/print/kept_copies.h"
@@ -195,7 +196,12 @@ TEST_F(PrintTest, JobsGoToTheDefaultQueue) {
   EXPECT_TRUE(r.pdfPath.empty());  // the spool copy is removed once the queue has it
   ASSERT_EQ(spooler_.jobs.size(), 1u);
   EXPECT_EQ(spooler_.jobs[0].printer, "Laser");
-  EXPECT_EQ(spooler_.jobs[0].title, "Specimen");
+  // The job's name on the server is its own: the title, when it was made, and a mark of its own
+  // (every report of a kind has the same title).
+  EXPECT_TRUE(std::regex_match(spooler_.jobs[0].title,
+                               std::regex("Specimen \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d #[0-9a-f]{8}")))
+      << spooler_.jobs[0].title;
+  EXPECT_EQ(spooler_.jobs[0].title, dev.JobName());
   EXPECT_EQ(spooler_.jobs[0].media, "Custom.210x279mm");
   EXPECT_EQ(spooler_.jobs[0].copies, 2);
   EXPECT_TRUE(spooler_.jobs[0].fileExisted);
@@ -430,6 +436,12 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
        int(JobNews::Unknown), true, false},
       {"on its way", at(JobState::Pending, t), at(JobState::Processing, t), true, NoNews, true, true},
       {"completed", at(JobState::Pending, t), at(JobState::Completed, t), true, NoNews, false, false},
+      // The server did not answer the question about the job at its hand-over: its creation time
+      // is not known, and the number alone names it.
+      {"no answer at hand-over, then completed", none, at(JobState::Completed, t), true, NoNews, false, false},
+      {"no answer at hand-over, then held", none, at(JobState::Held, t), true, int(JobNews::Waiting), true, true},
+      {"no answer at hand-over, still printing", none, at(JobState::Processing, t), true, NoNews, true, true},
+      {"no answer at hand-over, then purged", none, none, true, int(JobNews::Unknown), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,6 +469,10 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
     EXPECT_EQ(Exists(pdf), c.copyKept);
     FollowedJob record;
     EXPECT_EQ(ReadKeptCopy(pdf, &record) && record.toldAt == 0, c.followed);
+    // A job followed on is known by its time from the first answer that gave it.
+    if (c.followed && c.later.state != JobState::Unknown) {
+      EXPECT_EQ(record.created, t);
+    }
     // Nothing is told twice, and a told copy stays.
     EXPECT_TRUE(LookAtKeptCopies().empty());
     EXPECT_EQ(Exists(pdf), c.copyKept);
@@ -570,7 +586,10 @@ struct KilledAtHandOver : print::Spooler {
   size_t newsDuringHandOver = 0;
   std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
   bool SetDefault(const std::string&, std::string*) override { return true; }
-  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
+  std::string submittedName;  // the job's name the server was given
+  int Submit(const std::string&, const std::string&, const std::string& jobName, const SubmitOptions&,
+             std::string*) override {
+    submittedName = jobName;
     // Another print's look while this job is on its way leaves it alone.
     newsDuringHandOver = LookAtKeptCopies().size();
     atKill.clear();
@@ -592,17 +611,20 @@ struct KilledAtHandOver : print::Spooler {
 }  // namespace
 
 // A run killed after handing a job over and before it learnt the job's number leaves the copy with
-// a record made before the hand-over. The next run's look finds the job by its title and time: the
-// copy of one seen completed goes untold, one still on its way is followed under its number; a job
-// the server does not list (never reached, or no history kept), one it lists more than once, or
-// one made at another time is told, once, as one that may not have printed, and its copy stays.
+// a record made before the hand-over. The next run's look finds the job by its own name on the
+// server: the copy of one seen completed goes untold, one still on its way is followed under its
+// number; a job the server does not list (never reached, or no history kept), one it lists more
+// than once, or only another report of the same title (the report before it, printed in the same
+// second) is told, once, as one that may not have printed, and its copy stays. A record of an
+// older release, which kept no job name, is never taken for a job of its title.
 TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
   const int64_t t = sys::Clock::UnixSeconds();
+  const char* const its = nullptr;  // the job's own name, as its record holds it
   const auto job = [](int id, const char* title, JobState state, int64_t created) {
     JobListing l;
     l.id = id;
-    l.title = title;
+    l.title = title ? title : "";
     l.state = state;
     l.created = created;
     return l;
@@ -610,23 +632,27 @@ TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
   enum { NoNews = -1 };
   const struct {
     const char* name;
-    std::vector<JobListing> listed;
+    std::vector<JobListing> listed;  // an empty title stands for the job's own name
     bool reachable;
-    int news;        // a JobNews, or NoNews
-    bool copyKept;   // after the look
-    int followedAs;  // the job number the record follows after the look (0: none, or told)
+    bool olderRecord;  // the record as a release without job names wrote it
+    int news;          // a JobNews, or NoNews
+    bool copyKept;     // after the look
+    int followedAs;    // the job number the record follows after the look (0: none, or told)
   } cases[] = {
-      {"printed", {job(7, "Specimen", JobState::Completed, t + 1)}, true, NoNews, false, 0},
-      {"printed, among others", {job(3, "Log", JobState::Completed, t), job(7, "Specimen", JobState::Completed, t + 2),
-                                  job(2, "Specimen", JobState::Completed, t - 3600)}, true, NoNews, false, 0},
-      {"still waiting", {job(7, "Specimen", JobState::Pending, t + 1)}, true, NoNews, true, 7},
-      {"cancelled", {job(7, "Specimen", JobState::Cancelled, t + 1)}, true, int(JobNews::Ended), true, 0},
-      {"not listed", {job(3, "Log", JobState::Completed, t)}, true, int(JobNews::Cut), true, 0},
-      {"nothing listed", {}, true, int(JobNews::Cut), true, 0},
-      {"listed twice", {job(7, "Specimen", JobState::Completed, t), job(8, "Specimen", JobState::Completed, t + 5)},
+      {"printed", {job(7, its, JobState::Completed, t + 1)}, true, false, NoNews, false, 0},
+      {"printed, among others", {job(3, "Log", JobState::Completed, t), job(7, its, JobState::Completed, t + 2),
+                                  job(2, "Specimen", JobState::Completed, t - 3600)}, true, false, NoNews, false, 0},
+      {"still waiting", {job(7, its, JobState::Pending, t + 1)}, true, false, NoNews, true, 7},
+      {"cancelled", {job(7, its, JobState::Cancelled, t + 1)}, true, false, int(JobNews::Ended), true, 0},
+      {"not listed", {job(3, "Log", JobState::Completed, t)}, true, false, int(JobNews::Cut), true, 0},
+      {"nothing listed", {}, true, false, int(JobNews::Cut), true, 0},
+      {"listed twice", {job(7, its, JobState::Completed, t), job(8, its, JobState::Completed, t + 5)}, true, false,
+       int(JobNews::Cut), true, 0},
+      {"the report before it, of the same title, printed the same second",
+       {job(6, "Specimen", JobState::Completed, t)}, true, false, int(JobNews::Cut), true, 0},
+      {"older record, a job of its title printed the same second", {job(6, "Specimen", JobState::Completed, t)}, true,
        true, int(JobNews::Cut), true, 0},
-      {"made an hour later", {job(7, "Specimen", JobState::Completed, t + 3600)}, true, int(JobNews::Cut), true, 0},
-      {"no server to ask", {}, false, NoNews, true, 0},
+      {"no server to ask", {}, false, false, NoNews, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -643,14 +669,25 @@ TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
     EXPECT_EQ(queue.newsDuringHandOver, 0u);
     // The next run: the folder as the kill left it.
     Run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
-    for (const auto& [name, bytes] : queue.atKill) ASSERT_TRUE(WriteText(dir_ + name, bytes)) << name;
+    for (const auto& [name, bytes] : queue.atKill) {
+      std::string kept = bytes;
+      if (c.olderRecord && name[0] == '.') {
+        const size_t at = kept.find("\nname=");
+        ASSERT_NE(at, std::string::npos) << kept;
+        kept.erase(at, kept.find('\n', at + 1) - at);
+      }
+      ASSERT_TRUE(WriteText(dir_ + name, kept)) << name;
+    }
     ASSERT_TRUE(Exists(pdf));
     FollowedJob record;
     ASSERT_TRUE(ReadKeptCopy(pdf, &record));
     EXPECT_EQ(record.jobId, 0);
     EXPECT_EQ(record.printer, "Lab");
     EXPECT_EQ(record.title, "Specimen");
+    EXPECT_EQ(record.jobName, c.olderRecord ? "" : queue.submittedName);
     queue.listed = c.listed;
+    for (JobListing& l : queue.listed)
+      if (l.title.empty()) l.title = queue.submittedName;
     queue.reachable = c.reachable;
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
     if (c.news == NoNews) {
@@ -908,12 +945,15 @@ struct ListingQueue : FollowQueue {
 
 // A print server that takes the whole job and then never answers (a process stopped after its
 // kernel took the bytes): the job may print later, so it is not called unprinted. Its copy and
-// record stay and the next look follows it: a server that then lists it completed has the copy
-// removed; one that answers without it tells nothing new (the operator heard it may have printed)
-// and the copy stays, no longer followed.
+// record stay and the next look follows it by the job's own name: a server that then lists it
+// completed has the copy removed; one that answers without it tells nothing new (the operator
+// heard it may have printed) and the copy stays, no longer followed, even when the server lists
+// the report before it, of the same title, completed in the same second.
 TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
   mkdir(dir_.c_str(), 0777);
-  for (const bool listedCompleted : {true, false}) {
+  enum class Later { ItsJobCompleted, NotListed, AnotherOfItsTitleCompleted };
+  for (const Later later : {Later::ItsJobCompleted, Later::NotListed, Later::AnotherOfItsTitleCompleted}) {
+    SCOPED_TRACE(int(later));
     std::string where;
     const int server = ListenSilently(&where);
     ASSERT_GE(server, 0);
@@ -939,16 +979,19 @@ TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
     ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
     EXPECT_EQ(record.jobId, 0);
     EXPECT_TRUE(record.unanswered);
+    EXPECT_EQ(record.jobName.rfind("Specimen ", 0), 0u) << record.jobName;
 
     ListingQueue queue;
-    if (listedCompleted) queue.listing = {{7, "Specimen", JobState::Completed, record.handedAt}};
+    if (later == Later::ItsJobCompleted)
+      queue.listing = {{7, record.jobName, JobState::Completed, record.handedAt}};
+    if (later == Later::AnotherOfItsTitleCompleted)
+      queue.listing = {{6, "Specimen", JobState::Completed, record.handedAt}};
     SetSpooler(&queue);
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
-    if (listedCompleted) {
-      EXPECT_TRUE(news.empty());
+    EXPECT_TRUE(news.empty());
+    if (later == Later::ItsJobCompleted) {
       EXPECT_FALSE(Exists(r.pdfPath));
     } else {
-      EXPECT_TRUE(news.empty());
       EXPECT_TRUE(Exists(r.pdfPath));
       ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
       EXPECT_NE(record.toldAt, 0);
