@@ -89,6 +89,11 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
     case JobFault::NoServer:
       return PickText(l, "打印服务器无响应", "the print server does not answer", "el servidor de impresión no responde",
                       "le serveur d'impression ne répond pas", "сервер друку не відповідає");
+    case JobFault::SlowServer:
+      return PickText(l, "打印服务器响应太慢或无响应", "the print server answers too slowly or not at all",
+                      "el servidor de impresión responde demasiado despacio o no responde",
+                      "le serveur d'impression répond trop lentement ou pas du tout",
+                      "сервер друку відповідає надто повільно або не відповідає");
     case JobFault::NoDefault:
       return PickText(l, "未设置默认打印机", "no default printer is set", "no hay impresora predeterminada",
                       "aucune imprimante par défaut n'est définie", "принтер за замовчуванням не вибрано");

@@ -332,6 +332,61 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+// A print server that answers each request, too slowly for a whole list within the one deadline of
+// a call: its list is not an answer. The PDF printer stands in and the result says the server
+// answers too slowly or not at all, never that the queue was not found; a job its queue did not
+// take is told the same way; and a default queue listed when the fault is asked, though the list
+// did not come when the printer was chosen, does not make the PDF file pass for the operator's
+// choice (nothing would be told).
+TEST_F(PrintTest, ASlowPrintServerIsNotTakenForOneWithoutAQueue) {
+  struct Slow : print::Spooler {
+    bool wholeList = false;  // a list came whole in time
+    std::vector<PrinterInfo> List() override {
+      std::vector<PrinterInfo> out;
+      ListAnswered(&out);
+      return out;
+    }
+    bool ListAnswered(std::vector<PrinterInfo>* out) override {
+      out->clear();
+      if (wholeList) *out = {{"Lab", "", "", true, false}};
+      return wholeList;
+    }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
+               std::string* error) override {
+      *error = "no answer in time";
+      return 0;
+    }
+    bool Reachable() override { return true; }  // one request at a time is answered
+  };
+  const struct {
+    const char* name;
+    const char* printer;  // "": the default
+    bool wholeListLater;  // when the job asks why it did not reach a queue
+    const char* printedOn;
+  } cases[] = {
+      {"slow when chosen and when asked", "", false, kPdfPrinterName},
+      {"slow when chosen, whole when asked", "", true, kPdfPrinterName},
+      {"its queue named, the job not taken, the list cut", "Lab", false, "Lab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slow spooler;
+    SetSpooler(&spooler);
+    DeviceMode mode;
+    mode.printer = c.printer;
+    PageDevice dev(mode);
+    EXPECT_EQ(dev.PrinterName(), c.printedOn);
+    spooler.wholeList = c.wholeListLater;
+    PrintPages(dev, "Log", 1);
+    const JobResult& r = dev.Result();
+    EXPECT_FALSE(r.ok && r.fault == JobFault::None);
+    EXPECT_EQ(r.fault, JobFault::SlowServer);
+    EXPECT_TRUE(Exists(r.pdfPath)) << "the document is kept";
+    SetSpooler(&spooler_);
+  }
+}
+
 // A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
 // job result says the job waits, and the PDF stays until the job is seen completed. A later print
 // removes the copies of jobs completed since and leaves every other copy and its record for the
