@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -1055,4 +1056,151 @@ TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
     }
     SetSpooler(&spooler_);
   }
+}
+
+namespace {
+
+// A print server on a loopback socket that speaks enough IPP for the printer list ("Lab", the
+// default) and answers every request 3 s of program time after it came (the test's clock is
+// moved on by the server as it works). A request whose answer would come after the deadline of
+// its call (kCupsTimeoutMs from the connection's start) is not answered: the caller has given up
+// by then, and the server waits for it to close the connection.
+class SlowIppServer {
+ public:
+  static constexpr int64_t kAnswerMs = 3000;
+  SlowIppServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    where_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~SlowIppServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (acceptor_.joinable()) acceptor_.join();
+    for (std::thread& t : served_) t.join();
+  }
+  const std::string& Where() const { return where_; }
+  int Answered() const { return answered_; }
+
+ private:
+  struct Body {
+    std::string data;
+    size_t at = 0;
+  };
+  static ssize_t ReadBody(void* ctx, ipp_uchar_t* buffer, size_t n) {
+    Body* b = static_cast<Body*>(ctx);
+    const size_t k = std::min(n, b->data.size() - b->at);
+    std::memcpy(buffer, b->data.data() + b->at, k);
+    b->at += k;
+    return static_cast<ssize_t>(k);
+  }
+  static ssize_t WriteOut(void* ctx, ipp_uchar_t* buffer, size_t n) {
+    static_cast<std::string*>(ctx)->append(reinterpret_cast<char*>(buffer), n);
+    return static_cast<ssize_t>(n);
+  }
+  // One HTTP request's IPP body; false once the caller closed the connection.
+  static bool ReadRequest(int fd, std::string* pending, std::string* body) {
+    char chunk[4096];
+    while (pending->find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      pending->append(chunk, static_cast<size_t>(n));
+    }
+    const size_t end = pending->find("\r\n\r\n");
+    const std::string head = pending->substr(0, end);
+    const size_t at = head.find("Content-Length: ");
+    const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+    pending->erase(0, end + 4);
+    while (pending->size() < length) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      pending->append(chunk, static_cast<size_t>(n));
+    }
+    *body = pending->substr(0, length);
+    pending->erase(0, length);
+    return true;
+  }
+  void Accept() {
+    for (;;) {
+      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      served_.emplace_back([this, fd] { Serve(fd); });
+    }
+  }
+  void Serve(int fd) {
+    const int64_t start = sys::Clock::TickMs();
+    std::string pending, body;
+    while (ReadRequest(fd, &pending, &body)) {
+      Body in{body};
+      ipp_t* request = ippNew();
+      ippReadIO(&in, reinterpret_cast<ipp_iocb_t>(ReadBody), 1, nullptr, request);
+      sys::Clock::Advance(kAnswerMs);
+      if (sys::Clock::TickMs() - start > print::kCupsTimeoutMs) {
+        ippDelete(request);
+        continue;  // too late: the caller has given up, and closes
+      }
+      ipp_t* reply = ippNewResponse(request);
+      const ipp_op_t op = ippGetOperation(request);
+      if (op == IPP_OP_CUPS_GET_PRINTERS || op == IPP_OP_CUPS_GET_DEFAULT) {
+        ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "Lab");
+        ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
+                     "ipp://localhost/printers/Lab");
+        ippAddInteger(reply, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-type", CUPS_PRINTER_LOCAL);
+        ippAddInteger(reply, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        ippAddBoolean(reply, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+      }
+      std::string out;
+      ippWriteIO(&out, reinterpret_cast<ipp_iocb_t>(WriteOut), 1, nullptr, reply);
+      ippDelete(request);
+      ippDelete(reply);
+      const std::string http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                               std::to_string(out.size()) + "\r\n\r\n" + out;
+      if (write(fd, http.data(), http.size()) != static_cast<ssize_t>(http.size())) break;
+      ++answered_;
+    }
+    close(fd);
+  }
+
+  int listener_ = -1;
+  std::string where_;
+  std::thread acceptor_;
+  std::vector<std::thread> served_;  // joined at the end (only the acceptor adds to it)
+  std::atomic<int> answered_{0};
+};
+
+}  // namespace
+
+// A print server that answers each request within the limit, but too slowly for the two requests
+// of the printer list within the one deadline of the call: the list is not an answer, so no queue
+// is taken as missing. A page printed meanwhile is kept as a PDF and told as one the print server
+// answered too slowly or not at all, never as one whose queue was not found.
+TEST_F(PrintTest, APrintServerTooSlowForTheWholePrinterListIsToldSo) {
+  sys::Clock::UseManual();
+  SlowIppServer server;
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  std::vector<PrinterInfo> listed = {{"stale", "", "", false, false}};
+  const bool answered = CurrentSpooler().ListAnswered(&listed);
+  EXPECT_GT(server.Answered(), 0);  // it does answer, slowly
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(listed.empty());
+  JobResult r;
+  {
+    PageDevice dev;
+    EXPECT_EQ(dev.PrinterName(), kPdfPrinterName);
+    PrintPages(dev, "Log", 1);
+    r = dev.Result();
+  }
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
+  EXPECT_EQ(r.fault, JobFault::SlowServer);
+  EXPECT_TRUE(Exists(r.pdfPath));
 }
