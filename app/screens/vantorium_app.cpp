@@ -133,6 +133,8 @@ bool CVantoriumApp::InitInstance() {
   // run's end cut off, one that has come to wait or ended unprinted since) are told now, once,
   // where the operator looks, even when nothing is printed in this run. The look asks the print
   // server, so it runs on the print line, not here; each of its calls gives up within seconds.
+  // So are the reports the last run's end left (told in its system log then).
+  BeginNotices();
   QueuePrintJob(ui::WindowHandle{}, [language = AppSettings.LanguageIndex] { TellFollowedJobs(language); });
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
@@ -192,8 +194,13 @@ int CVantoriumApp::ExitInstance() {
     helpKey_ = -1;
   }
   // Reports still on the print line end before the thermal port closes and the program goes; one
-  // held past the limit (a print server or a folder that does not answer) is left, said in the log.
-  if (!FinishPrintJobs(kPrintJobsEndLimitMs)) WriteLog("Quorvex: a report was still printing when the program ended", "");
+  // held past the limit (a print server or a folder that does not answer) is left, and so are those
+  // waiting behind it: each is told below, in the system log and at the next start.
+  std::vector<LeftPrintJob> leftReports;
+  if (!FinishPrintJobs(kPrintJobsEndLimitMs)) {
+    WriteLog("Quorvex: a report was still printing when the program ended", "");
+    leftReports = LeavePrintJobs();
+  }
   PrinterClose();
   lis::StopLisThreads();
   // A delete's rewrite of the raw files still queued or running ends before the program does.
@@ -207,6 +214,7 @@ int CVantoriumApp::ExitInstance() {
   // What the print line found that no screen could tell any more (a look that ended as the program
   // did) goes to the system log: its notes already say it was told.
   if (!StoreLeftAsItIs()) LogUndeliveredNotices();
+  TellReportsLeftAtEnd(leftReports, AppSettings.LanguageIndex, !StoreLeftAsItIs());
   if (endedBySignal_) {
     CADOConn conn;
     // A store left as it is gets nothing of the run, however it ends.
