@@ -367,6 +367,16 @@ PageReportOutcome RunPageJob(PageKind kind, const std::vector<ReportSnapshot>& s
   for (const ReportSnapshot& s : samples) sampleNos.push_back(s.sampleNo);
   const ReportWords words = SampleReportWords(sampleNos, lang);
   dev->NameReport(words.notPrinted, words.unfollowed);
+  // The job's name on the print server carries its samples: every report has the same title.
+  std::string tag;
+  for (size_t i = 0; i < sampleNos.size(); ++i) {
+    if (sampleNos.size() > 4 && i == 2) {
+      tag += " ... " + sampleNos.back() + " (" + std::to_string(sampleNos.size()) + ")";
+      break;
+    }
+    tag += (i == 0 ? "" : ", ") + sampleNos[i];
+  }
+  dev->TagJob(tag);
   const int saved = dc->SaveDC();
   for (const ReportSnapshot& s : samples) {
     if (cancel && cancel->load()) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/sys/thread.h"
+#include "platform/ui/app.h"
+#include "printing/print_hint_dlg.h"
 #include "printing/print_job.h"
 
 namespace {
@@ -14,11 +16,14 @@ namespace {
 struct Job {
   ui::WindowHandle screen;
   std::function<void()> run;
+  ReportWords words;
 };
 
 struct Line {
   std::mutex lock;
   std::deque<Job> waiting;
+  ReportWords running;                                // the words of the job on its way (empty: none, or no report)
+  bool runningReport = false;
   bool active = false;                                // a worker takes the waiting jobs until none is left
   sys::Event idle{true, true};                        // set while nothing is queued or running
   std::vector<std::unique_ptr<sys::Thread>> workers;  // the running one and any on their way out
@@ -43,17 +48,21 @@ void Work() {
       }
       job = std::move(line.waiting.front());
       line.waiting.pop_front();
+      line.running = job.words;
+      line.runningReport = !job.words.notPrinted.empty();
     }
     RunPrintJob(job.screen, job.run);
+    std::lock_guard<std::mutex> g(line.lock);
+    line.runningReport = false;
   }
 }
 
 }  // namespace
 
-bool QueuePrintJob(ui::WindowHandle screen, std::function<void()> job) {
+bool QueuePrintJob(ui::WindowHandle screen, std::function<void()> job, ReportWords words) {
   Line& line = TheLine();
   std::lock_guard<std::mutex> g(line.lock);
-  line.waiting.push_back(Job{screen, std::move(job)});
+  line.waiting.push_back(Job{screen, std::move(job), std::move(words)});
   line.idle.Reset();
   if (line.active) return true;
   // Workers that have ended are let go; one on its way out ends in a moment on its own.
@@ -89,4 +98,22 @@ bool PrintJobsPending() {
   Line& line = TheLine();
   std::lock_guard<std::mutex> g(line.lock);
   return line.active || !line.waiting.empty();
+}
+
+std::vector<LeftPrintJob> LeavePrintJobs() {
+  Line& line = TheLine();
+  std::vector<LeftPrintJob> left;
+  std::deque<Job> waiting;
+  {
+    std::lock_guard<std::mutex> g(line.lock);
+    if (line.runningReport) left.push_back({line.running, true});
+    line.runningReport = false;  // told here: not again
+    waiting.swap(line.waiting);
+  }
+  for (const Job& job : waiting) {
+    if (!job.words.notPrinted.empty()) left.push_back({job.words, false});
+    // The screen that handed it over hears it ended (nothing runs it now).
+    ui::PostMessageTo(job.screen, WM_PRINT_PROGRESS, 0, 0);
+  }
+  return left;
 }

@@ -10,9 +10,12 @@
 #include "core/sys_log.h"
 #include "controls/message_box_dlg.h"
 #include "core/write_log.h"
+#include "platform/sys/atomic_file.h"
+#include "platform/sys/file_ops.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "printing/print_hint_dlg.h"
+#include "printing/print_line.h"
 #include "printing/report_text.h"
 #include "printing/reports.h"
 #include "printing/thermal_printer.h"
@@ -29,9 +32,45 @@ struct Pending {
   uint64_t id;
   std::string notice;
   std::vector<std::string> logged;
+  bool inLog = false;  // the notice is in the system log already
 };
 std::vector<Pending> g_pending;
 uint64_t g_lastPending = 0;
+// The program's end has written what was left to the system log (under g_mutex): a notice told
+// after it has no screen and no end to tell it, and goes to the note for the next start.
+bool g_ended = false;
+
+// The note of the reports the program's end left untold on a screen (one notice a line, marked as
+// written to the system log or not), told by the next start's look. This run writes it; only a
+// later run reads it.
+std::mutex g_leftMutex;
+bool g_leftWrittenHere = false;  // under g_leftMutex
+constexpr const char* kLeftNoteName = ".reports_left";
+constexpr const char* kInLogMark = "L\t";
+constexpr const char* kNotInLogMark = "U\t";
+
+std::string LeftNotePath() { return print::PrintOutDir() + kLeftNoteName; }
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+// Adds `notices` to the note, durably; false (said in the debug log) when it cannot be written.
+bool AddToLeftNote(const std::vector<std::string>& notices, bool inLog) {
+  if (notices.empty()) return true;
+  std::lock_guard<std::mutex> lock(g_leftMutex);
+  g_leftWrittenHere = true;
+  const std::string path = LeftNotePath();
+  std::string text;
+  sys::ReadWholeFile(path, &text);
+  for (const std::string& n : notices) text += std::string(inLog ? kInLogMark : kNotInLogMark) + OneLine(n) + "\n";
+  std::string error;
+  if (sys::CreateFolders(print::PrintOutDir(), &error) && sys::WriteFileAtomic(path, text, &error)) return true;
+  WriteLog("Quorvex: reports left at the end could not be noted for the next start: " + error, "");
+  return false;
+}
 
 // True when the notice `id` was still to be delivered; it is not any more.
 bool TakePending(uint64_t id) {
@@ -54,7 +93,7 @@ ui::Window* BoxOwner() {
 }
 
 // On the UI thread: the screen that takes notices, else the system log and a box.
-void Deliver(const std::string& notice, const std::vector<std::string>& logged) {
+void Deliver(const std::string& notice, const std::vector<std::string>& logged, bool inLog) {
   const int lang = AppSettings.LanguageIndex;
   if (!logged.empty()) {
     CADOConn conn;
@@ -62,7 +101,7 @@ void Deliver(const std::string& notice, const std::vector<std::string>& logged) 
     conn.Disconnect();
   }
   if (g_taker && g_taker(notice)) return;
-  {
+  if (!inLog) {
     CADOConn conn;
     WriteSysLog(conn, PrintLogEvent(lang), notice);
     conn.Disconnect();
@@ -89,6 +128,11 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
     case JobFault::NoServer:
       return PickText(l, "打印服务器无响应", "the print server does not answer", "el servidor de impresión no responde",
                       "le serveur d'impression ne répond pas", "сервер друку не відповідає");
+    case JobFault::SlowServer:
+      return PickText(l, "打印服务器响应太慢或无响应", "the print server answers too slowly or not at all",
+                      "el servidor de impresión responde demasiado despacio o no responde",
+                      "le serveur d'impression répond trop lentement ou pas du tout",
+                      "сервер друку відповідає надто повільно або не відповідає");
     case JobFault::NoDefault:
       return PickText(l, "未设置默认打印机", "no default printer is set", "no hay impresora predeterminada",
                       "aucune imprimante par défaut n'est définie", "принтер за замовчуванням не вибрано");
@@ -282,29 +326,38 @@ std::string ThermalNotPrintedNotice(const std::string& sentence, int language) {
   return Notice(sentence, ThermalNotPrintedReason(language), language);
 }
 
-void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged) {
+void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged, bool inLog) {
   if (notice.empty()) return;
   for (const std::string& line : logged) WriteLog(line);
   WriteLog(notice);
   std::function<void(const std::string&)> sink;
   uint64_t id = 0;
+  bool ended = false;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     sink = g_sink;
-    if (!sink) {
+    ended = g_ended;
+    if (!sink && !ended) {
       id = ++g_lastPending;
-      g_pending.push_back({id, notice, logged});
+      g_pending.push_back({id, notice, logged, inLog});
     }
   }
   if (sink) {
     sink(notice);
     return;
   }
-  // Without a UI thread (a program ending) the debug line above is all there is.
-  if (!ui::PostToUiThread([id, notice, logged] {
-        if (TakePending(id)) Deliver(notice, logged);
-      }))
-    TakePending(id);
+  // Without a screen to tell it (the program ending, or past its end's telling) the next start
+  // tells it: each single notice a summary stands for, else the notice.
+  const auto toNextStart = [&] { AddToLeftNote(logged.empty() ? std::vector<std::string>{notice} : logged, inLog); };
+  if (ended) {
+    toNextStart();
+    return;
+  }
+  if (!ui::PostToUiThread([id, notice, logged, inLog] {
+        if (TakePending(id)) Deliver(notice, logged, inLog);
+      })) {
+    if (TakePending(id)) toNextStart();
+  }
 }
 
 void LogUndeliveredNotices() {
@@ -312,15 +365,94 @@ void LogUndeliveredNotices() {
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     left.swap(g_pending);
+    g_ended = true;
   }
   if (left.empty()) return;
   const int lang = AppSettings.LanguageIndex;
   CADOConn conn;
   for (const Pending& p : left) {
     for (const std::string& line : p.logged) WriteSysLog(conn, PrintLogEvent(lang), line);
-    WriteSysLog(conn, PrintLogEvent(lang), p.notice);
+    if (!p.inLog) WriteSysLog(conn, PrintLogEvent(lang), p.notice);
   }
   conn.Disconnect();
+}
+
+std::string EndedBeforeItsTurnReason(int l) {
+  return PickText(l, "程序在轮到它打印之前结束", "the program ended before its turn to print came",
+                  "el programa terminó antes de que le llegara el turno de imprimirse",
+                  "le programme s'est terminé avant que son tour d'impression ne vienne",
+                  "програма завершилася раніше, ніж настала його черга друку");
+}
+
+std::string EndedOnItsWayReason(int l) {
+  return PickText(l, "程序结束时它仍在发往打印机的途中", "the program ended while it was still on its way to the printer",
+                  "el programa terminó cuando aún iba camino de la impresora",
+                  "le programme s'est terminé alors qu'il était encore en route vers l'imprimante",
+                  "програма завершилася, коли він ще був на шляху до принтера");
+}
+
+std::string LeftReportNotice(const LeftPrintJob& job, int language) {
+  if (job.started) {
+    // It may have reached the printer before the end: not called unprinted.
+    const std::string& sentence = job.words.unfollowed.empty() ? job.words.notPrinted : job.words.unfollowed;
+    return Notice(sentence, EndedOnItsWayReason(language), language);
+  }
+  return Notice(job.words.notPrinted, EndedBeforeItsTurnReason(language), language);
+}
+
+std::string LeftReportsNotice(size_t count, int l) {
+  return FillText(PickText(l, "程序上次结束时有 %s 份报告未打印或无法确定是否已打印，每一份都已记入系统日志",
+                           "%s reports were not printed, or could not be followed, when the program last ended; "
+                           "each is told in the system log",
+                           "%s informes no se imprimieron, o no se pudo seguir si se imprimieron, cuando el programa "
+                           "terminó la última vez; cada uno figura en el registro del sistema",
+                           "%s rapports n'ont pas été imprimés, ou leur impression n'a pas pu être suivie, quand le "
+                           "programme s'est terminé la dernière fois\u00A0; chacun figure dans le journal du système",
+                           "Звітів, не надрукованих або не простежених, коли програма востаннє завершилася: %s; кожен "
+                           "записано в системному журналі"),
+                  {std::to_string(count)}) +
+         (l == 0 ? "。" : ".");
+}
+
+void TellReportsLeftAtEnd(const std::vector<LeftPrintJob>& left, int language, bool systemLog) {
+  std::vector<std::string> notices;
+  for (const LeftPrintJob& job : left) notices.push_back(LeftReportNotice(job, language));
+  if (notices.empty()) return;
+  for (const std::string& n : notices) WriteLog(n);
+  if (systemLog) {
+    CADOConn conn;
+    for (const std::string& n : notices) WriteSysLog(conn, PrintLogEvent(language), n);
+    conn.Disconnect();
+  }
+  AddToLeftNote(notices, systemLog);
+}
+
+void TellReportsLeftByTheLastRun(int language) {
+  std::vector<std::string> inLog, notInLog;
+  {
+    std::lock_guard<std::mutex> lock(g_leftMutex);
+    if (g_leftWrittenHere) return;  // this run's own: for the next one
+    const std::string path = LeftNotePath();
+    std::string text;
+    if (!sys::FileExists(path) || !sys::ReadWholeFile(path, &text)) return;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      const std::string line = text.substr(at, nl - at);
+      at = nl + 1;
+      if (line.size() <= 2) continue;
+      (line.rfind(kInLogMark, 0) == 0 ? inLog : notInLog).push_back(line.substr(2));
+    }
+    // Gone before it is told: a note that cannot be removed would be told at every look.
+    if (!sys::DeleteFile(path)) WriteLog("Quorvex: the note of reports left at the last end could not be removed", "");
+  }
+  const size_t count = inLog.size() + notInLog.size();
+  if (count == 1) {
+    TellNotPrinted(inLog.empty() ? notInLog[0] : inLog[0], {}, !inLog.empty());
+  } else if (count > 1) {
+    TellNotPrinted(LeftReportsNotice(count, language), notInLog);
+  }
 }
 
 bool FinishPageJob(const ReportWords& words, const print::JobResult& job, int language) {
@@ -379,6 +511,7 @@ std::string FollowedJobsNotice(size_t count, const std::string& folder, int l) {
 }
 
 void TellFollowedJobs(int language) {
+  TellReportsLeftByTheLastRun(language);
   const std::vector<print::FollowedJobNews> news = print::LookAtKeptCopies();
   if (news.size() == 1) TellNotPrinted(FollowedJobNotice(news[0], language));
   if (news.size() <= 1) return;
@@ -406,6 +539,15 @@ print::JobResult NoPageDeviceResult() {
   r.fault = print::JobFault::Failed;
   r.error = "no page device";
   return r;
+}
+
+void BeginNotices() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_ended = false;
+  }
+  std::lock_guard<std::mutex> lock(g_leftMutex);
+  g_leftWrittenHere = false;
 }
 
 void SetNotPrintedTaker(NotPrintedTaker taker) { g_taker = std::move(taker); }

@@ -61,12 +61,31 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
 std::string ThermalNotPrintedNotice(const std::string& sentence, int language);
 
 // Tells `notice` (see above) without waiting; nothing for "". The `logged` lines (the single
-// notices a summary stands for) go to the system log beside it.
-void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged = {});
-// At the program's end, once its print line has ended: the notices handed to the UI thread that
-// no screen took any more are written to the system log (with their `logged` lines), so that what
-// a look found is not lost with the screens; a late delivery of one of them does nothing.
+// notices a summary stands for) go to the system log beside it; `inLog`: the notice is there
+// already (it is shown, not written again). With no screen to tell it (the program past its end's
+// telling) the notice is noted for the next start, which tells it.
+void TellNotPrinted(const std::string& notice, const std::vector<std::string>& logged = {}, bool inLog = false);
+// At the program's end, once its print line has ended or been left: the notices handed to the UI
+// thread that no screen took any more are written to the system log (with their `logged` lines),
+// so that what a look found is not lost with the screens; a late delivery of one of them does
+// nothing, and a notice told after this goes to the next start (TellNotPrinted).
 void LogUndeliveredNotices();
+
+struct LeftPrintJob;
+// The notice of a report the print line still held at the program's end: one waiting its turn was
+// not printed; one on its way may have reached its printer, so whether it printed is not known.
+std::string LeftReportNotice(const LeftPrintJob& job, int language);
+// The one notice, at the next start, of several reports the last run's end left.
+std::string LeftReportsNotice(size_t count, int language);
+// At the program's end: the reports the print line still held (LeavePrintJobs) are written to the
+// system log now (when `systemLog`) and noted for the next start, which tells them once.
+void TellReportsLeftAtEnd(const std::vector<LeftPrintJob>& left, int language, bool systemLog = true);
+// The reports an earlier run's end left (and notices told after it), told once; nothing from this
+// run's own end. TellFollowedJobs does it first.
+void TellReportsLeftByTheLastRun(int language);
+// At the program's start: notices go to the screens (until the end's LogUndeliveredNotices), and
+// the note of reports left is an earlier run's (a test runs the program more than once).
+void BeginNotices();
 
 // The end of every page job: true when it reached its printer; otherwise tells the notice made
 // from `sentence` and returns false. Either way the jobs handed over earlier are looked at

@@ -158,6 +158,8 @@ bool CVantoriumApp::InitInstance() {
   // run's end cut off, one that has come to wait or ended unprinted since) are told now, once,
   // where the operator looks, even when nothing is printed in this run. The look asks the print
   // server, so it runs on the print line, not here; each of its calls gives up within seconds.
+  // So are the reports the last run's end left (told in its system log then).
+  BeginNotices();
   QueuePrintJob(ui::WindowHandle{}, [language = AppSettings.LanguageIndex] { TellFollowedJobs(language); });
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
@@ -218,8 +220,13 @@ int CVantoriumApp::ExitInstance() {
     helpKey_ = -1;
   }
   // Reports still on the print line end before the thermal port closes and the program goes; one
-  // held past the limit (a print server or a folder that does not answer) is left, said in the log.
-  if (!FinishPrintJobs(kPrintJobsEndLimitMs)) WriteLog("Quorvex: a report was still printing when the program ended", "");
+  // held past the limit (a print server or a folder that does not answer) is left, and so are those
+  // waiting behind it: each is told below, in the system log and at the next start.
+  std::vector<LeftPrintJob> leftReports;
+  if (!FinishPrintJobs(kPrintJobsEndLimitMs)) {
+    WriteLog("Quorvex: a report was still printing when the program ended", "");
+    leftReports = LeavePrintJobs();
+  }
   PrinterClose();
   lis::StopLisThreads();
   // A delete's rewrite of the raw files still queued or running ends before the program does.
@@ -233,14 +240,17 @@ int CVantoriumApp::ExitInstance() {
   // The end's own rows are written on a thread of their own, waited for at most the limit of
   // their row in the store's waits: a disk that does not answer does not keep the program from
   // ending (a row it did not take is not stored; what was committed is kept).
-  // A store left as it is gets nothing of the run, however it ends.
+  // A store left as it is gets nothing of the run, however it ends: the reports left are told in
+  // the debug log and the note for the next start only.
+  const int language = AppSettings.LanguageIndex;
   if (!StoreLeftAsItIs()) {
     const bool signalled = endedBySignal_;
     if (!RunStoreEndWork(
-            [signalled] {
+            [signalled, leftReports, language] {
               // What the print line found that no screen could tell any more (a look that ended as
               // the program did) goes to the system log: its notes already say it was told.
               LogUndeliveredNotices();
+              TellReportsLeftAtEnd(leftReports, language, true);
               if (signalled) {
                 CADOConn conn;
                 analyzer::SaveOnTermination(conn);
@@ -251,6 +261,8 @@ int CVantoriumApp::ExitInstance() {
       std::fprintf(stderr, "Quorvex: the program's disk did not take the end's rows within %lld ms\n",
                    static_cast<long long>(StoreWaitOf(StoreWait::ProgramEnd).limitMs));
     }
+  } else {
+    TellReportsLeftAtEnd(leftReports, language, false);
   }
   if (endedBySignal_) {
     AppSettings.PowerOffFlag = 0;

@@ -90,9 +90,10 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   ++printJobs_;
   // A report that did not print is told before the job's end (the same queue), so the screen
   // says it before it gives the buttons back.
-  const bool started = QueuePrintJob(Handle(), [sample, settings, now, printer] {
-    PrintSampleReportJob(sample, settings, now, printer);
-  });
+  // Named by its sample, so that the program's end tells it if it never printed.
+  const bool started = QueuePrintJob(
+      Handle(), [sample, settings, now, printer] { PrintSampleReportJob(sample, settings, now, printer); },
+      SampleReportWords({sample.sampleNo}, settings.language));
   if (!started) OnPrintProgress(0);
   return started;
 }

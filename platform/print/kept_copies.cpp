@@ -1,6 +1,7 @@
 #include "platform/print/kept_copies.h"
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -32,7 +33,7 @@ std::string OneLine(std::string s) {
 // so those are still followed), then "key=value" lines.
 std::string RecordText(const FollowedJob& j) {
   return OneLine(j.printer) + "\n" + std::to_string(j.jobId) + "\ncreated=" + std::to_string(j.created) +
-         "\ntitle=" + OneLine(j.title) + "\nsentence=" + OneLine(j.sentence) +
+         "\ntitle=" + OneLine(j.title) + "\nname=" + OneLine(j.jobName) + "\nsentence=" + OneLine(j.sentence) +
          "\nunfollowed=" + OneLine(j.unfollowed) + "\nhanded=" + std::to_string(j.handedAt) +
          "\nwaiting=" + (j.waitingTold ? "1" : "0") + "\ntold=" + std::to_string(j.toldAt) +
          "\nunanswered=" + (j.unanswered ? "1" : "0") + "\n";
@@ -42,6 +43,7 @@ bool ParseRecord(const std::string& text, FollowedJob* j) {
   *j = FollowedJob{};
   size_t at = 0;
   int line = 0;
+  bool created = false;
   while (at < text.size()) {
     size_t nl = text.find('\n', at);
     if (nl == std::string::npos) nl = text.size();
@@ -54,8 +56,12 @@ bool ParseRecord(const std::string& text, FollowedJob* j) {
     } else {
       const size_t eq = s.find('=');
       const std::string key = s.substr(0, eq), value = eq == std::string::npos ? "" : s.substr(eq + 1);
-      if (key == "created") j->created = std::strtoll(value.c_str(), nullptr, 10);
+      if (key == "created") {
+        j->created = std::strtoll(value.c_str(), nullptr, 10);
+        created = true;
+      }
       if (key == "title") j->title = value;
+      if (key == "name") j->jobName = value;
       if (key == "sentence") j->sentence = value;
       if (key == "unfollowed") j->unfollowed = value;
       if (key == "handed") j->handedAt = std::strtoll(value.c_str(), nullptr, 10);
@@ -65,6 +71,8 @@ bool ParseRecord(const std::string& text, FollowedJob* j) {
     }
     ++line;
   }
+  // The queue and the number only: a release that kept no creation times.
+  if (!created || j->created < 0) j->created = kCreatedNotRecorded;
   // A job without a number is one noted before its hand-over.
   return line >= 2 && (j->jobId > 0 || (j->jobId == 0 && j->handedAt > 0));
 }
@@ -82,16 +90,29 @@ bool Forget(const std::string& pdf, const std::string& record) {
   return true;
 }
 
-// The job of a hand-over noted without its number, found in the server's list: the one job of its
-// title made near the time the note was written whose number no other record follows. Several such
+// The jobs the records name by number, with their creation times (0 or kCreatedNotRecorded where
+// not known).
+using FollowedNumbers = std::multimap<int, int64_t>;
+
+// Whether the listed job `l` is one another record follows: the same number and creation time, or
+// the same number where either time is not known (the number is then all that names it).
+bool FollowedByAnother(const JobListing& l, const FollowedNumbers& followed) {
+  const auto range = followed.equal_range(l.id);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second <= 0 || l.created <= 0 || it->second == l.created) return true;
+  return false;
+}
+
+// The job of a hand-over noted without its number, found in the server's list: the one job that
+// carries its own name and whose number no other record follows. A record of an older release
+// names no job of its own (its title is every report's of its kind): it finds none. Several such
 // jobs name none of them for sure; none: it never reached the server, or the server forgot it.
-bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed,
-                   const std::set<std::pair<int, int64_t>>& followed, JobListing* found) {
+bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed, const FollowedNumbers& followed,
+                   JobListing* found) {
+  if (job.jobName.empty()) return false;
   int matches = 0;
   for (const JobListing& l : listed) {
-    if (l.title != job.title || followed.count({l.id, l.created})) continue;
-    const int64_t apart = l.created > job.handedAt ? l.created - job.handedAt : job.handedAt - l.created;
-    if (apart > kHandOverSlackSeconds) continue;
+    if (l.title != job.jobName || FollowedByAnother(l, followed)) continue;
     *found = l;
     ++matches;
   }
@@ -113,7 +134,7 @@ int Look(std::vector<FollowedJobNews>* news) {
     FollowedJob job;
   };
   std::vector<Kept> kept;
-  std::set<std::pair<int, int64_t>> followed;  // the jobs the records name by number
+  FollowedNumbers followed;  // the jobs the records name by number
   for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
     Kept k;
     k.record = dir + name;
@@ -122,7 +143,7 @@ int Look(std::vector<FollowedJobNews>* news) {
       if (!sys::FileExists(k.pdf)) sys::DeleteFile(k.record);  // a record of nothing
       continue;
     }
-    if (k.job.jobId > 0) followed.insert({k.job.jobId, k.job.created});
+    if (k.job.jobId > 0) followed.emplace(k.job.jobId, k.job.created);
     kept.push_back(k);
   }
   for (Kept& k : kept) {
@@ -152,7 +173,7 @@ int Look(std::vector<FollowedJobNews>* news) {
         job.jobId = found.id;
         job.created = found.created;
         job.handedAt = 0;
-        followed.insert({job.jobId, job.created});
+        followed.emplace(job.jobId, job.created);
         sys::WriteFileAtomic(record, RecordText(job));
       } else {
         if (!news) continue;
@@ -168,11 +189,18 @@ int Look(std::vector<FollowedJobNews>* news) {
       }
     }
     const JobStatus st = spooler.Status(job.printer, job.jobId);
-    // Another job of the same number (the numbers started again) is not this one.
-    const bool same = st.state != JobState::Unknown && st.created == job.created;
+    // Another job of the same number (the numbers started again) is not this one. A time the
+    // server did not give at the hand-over is not known: the number alone names the job then.
+    const bool same = st.state != JobState::Unknown && job.created != kCreatedNotRecorded &&
+                      (job.created == 0 || st.created == 0 || st.created == job.created);
     if (same && st.state == JobState::Completed) {
       if (Forget(pdf, record)) ++removed;
       continue;
+    }
+    if (same && job.created == 0 && st.created > 0) {
+      // Known from now on by its number and time, as any other.
+      job.created = st.created;
+      sys::WriteFileAtomic(record, RecordText(job));
     }
     if (!news) continue;
     FollowedJobNews item;

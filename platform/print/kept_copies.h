@@ -6,11 +6,14 @@
 // asks the printing system about each followed job again.
 //
 // A job is known by its number and its creation time together: job numbers start again at 1 when
-// the server's spool is cleared, and another job of the same number must not stand for this one.
+// the server's spool is cleared, and another job of the same number must not stand for this one. A
+// creation time the server never gave is not known (0): such a job is known by its number alone.
 //
-// The record is made (and flushed) before the job is handed over, saying only when it was handed
-// over: a program that dies before it learns the job's number leaves a record all the same, and a
-// later look finds the job by its title and time, or tells it may not have printed.
+// The record is made (and flushed) before the job is handed over, saying when it was handed over
+// and the job's own name on the server (the report's title, what it is of, when, and a mark of its
+// own): a program that dies before it learns the job's number leaves a record all the same, and a
+// later look finds the job by that name, never by the title every report of its kind shares, or
+// tells it may not have printed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +21,9 @@
 #include "platform/print/printers.h"
 
 namespace print {
+
+// The creation time of a record written before creation times were kept.
+constexpr int64_t kCreatedNotRecorded = -1;
 
 // A copy whose end was told (ended unprinted, or not known to the server any more) stays this
 // many days for the operator, then goes with its record, so the folder does not grow for good.
@@ -27,8 +33,12 @@ constexpr int kToldCopyDays = 30;
 struct FollowedJob {
   std::string printer;
   int jobId = 0;
-  int64_t created = 0;        // the job's creation time on the server (seconds; 0: none given)
+  // The job's creation time on the server (seconds). 0: the server did not say (no answer when
+  // asked), and the job is known by its number alone; kCreatedNotRecorded: a record of a release
+  // that kept no times, which names no job for sure.
+  int64_t created = 0;
   std::string title;          // the document's name
+  std::string jobName;        // the job's own name on the server (empty in records of older releases)
   std::string sentence;       // what the caller calls the report, for the notice (may be empty)
   std::string unfollowed;     // the caller's words for a report whose fate is not known (may be empty)
   int64_t handedAt = 0;       // while jobId is 0: when it was handed over (program clock, seconds)
@@ -47,8 +57,8 @@ bool NoteHandOver(const std::string& pdfPath, FollowedJob job, std::string* erro
 // caller tells it now): its record goes.
 void ForgetHandOver(const std::string& pdfPath);
 // The hand-over of `pdfPath` got no answer after the whole job went: the server may have it, and
-// the caller tells so now. Its record stays and the looks follow it from now on by its title and
-// time; one the server does not list is not told again (its copy stays kToldCopyDays).
+// the caller tells so now. Its record stays and the looks follow it from now on by its job's own
+// name; one the server does not list is not told again (its copy stays kToldCopyDays).
 void LeaveHandOverToLooks(const std::string& pdfPath);
 // Records that `pdfPath` is the copy of `job`. False (and the reason) when the record could not be
 // written: the PDF then simply stays.
@@ -67,10 +77,6 @@ enum class JobNews {
   Cut,      // the program stopped while handing it over, and the server lists no job that is it
 };
 
-// How far apart the server's creation time of a job and the time its hand-over was noted may be
-// for the job found by its title to be the one handed over (both clocks are the same machine's or
-// near it; a server with a wrong clock only leaves the job told as cut off).
-constexpr int64_t kHandOverSlackSeconds = 300;
 struct FollowedJobNews {
   JobNews news = JobNews::Unknown;
   std::string pdfPath;
@@ -80,7 +86,7 @@ struct FollowedJobNews {
 // Asks the printing system about every followed copy in PrintOutDir(). The PDF of a completed job
 // is removed with its record; a job that waits is reported once; a job that ended unprinted, that
 // the server no longer knows, or whose hand-over was cut off by the program's end and that the
-// server does not list (by title, time and a number no other record follows) is reported once and
+// server does not list (by the job's own name, under a number no other record follows) is reported once and
 // its copy stays kToldCopyDays; a job
 // still on its way, or one no server answers for, stays followed. Told copies past their time go.
 // The caller tells the operator every item returned: the records now say it was told.

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <random>
 
 #include "platform/print/kept_copies.h"
 #include "platform/print/printers.h"
@@ -56,6 +58,28 @@ std::string SafeName(const std::string& doc) {
   while (!out.empty() && out.front() == '.') out.erase(out.begin());
   if (out.size() > 80) out.resize(80);
   return out.empty() ? "document" : out;
+}
+
+// A mark no other job is likely to carry, even one of the same report made in the same second by
+// this or another run (a copy removed leaves its file name free again).
+std::string JobMark() {
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  static uint64_t sequence = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  const uint64_t mark = random() ^ (++sequence * 0x9E3779B97F4A7C15ull) ^ static_cast<uint64_t>(getpid());
+  char text[20];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(mark ^ (mark >> 32)));
+  return text;
+}
+
+// At most `bytes` of `s`, not cutting a UTF-8 character.
+std::string Clip(std::string s, size_t bytes) {
+  if (s.size() <= bytes) return s;
+  size_t n = bytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
+  return s;
 }
 
 }  // namespace
@@ -114,6 +138,8 @@ int PageDevice::StartDoc(const std::string& docName) {
   docName_ = docName;
   sentence_.clear();
   unfollowed_.clear();
+  tag_.clear();
+  jobName_.clear();
   pages_ = 0;
   NewSurface();
   state_ = State::InDoc;
@@ -123,6 +149,11 @@ int PageDevice::StartDoc(const std::string& docName) {
 void PageDevice::NameReport(const std::string& sentence, const std::string& unfollowed) {
   sentence_ = sentence;
   unfollowed_ = unfollowed;
+}
+
+void PageDevice::TagJob(const std::string& what) {
+  tag_.clear();
+  for (char c : what) tag_ += c == '\n' || c == '\r' ? ' ' : c;
 }
 
 int PageDevice::StartPage() {
@@ -177,6 +208,11 @@ int PageDevice::EndDoc() {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   const std::string base = dir + SafeName(docName_) + stamp;
+  // The job's own name on the server: every report of a kind has the same title.
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  jobName_ = Clip(docName_, 100) + (tag_.empty() ? "" : " " + Clip(tag_, 60)) + " " + when + " #" + JobMark();
   std::string path = base + ".pdf";
   for (int n = 2; access(path.c_str(), F_OK) == 0 && n < 1000; ++n) path = base + "_" + std::to_string(n) + ".pdf";
   const bool kept = sys::WriteFileAtomic(path, std::string(pdf_.begin(), pdf_.end()), &err);
@@ -202,6 +238,7 @@ int PageDevice::EndDoc() {
   FollowedJob note;
   note.printer = printer_;
   note.title = docName_;
+  note.jobName = jobName_;
   note.sentence = sentence_;
   note.unfollowed = unfollowed_;
   // A job whose record cannot be written is not handed over: nobody could follow it. The PDF stays
@@ -215,10 +252,10 @@ int PageDevice::EndDoc() {
     result_.recordError = noteError;
     return 0;
   }
-  int id = spooler.Submit(printer_, path, docName_, opts, &err);
+  int id = spooler.Submit(printer_, path, jobName_, opts, &err);
   if (id == kSubmitUnanswered) {
     // The server may have the job: its record and copy stay, and the looks follow it from now on
-    // (by its title and time, as a hand-over whose number never came).
+    // (by its job's own name, as a hand-over whose number never came).
     LeaveHandOverToLooks(path);
     Fail("printer " + printer_ + ": " + err + "; a copy is kept as " + path);
     result_.fault = JobFault::Unanswered;
@@ -263,6 +300,7 @@ int PageDevice::EndDoc() {
   follow.jobId = id;
   follow.created = st.created;
   follow.title = docName_;
+  follow.jobName = jobName_;
   follow.sentence = sentence_;
   follow.unfollowed = unfollowed_;
   follow.waitingTold = result_.fault == JobFault::Waiting;  // the caller tells it with the result

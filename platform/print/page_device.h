@@ -66,6 +66,12 @@ class PageDevice {
   // one whose fate is not known), given after StartDoc: the record made before the hand-over holds
   // them, so a run that ends there has its report told in these words by the next run's look.
   void NameReport(const std::string& sentence, const std::string& unfollowed);
+  // What only this report is of (its sample numbers), given after StartDoc: it goes into the job's
+  // name on the server with the time and a mark of the job's own, so that a later look knows this
+  // job from every other report of the same title.
+  void TagJob(const std::string& what);
+  // The name the job of the open document has (or had) on the print server.
+  const std::string& JobName() const { return jobName_; }
 
   const JobResult& Result() const { return result_; }
   // The PDF bytes of the finished document (kept until the next StartDoc).
@@ -81,6 +87,8 @@ class PageDevice {
   std::vector<uint8_t> pdf_;
   std::string docName_;
   std::string sentence_, unfollowed_;  // NameReport's words for the open document
+  std::string tag_;                    // TagJob's words
+  std::string jobName_;                // the job's own name, made at EndDoc
   enum class State { Idle, InDoc, InPage } state_ = State::Idle;
   int pages_ = 0;
   double widthPt_ = 0, heightPt_ = 0;

@@ -56,15 +56,21 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   // Null when no server could be reached in time (never CUPS_HTTP_DEFAULT, which has no deadline).
   http_t* get() const { return http_; }
+  // Whether a request of this call was given up at the deadline: what the call learnt is then not
+  // all the server would have said (a slow server is not one without queues).
+  bool GaveUp() const { return gaveUp_; }
 
  private:
   // Called by libcups after each kDeadlineLookSeconds of silence: 1 waits on, 0 gives up.
   static int KeepWaiting(http_t*, void* self) {
-    const Connection* c = static_cast<const Connection*>(self);
+    Connection* c = static_cast<Connection*>(self);
     const bool programPast = sys::Clock::TickMs() - c->startTick_ >= c->limitMs_;
     const bool machinePast = std::chrono::steady_clock::now() - c->start_ >= std::chrono::milliseconds(c->limitMs_);
+    if (programPast || machinePast) c->gaveUp_ = true;
     return programPast || machinePast ? 0 : 1;
   }
+
+  bool gaveUp_ = false;
 
   int limitMs_;
   int64_t startTick_;
@@ -100,7 +106,8 @@ class Cups : public Spooler {
   }
 
   // No queue is told from no answer by a second request on the same connection, within the one
-  // deadline of the call.
+  // deadline of the call. A list the deadline cut short (a server that answers each request, too
+  // slowly for all of them) is not an answer: its queues or its default may be missing from it.
   bool ListAnswered(std::vector<PrinterInfo>* list) override {
     std::vector<PrinterInfo>& out = *list;
     out.clear();
@@ -118,10 +125,14 @@ class Cups : public Spooler {
       out.push_back(p);
     }
     cupsFreeDests(n, dests);
-    if (n > 0) return true;
-    ipp_t* reply = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
-    const bool answered = reply != nullptr;
-    ippDelete(reply);
+    bool answered = n > 0;
+    if (!answered && !http.GaveUp()) {
+      ipp_t* reply = cupsDoRequest(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+      answered = reply != nullptr;
+      ippDelete(reply);
+    }
+    if (http.GaveUp()) answered = false;
+    if (!answered) out.clear();
     return answered;
   }
 
@@ -343,17 +354,26 @@ bool PdfPrinterChosen() {
 JobFault WhyNoDefaultQueue() {
   if (PdfPrinterChosen()) return JobFault::None;
   const SpoolerInUse spooler = CurrentSpooler();
-  const std::vector<PrinterInfo> queues = spooler.List();
-  if (queues.empty()) return spooler.Reachable() ? JobFault::NoQueue : JobFault::NoServer;
+  std::vector<PrinterInfo> queues;
+  const bool answered = spooler.ListAnswered(&queues);
+  if (!answered || queues.empty()) {
+    if (!spooler.Reachable()) return JobFault::NoServer;
+    // A server that answers one request but not the whole list in time has not said it has no queue.
+    return answered ? JobFault::NoQueue : JobFault::SlowServer;
+  }
+  // The PDF printer stands in, and now there is a default queue: the server did not answer in time
+  // when the printer was chosen. The report is not quietly a file.
   for (const PrinterInfo& p : queues)
-    if (p.isDefault) return JobFault::None;
+    if (p.isDefault) return JobFault::SlowServer;
   return JobFault::NoDefault;
 }
 
 JobFault WhySubmitFailed(const std::string& printer) {
   const SpoolerInUse spooler = CurrentSpooler();
   if (!spooler.Reachable()) return JobFault::NoServer;
-  for (const PrinterInfo& p : spooler.List())
+  std::vector<PrinterInfo> queues;
+  if (!spooler.ListAnswered(&queues)) return JobFault::SlowServer;
+  for (const PrinterInfo& p : queues)
     if (p.name == printer) return JobFault::Refused;
   return JobFault::NoQueue;
 }

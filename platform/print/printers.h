@@ -29,6 +29,7 @@ enum class JobFault {
   Refused,    // the queue is there and refused the job
   NoQueue,    // the queue is gone, or the printing system lists none
   NoServer,   // the printing system does not answer
+  SlowServer, // the printing system answers, too slowly to list its queues within the deadline
   NoDefault,  // there are queues but none is the default
   Failed,     // no document was made or kept (the reason is in the job's error)
   Waiting,    // handed to its queue, which does not print it now: the queue is stopped or holds the job
@@ -68,8 +69,9 @@ class Spooler {
   virtual ~Spooler() = default;
   // Queues with their default flag; empty when there is no server.
   virtual std::vector<PrinterInfo> List() = 0;
-  // The queues into *out, and whether the printing system answered at all, in one call (no queue
-  // from a server that answered is not no queue from a silent one).
+  // The queues into *out, and whether the printing system answered the whole list in time, in one
+  // call (no queue from a server that answered is not no queue from a silent or slow one; false
+  // leaves *out empty).
   virtual bool ListAnswered(std::vector<PrinterInfo>* out) {
     *out = List();
     return true;
@@ -158,11 +160,12 @@ bool SetListedDefaultPrinter(const std::string& name, std::string* error = nullp
 bool PrinterExists(const std::string& name);
 // Whether the PDF printer is the default because it was chosen with SetDefaultPrinter.
 bool PdfPrinterChosen();
-// Why the PDF printer stands in for a queue: NoServer, NoQueue or NoDefault (None when the
-// operator chose it or a default queue exists).
+// Why the PDF printer stands in for a queue: NoServer, SlowServer (the list did not come whole in
+// time, or a default queue is listed now that was not when the printer was chosen), NoQueue or
+// NoDefault (None when the operator chose it).
 JobFault WhyNoDefaultQueue();
-// Why a job that `printer` did not take failed: NoServer, NoQueue (the queue is not listed
-// any more) or Refused.
+// Why a job that `printer` did not take failed: NoServer, SlowServer (the list did not come whole
+// in time), NoQueue (the queue is not listed any more) or Refused.
 JobFault WhySubmitFailed(const std::string& printer);
 // "name,driver,port" for the default printer, as the old profile entry held it.
 std::string DefaultDeviceEntry();

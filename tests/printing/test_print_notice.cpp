@@ -64,6 +64,17 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "Log n'a pas été imprimé\u00A0: aucune imprimante par défaut n'est définie. Il a été conservé sous /out/L.pdf"},
       {4, JobFault::Failed, "", "Лог не надруковано: не вдалося створити документ."},
       {1, JobFault::Failed, "", "Log was not printed: the document could not be made."},
+      {0, JobFault::SlowServer, "/out/L.pdf", "日志 未打印：打印服务器响应太慢或无响应。已保存为 /out/L.pdf"},
+      {1, JobFault::SlowServer, "/out/L.pdf",
+       "Log was not printed: the print server answers too slowly or not at all. It was kept as /out/L.pdf"},
+      {2, JobFault::SlowServer, "/out/L.pdf",
+       "Registro no se imprimió: el servidor de impresión responde demasiado despacio o no responde. Se guardó "
+       "como /out/L.pdf"},
+      {3, JobFault::SlowServer, "/out/L.pdf",
+       "Log n'a pas été imprimé\u00A0: le serveur d'impression répond trop lentement ou pas du tout. Il a été "
+       "conservé sous /out/L.pdf"},
+      {4, JobFault::SlowServer, "/out/L.pdf",
+       "Лог не надруковано: сервер друку відповідає надто повільно або не відповідає. Його збережено як /out/L.pdf"},
       {0, JobFault::Waiting, "/out/L.pdf", "日志 未打印：它在打印队列中等待（打印机已停止或任务被挂起）。副本已保存为 /out/L.pdf"},
       {1, JobFault::Waiting, "/out/L.pdf",
        "Log was not printed: it waits in the printer queue (the printer is stopped or the job is held). A copy is "
@@ -152,7 +163,8 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
     const std::string sentence = unknownEnd ? ReportUnfollowedSentence(titles[c.language], c.language)
                                             : ReportNotPrintedSentence(titles[c.language], c.language);
     print::JobResult job = Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
-                                   c.fault == JobFault::NoDefault || c.fault == JobFault::Waiting,
+                                   c.fault == JobFault::SlowServer || c.fault == JobFault::NoDefault ||
+                                   c.fault == JobFault::Waiting,
                                c.fault, c.pdf);
     job.recordError = "Input/output error";  // said only of a job whose record could not be written
     EXPECT_EQ(NotPrintedNotice(sentence, job, c.language), c.want) << c.language;

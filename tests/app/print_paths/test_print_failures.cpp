@@ -247,8 +247,18 @@ TEST_F(PrintFailures, EveryPageReportTellsWhyAndWhereItWent) {
       EXPECT_EQ(kept.rfind(dir, 0), 0u) << kept;
       EXPECT_EQ(std::filesystem::path(kept).extension(), ".pdf");
       EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
-      if (t.submitted) EXPECT_EQ(printing.Titles(), std::vector<std::string>{e.title});
-      else EXPECT_TRUE(printing.Titles().empty());
+      // The job's name on the server is its own: its title, then what it is of, when, and a mark.
+      if (t.submitted) {
+        ASSERT_EQ(printing.Titles().size(), 1u);
+        EXPECT_EQ(printing.Titles()[0].rfind(std::string(e.title) + " ", 0), 0u) << printing.Titles()[0];
+        EXPECT_NE(printing.Titles()[0].find(" #"), std::string::npos) << printing.Titles()[0];
+        // A sample report's name carries its sample (every sample report has the same title).
+        if (std::string(e.title) == "Test Report") {
+          EXPECT_EQ(printing.Titles()[0].rfind("Test Report 7 ", 0), 0u) << printing.Titles()[0];
+        }
+      } else {
+        EXPECT_TRUE(printing.Titles().empty());
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <condition_variable>
+#include <thread>
 
 #include "core/app_settings.h"
 #include "core/app_startup.h"
@@ -42,6 +43,7 @@
 #include "platform/print/kept_copies.h"
 #include "platform/print/printers.h"
 #include "printing/print_line.h"
+#include "printing/print_notice.h"
 #include "core/ado_conn.h"
 #include "screen_fixture.h"
 #include "tests/support/io_faults.h"
@@ -381,6 +383,85 @@ TEST_F(StartupTest, WhatTheStartsLookFindsAsTheProgramEndsIsWrittenToTheSystemLo
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "1");
   EXPECT_TRUE(std::filesystem::exists(pdf));
   print::SetSpooler(nullptr);
+}
+
+// The program ends while sample 12's report waits on a print server past the end's wait and 13's
+// waits its turn behind it: each is written to the system log at the end (12's as one whose
+// printing could not be followed, 13's as not printed), and the next start tells them in one box
+// over the main menu, once; the start after it tells nothing.
+TEST_F(StartupTest, ReportsStillOnThePrintLineAtTheEndAreToldInTheLogAndAtTheNextStartOnce) {
+  const std::string dir = (Folder() / "printout").string() + "/";
+  ::setenv("QUORVEX_PRINT_DIR", dir.c_str(), 1);
+  Sql("delete from SysLog");
+  std::mutex m;
+  std::condition_variable cv;
+  bool in = false, open = false;
+  const auto release = [&] {
+    std::lock_guard<std::mutex> l(m);
+    open = true;
+    cv.notify_all();
+  };
+  const bool ended = d.RunScript(
+      [&] {
+        app.InitInstance();
+        app.ExitInstance();
+      },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+        ASSERT_TRUE(QueuePrintJob(
+            ui::WindowHandle{},
+            [&] {
+              std::unique_lock<std::mutex> l(m);
+              in = true;
+              cv.notify_all();
+              cv.wait(l, [&] { return open; });
+            },
+            SampleReportWords({"12"}, 1)));
+        ASSERT_TRUE(QueuePrintJob(ui::WindowHandle{}, [] {}, SampleReportWords({"13"}, 1)));
+        {
+          std::unique_lock<std::mutex> l(m);
+          ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return in; }));
+        }
+        s.Press(IDC_MENU_SHUTDOWN);
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+        // The end waits for the print line on the program's clock: it is moved on until the end
+        // has noted what it left.
+        for (int i = 0; i < 6000 && !std::filesystem::exists(dir + ".reports_left"); ++i) {
+          sys::Clock::Advance(1000);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      },
+      60000);
+  release();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(FinishPrintJobs());
+  const std::string twelve = "Whether the report of sample 12 printed could not be followed: the program ended while "
+                             "it was still on its way to the printer.";
+  const std::string thirteen = "The report of sample 13 was not printed: the program ended before its turn to print "
+                               "came.";
+  EXPECT_EQ(Scalar("select group_concat(Result, '|') from (select Result from SysLog where Event='Print' order by "
+                   "rowid)"),
+            twelve + "|" + thirteen);
+
+  // The next start tells them in one box; the system log has them already.
+  std::vector<std::string> boxes;
+  RunStartup([&](ui::TestDriver& s) {
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+    boxes.push_back(s.MessageBoxText());
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+    ASSERT_TRUE(s.RunUntil([&] { return !PrintJobsPending() && s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300);
+    if (s.MessageBox()) boxes.push_back(s.MessageBoxText());
+  });
+  const std::string both = "2 reports were not printed, or could not be followed, when the program last ended; each "
+                           "is told in the system log.";
+  EXPECT_EQ(boxes, std::vector<std::string>{both});
+  EXPECT_EQ(Scalar("select group_concat(Result, '|') from (select Result from SysLog where Event='Print' order by "
+                   "rowid)"),
+            twelve + "|" + thirteen + "|" + both);
+  StartTellingNothing();
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Print'"), "3");
+  ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
 TEST_F(StartupTest, WhatAKillInTheMiddleOfACrashSafeWriteLeftIsRemoved) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "platform/print/kept_copies.h"
@@ -195,7 +197,12 @@ TEST_F(PrintTest, JobsGoToTheDefaultQueue) {
   EXPECT_TRUE(r.pdfPath.empty());  // the spool copy is removed once the queue has it
   ASSERT_EQ(spooler_.jobs.size(), 1u);
   EXPECT_EQ(spooler_.jobs[0].printer, "Laser");
-  EXPECT_EQ(spooler_.jobs[0].title, "Specimen");
+  // The job's name on the server is its own: the title, when it was made, and a mark of its own
+  // (every report of a kind has the same title).
+  EXPECT_TRUE(std::regex_match(spooler_.jobs[0].title,
+                               std::regex("Specimen \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d #[0-9a-f]{8}")))
+      << spooler_.jobs[0].title;
+  EXPECT_EQ(spooler_.jobs[0].title, dev.JobName());
   EXPECT_EQ(spooler_.jobs[0].media, "Custom.210x279mm");
   EXPECT_EQ(spooler_.jobs[0].copies, 2);
   EXPECT_TRUE(spooler_.jobs[0].fileExisted);
@@ -326,6 +333,61 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+// A print server that answers each request, too slowly for a whole list within the one deadline of
+// a call: its list is not an answer. The PDF printer stands in and the result says the server
+// answers too slowly or not at all, never that the queue was not found; a job its queue did not
+// take is told the same way; and a default queue listed when the fault is asked, though the list
+// did not come when the printer was chosen, does not make the PDF file pass for the operator's
+// choice (nothing would be told).
+TEST_F(PrintTest, ASlowPrintServerIsNotTakenForOneWithoutAQueue) {
+  struct Slow : print::Spooler {
+    bool wholeList = false;  // a list came whole in time
+    std::vector<PrinterInfo> List() override {
+      std::vector<PrinterInfo> out;
+      ListAnswered(&out);
+      return out;
+    }
+    bool ListAnswered(std::vector<PrinterInfo>* out) override {
+      out->clear();
+      if (wholeList) *out = {{"Lab", "", "", true, false}};
+      return wholeList;
+    }
+    bool SetDefault(const std::string&, std::string*) override { return true; }
+    int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&,
+               std::string* error) override {
+      *error = "no answer in time";
+      return 0;
+    }
+    bool Reachable() override { return true; }  // one request at a time is answered
+  };
+  const struct {
+    const char* name;
+    const char* printer;  // "": the default
+    bool wholeListLater;  // when the job asks why it did not reach a queue
+    const char* printedOn;
+  } cases[] = {
+      {"slow when chosen and when asked", "", false, kPdfPrinterName},
+      {"slow when chosen, whole when asked", "", true, kPdfPrinterName},
+      {"its queue named, the job not taken, the list cut", "Lab", false, "Lab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slow spooler;
+    SetSpooler(&spooler);
+    DeviceMode mode;
+    mode.printer = c.printer;
+    PageDevice dev(mode);
+    EXPECT_EQ(dev.PrinterName(), c.printedOn);
+    spooler.wholeList = c.wholeListLater;
+    PrintPages(dev, "Log", 1);
+    const JobResult& r = dev.Result();
+    EXPECT_FALSE(r.ok && r.fault == JobFault::None);
+    EXPECT_EQ(r.fault, JobFault::SlowServer);
+    EXPECT_TRUE(Exists(r.pdfPath)) << "the document is kept";
+    SetSpooler(&spooler_);
+  }
+}
+
 // A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
 // job result says the job waits, and the PDF stays until the job is seen completed. A later print
 // removes the copies of jobs completed since and leaves every other copy and its record for the
@@ -430,6 +492,12 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
        int(JobNews::Unknown), true, false},
       {"on its way", at(JobState::Pending, t), at(JobState::Processing, t), true, NoNews, true, true},
       {"completed", at(JobState::Pending, t), at(JobState::Completed, t), true, NoNews, false, false},
+      // The server did not answer the question about the job at its hand-over: its creation time
+      // is not known, and the number alone names it.
+      {"no answer at hand-over, then completed", none, at(JobState::Completed, t), true, NoNews, false, false},
+      {"no answer at hand-over, then held", none, at(JobState::Held, t), true, int(JobNews::Waiting), true, true},
+      {"no answer at hand-over, still printing", none, at(JobState::Processing, t), true, NoNews, true, true},
+      {"no answer at hand-over, then purged", none, none, true, int(JobNews::Unknown), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,6 +525,10 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
     EXPECT_EQ(Exists(pdf), c.copyKept);
     FollowedJob record;
     EXPECT_EQ(ReadKeptCopy(pdf, &record) && record.toldAt == 0, c.followed);
+    // A job followed on is known by its time from the first answer that gave it.
+    if (c.followed && c.later.state != JobState::Unknown) {
+      EXPECT_EQ(record.created, t);
+    }
     // Nothing is told twice, and a told copy stays.
     EXPECT_TRUE(LookAtKeptCopies().empty());
     EXPECT_EQ(Exists(pdf), c.copyKept);
@@ -570,7 +642,10 @@ struct KilledAtHandOver : print::Spooler {
   size_t newsDuringHandOver = 0;
   std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
   bool SetDefault(const std::string&, std::string*) override { return true; }
-  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
+  std::string submittedName;  // the job's name the server was given
+  int Submit(const std::string&, const std::string&, const std::string& jobName, const SubmitOptions&,
+             std::string*) override {
+    submittedName = jobName;
     // Another print's look while this job is on its way leaves it alone.
     newsDuringHandOver = LookAtKeptCopies().size();
     atKill.clear();
@@ -592,17 +667,20 @@ struct KilledAtHandOver : print::Spooler {
 }  // namespace
 
 // A run killed after handing a job over and before it learnt the job's number leaves the copy with
-// a record made before the hand-over. The next run's look finds the job by its title and time: the
-// copy of one seen completed goes untold, one still on its way is followed under its number; a job
-// the server does not list (never reached, or no history kept), one it lists more than once, or
-// one made at another time is told, once, as one that may not have printed, and its copy stays.
+// a record made before the hand-over. The next run's look finds the job by its own name on the
+// server: the copy of one seen completed goes untold, one still on its way is followed under its
+// number; a job the server does not list (never reached, or no history kept), one it lists more
+// than once, or only another report of the same title (the report before it, printed in the same
+// second) is told, once, as one that may not have printed, and its copy stays. A record of an
+// older release, which kept no job name, is never taken for a job of its title.
 TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
   const int64_t t = sys::Clock::UnixSeconds();
+  const char* const its = nullptr;  // the job's own name, as its record holds it
   const auto job = [](int id, const char* title, JobState state, int64_t created) {
     JobListing l;
     l.id = id;
-    l.title = title;
+    l.title = title ? title : "";
     l.state = state;
     l.created = created;
     return l;
@@ -610,23 +688,27 @@ TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
   enum { NoNews = -1 };
   const struct {
     const char* name;
-    std::vector<JobListing> listed;
+    std::vector<JobListing> listed;  // an empty title stands for the job's own name
     bool reachable;
-    int news;        // a JobNews, or NoNews
-    bool copyKept;   // after the look
-    int followedAs;  // the job number the record follows after the look (0: none, or told)
+    bool olderRecord;  // the record as a release without job names wrote it
+    int news;          // a JobNews, or NoNews
+    bool copyKept;     // after the look
+    int followedAs;    // the job number the record follows after the look (0: none, or told)
   } cases[] = {
-      {"printed", {job(7, "Specimen", JobState::Completed, t + 1)}, true, NoNews, false, 0},
-      {"printed, among others", {job(3, "Log", JobState::Completed, t), job(7, "Specimen", JobState::Completed, t + 2),
-                                  job(2, "Specimen", JobState::Completed, t - 3600)}, true, NoNews, false, 0},
-      {"still waiting", {job(7, "Specimen", JobState::Pending, t + 1)}, true, NoNews, true, 7},
-      {"cancelled", {job(7, "Specimen", JobState::Cancelled, t + 1)}, true, int(JobNews::Ended), true, 0},
-      {"not listed", {job(3, "Log", JobState::Completed, t)}, true, int(JobNews::Cut), true, 0},
-      {"nothing listed", {}, true, int(JobNews::Cut), true, 0},
-      {"listed twice", {job(7, "Specimen", JobState::Completed, t), job(8, "Specimen", JobState::Completed, t + 5)},
+      {"printed", {job(7, its, JobState::Completed, t + 1)}, true, false, NoNews, false, 0},
+      {"printed, among others", {job(3, "Log", JobState::Completed, t), job(7, its, JobState::Completed, t + 2),
+                                  job(2, "Specimen", JobState::Completed, t - 3600)}, true, false, NoNews, false, 0},
+      {"still waiting", {job(7, its, JobState::Pending, t + 1)}, true, false, NoNews, true, 7},
+      {"cancelled", {job(7, its, JobState::Cancelled, t + 1)}, true, false, int(JobNews::Ended), true, 0},
+      {"not listed", {job(3, "Log", JobState::Completed, t)}, true, false, int(JobNews::Cut), true, 0},
+      {"nothing listed", {}, true, false, int(JobNews::Cut), true, 0},
+      {"listed twice", {job(7, its, JobState::Completed, t), job(8, its, JobState::Completed, t + 5)}, true, false,
+       int(JobNews::Cut), true, 0},
+      {"the report before it, of the same title, printed the same second",
+       {job(6, "Specimen", JobState::Completed, t)}, true, false, int(JobNews::Cut), true, 0},
+      {"older record, a job of its title printed the same second", {job(6, "Specimen", JobState::Completed, t)}, true,
        true, int(JobNews::Cut), true, 0},
-      {"made an hour later", {job(7, "Specimen", JobState::Completed, t + 3600)}, true, int(JobNews::Cut), true, 0},
-      {"no server to ask", {}, false, NoNews, true, 0},
+      {"no server to ask", {}, false, false, NoNews, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -643,14 +725,25 @@ TEST_F(PrintTest, ARunKilledDuringAHandOverLeavesTheJobToTheNextRunsLook) {
     EXPECT_EQ(queue.newsDuringHandOver, 0u);
     // The next run: the folder as the kill left it.
     Run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
-    for (const auto& [name, bytes] : queue.atKill) ASSERT_TRUE(WriteText(dir_ + name, bytes)) << name;
+    for (const auto& [name, bytes] : queue.atKill) {
+      std::string kept = bytes;
+      if (c.olderRecord && name[0] == '.') {
+        const size_t at = kept.find("\nname=");
+        ASSERT_NE(at, std::string::npos) << kept;
+        kept.erase(at, kept.find('\n', at + 1) - at);
+      }
+      ASSERT_TRUE(WriteText(dir_ + name, kept)) << name;
+    }
     ASSERT_TRUE(Exists(pdf));
     FollowedJob record;
     ASSERT_TRUE(ReadKeptCopy(pdf, &record));
     EXPECT_EQ(record.jobId, 0);
     EXPECT_EQ(record.printer, "Lab");
     EXPECT_EQ(record.title, "Specimen");
+    EXPECT_EQ(record.jobName, c.olderRecord ? "" : queue.submittedName);
     queue.listed = c.listed;
+    for (JobListing& l : queue.listed)
+      if (l.title.empty()) l.title = queue.submittedName;
     queue.reachable = c.reachable;
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
     if (c.news == NoNews) {
@@ -908,12 +1001,15 @@ struct ListingQueue : FollowQueue {
 
 // A print server that takes the whole job and then never answers (a process stopped after its
 // kernel took the bytes): the job may print later, so it is not called unprinted. Its copy and
-// record stay and the next look follows it: a server that then lists it completed has the copy
-// removed; one that answers without it tells nothing new (the operator heard it may have printed)
-// and the copy stays, no longer followed.
+// record stay and the next look follows it by the job's own name: a server that then lists it
+// completed has the copy removed; one that answers without it tells nothing new (the operator
+// heard it may have printed) and the copy stays, no longer followed, even when the server lists
+// the report before it, of the same title, completed in the same second.
 TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
   mkdir(dir_.c_str(), 0777);
-  for (const bool listedCompleted : {true, false}) {
+  enum class Later { ItsJobCompleted, NotListed, AnotherOfItsTitleCompleted };
+  for (const Later later : {Later::ItsJobCompleted, Later::NotListed, Later::AnotherOfItsTitleCompleted}) {
+    SCOPED_TRACE(int(later));
     std::string where;
     const int server = ListenSilently(&where);
     ASSERT_GE(server, 0);
@@ -939,16 +1035,19 @@ TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
     ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
     EXPECT_EQ(record.jobId, 0);
     EXPECT_TRUE(record.unanswered);
+    EXPECT_EQ(record.jobName.rfind("Specimen ", 0), 0u) << record.jobName;
 
     ListingQueue queue;
-    if (listedCompleted) queue.listing = {{7, "Specimen", JobState::Completed, record.handedAt}};
+    if (later == Later::ItsJobCompleted)
+      queue.listing = {{7, record.jobName, JobState::Completed, record.handedAt}};
+    if (later == Later::AnotherOfItsTitleCompleted)
+      queue.listing = {{6, "Specimen", JobState::Completed, record.handedAt}};
     SetSpooler(&queue);
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
-    if (listedCompleted) {
-      EXPECT_TRUE(news.empty());
+    EXPECT_TRUE(news.empty());
+    if (later == Later::ItsJobCompleted) {
       EXPECT_FALSE(Exists(r.pdfPath));
     } else {
-      EXPECT_TRUE(news.empty());
       EXPECT_TRUE(Exists(r.pdfPath));
       ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
       EXPECT_NE(record.toldAt, 0);
@@ -957,4 +1056,151 @@ TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
     }
     SetSpooler(&spooler_);
   }
+}
+
+namespace {
+
+// A print server on a loopback socket that speaks enough IPP for the printer list ("Lab", the
+// default) and answers every request 3 s of program time after it came (the test's clock is
+// moved on by the server as it works). A request whose answer would come after the deadline of
+// its call (kCupsTimeoutMs from the connection's start) is not answered: the caller has given up
+// by then, and the server waits for it to close the connection.
+class SlowIppServer {
+ public:
+  static constexpr int64_t kAnswerMs = 3000;
+  SlowIppServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return;
+    where_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~SlowIppServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (acceptor_.joinable()) acceptor_.join();
+    for (std::thread& t : served_) t.join();
+  }
+  const std::string& Where() const { return where_; }
+  int Answered() const { return answered_; }
+
+ private:
+  struct Body {
+    std::string data;
+    size_t at = 0;
+  };
+  static ssize_t ReadBody(void* ctx, ipp_uchar_t* buffer, size_t n) {
+    Body* b = static_cast<Body*>(ctx);
+    const size_t k = std::min(n, b->data.size() - b->at);
+    std::memcpy(buffer, b->data.data() + b->at, k);
+    b->at += k;
+    return static_cast<ssize_t>(k);
+  }
+  static ssize_t WriteOut(void* ctx, ipp_uchar_t* buffer, size_t n) {
+    static_cast<std::string*>(ctx)->append(reinterpret_cast<char*>(buffer), n);
+    return static_cast<ssize_t>(n);
+  }
+  // One HTTP request's IPP body; false once the caller closed the connection.
+  static bool ReadRequest(int fd, std::string* pending, std::string* body) {
+    char chunk[4096];
+    while (pending->find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      pending->append(chunk, static_cast<size_t>(n));
+    }
+    const size_t end = pending->find("\r\n\r\n");
+    const std::string head = pending->substr(0, end);
+    const size_t at = head.find("Content-Length: ");
+    const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+    pending->erase(0, end + 4);
+    while (pending->size() < length) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      pending->append(chunk, static_cast<size_t>(n));
+    }
+    *body = pending->substr(0, length);
+    pending->erase(0, length);
+    return true;
+  }
+  void Accept() {
+    for (;;) {
+      const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      served_.emplace_back([this, fd] { Serve(fd); });
+    }
+  }
+  void Serve(int fd) {
+    const int64_t start = sys::Clock::TickMs();
+    std::string pending, body;
+    while (ReadRequest(fd, &pending, &body)) {
+      Body in{body};
+      ipp_t* request = ippNew();
+      ippReadIO(&in, reinterpret_cast<ipp_iocb_t>(ReadBody), 1, nullptr, request);
+      sys::Clock::Advance(kAnswerMs);
+      if (sys::Clock::TickMs() - start > print::kCupsTimeoutMs) {
+        ippDelete(request);
+        continue;  // too late: the caller has given up, and closes
+      }
+      ipp_t* reply = ippNewResponse(request);
+      const ipp_op_t op = ippGetOperation(request);
+      if (op == IPP_OP_CUPS_GET_PRINTERS || op == IPP_OP_CUPS_GET_DEFAULT) {
+        ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "Lab");
+        ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
+                     "ipp://localhost/printers/Lab");
+        ippAddInteger(reply, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-type", CUPS_PRINTER_LOCAL);
+        ippAddInteger(reply, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        ippAddBoolean(reply, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+      }
+      std::string out;
+      ippWriteIO(&out, reinterpret_cast<ipp_iocb_t>(WriteOut), 1, nullptr, reply);
+      ippDelete(request);
+      ippDelete(reply);
+      const std::string http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                               std::to_string(out.size()) + "\r\n\r\n" + out;
+      if (write(fd, http.data(), http.size()) != static_cast<ssize_t>(http.size())) break;
+      ++answered_;
+    }
+    close(fd);
+  }
+
+  int listener_ = -1;
+  std::string where_;
+  std::thread acceptor_;
+  std::vector<std::thread> served_;  // joined at the end (only the acceptor adds to it)
+  std::atomic<int> answered_{0};
+};
+
+}  // namespace
+
+// A print server that answers each request within the limit, but too slowly for the two requests
+// of the printer list within the one deadline of the call: the list is not an answer, so no queue
+// is taken as missing. A page printed meanwhile is kept as a PDF and told as one the print server
+// answered too slowly or not at all, never as one whose queue was not found.
+TEST_F(PrintTest, APrintServerTooSlowForTheWholePrinterListIsToldSo) {
+  sys::Clock::UseManual();
+  SlowIppServer server;
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  std::vector<PrinterInfo> listed = {{"stale", "", "", false, false}};
+  const bool answered = CurrentSpooler().ListAnswered(&listed);
+  EXPECT_GT(server.Answered(), 0);  // it does answer, slowly
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(listed.empty());
+  JobResult r;
+  {
+    PageDevice dev;
+    EXPECT_EQ(dev.PrinterName(), kPdfPrinterName);
+    PrintPages(dev, "Log", 1);
+    r = dev.Result();
+  }
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
+  EXPECT_EQ(r.fault, JobFault::SlowServer);
+  EXPECT_TRUE(Exists(r.pdfPath));
 }
