@@ -10,6 +10,7 @@ namespace {
 
 std::mutex g_callLock;
 std::atomic<uint64_t> g_loads{0};
+std::atomic<uint64_t> g_loadsBegun{0};
 thread_local ZentilUse* t_use = nullptr;
 
 // `library` loaded, or null when it cannot be. Nothing of a use is kept for the next one, and a
@@ -17,7 +18,8 @@ thread_local ZentilUse* t_use = nullptr;
 // place (a copy onto it keeps its inode and may keep its size and time) changes the pages of any
 // mapping of the file itself, also during the use that loaded it. A file caught while it is being
 // written does not load, and the use reports the library missing.
-std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library) {
+std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library, bool begunAlready = false) {
+  if (!begunAlready) g_loadsBegun.fetch_add(1);
   auto lib = std::make_unique<sys::DynamicLibrary>();
   if (!lib->LoadPrivateCopy(library)) return nullptr;
   g_loads.fetch_add(1);
@@ -33,9 +35,10 @@ void ZentilPreload::Load(const std::string& library) {
   if (library_ == library && (loader_.joinable() || lib_ != nullptr)) return;
   Release();
   library_ = library;
+  g_loadsBegun.fetch_add(1);  // counted here: the thread may not have run yet
   const auto load = [this, library] {
     std::lock_guard<std::mutex> lock(g_callLock);
-    lib_ = Acquire(library);
+    lib_ = Acquire(library, true);
   };
   try {
     loader_ = std::thread(load);
@@ -102,3 +105,4 @@ ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
 }
 
 uint64_t ZentilLoadCount() { return g_loads.load(); }
+uint64_t ZentilLoadsBegun() { return g_loadsBegun.load(); }

@@ -90,3 +90,6 @@ class ZentilUse {
 // How many times a binding has loaded a library since the process started (for the checks that
 // a use loads once, and that each use loads the library anew).
 uint64_t ZentilLoadCount();
+// How many loads a binding has begun (done or not, loaded or not): a load ahead is counted from
+// its start on its own thread.
+uint64_t ZentilLoadsBegun();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyzer/frame.h"
@@ -188,15 +189,19 @@ TEST_F(CountCycleTest, DisagreeingCountsAskForAThird) {
 class LibraryHost : public ModelHost {
  public:
   std::vector<uint64_t> loadsAtCall;
-  std::vector<uint64_t> loadsAtPltRequest;  // when each count's last histogram is asked for
+  std::vector<uint64_t> loadsBegunAtCall;
+  // Loads begun when each count's last histogram is asked for (a load ahead runs on a thread of
+  // its own, so it may not be done yet).
+  std::vector<uint64_t> loadsBegunAtPltRequest;
   std::vector<ZentilStatus> statuses;
   void SendFrame(const CommandFrame& f) override {
-    if (Name(f) == "BB 03") loadsAtPltRequest.push_back(ZentilLoadCount());
+    if (Name(f) == "BB 03") loadsBegunAtPltRequest.push_back(ZentilLoadsBegun());
     ModelHost::SendFrame(f);
   }
   CountValues ComputeQuickValues(int count, const HistogramBuffers& h, const CountInputs& in) override {
     const CountValues v = CountCycleHost::ComputeQuickValues(count, h, in);
     loadsAtCall.push_back(ZentilLoadCount());
+    loadsBegunAtCall.push_back(ZentilLoadsBegun());
     statuses.push_back(v.status);
     if (count - 1 < static_cast<int>(script.size())) return script[count - 1];
     return v;
@@ -205,6 +210,7 @@ class LibraryHost : public ModelHost {
     ModelHost::ProcessRunResult(third);
     const CountValues v = ComputeCountValues(CountInputs{}, cycle.histograms());
     loadsAtCall.push_back(ZentilLoadCount());
+    loadsBegunAtCall.push_back(ZentilLoadsBegun());
     statuses.push_back(v.status);
   }
 };
@@ -235,11 +241,11 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
       EXPECT_EQ(h.loadsAtCall[i] - h.loadsAtCall[0], c.loadsAfterFirst[i]) << c.what << ", call " << i;
       EXPECT_EQ(h.statuses[i], ZentilStatus::Computed) << c.what << ", call " << i;
     }
-    // Each count's load was made before its last histogram was asked for, so none waits at the
-    // count's end: the first call of each count's end finds the loads as they were then.
-    ASSERT_EQ(h.loadsAtPltRequest.size(), c.script.empty() ? 2u : 3u) << c.what;
-    for (size_t i = 0; i < h.loadsAtPltRequest.size(); ++i)
-      EXPECT_EQ(h.loadsAtPltRequest[i], h.loadsAtCall[i]) << c.what << ", count " << i + 1;
+    // Each count's load was begun before its last histogram was asked for, so none begins at the
+    // count's end: the first call of each count's end finds the loads begun as they were then.
+    ASSERT_EQ(h.loadsBegunAtPltRequest.size(), c.script.empty() ? 2u : 3u) << c.what;
+    for (size_t i = 0; i < h.loadsBegunAtPltRequest.size(); ++i)
+      EXPECT_EQ(h.loadsBegunAtPltRequest[i], h.loadsBegunAtCall[i]) << c.what << ", count " << i + 1;
   }
   SetZentilLibraryPath("");
 }
@@ -538,13 +544,15 @@ TEST_F(CountCycleTest, HistogramRequestNotAnsweredIsSentAgainThenTheCountEnds) {
   }
 }
 
-// Whether `library` is loaded in this process now, from its file or from a private copy of it
-// (a memory file named after it, loaded through its descriptor), without loading it.
+// Whether `library` is loaded in this process now, from its file or from a private copy of it (a
+// file of the same name in a folder of the process's copies, or a memory file named after it,
+// loaded through its descriptor), without loading it.
 bool LoadedNow(const std::string& library) {
   struct Look {
-    std::string path, copyName;
+    std::string path, copyName, fileName;
     bool found = false;
-  } look{library, "/memfd:" + std::filesystem::path(library).filename().string()};
+  } look{library, "/memfd:" + std::filesystem::path(library).filename().string(),
+         "/" + std::filesystem::path(library).filename().string()};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         Look& l = *static_cast<Look*>(data);
@@ -552,7 +560,9 @@ bool LoadedNow(const std::string& library) {
         std::error_code ec;
         const std::string target =
             name.rfind("/proc/self/fd/", 0) == 0 ? std::filesystem::read_symlink(name, ec).string() : "";
-        if (name == l.path || target.rfind(l.copyName, 0) == 0) l.found = true;
+        const bool keptCopy = name.find("/quorvex-libs-") != std::string::npos && name.size() > l.fileName.size() &&
+                              name.compare(name.size() - l.fileName.size(), l.fileName.size(), l.fileName) == 0;
+        if (name == l.path || keptCopy || target.rfind(l.copyName, 0) == 0) l.found = true;
         return 0;
       },
       &look);
@@ -575,7 +585,13 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnload
     h.Deliver(analyzer::BuildRunHeader(3000, 2000));
     h.Deliver(analyzer::BuildHistogramFrame(analyzer::ChannelWbc, std::vector<uint16_t>(256, 9)));
     ASSERT_EQ(h.SentNames().back(), "BB 02");
-    EXPECT_TRUE(LoadedNow(library));
+    // The load ahead runs on a thread of its own: it is looked for until it is there.
+    bool loaded = LoadedNow(library);
+    for (int i = 0; i < 2000 && !loaded; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      loaded = LoadedNow(library);
+    }
+    EXPECT_TRUE(loaded);
     RunClock(h, CountCycle::kCountTimeoutMs, false);
     ASSERT_EQ(h.timeouts, 1);
     EXPECT_FALSE(LoadedNow(library));
