@@ -1,6 +1,8 @@
 #include "analyzer/serial_port.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -8,6 +10,7 @@
 
 #include "analyzer/serial_trace.h"
 #include "platform/sys/debug_output.h"
+#include "platform/sys/io_deadline.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/wake_event.h"
@@ -281,6 +284,25 @@ int CSerialPort::WriteText(const std::string& utf8) {
   if (!c.ok || c.text.empty() || !state_->port.IsOpen()) return 0;
   const serial::IoResult w = state_->port.Write(c.text.data(), c.text.size(), kWriteTimeoutMs);
   return w.ok() ? static_cast<int>(w.count) : 0;
+}
+
+bool CSerialPort::WaitSent(int timeoutMs) {
+  std::shared_ptr<State> st = state_;
+  if (!st->port.IsOpen()) return false;
+  const int64_t deadline = sys::SteadyNowMs() + timeoutMs;
+  {
+    std::unique_lock<std::mutex> g(st->lock);
+    if (thread_) {
+      const uint64_t last = st->lastQueued;
+      if (!st->finished.wait_for(g, std::chrono::milliseconds(std::max<int64_t>(0, timeoutMs)),
+                                 [&] { return st->lastFinished >= last || st->stop.load() || st->ended; }) ||
+          st->lastFinished < last)
+        return false;
+    } else if (!st->queue.empty()) {
+      return false;  // nothing writes them
+    }
+  }
+  return st->port.Drain(static_cast<int>(std::max<int64_t>(0, deadline - sys::SteadyNowMs()))).ok();
 }
 
 int CSerialPort::Suspend() {

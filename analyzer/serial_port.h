@@ -77,6 +77,12 @@ class CSerialPort {
   // Converts UTF-8 text to GBK and writes it at once, past the worker. Bytes written or 0.
   int WriteText(const std::string& utf8);
 
+  // Waits until the worker is done with every buffer queued so far and the device has passed on
+  // what was written (a pseudo-terminal: handed to its other end), for at most timeoutMs. True
+  // when it has; false when the time passed first or the port is not open. (A buffer that did not
+  // leave whole is its writer's to tell: QueueWriteAndWait says so.)
+  bool WaitSent(int timeoutMs);
+
   // Lets the worker write what is queued (at most kDrainWaitMs), stops it (waiting at most
   // kStopWaitMs more) and releases the device; the object can be opened again. Safe to repeat.
   void Close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/ado_conn.h"
@@ -190,7 +191,9 @@ bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPo
   ok = ok && put(WarningRecord(s.warning).Plain(language));
   sys::Clock::SleepMs(100);
   ok = ok && put(kTransferFinish);
-  return ok;
+  // Sent is when the device has passed the records on, not when they were handed to it: a port
+  // closed with bytes still in it loses them.
+  return ok && port.WaitSent(patience);
 }
 
 bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
@@ -201,18 +204,24 @@ bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
     ++g_running;
   }
   const int language = AppSettings.LanguageIndex;
-  std::thread([s, kind, language] {
+  // The share of the test screen's port is taken now, as the sample is queued: the port stays
+  // open for this send however long the sends before it take, whatever the screen does meanwhile
+  // (a port the screen let go is closed after the last send on it).
+  std::optional<measurement::LisPortShare> share;
+  if (kind == 0) share.emplace();
+  std::thread([s, kind, language, share = std::move(share)]() mutable {
     if (kind == 1) {
       SendResultNetwork(s);
     } else {
       // The port's lock is not held while the records go out: the screen opens and lets go of
-      // the port meanwhile without waiting (a port let go is closed when this sample is sent).
+      // the port meanwhile without waiting.
       const measurement::LisPortUse use;
-      if (use.port() == nullptr || !use.port()->IsOpen())
+      if (share->port() == nullptr || !share->port()->IsOpen())
         LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
-      else if (!SendResultSerial(s, *use.port(), language))
+      else if (!SendResultSerial(s, *share->port(), language))
         LogUnsentSample(s, LisText(SendText::SendFailed, language), language);
     }
+    share.reset();  // before the send counts as ended: the last one on a port let go closes it
     std::lock_guard<std::mutex> g(g_mutex);
     --g_running;
     g_cv.notify_all();

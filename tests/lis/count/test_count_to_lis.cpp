@@ -130,6 +130,7 @@ class SerialCountToLis : public CountedSampleTest {
   void TearDown() override {
     lis::RemoveLinkHooks();  // waits for the sending threads
     CloseLisSerialPort();
+    WaitLisSerialPortsClosed(20000);  // before the line goes
     serial.Stop();
     unsetenv("QUORVEX_COM1");
     CountedSampleTest::TearDown();
