@@ -220,7 +220,9 @@ int CSerialPort::Open(ByteSink owner, unsigned portNumber, unsigned baud, wchar_
 
 int CSerialPort::StartReader() {
   if (thread_ || !state_->port.IsOpen()) return 0;
-  state_->port.Purge(serial::PurgeWhat::Both);
+  // Input only: an output purge would throw away what an earlier owner of the device wrote and
+  // the peer has not read yet (a LIS that paused while the test screen was left and opened).
+  state_->port.Purge(serial::PurgeWhat::Input);
   auto thread = std::make_unique<sys::Thread>();
   std::shared_ptr<State> state = state_;
   if (!thread->Start([state] { state->Run(); })) return 0;

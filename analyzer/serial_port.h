@@ -60,7 +60,8 @@ class CSerialPort {
   int OpenDevice(ByteSink owner, const std::string& device, unsigned portNumber, unsigned baud, wchar_t parity,
                  unsigned dataBits, unsigned stopBits, uint32_t eventMask, uint32_t writeBufferSize);
 
-  // Starts the worker: 1 when it started, 0 when the port is not open or it already runs.
+  // Starts the worker: 1 when it started, 0 when the port is not open or it already runs. What
+  // arrived before is dropped; bytes written earlier and not yet taken by the peer are kept.
   int StartReader();
 
   // Queues bytes for the worker to write after everything queued before; returns at once.
