@@ -114,17 +114,37 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
   }
 }
 
-void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language) {
+void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
+                     bool writtenWhole) {
   const std::string event = LisText(SendText::LogEvent, language);
-  const std::string what = PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
-                                    "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
-                                    "Проба %s (%s) не надіслана: ");
+  // A message that went out whole may be at the LIS however its acknowledgement was lost: sent
+  // again, the LIS would hold the result twice. The operator is told so, and what to do first.
+  const std::string what =
+      writtenWhole ? PickText(language, "样本 %s (%s) 已发送，未获确认：", "Sample %s (%s) sent, not acknowledged: ",
+                              "Muestra %s (%s) enviada, sin confirmación: ",
+                              "Échantillon %s (%s) envoyé, non confirmé\u00A0: ",
+                              "Проба %s (%s) надіслана, не підтверджена: ")
+                   : PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
+                              "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
+                              "Проба %s (%s) не надіслана: ");
   std::string result = what;
   for (const std::string& part : {s.sampleNo, s.testDate}) {
     const size_t at = result.find("%s");
     if (at != std::string::npos) result.replace(at, 2, part);
   }
   result += reason;
+  if (writtenWhole) {
+    // The reason may end its own sentence ("...timeout!", "...！").
+    const std::string end = result.substr(result.size() - std::min<size_t>(result.size(), 3));
+    const bool closed = !end.empty() && (end.back() == '!' || end.back() == '.' || end == "！" || end == "。");
+    if (language == 0) result += closed ? "" : "。";
+    else result += closed ? " " : ". ";
+    result += PickText(language, "再次发送前请在LIS上查看是否已收到",
+                       "Check at the LIS whether it has the result before sending it again",
+                       "Compruebe en el LIS si tiene el resultado antes de enviarlo otra vez",
+                       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau",
+                       "Перевірте в LIS, чи отримано результат, перш ніж надсилати його знову");
+  }
   sys::DebugOutput("LIS: " + result);
   CADOConn conn;
   WriteSysLog(conn, event, result);
@@ -147,7 +167,7 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s) {
   }
   NoteAutomaticSend(r);
   const int language = AppSettings.LanguageIndex;
-  if (!r.delivered()) LogUnsentSample(s, SendOutcomeText(r, language), language);
+  if (!r.delivered()) LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r));
   return r;
 }
 
