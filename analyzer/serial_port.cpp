@@ -288,7 +288,8 @@ int CSerialPort::WriteText(const std::string& utf8) {
   return w.ok() ? static_cast<int>(w.count) : 0;
 }
 
-bool CSerialPort::WaitSent(int timeoutMs) {
+bool CSerialPort::WaitSent(int timeoutMs, bool* lineGone) {
+  if (lineGone) *lineGone = false;
   std::shared_ptr<State> st = state_;
   if (!st->port.IsOpen()) return false;
   const int64_t deadline = sys::SteadyNowMs() + timeoutMs;
@@ -304,7 +305,9 @@ bool CSerialPort::WaitSent(int timeoutMs) {
       return false;  // nothing writes them
     }
   }
-  return st->port.Drain(static_cast<int>(std::max<int64_t>(0, deadline - sys::SteadyNowMs()))).ok();
+  const serial::Status drained = st->port.Drain(static_cast<int>(std::max<int64_t>(0, deadline - sys::SteadyNowMs())));
+  if (lineGone) *lineGone = drained.error == serial::Error::Closed;
+  return drained.ok();
 }
 
 int CSerialPort::Suspend() {
@@ -325,6 +328,7 @@ int CSerialPort::Resume() {
 
 serial::Settings CSerialPort::GetDcb() const { return settings_; }
 bool CSerialPort::IsOpen() const { return state_->port.IsOpen(); }
+std::string CSerialPort::DevicePath() const { return state_->port.DevicePath(); }
 bool CSerialPort::SendError() const { return state_->sendError.load(); }
 bool CSerialPort::ThreadRunning() const { return state_->running.load(); }
 

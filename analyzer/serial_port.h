@@ -81,8 +81,10 @@ class CSerialPort {
   // Waits until the worker is done with every buffer queued so far and the device has passed on
   // what was written (a pseudo-terminal: handed to its other end), for at most timeoutMs. True
   // when it has; false when the time passed first or the port is not open. (A buffer that did not
-  // leave whole is its writer's to tell: QueueWriteAndWait says so.)
-  bool WaitSent(int timeoutMs);
+  // leave whole is its writer's to tell: QueueWriteAndWait says so.) `lineGone` (when given) is
+  // set when the device is gone (the other end of a pseudo-terminal closed, a port unplugged):
+  // nothing more will go out however long one waits.
+  bool WaitSent(int timeoutMs, bool* lineGone = nullptr);
 
   // Lets the worker write what is queued (at most kDrainWaitMs), stops it (waiting at most
   // kStopWaitMs more) and releases the device; the object can be opened again. Safe to repeat.
@@ -97,6 +99,8 @@ class CSerialPort {
   uint32_t GetWriteBufferSize() const { return writeBufferSize_; }
   unsigned PortNumber() const { return portNumber_; }
   bool IsOpen() const;
+  // The device path in use; empty when closed.
+  std::string DevicePath() const;
   // True when the last queued buffer could not be written (cleared by Open and by every
   // write); a write still on its way is not an error.
   bool SendError() const;

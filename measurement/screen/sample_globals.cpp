@@ -60,7 +60,7 @@ void StartCloser(std::shared_ptr<analyzer::CSerialPort> port) {
   ++g_closers;
   std::thread([port = std::move(port)] {
     const int64_t deadline = sys::SteadyNowMs() + kLisDrainLimitMs;
-    bool drained = false;
+    bool drained = false, gone = false;
     std::unique_lock<std::mutex> g(LisSerialPortMutex);
     for (;;) {
       // Taken back by the screen (and maybe let go again with a send on it, whose end starts the
@@ -70,11 +70,12 @@ void StartCloser(std::shared_ptr<analyzer::CSerialPort> port) {
         return;
       }
       const int64_t left = deadline - sys::SteadyNowMs();
-      if (drained || left <= 0) break;
+      if (drained || gone || left <= 0) break;
       g.unlock();
-      drained = port->WaitSent(static_cast<int>(std::min<int64_t>(left, 100)));
-      // A line that is gone answers at once: no spinning on it until the limit.
-      if (!drained) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      drained = port->WaitSent(static_cast<int>(std::min<int64_t>(left, 100)), &gone);
+      // A device that holds its output answers within the slice; one that keeps answering at once
+      // without having passed it on is not waited for spinning.
+      if (!drained && !gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       g.lock();
     }
     Forget(port);
@@ -83,8 +84,10 @@ void StartCloser(std::shared_ptr<analyzer::CSerialPort> port) {
       // with nothing left to write the close takes at most the worker's stop wait.
       port->Close();
     } else {
-      sys::DebugOutput("LIS serial port: what was written on it had not gone out " +
-                       std::to_string(kLisDrainLimitMs) + " ms after the test screen let it go; closed all the same");
+      sys::DebugOutput(gone ? std::string("LIS serial port: the line is gone; closed with what was written on it")
+                            : "LIS serial port: what was written on it had not gone out " +
+                                  std::to_string(kLisDrainLimitMs) +
+                                  " ms after the test screen let it go; closed all the same");
       g.unlock();  // a device that holds its output may keep the close waiting
       port->Close();
       g.lock();
@@ -117,11 +120,15 @@ LisPortUse::LisPortUse() : sending_(g_sending) {}
 
 std::shared_ptr<analyzer::CSerialPort> TakeBackLisSerialPort(unsigned baud, wchar_t parity, unsigned dataBits,
                                                              unsigned stopBits) {
+  // Only a port on the device the screen would open now (the LIS port's device may have been
+  // named anew meanwhile).
+  std::string device;
+  if (!serial::DevicePathForNumber(kLisPortNumber, &device)) return nullptr;
   std::lock_guard<std::mutex> g(LisSerialPortMutex);
   serial::Parity p{};
   if (!serial::ParityFromLetter(static_cast<int>(parity), &p)) return nullptr;
   for (const std::shared_ptr<analyzer::CSerialPort>& port : g_letGo) {
-    if (!port->IsOpen()) continue;
+    if (!port->IsOpen() || port->DevicePath() != device) continue;
     const serial::Settings now = port->GetDcb();
     if (now.baud != static_cast<int>(baud) || now.parity != p || now.dataBits != static_cast<int>(dataBits) ||
         now.stopBits != static_cast<int>(stopBits))
