@@ -1,6 +1,8 @@
 #include "analyzer/serial_port.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -8,6 +10,7 @@
 
 #include "analyzer/serial_trace.h"
 #include "platform/sys/debug_output.h"
+#include "platform/sys/io_deadline.h"
 #include "platform/sys/encoding.h"
 #include "platform/sys/thread.h"
 #include "platform/sys/wake_event.h"
@@ -217,7 +220,9 @@ int CSerialPort::Open(ByteSink owner, unsigned portNumber, unsigned baud, wchar_
 
 int CSerialPort::StartReader() {
   if (thread_ || !state_->port.IsOpen()) return 0;
-  state_->port.Purge(serial::PurgeWhat::Both);
+  // Input only: an output purge would throw away what an earlier owner of the device wrote and
+  // the peer has not read yet (a LIS that paused while the test screen was left and opened).
+  state_->port.Purge(serial::PurgeWhat::Input);
   auto thread = std::make_unique<sys::Thread>();
   std::shared_ptr<State> state = state_;
   if (!thread->Start([state] { state->Run(); })) return 0;
@@ -283,6 +288,28 @@ int CSerialPort::WriteText(const std::string& utf8) {
   return w.ok() ? static_cast<int>(w.count) : 0;
 }
 
+bool CSerialPort::WaitSent(int timeoutMs, bool* lineGone) {
+  if (lineGone) *lineGone = false;
+  std::shared_ptr<State> st = state_;
+  if (!st->port.IsOpen()) return false;
+  const int64_t deadline = sys::SteadyNowMs() + timeoutMs;
+  {
+    std::unique_lock<std::mutex> g(st->lock);
+    if (thread_) {
+      const uint64_t last = st->lastQueued;
+      if (!st->finished.wait_for(g, std::chrono::milliseconds(std::max<int64_t>(0, timeoutMs)),
+                                 [&] { return st->lastFinished >= last || st->stop.load() || st->ended; }) ||
+          st->lastFinished < last)
+        return false;
+    } else if (!st->queue.empty()) {
+      return false;  // nothing writes them
+    }
+  }
+  const serial::Status drained = st->port.Drain(static_cast<int>(std::max<int64_t>(0, deadline - sys::SteadyNowMs())));
+  if (lineGone) *lineGone = drained.error == serial::Error::Closed;
+  return drained.ok();
+}
+
 int CSerialPort::Suspend() {
   std::lock_guard<std::mutex> g(state_->lock);
   state_->suspended = true;
@@ -301,6 +328,7 @@ int CSerialPort::Resume() {
 
 serial::Settings CSerialPort::GetDcb() const { return settings_; }
 bool CSerialPort::IsOpen() const { return state_->port.IsOpen(); }
+std::string CSerialPort::DevicePath() const { return state_->port.DevicePath(); }
 bool CSerialPort::SendError() const { return state_->sendError.load(); }
 bool CSerialPort::ThreadRunning() const { return state_->running.load(); }
 

@@ -60,7 +60,8 @@ class CSerialPort {
   int OpenDevice(ByteSink owner, const std::string& device, unsigned portNumber, unsigned baud, wchar_t parity,
                  unsigned dataBits, unsigned stopBits, uint32_t eventMask, uint32_t writeBufferSize);
 
-  // Starts the worker: 1 when it started, 0 when the port is not open or it already runs.
+  // Starts the worker: 1 when it started, 0 when the port is not open or it already runs. What
+  // arrived before is dropped; bytes written earlier and not yet taken by the peer are kept.
   int StartReader();
 
   // Queues bytes for the worker to write after everything queued before; returns at once.
@@ -77,6 +78,14 @@ class CSerialPort {
   // Converts UTF-8 text to GBK and writes it at once, past the worker. Bytes written or 0.
   int WriteText(const std::string& utf8);
 
+  // Waits until the worker is done with every buffer queued so far and the device has passed on
+  // what was written (a pseudo-terminal: handed to its other end), for at most timeoutMs. True
+  // when it has; false when the time passed first or the port is not open. (A buffer that did not
+  // leave whole is its writer's to tell: QueueWriteAndWait says so.) `lineGone` (when given) is
+  // set when the device is gone (the other end of a pseudo-terminal closed, a port unplugged):
+  // nothing more will go out however long one waits.
+  bool WaitSent(int timeoutMs, bool* lineGone = nullptr);
+
   // Lets the worker write what is queued (at most kDrainWaitMs), stops it (waiting at most
   // kStopWaitMs more) and releases the device; the object can be opened again. Safe to repeat.
   void Close();
@@ -90,6 +99,8 @@ class CSerialPort {
   uint32_t GetWriteBufferSize() const { return writeBufferSize_; }
   unsigned PortNumber() const { return portNumber_; }
   bool IsOpen() const;
+  // The device path in use; empty when closed.
+  std::string DevicePath() const;
   // True when the last queued buffer could not be written (cleared by Open and by every
   // write); a write still on its way is not an error.
   bool SendError() const;

@@ -487,6 +487,7 @@ int RunStartupChild(const std::string& folder, pid_t boardPid) {
       180000);
   // What the program closes after its application ends.
   measurement::CloseLisSerialPort();
+  measurement::WaitLisSerialPortsClosed(measurement::kLisDrainLimitMs + 3000);
   EndOnScreenKeyboard();
   ui::Shutdown();
   if (!failed.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/ado_conn.h"
@@ -113,17 +114,37 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
   }
 }
 
-void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language) {
+void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
+                     bool writtenWhole) {
   const std::string event = LisText(SendText::LogEvent, language);
-  const std::string what = PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
-                                    "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
-                                    "Проба %s (%s) не надіслана: ");
+  // A message that went out whole may be at the LIS however its acknowledgement was lost: sent
+  // again, the LIS would hold the result twice. The operator is told so, and what to do first.
+  const std::string what =
+      writtenWhole ? PickText(language, "样本 %s (%s) 已发送，未获确认：", "Sample %s (%s) sent, not acknowledged: ",
+                              "Muestra %s (%s) enviada, sin confirmación: ",
+                              "Échantillon %s (%s) envoyé, non confirmé\u00A0: ",
+                              "Проба %s (%s) надіслана, не підтверджена: ")
+                   : PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
+                              "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
+                              "Проба %s (%s) не надіслана: ");
   std::string result = what;
   for (const std::string& part : {s.sampleNo, s.testDate}) {
     const size_t at = result.find("%s");
     if (at != std::string::npos) result.replace(at, 2, part);
   }
   result += reason;
+  if (writtenWhole) {
+    // The reason may end its own sentence ("...timeout!", "...！").
+    const std::string end = result.substr(result.size() - std::min<size_t>(result.size(), 3));
+    const bool closed = !end.empty() && (end.back() == '!' || end.back() == '.' || end == "！" || end == "。");
+    if (language == 0) result += closed ? "" : "。";
+    else result += closed ? " " : ". ";
+    result += PickText(language, "再次发送前请在LIS上查看是否已收到",
+                       "Check at the LIS whether it has the result before sending it again",
+                       "Compruebe en el LIS si tiene el resultado antes de enviarlo otra vez",
+                       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau",
+                       "Перевірте в LIS, чи отримано результат, перш ніж надсилати його знову");
+  }
   sys::DebugOutput("LIS: " + result);
   CADOConn conn;
   WriteSysLog(conn, event, result);
@@ -146,7 +167,7 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s) {
   }
   NoteAutomaticSend(r);
   const int language = AppSettings.LanguageIndex;
-  if (!r.delivered()) LogUnsentSample(s, SendOutcomeText(r, language), language);
+  if (!r.delivered()) LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r));
   return r;
 }
 
@@ -190,7 +211,9 @@ bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPo
   ok = ok && put(WarningRecord(s.warning).Plain(language));
   sys::Clock::SleepMs(100);
   ok = ok && put(kTransferFinish);
-  return ok;
+  // Sent is when the device has passed the records on, not when they were handed to it: a port
+  // closed with bytes still in it loses them.
+  return ok && port.WaitSent(patience);
 }
 
 bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
@@ -201,18 +224,24 @@ bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
     ++g_running;
   }
   const int language = AppSettings.LanguageIndex;
-  std::thread([s, kind, language] {
+  // The share of the test screen's port is taken now, as the sample is queued: the port stays
+  // open for this send however long the sends before it take, whatever the screen does meanwhile
+  // (a port the screen let go is closed after the last send on it).
+  std::optional<measurement::LisPortShare> share;
+  if (kind == 0) share.emplace();
+  std::thread([s, kind, language, share = std::move(share)]() mutable {
     if (kind == 1) {
       SendResultNetwork(s);
     } else {
       // The port's lock is not held while the records go out: the screen opens and lets go of
-      // the port meanwhile without waiting (a port let go is closed when this sample is sent).
+      // the port meanwhile without waiting.
       const measurement::LisPortUse use;
-      if (use.port() == nullptr || !use.port()->IsOpen())
+      if (share->port() == nullptr || !share->port()->IsOpen())
         LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
-      else if (!SendResultSerial(s, *use.port(), language))
+      else if (!SendResultSerial(s, *share->port(), language))
         LogUnsentSample(s, LisText(SendText::SendFailed, language), language);
     }
+    share.reset();  // before the send counts as ended: the last one on a port let go closes it
     std::lock_guard<std::mutex> g(g_mutex);
     --g_running;
     g_cv.notify_all();

@@ -22,8 +22,11 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s);
 bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language);
 
 // A sample the automatic sending could not send goes into the system log (event "LIS sending",
-// the sample number, its date and the reason), so that the operator can send it again.
-void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language);
+// the sample number, its date and the reason), so that the operator can send it again. One whose
+// message went out whole and was not acknowledged (writtenWhole) is told as sent and not
+// acknowledged, with the advice to look at the LIS before sending it again: it may be there.
+void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
+                     bool writtenWhole = false);
 // Starts the sending thread for a snapshot by the link kind; false for another link kind.
 bool StartAutomaticSend(const measurement::HandOffSnapshot& s);
 // Waits until no automatic sending thread runs.

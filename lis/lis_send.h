@@ -63,6 +63,11 @@ struct SendResult {
   std::string idProblem;  // SendFailed: why the message's control id could not be kept ("": not that)
   bool delivered() const { return outcome == SendOutcome::Delivered; }
 };
+// The message left whole and its acknowledgement did not come (none in time, or the link went
+// down first, as at the program's end): the LIS may have it.
+inline bool WrittenWhole(const SendResult& r) {
+  return r.outcome == SendOutcome::NoReply || r.outcome == SendOutcome::LinkLost;
+}
 // Sends the message on the LIS link in pieces of at most 1024 bytes under the link's send lock.
 // waitMs > 0 waits that long for the acknowledgement of this message; 0 does not wait.
 SendResult SendLisMessage(const LisMessage& message, int waitMs);

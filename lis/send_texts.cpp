@@ -31,6 +31,11 @@ std::string LisText(SendText w, int l) {
       return PickText(l, "串口初始化失败！", "Failed to initialize communications COM port!",
                       "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
                       "Помилка з’єднання з серійним портом");
+    case SendText::PortStillSending:
+      return PickText(l, "LIS串口仍在发送结果，请稍后再试", "The LIS port is still sending results: try again shortly",
+                      "El puerto LIS aún envía resultados: inténtelo más tarde",
+                      "Le port LIS envoie encore des résultats\u00A0: réessayez plus tard",
+                      "Порт LIS ще надсилає результати: спробуйте пізніше");
     case SendText::Rejected:
       return PickText(l, "LIS拒收了数据", "The LIS rejected the data", "El LIS rechazó los datos",
                       "Le LIS a refusé les données", "LIS відхилила дані");

@@ -14,6 +14,7 @@ enum class SendText {
   NotConnected,      // "Fail to connect to LIS"
   PortInitFailed,    // the send screen's port did not open
   PortNotOpen,       // Send with the serial link and no port
+  PortStillSending,  // the port did not open: the test screen's results still go out on it
   Rejected,          // the LIS refused a message (AE, AR, another control id)
   SendFailed,        // the message could not be written
   LinkLost,          // the link went down during a run

@@ -12,6 +12,7 @@
 #include "lis/stored_send.h"
 #include "lis/text_records.h"
 #include "measurement/flagging.h"
+#include "measurement/screen/sample_globals.h"
 #include "platform/ui/message_box.h"
 
 namespace settings {
@@ -95,7 +96,10 @@ LimitsSendReport SendLimitsToLis(CADOConn& conn, LimitsLisPort& port, LimitTable
   // The link first: a port that does not open or a link that is down ends the send before the
   // entries are looked at.
   if (linkKind == 0 && !port.Open(conn))
-    return Report(LimitsSendOutcome::PortFailed, lis::LisText(lis::SendText::PortNotOpen, l),
+    return Report(LimitsSendOutcome::PortFailed,
+                  lis::LisText(measurement::LisSerialPortLetGoOpen() ? lis::SendText::PortStillSending
+                                                                      : lis::SendText::PortNotOpen,
+                               l),
                   l == 0 ? ui::MB_ICONWARNING : ui::MB_OK);
   if (linkKind == 1 && LisLinkState.LisConnected.load() != 1)
     return Report(LimitsSendOutcome::NotConnected, NoLisConnectionText(l), ui::MB_OK);

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
   // Whatever port a screen left open is closed and its thread joined while the event layer
   // still stands: nothing is left to the static destructors.
   measurement::CloseLisSerialPort();
+  // Its closing thread lets what was written go out first, for a bounded time.
+  if (!measurement::WaitLisSerialPortsClosed(measurement::kLisDrainLimitMs + 3000))
+    std::fprintf(stderr, "Quorvex: the LIS serial port was still being closed at the end\n");
   // The on-screen keyboard this program started does not outlive it.
   EndOnScreenKeyboard();
   // A backup given up on a folder that did not answer ends at its next step once it answers; one

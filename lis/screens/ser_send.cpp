@@ -7,6 +7,7 @@
 #include "core/lis_link_state.h"
 #include "lis/link_settings.h"
 #include "lis/send_texts.h"
+#include "measurement/screen/sample_globals.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
@@ -61,7 +62,10 @@ bool CSerSend::OnInitDialog() {
   if (!portOpen_) {
     // Over the network the port is not needed: only the serial link loses its Send.
     if (LisLinkState.LinkKind != 1) send_.EnableWindow(false);
-    const std::string text = lis::LisText(lis::SendText::PortInitFailed, l);
+    // The test screen's port, let go while its results still go out, holds the device: said as
+    // what it is, not as a port that failed.
+    const std::string text = lis::LisText(
+        measurement::LisSerialPortLetGoOpen() ? lis::SendText::PortStillSending : lis::SendText::PortInitFailed, l);
     if (l <= 1) status_.SetWindowText(text);
     else ui::MessageBox(nullptr, text, "", ui::MB_OK);
   }

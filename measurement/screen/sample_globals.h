@@ -34,34 +34,59 @@ extern std::shared_ptr<analyzer::CSerialPort> LisSerialPort;
 extern std::mutex LisSerialPortMutex;
 inline constexpr unsigned kLisPortNumber = 1;  // "COM1"
 
-// What an automatic sending thread holds while it writes one sample's records: the senders'
-// own lock, so that two samples' records never mix, and a share of the port the screen holds
-// (null when none), so that the port never goes away under the writer. A port the screen lets
-// go meanwhile is closed here, on the sending thread, once the sample is sent whole.
-class LisPortUse {
+// A share of the LIS serial port the test screen holds, taken on the screen's thread when a
+// sample's send is queued and let go when that send has ended: the port stays open while any
+// send is queued or running, whatever the screen does meanwhile. A port the screen let go is
+// closed after the last share is let go, by a thread of its own, once what was written on it
+// has gone out (kLisDrainLimitMs at most). Null port when the screen holds none (it could not
+// open it).
+class LisPortShare {
  public:
-  LisPortUse();
-  ~LisPortUse();
-  LisPortUse(const LisPortUse&) = delete;
-  LisPortUse& operator=(const LisPortUse&) = delete;
+  LisPortShare();
+  ~LisPortShare();
+  LisPortShare(LisPortShare&& other) noexcept : port_(std::move(other.port_)) {}
+  LisPortShare(const LisPortShare&) = delete;
+  LisPortShare& operator=(const LisPortShare&) = delete;
+  LisPortShare& operator=(LisPortShare&&) = delete;
   analyzer::CSerialPort* port() const { return port_.get(); }
 
  private:
-  std::unique_lock<std::mutex> sending_;
   std::shared_ptr<analyzer::CSerialPort> port_;
 };
 
-// Gives the screen back the port it let go while a send still uses it, when that port is open
-// with these settings (baud, parity letter, data and stop bits): the send holds the device, so
-// it could not be opened again. Null otherwise.
+// What an automatic sending thread holds while it writes one sample's records: the senders' own
+// lock, so that two samples' records never mix.
+class LisPortUse {
+ public:
+  LisPortUse();
+  LisPortUse(const LisPortUse&) = delete;
+  LisPortUse& operator=(const LisPortUse&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> sending_;
+};
+
+// How long a port let go may take to pass on what was written on it before it is closed all the
+// same (the bytes then left in the device are lost: the sends that wrote them were told so).
+inline constexpr int kLisDrainLimitMs = 5000;
+
+// Gives the screen back the port it let go while a send still uses it or its bytes still go
+// out, when that port is open with these settings (baud, parity letter, data and stop bits): it
+// holds the device, so it could not be opened again. Null otherwise.
 std::shared_ptr<analyzer::CSerialPort> TakeBackLisSerialPort(unsigned baud, wchar_t parity, unsigned dataBits,
                                                              unsigned stopBits);
 // Lets the LIS serial port go. The screen that opened it calls this however it ends, and main
-// before it returns: a port left to the static destructors would join its thread after the event
-// layer's own statics are gone. Never waits for a send: a port a send still writes on is closed
-// by that send when the sample is sent whole (its records are never cut, never sent twice);
-// otherwise it is closed here (joining its thread).
+// before it returns. Never waits and never closes on the caller's thread: a port with shares is
+// closed after the last send, one without on a closing thread, each once what was written on it
+// has gone out.
 void CloseLisSerialPort();
+// True while a port the screen let go is still open (a send queued or running on it, or what was
+// written on it still going out): the device is the program's own meanwhile, and a screen that
+// cannot open it says so rather than that the port failed.
+bool LisSerialPortLetGoOpen();
+// Waits (at most limitMs) until no port that was let go is open or being closed; true when none
+// is. main calls it before it returns, so that no closing thread outlives it.
+bool WaitLisSerialPortsClosed(int64_t limitMs);
 
 // The default unit texts (screen order).
 void DefaultUnitTexts(std::string out[20]);

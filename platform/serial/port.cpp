@@ -146,7 +146,7 @@ Status Port::Open(const std::string& name, const Settings& settings) {
     const int bits = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &bits);
   }
-  Purge(PurgeWhat::Both);
+  Purge(PurgeWhat::Input);
   return {};
 }
 

@@ -84,7 +84,9 @@ class Port {
   Port& operator=(const Port&) = delete;
 
   // Opens `name` (a "COMn" name or a device path) exclusively and applies `settings` in raw
-  // mode; both directions are purged. A second open of the same device, by this process or
+  // mode; what the device received while nobody had it open is purged. Bytes an earlier owner
+  // wrote and the peer has not taken yet are left alone: on a pseudo-terminal they wait unread at
+  // the other end, and a purge of output would throw them away there. A second open of the same device, by this process or
   // another, fails with Busy. A setting the device refuses fails the whole Open (the device is
   // released again). Opening an open port closes it first. Clears a pending stop request.
   Status Open(const std::string& name, const Settings& settings);

@@ -536,12 +536,15 @@ TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
     const char* name;
     lissim::AckMode mode;  // Reset here stops the simulator before the send
     SendOutcome outcome;
+    const char* verdict;  // a message that left whole and got no answer may be at the LIS
     const char* reason;
   };
   const Case cases[] = {
-      {"no answer", lissim::AckMode::None, SendOutcome::NoReply, "Sample data communication response timeout!"},
-      {"AR", lissim::AckMode::Reject, SendOutcome::Rejected, "The LIS rejected the data"},
-      {"the link is down", lissim::AckMode::Reset, SendOutcome::NotConnected, "Fail to connect to LIS"},
+      {"no answer", lissim::AckMode::None, SendOutcome::NoReply, "sent, not acknowledged",
+       "Sample data communication response timeout! Check at the LIS whether it has the result before sending "
+       "it again"},
+      {"AR", lissim::AckMode::Reject, SendOutcome::Rejected, "not sent", "The LIS rejected the data"},
+      {"the link is down", lissim::AckMode::Reset, SendOutcome::NotConnected, "not sent", "Fail to connect to LIS"},
   };
   // A delivered sample leaves no row.
   support::ExecSql("delete from SysLog");
@@ -567,8 +570,37 @@ TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
     EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "1");
     EXPECT_EQ(support::QueryText("select Event from SysLog"), "LIS sending");
     const std::string result = support::QueryText("select Result from SysLog");
-    EXPECT_EQ(result.rfind("Sample " + s.sampleNo + " (2026-03-07) not sent: " + c.reason, 0), 0u) << result;
+    EXPECT_EQ(result.rfind("Sample " + s.sampleNo + " (2026-03-07) " + c.verdict + ": " + c.reason, 0), 0u)
+        << result;
   }
+}
+
+TEST_F(LinkFixture, AResultTheLisReadWholeAndTheProgramEndedBeforeItsAnswerIsToldSentNotAcknowledged) {
+  // The LIS reads the whole message and never answers; the program ends (its link's threads
+  // stop) while the send waits. The message is at the LIS: "not sent" would have the operator
+  // send it again and the LIS hold the result twice.
+  support::ExecSql("delete from SysLog");
+  sim.Queue({lissim::AckMode::None, "", 0, false});
+  AppSettings.LanguageIndex = 3;  // the operator's language, in the log as on the screens
+  measurement::HandOffSnapshot s;
+  s.sampleNo = "61";
+  s.testDate = "2026-03-07";
+  SendResult r;
+  std::thread send([&] { r = SendResultNetwork(s); });
+  const bool read = sim.WaitForMessages(1, 5000);  // the whole message is at the LIS
+  link.Stop();  // the program's end: the link's threads stop while the send waits
+  send.join();
+  AppSettings.LanguageIndex = 1;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(r.outcome, SendOutcome::LinkLost);
+  EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "1");
+  const std::string result = support::QueryText("select Result from SysLog");
+  EXPECT_EQ(result.rfind("Échantillon 61 (2026-03-07) envoyé, non confirmé\u00A0: La connexion au LIS a été perdue. "
+                         "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau",
+                         0),
+            0u)
+      << result;
+  EXPECT_EQ(result.find("non envoy"), std::string::npos) << result;
 }
 
 TEST_F(LinkFixture, AnAlarmNeverWaitsOnAPeerThatStoppedReading) {

@@ -2,7 +2,10 @@
 // field for field; checksums over the bytes actually sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "analyzer/serial_port.h"
 #include "core/app_settings.h"
@@ -13,6 +16,7 @@
 #include "measurement/patient/patient_input.h"
 #include "tests/support/program_folder.h"
 #include "lis/text_records.h"
+#include "platform/serial/port.h"
 #include "platform/sys/encoding.h"
 #include "serial_age_unit.h"
 #include "tools/lissim/serial_reader.h"
@@ -354,4 +358,68 @@ TEST(TextRecords, AnAutomaticSerialSendThatFailsIsInTheSystemLog) {
     reader.Stop();
   }
   SetSerialPatienceMs(30000);
+}
+
+TEST(TextRecords, ASampleQueuedBehindASlowSendGoesOutWholeAfterTheScreenLetsThePortGo) {
+  // The LIS has stopped reading and the line is full: the first sample's send waits for it, the
+  // second sample waits behind it, and the operator leaves the test screen (Exit lets the port
+  // go). Both samples go out whole once the LIS reads again, nothing is logged as not sent, and
+  // the port is closed after the last of them.
+  support::ScratchProgramFolder folder{"lis_serial_queued"};
+  LisLinkState.LinkKind = 0;
+  AppSettings.LanguageIndex = 1;
+  support::ExecSql("delete from SysLog");
+  lissim::SerialReader reader;
+  ASSERT_TRUE(reader.Start());
+  reader.SetPaused(true);
+  {
+    auto port = std::make_unique<analyzer::CSerialPort>();
+    ASSERT_EQ(port->OpenDevice(nullptr, reader.SlavePath(), 1, 115200, L'N', 8, 1, 9, 512), 1);
+    ASSERT_EQ(port->StartReader(), 1);
+    const std::string filler(96 * 1024, '~');  // more than the line holds unread
+    ASSERT_EQ(port->QueueWrite(reinterpret_cast<const uint8_t*>(filler.data()), filler.size()), 1);
+    std::lock_guard<std::mutex> g(measurement::LisSerialPortMutex);
+    measurement::LisSerialPort = std::move(port);
+  }
+  const std::string numbers[2] = {"51", "52"};
+  for (const std::string& no : numbers) {
+    measurement::HandOffSnapshot s = Snapshot("Queued");
+    s.sampleNo = no;
+    ASSERT_TRUE(StartAutomaticSend(s));
+  }
+  measurement::CloseLisSerialPort();  // the operator's Exit, with both sends queued
+  {
+    std::lock_guard<std::mutex> g(measurement::LisSerialPortMutex);
+    EXPECT_EQ(measurement::LisSerialPort, nullptr);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  reader.SetPaused(false);
+  WaitAutomaticSends();
+  EXPECT_TRUE(measurement::WaitLisSerialPortsClosed(20000));
+  auto records = [&] {
+    std::string bytes = reader.Bytes();
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '~'), bytes.end());
+    return lissim::SplitRecords(bytes);
+  };
+  for (int i = 0; i < 500 && records().size() < 14; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<lissim::TextRecord> recs = records();
+  ASSERT_EQ(recs.size(), 14u);
+  const char* const kinds[] = {"R", "TRANSFER FINISH", "W", "W", "W", "M", "TRANSFER FINISH"};
+  std::set<std::string> groups[2];
+  for (size_t i = 0; i < recs.size(); ++i) {
+    EXPECT_EQ(recs[i].prefix, kinds[i % 7]) << i;
+    if (recs[i].prefix == "R" || recs[i].prefix == "W") {
+      groups[i / 7].insert(recs[i].fields[0]);
+      EXPECT_EQ(recs[i].fields.back(), std::to_string(lissim::SumBeforeChecksum(recs[i]))) << i;
+    }
+  }
+  ASSERT_EQ(groups[0].size(), 1u);
+  ASSERT_EQ(groups[1].size(), 1u);
+  EXPECT_EQ((std::set<std::string>{*groups[0].begin(), *groups[1].begin()}), (std::set<std::string>{"51", "52"}));
+  EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "0") << support::QueryText("select Result from SysLog");
+  // Closed: the device is free for the next owner.
+  serial::Port next;
+  EXPECT_TRUE(next.Open(reader.SlavePath(), serial::Settings{}).ok());
+  next.Close();
+  reader.Stop();
 }

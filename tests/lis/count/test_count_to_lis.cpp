@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "core/lis_link_state.h"
 #include "counted_sample.h"
@@ -130,6 +132,7 @@ class SerialCountToLis : public CountedSampleTest {
   void TearDown() override {
     lis::RemoveLinkHooks();  // waits for the sending threads
     CloseLisSerialPort();
+    WaitLisSerialPortsClosed(20000);  // before the line goes
     serial.Stop();
     unsetenv("QUORVEX_COM1");
     CountedSampleTest::TearDown();
@@ -247,5 +250,79 @@ TEST_F(SerialCountToLis, ExitAndOpeningAgainNeverWaitForASendToASilentLis) {
     EXPECT_EQ(recs[i].fields.back(), std::to_string(lissim::SumBeforeChecksum(recs[i])));
   }
   // Nothing was logged as not sent.
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='LIS sending'"), "0");
+}
+
+namespace {
+
+// Moves the program clock on (the send's pauses between records run on it) until every
+// automatic send has ended. A send that gave up instead is in the system log, which the tests
+// look at.
+void AdvanceUntilSendsEnd(ui::TestDriver& s) {
+  std::atomic<bool> ended{false};
+  std::thread waiter([&] {
+    lis::WaitAutomaticSends();
+    ended = true;
+  });
+  // Each record's patience runs on the same clock: however the line behaves, the sends end.
+  while (!ended) {
+    s.Advance(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  waiter.join();
+}
+
+}  // namespace
+
+// The LIS stops reading; samples counted on the test screen go onto the line (more than the LIS
+// end's own read buffer: the rest waits in the line), the screen is left, and once its port is
+// closed the screen is opened again and counts the next sample. Nothing the program wrote is
+// thrown away by the new open of the port: when the LIS reads again every record of every sample
+// arrives, whole, in order, once.
+TEST_F(SerialCountToLis, RecordsALisHasNotReadYetSurviveTheScreenLeftAndOpenedAgain) {
+  serial.SetPaused(true);
+  std::vector<std::string> sampleNos;
+  const int countsPerRound[2] = {3, 1};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    CSampleTest screen(nullptr);
+    bool counted = false;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              for (int i = 0; i < countsPerRound[round]; ++i) {
+                                ASSERT_TRUE(CountOne(s, screen));
+                                AdvanceUntilSendsEnd(s);
+                                counted = true;
+                                sampleNos.push_back(Scalar("select SampleNo from Person order by rowid desc limit 1"));
+                              }
+                              Leave(s, screen);
+                            }));
+    ASSERT_TRUE(counted);
+    // The port the screen let go is closed (what was written on it handed to the line first)
+    // before the next screen opens the device anew.
+    ASSERT_TRUE(WaitLisSerialPortsClosed(20000));
+  }
+  ASSERT_EQ(sampleNos.size(), 4u);
+  ASSERT_EQ(std::set<std::string>(sampleNos.begin(), sampleNos.end()).size(), 4u);
+  serial.SetPaused(false);
+  EXPECT_TRUE(serial.WaitForRecords(28, 10000));
+  const std::vector<lissim::TextRecord> recs = serial.Records();
+  const char* const kinds[] = {"R", "TRANSFER FINISH", "W", "W", "W", "M", "TRANSFER FINISH"};
+  ASSERT_EQ(recs.size(), 28u) << serial.Bytes().substr(0, 200);
+  for (size_t i = 0; i < recs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const lissim::TextRecord& r = recs[i];
+    ASSERT_EQ(r.prefix, kinds[i % 7]);
+    if (r.prefix == "R") {
+      ASSERT_EQ(r.fields.size(), 76u);
+      EXPECT_EQ(r.fields[0], sampleNos[i / 7]);
+      EXPECT_EQ(r.fields[75], std::to_string(lissim::SumBeforeChecksum(r)));
+    } else if (r.prefix == "W") {
+      EXPECT_EQ(r.fields[0], sampleNos[i / 7]);
+      EXPECT_EQ(r.fields[2], std::to_string(i % 7 - 1));
+      EXPECT_EQ(r.fields.back(), std::to_string(lissim::SumBeforeChecksum(r)));
+    }
+  }
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='LIS sending'"), "0");
 }

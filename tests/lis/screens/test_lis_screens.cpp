@@ -3,6 +3,8 @@
 // start-up and Send refusals.
 #include <stdlib.h>
 
+#include <optional>
+
 #include "core/lis_link_state.h"
 #include "core/screen_registry.h"
 #include "lis/screens/comm_set.h"
@@ -10,6 +12,8 @@
 #include "lis/screens/dlg_lis.h"
 #include "lis/screens/lis_screens.h"
 #include "lis/screens/ser_send.h"
+#include "measurement/screen/sample_globals.h"
+#include "platform/serial/pty.h"
 #include "platform/sys/profile.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/message_box.h"
@@ -149,6 +153,53 @@ TEST_F(LisScreens, LinkTypeAndSerialParameters) {
   EXPECT_EQ(baud, "19200");
   EXPECT_EQ(parity, "Odd");
   EXPECT_EQ(Scalar("select Bauds || ',' || DataBits || ',' || Parity || ',' || StopBits from CommSet"), "1,3,2,1");
+}
+
+TEST_F(LisScreens, SendScreenSaysWhenTheTestScreensResultsStillHoldThePort) {
+  // The test screen let its LIS port go with a sample's send still queued on it: the port stays
+  // open for that send, so the send screen cannot open the device, and says why. Once the send
+  // has ended the port is closed and the send screen opens it.
+  serial::PtyPair line;
+  ASSERT_TRUE(line.Create().ok());
+  setenv("QUORVEX_COM1", line.SlavePath().c_str(), 1);
+  LisLinkState.LinkKind = 0;
+  {
+    auto port = std::make_shared<analyzer::CSerialPort>();
+    ASSERT_EQ(port->Open(nullptr, 1, 9600, L'N', 8, 1, 0, 512), 1);
+    std::lock_guard<std::mutex> g(measurement::LisSerialPortMutex);
+    measurement::LisSerialPort = std::move(port);
+  }
+  std::optional<measurement::LisPortShare> queuedSend;
+  queuedSend.emplace();
+  measurement::CloseLisSerialPort();
+  struct Seen {
+    std::string status;
+    bool send = false, portOpen = false;
+  };
+  auto open = [&] {
+    Seen seen;
+    CSerSend screen(nullptr, lis::SendSource{});
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(s.RunUntil([&] { return s.Find(IDC_SEND_SEND) != nullptr; }));
+                              seen.status = s.Text(IDC_SEND_STATUS);
+                              seen.send = s.Enabled(IDC_SEND_SEND);
+                              s.Press(IDC_SEND_EXIT);
+                            }));
+    seen.portOpen = screen.PortOpen();
+    return seen;
+  };
+  const Seen held = open();
+  EXPECT_EQ(held.status, "The LIS port is still sending results: try again shortly");
+  EXPECT_FALSE(held.send);
+  EXPECT_FALSE(held.portOpen);
+  queuedSend.reset();  // the send has ended
+  ASSERT_TRUE(measurement::WaitLisSerialPortsClosed(20000));
+  const Seen freed = open();
+  EXPECT_TRUE(freed.portOpen);
+  EXPECT_TRUE(freed.send);
+  EXPECT_EQ(freed.status.find("port"), std::string::npos) << freed.status;
+  setenv("QUORVEX_COM1", (Folder() / "no-such-port").c_str(), 1);
 }
 
 TEST_F(LisScreens, SendScreenWithoutItsPort) {

@@ -264,6 +264,29 @@ TEST_F(SerialOverPty, OpenAndPurgeDiscardStaleInput) {
   EXPECT_EQ(std::string(got.begin(), got.end()), "new");
 }
 
+TEST_F(SerialOverPty, BytesThePeerHasNotReadSurviveTheNextOpen) {
+  // One owner writes and closes while the peer is not reading (a LIS that paused); the next owner
+  // opens the device: what was written still reaches the peer, whole and before the new bytes,
+  // while what the peer sent meanwhile is still not delivered to the new owner.
+  std::string written;
+  for (int i = 0; i < 2000; ++i) written += "R," + std::to_string(i) + ",";
+  {
+    serial::Port first;
+    ASSERT_TRUE(first.Open(pty.SlavePath(), Settings{}).ok());
+    ASSERT_TRUE(first.Write(written, 1000).ok());
+    first.Close();
+  }
+  ASSERT_TRUE(pty.Master().Write("stale", 5, 100).ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  serial::Port second;
+  ASSERT_TRUE(second.Open(pty.SlavePath(), Settings{}).ok());
+  unsigned char b[16];
+  EXPECT_TRUE(second.Read(b, sizeof b, 20).timedOut());
+  ASSERT_TRUE(second.Write("after", 1000).ok());
+  const std::vector<unsigned char> got = ReadExactly(pty.Master(), written.size() + 5);
+  EXPECT_EQ(std::string(got.begin(), got.end()), written + "after");
+}
+
 TEST_F(SerialOverPty, WriteGivesUpWhenThePeerStopsReading) {
   serial::Port port;
   ASSERT_TRUE(port.Open(pty.SlavePath(), Settings{}).ok());
