@@ -254,8 +254,12 @@ void CSampleTest::OnIdleTick() {
   // Nor while the screen is being left: the port goes away before a wake-up could be read.
   if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
-  // Nor while the board may still be rinsing after a wake-up given up.
-  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_;
+  // Nor while the board may still be rinsing after a wake-up given up. Nor while a counted
+  // sample's save, or what follows it (the soak reminder and the rinse after the count), is
+  // pending: the stand-by would leave sample mode under them and the rinse would go to a board
+  // in stand-by. The clock starts again when they are over.
+  const bool afterCountPending = save_ != nullptr || (countEnded_ && !rinseDecided_);
+  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_ && !afterCountPending;
   if (idleMs() < limit) {
     if (idleOk && !standBy_) {
       idleNow_ += 1000;
