@@ -255,11 +255,10 @@ void CSampleTest::OnIdleTick() {
   if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
   // Nor while the board may still be rinsing after a wake-up given up. Nor while a counted
-  // sample's save, or what follows it (the soak reminder and the rinse after the count), is
-  // pending: the stand-by would leave sample mode under them and the rinse would go to a board
-  // in stand-by. The clock starts again when they are over.
-  const bool afterCountPending = save_ != nullptr || (countEnded_ && !rinseDecided_);
-  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_ && !afterCountPending;
+  // sample's save is pending: the stand-by would leave sample mode under what follows it (the
+  // soak reminder, the rinse after the count would go to a board in stand-by). The clock starts
+  // again at the save's end.
+  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_ && save_ == nullptr;
   if (idleMs() < limit) {
     if (idleOk && !standBy_) {
       idleNow_ += 1000;
