@@ -1,5 +1,7 @@
 #include "measurement/count_note.h"
 
+#include <system_error>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -205,6 +207,12 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
   const bool stored = CountNoteRowStored(conn, read.note, &asked);
   if (!asked) return {};  // the next start that reaches the store decides
   if (stored) {
+    // The row is there but the note is too: the program ended after the save and before the
+    // result was handed on (the LIS send, the automatic print, the day's counters). Named in the
+    // system log, so that the operator sends or prints it from the results.
+    const std::string text = UnhandedResultText(read.note, language);
+    WriteLog(text);
+    if (WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text) != 1) return {};  // named at the next start
     if (!ClearCountNote(path, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
     return {};
   }
@@ -220,6 +228,25 @@ void LostCountSeen(const std::string& notePath) {
   LostCountNotice.clear();
   std::string error;
   if (!ClearCountNote(notePath, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
+}
+
+std::string UnhandedResultText(const CountNote& n, int language) {
+  const std::string no = n.sampleNo, at = n.testDate + " " + n.testTime;
+  switch (language) {
+    case 0: return "样本 " + no + "（" + at + " 开始测试）的结果已保存，但程序在发送给 LIS 和自动打印之前结束；请在结果查询中发送或打印";
+    case 2:
+      return "Muestra " + no + " (recuento iniciado " + at +
+             "): su resultado se guardó, pero el programa terminó antes de enviarlo al LIS e imprimirlo; envíelo o imprímalo desde los resultados";
+    case 3:
+      return "Échantillon " + no + " (comptage commencé le " + at +
+             ") : son résultat est enregistré, mais le programme s'est arrêté avant de l'envoyer au LIS et de l'imprimer ; envoyez-le ou imprimez-le depuis les résultats";
+    case 4:
+      return "Проба " + no + " (аналіз розпочато " + at +
+             "): її результат збережено, але програма завершилася до надсилання в LIS і друку; надішліть або надрукуйте його з результатів";
+    default:
+      return "Sample " + no + " (count started " + at +
+             "): its result is stored, but the program ended before it was sent to the LIS and printed; send or print it from the results";
+  }
 }
 
 namespace {
@@ -280,6 +307,78 @@ void CountNoteKeeper::Clear() {
   if (path_.empty()) return;
   std::string error;
   if (!ClearCountNote(path_, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
+}
+
+CountNoteWriter::~CountNoteWriter() {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    stop_ = true;
+    cv_.notify_all();
+  }
+  if (thread_.joinable()) thread_.join();
+}
+
+void CountNoteWriter::Post(std::function<void(CountNoteKeeper&)> step) {
+  std::unique_lock<std::mutex> l(mu_);
+  if (!thread_.joinable() && !stop_) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the step is done here, as it must be done somewhere.
+      l.unlock();
+      step(keeper_);
+      return;
+    }
+  }
+  steps_.push_back(std::move(step));
+  cv_.notify_all();
+}
+
+void CountNoteWriter::Run() {
+  std::unique_lock<std::mutex> l(mu_);
+  for (;;) {
+    cv_.wait(l, [&] { return stop_ || !steps_.empty(); });
+    if (steps_.empty()) return;  // stopped, and everything given is done
+    std::function<void(CountNoteKeeper&)> step = std::move(steps_.front());
+    steps_.pop_front();
+    busy_ = true;
+    l.unlock();
+    step(keeper_);
+    l.lock();
+    busy_ = false;
+    cv_.notify_all();
+  }
+}
+
+void CountNoteWriter::Wait() {
+  std::unique_lock<std::mutex> l(mu_);
+  if (!thread_.joinable()) return;
+  cv_.wait(l, [&] { return steps_.empty() && !busy_; });
+}
+
+void CountNoteWriter::SetPath(std::string path) {
+  Post([path = std::move(path)](CountNoteKeeper& k) { k.SetPath(path); });
+}
+
+void CountNoteWriter::Begin(const std::string& sampleNo, const sys::LocalTime& now) {
+  counting_ = true;
+  Post([sampleNo, now](CountNoteKeeper& k) { k.Begin(sampleNo, now); });
+}
+
+void CountNoteWriter::Stored() {
+  counting_ = false;
+  Post([](CountNoteKeeper& k) { k.Stored(); });
+}
+
+void CountNoteWriter::NotStored() {
+  counting_ = false;
+  Post([](CountNoteKeeper& k) { k.NotStored(); });
+}
+
+void CountNoteWriter::EndedWithoutResult() {
+  if (!counting_) return;
+  counting_ = false;
+  Post([](CountNoteKeeper& k) { k.EndedWithoutResult(); });
 }
 
 }  // namespace measurement

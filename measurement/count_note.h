@@ -20,8 +20,13 @@
 // A file that is empty, damaged or of another version is not read (a log line says why). A file
 // that cannot be read at all (another user's, an I/O error) is left as it is: its count may be
 // running or lost.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,12 +76,17 @@ bool CountNoteRowStored(CADOConn& conn, const CountNote& note, bool* ok = nullpt
 // The words that name a lost result, in the language: sample number, date and time.
 std::string LostResultText(const CountNote& note, int language);
 
+// The words that name a stored result whose hand-off (LIS send, automatic print) never ran.
+std::string UnhandedResultText(const CountNote& note, int language);
+
 // The start-up's part: reads the note in `folder` (ending in '/'). A note whose count left no
 // row is named in the system log (one row) and its text returned for the test screen; the note
 // stays until the operator has answered the test screen's box (LostCountSeen), so that a start
 // cut off before that names it again. A row naming it that is already in the log (a start cut
 // off between the row and the box) is not written again. A row of the count that is there gives
-// an empty text and the note is removed; so is a note whose text is empty, damaged or of another
+// an empty text: the note was kept until the result was handed on, so its count ended between the
+// save and the hand-off, which is named in the system log (UnhandedResultText), and the note is
+// removed once that row is written; so is a note whose text is empty, damaged or of another
 // version (with a log line). A note that cannot be read at all stays (with a log line).
 // When the store cannot be asked the note stays for the next start. The caller has the store
 // open (an attempt to open it here would tell the operator once more that it cannot be).
@@ -115,6 +125,40 @@ class CountNoteKeeper {
   void Clear();
   std::string path_;
   bool counting_ = false;
+};
+
+// The test screen's note, written off the screen's thread: each step of the note's life is done
+// on a thread of its own, in the order given, so that a disk that does not answer never holds
+// the count's start (nor the screen) while the note is written. What `counting()` says follows
+// the steps as they are given. The destructor waits for the steps given (the program's end waits
+// for the note as it waits for a result's save).
+class CountNoteWriter {
+ public:
+  CountNoteWriter() = default;
+  ~CountNoteWriter();
+  CountNoteWriter(const CountNoteWriter&) = delete;
+  CountNoteWriter& operator=(const CountNoteWriter&) = delete;
+
+  void SetPath(std::string path);
+  void Begin(const std::string& sampleNo, const sys::LocalTime& now);
+  void Stored();
+  void NotStored();
+  void EndedWithoutResult();
+  bool counting() const { return counting_; }
+  // Waits until every step given so far is done (tests).
+  void Wait();
+
+ private:
+  void Post(std::function<void(CountNoteKeeper&)> step);
+  void Run();
+
+  bool counting_ = false;
+  CountNoteKeeper keeper_;  // used by the writer's thread only
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void(CountNoteKeeper&)>> steps_;
+  bool busy_ = false, stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace measurement

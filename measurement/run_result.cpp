@@ -1,9 +1,12 @@
 #include "measurement/run_result.h"
 
+#include <thread>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -175,8 +178,13 @@ void CompleteRunResult(const RunInputs& in, const AlgorithmResult& result, const
   row.markers[3] = r.values.markers[7];
 }
 
+bool StoreRefusedAsBusy(CADOConn& conn) {
+  const int code = conn.Connection().LastErrorCode() & 0xff;
+  return code == 5 /* busy */ || code == 6 /* locked */;
+}
+
 void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers& h, XbQcState& xb, RunResult& r,
-                    const RunNotice& notice) {
+                    const RunNotice& notice, const StoreBusyRetry& busy) {
   const std::string stamp = r.testDate + " " + r.testTime;
   for (const std::string& line : r.logLines) WriteLog(line, stamp);
   // A count the library could not compute is kept all the same: its raw record, and a row whose
@@ -259,6 +267,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     r.row.keptInputs = KeptInputsText(kept);
   }
   r.save = SavePersonRow(conn, r.row, &r.saveError);
+  // Another program holds the store (a backup tool, a second program): its hold ends, and the
+  // counted sample is not given up meanwhile when the caller waits for it.
+  while (r.save == SaveStatus::Failed && busy && StoreRefusedAsBusy(conn) && busy())
+    r.save = SavePersonRow(conn, r.row, &r.saveError);
   std::string notPutBack;
   if (r.save == SaveStatus::Failed) {
     notPutBack = putBack();
@@ -305,7 +317,15 @@ RunStore::RunStore(const RunInputs& in, const HistogramBuffers& h, XbQcState x, 
 }
 
 void RunStore::Run(CADOConn& conn) {
-  StoreRunResult(conn, inputs, histograms, xb, *result, [this](const std::string& text) { notices.push_back(text); });
+  StoreRunResult(conn, inputs, histograms, xb, *result, [this](const std::string& text) { notices.push_back(text); },
+                 [this] {
+                   // Each try waits the engine's busy time-out; a refusal at once waits a little
+                   // here, so that the worker never spins.
+                   storeBusy.store(true, std::memory_order_release);
+                   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                   return true;
+                 });
+  storeBusy.store(false, std::memory_order_release);
 }
 
 RunResult PrepareRunResult(CADOConn& conn, RunInputs& in, HistogramBuffers& h) {

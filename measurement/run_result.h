@@ -2,6 +2,7 @@
 // Result processing of one finished sample, in order: final histograms, the library call, the
 // intake of values, the patient group and its ranges, marks and texts, the Person row, X-B QC
 // and the raw test data. The screen shows what comes back and hands the stored result on.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,8 +109,14 @@ void CompleteRunResult(const RunInputs& inputs, const AlgorithmResult& result, c
 // What the operator is told while a result is stored (a result that could not be saved) goes
 // to `notice`; NoticeHandOff by default.
 using RunNotice = std::function<void(const std::string& text)>;
+// Asked when the row was refused because another connection or program holds the store (busy or
+// locked): true to try the row again, false to give it up. Without one the refusal is final.
+using StoreBusyRetry = std::function<bool()>;
 void StoreRunResult(CADOConn& conn, const RunInputs& inputs, const HistogramBuffers& histograms, XbQcState& xb,
-                    RunResult& r, const RunNotice& notice = NoticeHandOff);
+                    RunResult& r, const RunNotice& notice = NoticeHandOff, const StoreBusyRetry& busy = {});
+// Whether the last refusal of `conn` is the store held by another (busy, locked): one that may
+// change, as opposed to a store that cannot be written (read-only, damaged, full).
+bool StoreRefusedAsBusy(CADOConn& conn);
 
 // A result's store, ready to run on a thread other than the screen's: its own copies of the run's
 // inputs (the HGB readings the inputs point at included), of the final histograms and of the
@@ -120,7 +127,9 @@ struct RunStore {
            std::unique_ptr<RunResult> result);
   RunStore(const RunStore&) = delete;
   RunStore& operator=(const RunStore&) = delete;
-  // StoreRunResult on `conn` (a connection of the calling thread).
+  // StoreRunResult on `conn` (a connection of the calling thread). A counted sample's row is not
+  // given up while the store is only held by another program: it is tried again until the store
+  // takes it or refuses it for good, `storeBusy` set meanwhile.
   void Run(CADOConn& conn);
 
   RunInputs inputs;
@@ -129,6 +138,8 @@ struct RunStore {
   XbQcState xb;
   std::unique_ptr<RunResult> result;
   std::vector<std::string> notices;
+  // The save waits for the store held by another program (read by the screen while it runs).
+  std::atomic<bool> storeBusy{false};
 };
 
 // The result made ready to be shown, nothing written yet: the library call, the context read

@@ -32,8 +32,9 @@ HeldNotice CountLostNotice(const std::string& sampleNo, int language) {
   return {CountLostText(sampleNo, language), CaptionText(1544, language) + sampleNo};
 }
 
-HeldNotice SaveOverdueNotice(const std::string& sampleNo, int language) {
-  return {SaveOverdueText(sampleNo, language), SaveOverdueMark(sampleNo, language)};
+HeldNotice SaveOverdueNotice(const std::string& sampleNo, int language, bool storeBusy) {
+  return {storeBusy ? StoreBusySaveText(sampleNo, language) : SaveOverdueText(sampleNo, language),
+          SaveOverdueMark(sampleNo, language)};
 }
 
 HeldNotice NotComputedNotice(int language) {

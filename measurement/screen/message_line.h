@@ -32,7 +32,7 @@ HeldNotice NotSavedNotice(const std::string& text, int language);
 HeldNotice CountLostNotice(const std::string& sampleNo, int language);
 // The notice of a result whose save has not ended in its time: the program's disk does not
 // answer, the sample is being saved. The save's end takes it back.
-HeldNotice SaveOverdueNotice(const std::string& sampleNo, int language);
+HeldNotice SaveOverdueNotice(const std::string& sampleNo, int language, bool storeBusy = false);
 // The notice of a sample without a result: the algorithm library could not be used.
 HeldNotice NotComputedNotice(int language);
 

@@ -11,6 +11,7 @@
 #include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/sequences/startup_sequence.h"
 #include "analyzer/serial_window_sink.h"
 #include "core/app_settings.h"
@@ -129,23 +130,25 @@ CSampleTest::~CSampleTest() {
   // The note of a count still running stays: the screen goes because the program ends (a
   // termination signal, the display gone, a timed run's end), and the next start names the
   // sample as after a kill. The operator's Exit has ended the note already.
-  SetHandOffEntry(HandOffKind::Print, nullptr);
   SetHistogramMessageHook({});
   SetZentilMessageHook({});
-  SetHandOffNotice({});
   SetNotPrintedTaker({});
   port_.reset();
-  CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
-  // The program ends while a result is being saved: the save is waited for, however long the
-  // disk takes (the board counted the sample, the count is kept), and what the screen held
-  // behind it is written. The note of the count stays; the next start finds its row.
+  // The program ends while a result is being saved, or after its save and before the screen took
+  // the save's end: the save is waited for, however long the disk takes (the board counted the
+  // sample, the count is kept), and the result is handed on here as the screen would have (the
+  // LIS send, the automatic print, the day's counters), then what the screen held behind it is
+  // written. The LIS and the print line end after the screens do: the send and the report go out.
   saver_.Wait();
   if (save_) {
-    if (heldReagents_) analyzer::Reagents().SetStore(reagentStore_);
+    HandOnSavedResult();
+    // The counters this screen writes when it is left: the program's end does not leave it.
     const DbErrorDiversion quiet = CountStoreErrors();
-    WriteHeldStores();
-    save_.reset();
+    db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   }
+  SetHandOffEntry(HandOffKind::Print, nullptr);
+  SetHandOffNotice({});
+  CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
   db_.Disconnect();
 }
 

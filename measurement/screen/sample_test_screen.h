@@ -144,6 +144,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool rinseDecided() const { return rinseDecided_; }
   // Waits for the reports handed to the print line (tests; the screen never waits for them).
   bool WaitForPrintJob(int64_t ms) { return FinishPrintJobs(ms); }
+  // Waits until the count's note is as the screen's steps so far left it (tests).
+  void WaitForCountNote() { countNote_.Wait(); }
   // The report of the current sample as it would be printed now.
   ReportSnapshot CurrentReportSnapshot() const;
   ReportSettings CurrentReportSettings() const;
@@ -238,6 +240,11 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // rest of the result's steps run here (FinishRunResult), then the store writes held meanwhile.
   void StartSave();
   void OnResultSaved();
+  // The save has ended: the result is handed on (the result's steps, the LIS send, the automatic
+  // print, the day's counters) and the writes held meanwhile are made. Run once, by whichever
+  // comes first: the worker's message, or the screen's end (the program's end, the display gone),
+  // which waits for the save and then hands the result on itself.
+  void HandOnSavedResult();
   void FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in);
   void SaveOverdue();
   // A store write of the screen's own: run now, or, while a save runs, held in order behind it
@@ -249,6 +256,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool RefusedWhileSaving(bool key);
   // The message line's warning is one of the save's own (a refusal, the overdue notice).
   bool IsSavingRefusal(const std::string& line, const std::string& sampleNo);
+  // What the overdue notice says holds the save: the disk, or the store held by another program.
+  std::string SaveWaitText(const std::string& sampleNo);
   // The end-of-test reply or the busy timer lets go of ResultPending: at once, or at the end of
   // the save that runs.
   void ReleaseResultPending();
@@ -344,7 +353,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int printJobs_ = 0;            // jobs started whose end has not arrived
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
-  bool reminderShown_ = false;   // the soak reminder's box stands over the screen
+  bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen
   PrintHintHolder printHint_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
   int dormancyTime_ = 0;
@@ -380,6 +389,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The save in hand: read by the worker until the saver says it is done, by nobody else.
   std::unique_ptr<RunStore> save_;
   bool saveTold_ = false;  // the overdue notice is held
+  bool saveToldBusy_ = false;  // ... and says that the store is held by another program
   // Store writes made while the save runs, in order (the screen's own connection, the reagent
   // account's store).
   std::vector<std::function<void()>> heldWrites_;
@@ -419,7 +429,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int64_t lastSendMs_ = 0;
   // The note of the count in progress beside the store: a result shown and then lost with the
   // program is named at the next start.
-  CountNoteKeeper countNote_;
+  // Written off the screen's thread, in order: the note's disk never holds the count's start.
+  CountNoteWriter countNote_;
   // Declared last, so destroyed first: its thread ends before the save it works on dies.
   ResultSaver saver_;
 };

@@ -254,8 +254,11 @@ void CSampleTest::OnIdleTick() {
   // Nor while the screen is being left: the port goes away before a wake-up could be read.
   if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
-  // Nor while the board may still be rinsing after a wake-up given up.
-  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_;
+  // Nor while the board may still be rinsing after a wake-up given up. Nor while a counted
+  // sample's save is pending: the stand-by would leave sample mode under what follows it (the
+  // soak reminder, the rinse after the count would go to a board in stand-by). The clock starts
+  // again at the save's end.
+  const bool idleOk = cycle_.ready() && noRinseRunning_ && !wakeGivenUp_ && save_ == nullptr;
   if (idleMs() < limit) {
     if (idleOk && !standBy_) {
       idleNow_ += 1000;

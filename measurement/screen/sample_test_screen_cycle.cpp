@@ -1,4 +1,5 @@
 // The test screen's side of the count cycle and its handling of the board's other reports.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -100,7 +101,7 @@ KeyDecision CSampleTest::OnKeyPress() {
   }
   // Nor does a press count under the soak reminder's box: it is refused and told, and the
   // operator presses again once the box is answered.
-  if (reminderShown_) {
+  if (soakReminderOpen_) {
     OnKeyRefused(KeyRefusal::NotReady);
     return KeyDecision::Ignore;
   }
@@ -221,7 +222,7 @@ void CSampleTest::ProcessRunResult(bool) {
 }
 
 void CSampleTest::StartSave() {
-  saveTold_ = false;
+  saveTold_ = saveToldBusy_ = false;
   apertureAfterSave_.clear();
   // The reagent account's bookings meanwhile (the end of test, a rinse) are held behind the save,
   // as the screen's own writes are: its store would wait for the save's disk on this thread.
@@ -242,29 +243,56 @@ void CSampleTest::StartSave() {
 }
 
 void CSampleTest::SaveOverdue() {
-  KillTimer(kSaveTimer);
-  if (!save_ || saveTold_) return;
+  if (!save_) {
+    KillTimer(kSaveTimer);
+    return;
+  }
+  // Told at the deadline, then looked at every second while the save waits: what holds it (a
+  // disk that does not answer, or the store held by another program) may change meanwhile.
+  const bool busy = save_->storeBusy.load(std::memory_order_acquire);
+  if (saveTold_ && busy == saveToldBusy_) return;
+  if (!saveTold_) SetTimer(kSaveTimer, 1000);
   saveTold_ = true;
+  saveToldBusy_ = busy;
   const std::string& sampleNo = save_->inputs.sampleNo;
-  const std::string text = SaveOverdueText(sampleNo, Language());
+  const std::string text = SaveWaitText(sampleNo);
   WriteLog(text);
   // A refusal shown meanwhile said less: the notice says it all, alone.
   if (IsSavingRefusal(warning_, sampleNo)) warning_.clear();
-  HoldNotice(SaveOverdueNotice(sampleNo, Language()));
+  HoldNotice(SaveOverdueNotice(sampleNo, Language(), busy));
+}
+
+std::string CSampleTest::SaveWaitText(const std::string& sampleNo) {
+  return saveToldBusy_ ? StoreBusySaveText(sampleNo, Language()) : SaveOverdueText(sampleNo, Language());
 }
 
 bool CSampleTest::IsSavingRefusal(const std::string& line, const std::string& sampleNo) {
   const int lang = Language();
   return !line.empty() && (line == SavingRefusalText(sampleNo, true, lang) ||
-                           line == SavingRefusalText(sampleNo, false, lang) || line == SaveOverdueText(sampleNo, lang));
+                           line == SavingRefusalText(sampleNo, false, lang) || line == SaveOverdueText(sampleNo, lang) ||
+                           line == StoreBusySaveText(sampleNo, lang));
 }
 
 void CSampleTest::OnResultSaved() {
   if (!save_ || !saver_.Done()) return;
   KillTimer(kSaveTimer);
+  const std::string sampleNo = save_->inputs.sampleNo;
+  HandOnSavedResult();
+  // The stand-by clock did not run while the result was being saved: it starts now.
+  RestartIdleClock();
+  // A refusal that said the sample was being saved is over.
+  if (IsSavingRefusal(warning_, sampleNo)) ShowWarning("");
+  if (!reportPrinting_) DecideAfterCount(false);
+  if (exitAfterSave_) {
+    exitAfterSave_ = false;
+    OnExit();
+  }
+}
+
+void CSampleTest::HandOnSavedResult() {
   std::unique_ptr<RunStore> save = std::move(save_);
+  if (!save) return;
   xb_ = std::move(save->xb);
-  const std::string sampleNo = save->inputs.sampleNo;
   // The reagent account writes to its own store again; what it booked meanwhile is written below
   // with the rest, in order.
   if (heldReagents_) {
@@ -276,30 +304,24 @@ void CSampleTest::OnResultSaved() {
     // What the save had to tell, as it would have told it on this thread.
     for (const std::string& text : save->notices) NoticeHandOff(text);
     FinishRunResult(std::move(save->result), save->inputs);
+    // What the end of test, taken while the save ran, left for after the result's steps (before
+    // the held writes, whose refusal is the later news).
+    if (!apertureAfterSave_.empty()) ShowWarning(std::exchange(apertureAfterSave_, std::string()));
     WriteHeldStores();
   }
   heldReagents_.reset();
-  // A refusal that said the sample was being saved is over.
-  if (IsSavingRefusal(warning_, sampleNo)) ShowWarning("");
   if (resultPendingReleased_) {
     resultPendingReleased_ = false;
     ResultPending = 0;
-  }
-  // What the end of test, taken while the save ran, left for after the result's steps.
-  if (!apertureAfterSave_.empty()) ShowWarning(std::exchange(apertureAfterSave_, std::string()));
-  if (!reportPrinting_) DecideAfterCount(false);
-  if (exitAfterSave_) {
-    exitAfterSave_ = false;
-    OnExit();
   }
 }
 
 void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in) {
   ++hasResult_;
-  if (r->Stored())
-    countNote_.Stored();
-  else
-    countNote_.NotStored();
+  // A result that was not stored keeps its note (the next start names it); a stored one's note
+  // goes once the result is handed on, below: a program that ends before that leaves the note,
+  // and the next start names the result stored and not handed on.
+  if (!r->Stored()) countNote_.NotStored();
   // The notice is in the message line already; the system log keeps why, as soon as the store
   // takes the row again (at the latest with the next result).
   storeNotice_ = r->Stored() ? HeldNotice{} : StoreNotWritableNotice(Language());
@@ -345,6 +367,7 @@ void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs&
       SampleReportSnapshot(CurrentSample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, normalLimits_,
                            SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
   HandOffResult(*r, printInstant_ != 0, isTransInstant_ != 0, Language(), sample);
+  if (r->Stored()) countNote_.Stored();
   // After each result the volumes are checked again (as they were when the result came: the
   // end of test may have booked its reagents while the result was being saved); counting is not
   // refused.
@@ -413,16 +436,31 @@ void CSampleTest::WriteHeldStores() {
   // One wait of the screen's limit for the writers' lock covers them all: each write alone would
   // wait it again while another thread's write holds the store on a disk that does not answer.
   // Given up, none is made (the lock tells it, as the writes would have).
-  const StoreWriteLock lock(db_);
-  if (!lock.Held()) return;
-  for (const std::function<void()>& write : writes) write();
+  // What the store refuses is told in the message line (and the log), where the operator looks,
+  // never only in the debug log: the count's diversion around this call would keep it there.
+  std::vector<std::string> refused;
+  {
+    const DbErrorDiversion collect([&refused](const std::string& text) {
+      if (std::find(refused.begin(), refused.end(), text) == refused.end()) refused.push_back(text);
+    });
+    const StoreWriteLock lock(db_);
+    if (lock.Held())
+      for (const std::function<void()>& write : writes) write();
+  }
+  if (refused.empty()) return;
+  std::string why;
+  for (const std::string& text : refused) why += (why.empty() ? "" : "; ") + text;
+  const std::string text = HeldWritesRefusedText(why, Language());
+  WriteLog(text);
+  ShowWarning(text);
 }
 
 bool CSampleTest::RefusedWhileSaving(bool key) {
   if (!save_) return false;
-  // Once the save is overdue the refusal tells what holds it: the disk.
+  // Every refused press is told in words of its own, also while the notice of what holds the save
+  // (the disk, the store held by another program) is shown beside it.
   const std::string& sampleNo = save_->inputs.sampleNo;
-  ShowWarning(saveTold_ ? SaveOverdueText(sampleNo, Language()) : SavingRefusalText(sampleNo, key, Language()));
+  ShowWarning(SavingRefusalText(sampleNo, key, Language()));
   return true;
 }
 
@@ -523,10 +561,16 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   if (rinseDecided_ || !countEnded_) return;
   rinseDecided_ = true;
   // At the count's end the reminder and the rinse each have their say; after the report the
-  // rinse waits for another time when the reminder was shown.
-  reminderShown_ = true;
-  const bool reminded = analyzer::CheckSoakAfterSample();
-  reminderShown_ = false;
+  // rinse waits for another time when the reminder was shown. The reminder is a box with no
+  // owner: a count key pressed while it stands starts nothing (and is told), and a decision
+  // reached again meanwhile finds the operator being reminded already and opens no second
+  // reminder inside the first.
+  bool reminded = soakReminderOpen_;
+  if (!reminded) {
+    soakReminderOpen_ = true;
+    reminded = analyzer::CheckSoakAfterSample();
+    soakReminderOpen_ = false;
+  }
   if (!fromReport || !reminded) AutoRinse();
 }
 

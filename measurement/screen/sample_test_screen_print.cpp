@@ -82,6 +82,13 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   const ReportSettings settings = CurrentReportSettings();
   const int printer = printer_;
   const sys::LocalTime now = sys::Clock::Now();
+  // The screen is gone (the program ends and the screen's end hands a saved result on): the
+  // report goes on the print line all the same, which the program's end waits for; no screen
+  // follows its progress.
+  if (!IsWindow())
+    return QueuePrintJob(ui::WindowHandle{}, [sample, settings, now, printer] {
+      PrintSampleReportJob(sample, settings, now, printer);
+    });
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
   UpdateButtons();

@@ -162,6 +162,24 @@ std::string SaveOverdueText(const std::string& n, int l) {
                     n);
 }
 
+std::string StoreBusySaveText(const std::string& n, int l) {
+  return WithNumber(PickText(l, "数据库被其他程序占用：样本 %s 正在等待保存",
+                             "The data store is in use by another program: sample %s waits to be saved",
+                             "Otro programa está usando la base de datos: la muestra %s espera a guardarse",
+                             "La base de données est utilisée par un autre programme\u00A0: l'échantillon %s attend d'être enregistré",
+                             "Сховище даних використовує інша програма: проба %s чекає на збереження"),
+                    n);
+}
+
+std::string HeldWritesRefusedText(const std::string& why, int l) {
+  return std::string(PickText(l, "保存期间的记录（浸泡计数、试剂用量、系统日志）未能写入：",
+                  "What was recorded during the save (soak count, reagent use, system log) could not be written: ",
+                  "Lo registrado durante el guardado (recuento de remojo, uso de reactivos, registro del sistema) no se pudo escribir: ",
+                  "Ce qui a été noté pendant l'enregistrement (comptage de trempage, réactifs, journal système) n'a pas pu être écrit\u00A0: ",
+                  "Записане під час збереження (лічильник замочування, витрата реагентів, системний журнал) не вдалося записати: ")) +
+         why;
+}
+
 std::string SaveOverdueMark(const std::string& n, int l) {
   return WithNumber(PickText(l, "正在保存样本 %s", "Saving sample %s", "Guardando la muestra %s",
                              "Enregistrement de l'échantillon %s", "Збереження проби %s"),

@@ -54,6 +54,12 @@ std::string TestScreenText(ScreenText which, int language);
 std::string CountLostText(const std::string& sampleNo, int language);
 // "The program's disk does not answer: sample 12 is being saved": a save overdue.
 std::string SaveOverdueText(const std::string& sampleNo, int language);
+// The same while the store is held by another program (a backup tool, a second program): the
+// save waits for it.
+std::string StoreBusySaveText(const std::string& sampleNo, int language);
+// The store refused the writes held behind a result's save (the end of test's soak count and
+// reagent booking, system log rows): they are not made; `why` is the store's own words.
+std::string HeldWritesRefusedText(const std::string& why, int language);
 // "Saving sample 12": the same notice's mark beside a warning.
 std::string SaveOverdueMark(const std::string& sampleNo, int language);
 // A count key press (`key`) or a button refused while sample 12 is being saved.

@@ -140,24 +140,36 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
     std::filesystem::remove(folder.file(kCountNoteFile));
     if (!c.note.empty()) folder.write(kCountNoteFile, c.note == " " ? "" : c.note);
     if (!c.rows.empty()) Exec(c.rows);
+    // The count's row stored with its note still there: the program ended between the save and
+    // the result's hand-off (the LIS send, the automatic print), which the system log names; no
+    // box, the row is there.
+    const bool unhanded = !c.named && !c.rows.empty();
+    const std::string logged = c.named || unhanded ? "1" : "0";
     const std::string text = Start();
     EXPECT_EQ(text, c.named ? c.text : "");
-    EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), logged);
     if (c.named) {
       EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
                 "2026-12-09 09:00:00|Sample test|" + c.text);
+    }
+    if (unhanded) {
+      const std::string when = c.note == kLateNote ? "2026-12-09 23:59:30" : "2026-12-09 08:15:30";
+      EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
+                "2026-12-09 09:00:00|Sample test|Sample 12 (count started " + when +
+                    "): its result is stored, but the program ended before it was sent to the LIS and printed; send "
+                    "or print it from the results");
     }
     // A named note stays until the operator has answered the test screen's box.
     EXPECT_EQ(NoteLeft(), c.named);
     // A start cut off before the box (a kill, the power): the next start names it again for
     // the box, and the log keeps its one row.
     EXPECT_EQ(Start(), c.named ? c.text : "");
-    EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), logged);
     // The box answered: nothing is left to name.
     LostCountSeen(folder.file(kCountNoteFile));
     EXPECT_FALSE(NoteLeft());
     EXPECT_EQ(Start(), "");
-    EXPECT_EQ(Scalar("select count(*) from SysLog"), c.named ? "1" : "0");
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), logged);
   }
 }
 

@@ -134,6 +134,9 @@ class WalkHost : public CountCycleHost {
     const bool acts = operation || name == "AA 90" || name == "AA 40" || name == "AA 54" || f[1] == 0xBB;
     if (acts && !givenUp_.empty()) Fail(name + " sent after " + givenUp_ + " was given up, before a reset");
     if (name == "AA FF") {
+      // An operation still unanswered when the reset goes out is given up with it: the screen
+      // names it (or its count's end) by the end of this event.
+      if (!unanswered_.empty() && WaitOfOperation(unanswered_) != CycleWait::SampleMode) resetFor_ = unanswered_;
       givenUp_.clear();
       unanswered_.clear();
     }
@@ -154,6 +157,7 @@ class WalkHost : public CountCycleHost {
     if (operation || name == "AA 90") {
       unanswered_ = name;
       toldSince_ = false;
+      namedSince_ = false;
     }
     if (before) before(f);
     for (auto& e : board.OnFrame(f, analyzer::CommandFrameValid(f)))
@@ -189,8 +193,14 @@ class WalkHost : public CountCycleHost {
   void OnTimeout() override {
     ++timeouts;
     Told("the time-out", true);
+    namedSince_ = true;
   }
-  void OnOperationGivenUp(CycleWait w) override { Told(WaitName(w), w != CycleWait::SampleMode); }
+  void OnOperationGivenUp(CycleWait w) override {
+    Told(WaitName(w), w != CycleWait::SampleMode);
+    // Which operation the screen names: the one given up, not another.
+    const std::string& named = unanswered_.empty() ? resetFor_ : unanswered_;
+    if (!named.empty() && w == WaitOfOperation(named)) namedSince_ = true;
+  }
   void OnNoAnswer(bool waiting) override {
     if (waiting) Told("the no-answer notice", false);
   }
@@ -202,12 +212,14 @@ class WalkHost : public CountCycleHost {
     boardUnknown_ = true;
     ++resetGiveUps;
     Told("the reset given up", false);
+    namedSince_ = true;
   }
   int refusals = 0;
   int resetGiveUps = 0;
   void OnCountAbandoned(bool finished) override {
     lost += finished ? 0 : 1;
     Told("the count abandoned", false);
+    namedSince_ = true;
   }
   void OnDiluentDispensed() override {
     ++dispenseEnds;
@@ -222,7 +234,7 @@ class WalkHost : public CountCycleHost {
     const uint8_t c = f.command();
     if (c == 0x61 || c == 0x63 || c == 0x90 || c == 0x91) {
       // The fault's box tells it; the screen resets the board itself.
-      toldSince_ = true;
+      toldSince_ = namedSince_ = true;
       cycle.SendCommand(analyzer::FrameClassCommand, analyzer::cmd::Reset);
     }
     else if (c != 0x60 && c != 0x62)
@@ -300,8 +312,16 @@ class WalkHost : public CountCycleHost {
   // After each event: an operation whose answer never came and that the cycle waits for no
   // longer was given up. It is told, and owes a reset (unless one went out already).
   void Judge() {
+    if (!resetFor_.empty()) {
+      if (!namedSince_) Fail(resetFor_ + " given up and reset without being named");
+      resetFor_.clear();
+    }
     if (unanswered_.empty() || cycle.openWait() == WaitOfOperation(unanswered_)) return;
     if (!toldSince_) Fail(unanswered_ + " given up without a word to the operator");
+    // A notice that the analyzer does not answer, or a key refused, says nothing of which
+    // operation was given up: a count's operation is named (or its count's end told).
+    else if (!namedSince_ && WaitOfOperation(unanswered_) != CycleWait::SampleMode)
+      Fail(unanswered_ + " given up without being named");
     givenUp_ = unanswered_;
     unanswered_.clear();
   }
@@ -326,6 +346,8 @@ class WalkHost : public CountCycleHost {
   std::string unanswered_;   // the last operation sent, its answer not yet delivered
   std::string givenUp_;      // an operation given up, no reset sent since
   bool toldSince_ = false;   // the screen was told something since that operation went out
+  bool namedSince_ = false;  // ... and what it was told named that operation (or the count's end)
+  std::string resetFor_;     // an operation given up with the reset sent in this event
 };
 
 // The command whose reply the walk disturbs, for each wait, and the frame kind of that reply.

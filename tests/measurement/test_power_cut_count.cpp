@@ -169,6 +169,9 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
   const sys::LocalTime restart{2026, 12, 9, 9, 15, 0, 0, 3};
   const std::string name =
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
+  const std::string unhanded =
+      "Sample 12 (count started 2026-12-09 08:15:30): its result is stored, but the program ended before it was sent "
+      "to the LIS and printed; send or print it from the results";
   struct Scenario {
     const char* name;
     bool earlierRow;  // sample 12 was counted at 07:40:00 already (the count updates its row)
@@ -207,6 +210,8 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
     };
     auto check = [&](const std::string& where, bool) {
       const std::string at = std::string(s.name) + ", " + where;
+      // The note outlived the cut: the count was cut before its hand-off was done.
+      const bool noteAtStart = std::filesystem::exists(note);
       sys::Clock::SetManualLocalTime(restart);
       std::string shown;
       {
@@ -237,7 +242,12 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
         EXPECT_TRUE(log.empty()) << at;
       } else if (row == whole) {
         EXPECT_EQ(shown, "") << at;
-        EXPECT_TRUE(log.empty()) << at;
+        // Stored, and cut before the result was handed on (its note was still there): the system
+        // log says that it was not sent or printed.
+        if (noteAtStart)
+          EXPECT_EQ(log, std::vector<std::string>{"09:15:00|" + unhanded}) << at;
+        else
+          EXPECT_TRUE(log.empty()) << at;
       } else {
         // No row of the count: the earlier result as it was, or none at all.
         EXPECT_EQ(row, earlier) << at;

@@ -73,6 +73,17 @@ TEST(QuestionLedger, EachFrameAnswersTheOldestQuestionItCanAnswer) {
     EXPECT_EQ(l.size(), 0u);
   }
   {
+    SCOPED_TRACE("a refusal (DD and the command's code) answers its own AA question, not another's");
+    QuestionLedger l;
+    l.Ask(Make(0xAA, 0x40, 0));
+    l.Ask(Make(0xAA, 0x90, 1));
+    EXPECT_EQ(Answer(l, Command(0xDD, 0x54)), "-");
+    EXPECT_EQ(Answer(l, Command(0xDD, 0x40)), "AA 40");
+    EXPECT_EQ(l.size(), 1u);
+    EXPECT_EQ(Answer(l, Command(0xAA, 0x90, 0xFF)), "AA 90");
+    EXPECT_EQ(l.size(), 0u);
+  }
+  {
     SCOPED_TRACE("an answer forgets what was asked before it and is still out; a status answer does not");
     QuestionLedger l;
     l.Ask(Make(0xAA, 0x01, 0));  // its acknowledgement still to come

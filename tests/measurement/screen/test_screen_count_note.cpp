@@ -54,8 +54,10 @@ TEST_F(ScreenCountNote, TheNoteLastsFromTheCountKeyToTheStoredResult) {
                             s.Advance(3100);
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
+                            screen.WaitForCountNote();  // the note is written off the screen's thread
                             during = Note();
                             counted = RunBoard(s, 15000, [&] { return screen.hasResult() > 0 && screen.ready(); });
+                            screen.WaitForCountNote();  // the note is written off the screen's thread
                             after = Note();
                             Leave(s, screen);
                           }));
@@ -79,10 +81,12 @@ TEST_F(ScreenCountNote, ACountThatTimesOutLeavesNoNote) {
                             sim.WithholdNext(0x01);
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
+                            screen.WaitForCountNote();  // the note is written off the screen's thread
                             during = Note();
                             s.Advance(120100);
                             ASSERT_TRUE(
                                 s.RunUntil([&] { return s.Text(IDC_MESSAGE) == "No.:1 | Test time out"; }, 3000));
+                            screen.WaitForCountNote();  // the note is written off the screen's thread
                             after = Note();
                             ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
                             Leave(s, screen);
@@ -111,6 +115,7 @@ TEST_F(ScreenCountNote, ACountCutOffByTheProgramsEndKeepsItsNoteForTheNextStart)
                                                   at.minute, at.second);
                               sim.PressCountKey();
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.ready(); }, 20000));
+                              screen.WaitForCountNote();  // the note is written off the screen's thread
                               during = Note();
                               ui::PostToUiThread([] { ui::PostQuitMessage(0); });
                               s.RunUntil([&] { return screen.IsEnded(); }, 3000);

@@ -143,6 +143,7 @@ TEST_F(ScreenSaveStall, TheScreenStaysLiveAndTellsTheDiskWhileASaveIsHeld) {
               shown[i] = s.Text(kValueIds[i]);
               marks[i] = s.Text(kMarkIds[i]);
             }
+            screen.WaitForCountNote();  // written off the screen's thread
             noteKept = fs::exists(File(kCountNoteFile));
             // Nothing that would see the result unstored, or leave the screen before it is stored.
             exitOff = !s.Enabled(IDC_EXIT);
@@ -246,6 +247,7 @@ TEST_F(ScreenSaveStall, TheScreenStaysLiveAndTellsTheDiskWhileASaveIsHeld) {
     EXPECT_EQ(index.substr(32, 32), day + " 2" + std::string(22, '\0'));
     EXPECT_EQ(data.substr(2560, 2560), data.substr(0, 2560));
     // The sample saved late has no note left and no lost-count row.
+    screen.WaitForCountNote();
     EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%not counted%'"), "0");
   }
@@ -281,7 +283,8 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
     take = letGo = true;
     cv.notify_all();
   };
-  bool held = false, endTaken = false, stored = false, answered = false, savedAfter = false;
+  bool held = false, endTaken = false, stored = false, answered = false, savedAfter = false, shownOnScreen = false;
+  std::string message;
   std::ptrdiff_t refused = -1;
   ClearRecentDbErrors();
   ASSERT_TRUE(d.RunScript(
@@ -329,6 +332,10 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
         refused = refusals();
         release();
         savedAfter = s.RunUntil([&] { return !screen.saving(); }, 20000);
+        // The writes given up are told where the operator looks, not only in the debug log.
+        const std::string told = HeldWritesRefusedText(StoreNotAnsweringText(), AppSettings.LanguageIndex);
+        shownOnScreen = s.RunUntil([&] { return s.Text(IDC_MESSAGE).find(told) != std::string::npos; }, 3000);
+        message = s.Text(IDC_MESSAGE);
         Leave(s, screen);
       }));
   release();
@@ -340,6 +347,7 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
   EXPECT_TRUE(answered);
   EXPECT_EQ(refused, 1) << "the screen's thread waited once for each held write";
   EXPECT_TRUE(savedAfter);
+  EXPECT_TRUE(shownOnScreen) << message;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,41 @@ TEST(RecursiveTimedLock, AWaitingThreadGetsItWhenItIsLetGoAndWhatItGuardsIsSeen)
   other.join();
   std::lock_guard<sys::RecursiveTimedLock> g(lock);
   EXPECT_EQ(guarded, 2);
+}
+
+// A thread that waits without a limit (lock()) is woken by the release itself: without the
+// release's wake-up it would wait for ever. The bound here only keeps such a fault from hanging the
+// suite: it fails instead (the lock is left to the stuck waiter, never destroyed under it).
+TEST(RecursiveTimedLock, AThreadWaitingWithoutALimitIsWokenByTheRelease) {
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "try_lock_for an hour" : "lock");
+    auto* lock = new sys::RecursiveTimedLock;
+    lock->lock();
+    auto waiting = std::make_shared<std::promise<void>>(), taken = std::make_shared<std::promise<void>>();
+    std::future<void> tookIt = taken->get_future(), isWaiting = waiting->get_future();
+    std::thread other([lock, timed, waiting, taken] {
+      waiting->set_value();
+      if (timed) {
+        if (!lock->try_lock_for(std::chrono::hours(1))) return;
+      } else {
+        lock->lock();
+      }
+      taken->set_value();
+      lock->unlock();
+    });
+    isWaiting.wait();
+    // Let the other thread reach its wait (had it not, it takes the lock free and proves nothing).
+    std::this_thread::sleep_for(milliseconds(50));
+    lock->unlock();
+    const bool woken = tookIt.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    EXPECT_TRUE(woken) << "the waiter was not woken by the release";
+    if (!woken) {
+      other.detach();
+      continue;
+    }
+    other.join();
+    delete lock;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,377 @@
+// What becomes of a counted sample whose save is held by a disk that does not answer, whatever
+// happens meanwhile on the test screen: the program's end, the stand-by time reached, a press of
+// the count key, Exit. With "send after each count" and the automatic print on, every stored
+// result reaches the LIS (the send hand-off's entry, where the LIS link takes it) and the paper
+// (the thermal printer's bytes) once, the day's counter counts it, and the system log names
+// nothing as lost.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analyzer/command_catalogue.h"
+#include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/soak_reminder.h"
+#include "counted_sample.h"
+#include "measurement/count_note.h"
+#include "measurement/result_save.h"
+#include "measurement/screen/sample_test_screen_texts.h"
+#include "platform/ui/app.h"
+#include "printing/print_line.h"
+#include "printing/thermal_printer.h"
+#include "core/ado_conn.h"
+#include "platform/db/connection.h"
+#include "tests/support/held_io.h"
+
+using namespace measurement;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t Count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// The paper: what the thermal printer was sent.
+class Paper : public ThermalOutput {
+ public:
+  size_t Send(const uint8_t* data, size_t len, int, bool* timedOut) override {
+    std::lock_guard<std::mutex> l(m_);
+    bytes_.append(reinterpret_cast<const char*>(data), len);
+    *timedOut = false;
+    return len;
+  }
+  std::string Bytes() {
+    std::lock_guard<std::mutex> l(m_);
+    return bytes_;
+  }
+
+ private:
+  std::mutex m_;
+  std::string bytes_;
+};
+
+// The bytes of one printed row.
+std::string RowBytes(const std::string& row) {
+  Paper r;
+  PrinterSetOutput(&r);
+  PrinterPrintText(row, 4, 1, 1);
+  PrinterSetOutput(nullptr);
+  return r.Bytes();
+}
+
+enum class Gap { ProgramEnd, StandByTime, CountKey, Exit };
+
+class HandOffTest : public CountedSampleTest {
+ protected:
+  void SetUp() override {
+    CountedSampleTest::SetUp();
+    Sql("delete from Person");
+    Sql("delete from SysLog");
+    Sql("update Statistic set SampleCountToday=0, SampleCountAll=0");
+    Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=3, IsTransInstant=1, DormancyTime=1");
+    PrinterSetOutput(&paper_);
+    SetSendHandOffEntry([this](const HandOffSnapshot& s) {
+      std::lock_guard<std::mutex> l(m_);
+      sent_.push_back(s.sampleNo);
+      return true;
+    });
+  }
+  void TearDown() override {
+    FinishPrintJobs(30000);
+    SetSendHandOffEntry(nullptr);
+    PrinterSetOutput(nullptr);
+    PrinterResetState();
+    CountedSampleTest::TearDown();
+  }
+  std::vector<std::string> Sent() {
+    std::lock_guard<std::mutex> l(m_);
+    return sent_;
+  }
+  static std::string NumberRow(int n) { return RowBytes("No.: " + std::to_string(n) + std::string(11, ' ') + "     "); }
+
+  Paper paper_;
+  std::mutex m_;
+  std::vector<std::string> sent_;
+};
+
+class ScreenHandOff : public HandOffTest, public ::testing::WithParamInterface<Gap> {};
+
+TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhileItsSaveIsHeld) {
+  {
+    const struct {
+      Gap gap;
+    } c{GetParam()};
+    auto screen = std::make_unique<CSampleTest>(nullptr);
+    int standBys = 0;
+    screen->SetStandByRunner([&] {
+      ++standBys;
+      return 0;
+    });
+    std::atomic<bool> gone{false};
+    bool held = false, savedWhileHeld = false, stillSaving = false, noStandBy = false, noLeave = false;
+    bool refusedTold = false, noStart = false, ended = false;
+    const int lang = AppSettings.LanguageIndex;
+    ASSERT_TRUE(d.RunScript(
+        [&] {
+          screen->DoModal();
+          // The screen ends on the screen's thread, as the main menu deletes it.
+          screen.reset();
+          gone = true;
+        },
+        [&](ui::TestDriver& s) {
+          CSampleTest& sc = *screen;
+          ASSERT_TRUE(WaitReady(s, sc));
+          s.Advance(3100);
+          ASSERT_TRUE(CountOne(s, sc));
+          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+          });
+          sim.PressCountKey();
+          held = disk.WaitHeld(30);
+          if (!held) return;
+          savedWhileHeld = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
+          const size_t from = sim.ReceivedCount();
+          switch (c.gap) {
+            case Gap::ProgramEnd:
+              // A termination signal, the display gone, a timed run's end: each quits the loop.
+              ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+              // The screen waits for the save at its end; the disk answers some time later.
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              disk.Release();
+              for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              ended = gone;
+              return;
+            case Gap::StandByTime:
+              // Well past the minute of stand-by, and its tick.
+              for (int i = 0; i < 8; ++i) s.Advance(10000);
+              s.RunUntil([] { return false; }, 300);
+              noStandBy = standBys == 0 && !sc.standBy();
+              noLeave = ReceivedTimes(from, "AA 91") == 0;
+              break;
+            case Gap::CountKey:
+              sim.PressCountKey();
+              refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
+              s.RunUntil([] { return false; }, 200);
+              noStart = ReceivedTimes(from, "AA 01") == 0;
+              break;
+            case Gap::Exit:
+              ForcePress(s, sc, IDC_EXIT);
+              refusedTold = s.RunUntil(
+                  [&] { return !sc.IsEnded() && s.Text(IDC_MESSAGE) == SavingRefusalText("2", false, lang); }, 3000);
+              break;
+          }
+          stillSaving = sc.saving();
+          disk.Release();
+          ASSERT_TRUE(s.RunUntil([&] { return !sc.saving(); }, 20000));
+          // Its report printed (Exit waits for it), and what follows the count decided.
+          ASSERT_TRUE(s.RunUntil([&] { return !sc.reportPrinting() && sc.rinseDecided(); }, 30000));
+          if (c.gap == Gap::StandByTime) {
+            // The idle clock starts at the save's end: a minute later the stand-by comes.
+            s.Advance(62000);
+            s.RunUntil([&] { return standBys == 1; }, 5000);
+            EXPECT_EQ(standBys, 1) << "the stand-by never came after the save";
+            // The board wakes (its answers in real time, the screen's wait on the program clock).
+            bool awake = false;
+            for (int i = 0; i < 60 && !awake; ++i) {
+              awake = s.RunUntil([&] { return !sc.standBy() && sc.ready() && sc.cycle().sampleMode(); }, 500);
+              if (!awake) s.Advance(1000);
+            }
+            ASSERT_TRUE(awake);
+          }
+          // Left by Exit; the screen is deleted once its run returns: only `gone` is looked at then.
+          s.Press(IDC_EXIT);
+          s.Advance(1600);
+          for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          ended = gone;
+        }));
+    if (screen && !gone) {
+      // The script failed before the screen's end: it is ended here (its save let go).
+      screen.reset();
+    }
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(savedWhileHeld);
+    EXPECT_TRUE(ended);
+    switch (c.gap) {
+      case Gap::ProgramEnd: break;
+      case Gap::StandByTime:
+        EXPECT_TRUE(stillSaving);
+        EXPECT_TRUE(noStandBy) << "the stand-by came while a result was being saved";
+        EXPECT_TRUE(noLeave);
+        break;
+      case Gap::CountKey:
+        EXPECT_TRUE(stillSaving);
+        EXPECT_TRUE(refusedTold);
+        EXPECT_TRUE(noStart);
+        break;
+      case Gap::Exit:
+        EXPECT_TRUE(stillSaving);
+        EXPECT_TRUE(refusedTold);
+        break;
+    }
+    ASSERT_TRUE(FinishPrintJobs(30000));
+    // Both samples stored, sent once each, printed once each, and counted.
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo in ('1','2') and TestDate='" + Today() + "'"), "2");
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"1", "2"}));
+    const std::string paper = paper_.Bytes();
+    EXPECT_EQ(Count(paper, NumberRow(1)), 1u);
+    EXPECT_EQ(Count(paper, NumberRow(2)), 1u);
+    EXPECT_EQ(Scalar("select SampleCountToday from Statistic"), "2");
+    // Nothing named lost or not handed on, and no note left for the next start.
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), "0") << Scalar("select group_concat(Result, ' | ') from SysLog");
+    EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ScreenHandOff,
+                         ::testing::Values(Gap::ProgramEnd, Gap::StandByTime, Gap::CountKey, Gap::Exit),
+                         [](const ::testing::TestParamInfo<Gap>& info) {
+                           switch (info.param) {
+                             case Gap::ProgramEnd: return std::string("ProgramEnd");
+                             case Gap::StandByTime: return std::string("StandByTime");
+                             case Gap::CountKey: return std::string("CountKey");
+                             case Gap::Exit: return std::string("Exit");
+                           }
+                           return std::string("Other");
+                         });
+
+}  // namespace
+
+namespace {
+
+using ScreenNoteDisk = CountedSampleTest;
+
+// The program's disk does not answer when the count key is pressed (no save runs): the count's
+// note waits for it off the screen's thread, and the count starts at the press. Once the disk
+// answers the note is written and, with the stored result, removed.
+TEST_F(ScreenNoteDisk, AKeyPressedWhileTheNotesDiskDoesNotAnswerStartsTheCountAtOnce) {
+  Sql("delete from Person");
+  CSampleTest screen(nullptr);
+  bool held = false, started = false, counted = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            const size_t from = sim.ReceivedCount();
+                            {
+                              support::HeldIo disk([](sys::IoOp, const std::string& path) {
+                                return path.find(kCountNoteFile) != std::string::npos;
+                              });
+                              sim.PressCountKey();
+                              held = disk.WaitHeld(30);
+                              if (!held) return;
+                              // The start goes out while the note's write is held.
+                              started = s.RunUntil([&] { return ReceivedSince(from, "AA 01"); }, 10000);
+                            }
+                            counted = s.RunUntil(
+                                [&] { return screen.hasResult() > 0 && !screen.saving() && screen.ready(); }, 20000);
+                            screen.WaitForCountNote();
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(started) << "the count's start waited for the note's disk";
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1'"), "1");
+  EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
+}
+
+}  // namespace
+
+namespace {
+
+using ScreenStoreHeld = HandOffTest;
+
+// Another program holds the store (a backup tool, a second program: its write lock for longer
+// than the engine's busy time-out) while sample 2 is saved. The save is not given up: the screen
+// says that the store is in use by another program (not that the disk does not answer), and once
+// the other lets go the row is stored, sent and printed.
+TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
+  db::Connection other;
+  ASSERT_TRUE(other.Open(DatabasePath()));
+  CSampleTest screen(nullptr);
+  bool savingWhileHeld = false, busyTold = false, notSavedShown = true, savedAfter = false;
+  std::string message;
+  const int lang = AppSettings.LanguageIndex;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            ASSERT_TRUE(CountOne(s, screen));
+                            ASSERT_TRUE(other.Begin());
+                            sim.PressCountKey();
+                            savingWhileHeld = s.RunUntil([&] { return screen.saving() && screen.ready(); }, 10000);
+                            // The engine's busy time-out passes (in real time) more than once; the
+                            // screen's notice follows what holds the save.
+                            for (int i = 0; i < 60 && !busyTold && screen.saving(); ++i) {
+                              s.Advance(1100);
+                              busyTold = s.RunUntil(
+                                  [&] { return s.Text(IDC_MESSAGE) == StoreBusySaveText("2", lang); }, 500);
+                            }
+                            message = s.Text(IDC_MESSAGE);
+                            notSavedShown = message.find(NotSavedText(lang)) != std::string::npos;
+                            other.Rollback();
+                            savedAfter = s.RunUntil([&] { return !screen.saving(); }, 30000);
+                            s.RunUntil([&] { return !screen.reportPrinting(); }, 30000);
+                            Leave(s, screen);
+                          }));
+  other.Close();
+  EXPECT_TRUE(savingWhileHeld);
+  EXPECT_TRUE(busyTold) << message;
+  EXPECT_FALSE(notSavedShown) << message;
+  EXPECT_TRUE(savedAfter);
+  ASSERT_TRUE(FinishPrintJobs(30000));
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo in ('1','2') and TestDate='" + Today() + "'"), "2");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"1", "2"}));
+  const std::string paper = paper_.Bytes();
+  EXPECT_EQ(Count(paper, NumberRow(1)), 1u);
+  EXPECT_EQ(Count(paper, NumberRow(2)), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using ScreenSoakReminder = CountedSampleTest;
+
+// Every count is one past the soak limit. The reminder after sample 1 is a box without an owner,
+// so the screen counts on while it is open: sample 2, counted meanwhile, opens no second reminder
+// inside the first (the decision after a count reached again while the first one's box is open).
+TEST_F(ScreenSoakReminder, ACountWhileTheReminderIsOpenOpensNoSecondOne) {
+  Sql("update SysSetting set DormancyTime=0, IsOpenSoakTips=1, SetSoakTimes=1, SetSoakDays=1000, "
+      "SoakDaysStartDate='2026-1-5 8:0:0', DeviceTestTimes=5, AutoCleanTime=0");
+  CSampleTest screen(nullptr);
+  const int lang = AppSettings.LanguageIndex;
+  std::string first;
+  bool secondCounted = false, oneLeftAfterAnswer = true;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            ASSERT_TRUE(CountOne(s, screen));
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 10000));
+                            first = s.MessageBoxText();
+                            // Sample 2 is counted under the open reminder.
+                            secondCounted = CountOne(s, screen) && screen.rinseDecided();
+                            s.RunUntil([] { return false; }, 300);
+                            // One answer closes every reminder there is.
+                            s.AnswerMessageBox(ui::IDOK);
+                            s.RunUntil([] { return false; }, 300);
+                            oneLeftAfterAnswer = s.MessageBox() != nullptr;
+                            for (int i = 0; i < 5 && s.MessageBox() != nullptr; ++i) s.AnswerMessageBox(ui::IDOK);
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(first, analyzer::SoakReminderText(lang));
+  EXPECT_TRUE(secondCounted);
+  EXPECT_FALSE(oneLeftAfterAnswer) << "a second soak reminder opened inside the first";
+}
+
+}  // namespace
