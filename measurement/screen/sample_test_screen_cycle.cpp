@@ -561,16 +561,12 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   if (rinseDecided_ || !countEnded_) return;
   rinseDecided_ = true;
   // At the count's end the reminder and the rinse each have their say; after the report the
-  // rinse waits for another time when the reminder was shown. The reminder is a box with no
-  // owner: a count key pressed while it stands starts nothing (and is told), and a decision
-  // reached again meanwhile finds the operator being reminded already and opens no second
-  // reminder inside the first.
-  bool reminded = soakReminderOpen_;
-  if (!reminded) {
-    soakReminderOpen_ = true;
-    reminded = analyzer::CheckSoakAfterSample();
-    soakReminderOpen_ = false;
-  }
+  // rinse waits for another time when the reminder was shown. While its box stands a count key
+  // press starts nothing (it is refused and told), so no count can end under it and reach this
+  // decision again to open a second reminder inside the first.
+  soakReminderOpen_ = true;
+  const bool reminded = analyzer::CheckSoakAfterSample();
+  soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }
 
