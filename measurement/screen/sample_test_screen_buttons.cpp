@@ -251,8 +251,10 @@ void CSampleTest::EndWakeWait() {
 
 void CSampleTest::OnIdleTick() {
   // While a question of the patient screen is open the analyzer is not sent to stand-by.
-  // Nor while the screen is being left: the port goes away before a wake-up could be read.
-  if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || measurement::DiscardBoardInput) return;
+  // Nor while the screen is being left: the port goes away before a wake-up could be read. Nor
+  // once a fault has stopped the board: its box (which the operator takes a while to answer)
+  // and the reset and leave after it come first.
+  if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || exitPending_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
   // Nor while the board may still be rinsing after a wake-up given up. Nor while a counted
   // sample's save is pending: the stand-by would leave sample mode under what follows it (the

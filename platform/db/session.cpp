@@ -15,18 +15,25 @@ int StatementCache::SchemaVersion(sqlite3* db) {
 
 int StatementCache::Take(sqlite3* db, std::string_view sql, sqlite3_stmt** out, size_t* tail) {
   *out = nullptr;
-  if (!kept_.empty()) {
-    const int now = SchemaVersion(db);
-    if (now < 0 || now != schema_) {
-      Clear();
-    } else {
-      for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-        if (it->sql != sql) continue;
-        *out = it->st;
-        if (tail) *tail = it->tail;
-        kept_.erase(it);
-        return SQLITE_OK;
-      }
+  const int now = SchemaVersion(db);
+  if (now < 0 || now != schema_) {
+    Clear();
+    // The connection's own reading of the schema may be older than the file's too: a connection
+    // kept open while another one changed a table (an upgrade, a table rebuilt) would prepare
+    // against the tables as they were ("select *" taking their old columns). A read of the schema
+    // table checks the file's schema cookie and makes the connection read the schema again.
+    sqlite3_stmt* look = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 0", -1, &look, nullptr) == SQLITE_OK && look)
+      sqlite3_step(look);
+    sqlite3_finalize(look);
+    schema_ = SchemaVersion(db);
+  } else {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->sql != sql) continue;
+      *out = it->st;
+      if (tail) *tail = it->tail;
+      kept_.erase(it);
+      return SQLITE_OK;
     }
   }
   const char* rest = nullptr;

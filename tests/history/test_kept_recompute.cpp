@@ -293,7 +293,9 @@ TEST_F(KeptRecomputeTest, TheViewShowsNoNumberWithoutTheLibraryAndComputesTheRow
   }
 
   // With the library: the view computes the row on opening and shows what it stored, which is
-  // what a normal count of the same input stores.
+  // what a normal count of the same input stores (counted at the same time: the taps above moved
+  // the clock on, as an operator's taps take their time).
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
   counts.Count("13", support::BuiltZentilPath());
   boxes.clear();
   std::string shown[20];

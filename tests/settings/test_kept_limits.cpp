@@ -56,6 +56,9 @@ TEST_F(KeptLimitsTest, EveryWayTheLimitsChangeIsReadByTheNextCount) {
       {"the store replaced by another file",
        [&] {
          const std::string store = DatabasePath();
+         // As a tool that replaces the file does it right: the log folded into the file and
+         // emptied first, so that the copy holds every row and no log of the old file is left.
+         Sql("pragma wal_checkpoint(TRUNCATE)");
          fs::copy_file(store, store + ".new");
          db::Connection c;
          ASSERT_TRUE(c.Open(store + ".new"));

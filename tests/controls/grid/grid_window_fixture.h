@@ -123,6 +123,9 @@ class GridWindowTest : public ::testing::Test {
     e.ctrl = ctrl;
     e.clicks = clicks;
     e.button = button;
+    // An operator presses what has been on the screen long enough to be seen: a press on a
+    // window that came just now (the grid, an editor it opened) would not be delivered.
+    if (kind == ui::InputEvent::Kind::MouseDown && clicks == 1) d.WaitUntilPressable(e.pt);
     ui::InjectInput(e);
     d.Settle();
   }

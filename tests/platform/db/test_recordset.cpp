@@ -419,4 +419,33 @@ TEST_F(RecordsetTest, ColumnsAddedAfterOpeningDoNotShiftFields) {
   EXPECT_EQ(fresh->FieldName(5), "Extra");
 }
 
+// A connection kept open takes a table as it is now, also when another connection changed it
+// since this one last read its schema: the column added there is in its next "select *", whole
+// or held as a keyset, and a table rebuilt there with fewer columns shows only those.
+TEST_F(RecordsetTest, AConnectionKeptOpenTakesATableAsAnotherConnectionLeftIt) {
+  for (const char* query : {"select * from Person", "select * from Person order by SampleNo"}) {
+    SCOPED_TRACE(query);
+    auto before = c.OpenRecordset(query);
+    const int columns = before->FieldCount();
+    before->Close();
+    db::Connection other;
+    ASSERT_TRUE(other.Open(dir.File("t.db")));
+    ASSERT_TRUE(other.Execute(std::string("alter table Person add column Added") + std::to_string(columns) + " TEXT"));
+    auto after = c.OpenRecordset(query);
+    ASSERT_EQ(after->FieldCount(), columns + 1);
+    EXPECT_EQ(after->FieldName(columns), "Added" + std::to_string(columns));
+    after->Close();
+    ASSERT_TRUE(other.Execute("create table P2 as select SampleNo, Name from Person"));
+    ASSERT_TRUE(other.Execute("drop table Person"));
+    ASSERT_TRUE(other.Execute("alter table P2 rename to Person"));
+    auto rebuilt = c.OpenRecordset(query);
+    EXPECT_EQ(rebuilt->FieldCount(), 2);
+    EXPECT_EQ(rebuilt->FieldName(1), "Name");
+    rebuilt->Close();
+    ASSERT_TRUE(other.Execute("drop table Person"));
+    ASSERT_TRUE(other.Execute("create table Person(SampleNo TEXT, Name TEXT, A, B, C)"));
+    other.Close();
+  }
+}
+
 }  // namespace
