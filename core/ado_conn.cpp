@@ -169,6 +169,8 @@ bool RunStoreEndWork(std::function<void()> work, int64_t limitMs) {
   }, limitMs);
 }
 
+void ForgetThreadStoreConnection() { t_kept.Drop(); }
+
 bool CloseStoreWithin(int64_t limitMs) {
   std::shared_ptr<db::Connection> last = std::move(t_kept.conn);
   t_kept.conn.reset();

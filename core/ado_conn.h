@@ -88,6 +88,10 @@ bool RunStoreEndWork(std::function<void()> work, int64_t limitMs);
 // store and removes the log and its index. From the screen's thread, after every other thread
 // that used the store has ended.
 bool CloseStoreWithin(int64_t limitMs);
+// Lets go of the calling thread's kept connection as the end of a process does: nothing is folded
+// in or removed (what was committed stays in the log for the next opener). For tests that play a
+// power cut or a kill inside one process.
+void ForgetThreadStoreConnection();
 // Waits for the end's threads left running (tests, once their disk answers); true when there
 // were any.
 bool JoinStoreEndThreads();

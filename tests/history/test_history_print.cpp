@@ -86,6 +86,8 @@ class HistoryPrintTest : public StoreTest {
       screen.Grid().ComputeCellRect(0, col, &r);
       p = screen.Grid().ClientToScreen(ui::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     });
+    // An operator taps what has been on the screen long enough to be seen.
+    s.WaitUntilPressable(p);
     for (auto kind : {ui::InputEvent::Kind::MouseMove, ui::InputEvent::Kind::MouseDown, ui::InputEvent::Kind::MouseUp}) {
       ui::InputEvent e;
       e.kind = kind;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ado_conn.h"
+
 namespace fs = std::filesystem;
 
 namespace support {
@@ -141,6 +143,8 @@ void EachPowerCut(const std::vector<std::string>& folders, const std::function<v
   {
     PowerCut listing(folders);
     const bool ok = action();
+    // The cut ends the program: no connection of it outlives the cut.
+    ForgetThreadStoreConnection();
     steps = listing.Steps();
     if (std::getenv("QUORVEX_POWER_CUT_STEPS"))
       for (const IoStep& st : steps) std::fprintf(stderr, "step %s %s\n", IoOpName(st.op), st.path.c_str());
@@ -148,12 +152,15 @@ void EachPowerCut(const std::vector<std::string>& folders, const std::function<v
     check("a cut after the last step", ok);
   }
   for (size_t k = 0; k < steps.size(); ++k) {
+    // What the check read through the kept connection is not the next run's program.
+    ForgetThreadStoreConnection();
     reset();
     bool ok = false;
     {
       PowerCut cut(folders);
       cut.CutAt(k);
       ok = action();
+      ForgetThreadStoreConnection();
       cut.Restore();
     }
     check("a cut at step " + std::to_string(k) + " (" + IoOpName(steps[k].op) + " of " + steps[k].path + ")", ok);
