@@ -644,6 +644,8 @@ TEST_F(TouchWalk, LogOnNormalRangeLjFileRunAndSearchByTouchAlone) {
     const auto keyboard = KeyboardBox();
     for (const Pt& p : boxes)
       ASSERT_FALSE(keyboard && keyboard->Holds(p)) << "the on-screen keyboard covers a parameter's check box";
+    // The choice has just come on the screen: the operator looks before the first tap.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Click(boxes);
   }
   ASSERT_TRUE(Tap(at::kParamOk, "the parameter choice's OK"));
