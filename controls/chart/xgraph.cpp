@@ -171,6 +171,17 @@ void CXGraph::Layout(draw::DC& dc) {
   for (int i = 0; i < GetXAxisCount(); ++i) fit(*m_xAxes[i], i, true);
   for (int i = 0; i < GetYAxisCount(); ++i) fit(*m_yAxes[i], i, false);
 
+  // The measures below depend only on what the frame's key holds.
+  const bool keepable = CanKeepFrame(dc);
+  const FrameKey key = keepable ? FrameKeyNow(dc) : FrameKey{};
+  if (!(keepable && m_layoutKept && key == m_layoutKey)) MeasureLayout(dc);
+  m_layoutKept = keepable;
+  m_layoutKey = key;
+  for (auto& a : m_xAxes) a->SetPixelRange(m_plot.left, m_plot.right - 1);
+  for (auto& a : m_yAxes) a->SetPixelRange(m_plot.bottom - 1, m_plot.top);
+}
+
+void CXGraph::MeasureLayout(draw::DC& dc) {
   int saved = dc.SaveDC();
   dc.SelectFont(ChartFont());
   draw::TextMetrics tm = dc.GetTextMetrics();
@@ -190,8 +201,67 @@ void CXGraph::Layout(draw::DC& dc) {
   int bottom = m_rect.bottom - (tm.height + std::max(0, xa.GetTickSize()) + 4);
   m_plot = draw::Rect(left, top, right, bottom);
   if (m_plot.IsEmpty()) m_plot = draw::Rect();
-  for (auto& a : m_xAxes) a->SetPixelRange(m_plot.left, m_plot.right - 1);
-  for (auto& a : m_yAxes) a->SetPixelRange(m_plot.bottom - 1, m_plot.top);
+}
+
+bool CXGraph::CanKeepFrame(draw::DC& dc) {
+  return dc.GetMapMode() == draw::MapMode::Text && !dc.Info().printer && dc.Info().surfaceScale == 1.0;
+}
+
+CXGraph::FrameKey CXGraph::FrameKeyNow(draw::DC& dc) const {
+  auto axis = [](const CXGraphAxis& a) {
+    FrameAxis f;
+    f.min = a.GetMin();
+    f.max = a.GetMax();
+    f.step = a.GetStep();
+    f.label = a.GetLabel();
+    f.format = a.GetDisplayFmt();
+    f.tickSize = a.GetTickSize();
+    f.grid = a.GetShowGrid();
+    f.gridStyle = a.GetGridStyle();
+    f.gridColor = a.GetGridColor();
+    return f;
+  };
+  FrameKey k;
+  k.rect = m_rect;
+  k.back = m_backColor;
+  k.inner = m_innerColor;
+  k.graph = m_graphColor;
+  k.x = axis(*m_xAxes[0]);
+  k.y = axis(*m_yAxes[0]);
+  k.smooth = dc.SetTextSmoothing(true);
+  dc.SetTextSmoothing(k.smooth);
+  k.dpiX = dc.Info().dpiX;
+  k.dpiY = dc.Info().dpiY;
+  return k;
+}
+
+void CXGraph::DrawFrame(draw::DC& dc) {
+  dc.FillSolidRect(m_rect, m_backColor);
+  if (m_plot.IsEmpty()) return;
+  dc.FillSolidRect(m_plot, m_innerColor);
+  DrawGrid(dc);
+  DrawAxes(dc);
+}
+
+void CXGraph::DrawGrid(draw::DC& dc) {
+  CXGraphAxis& xa = *m_xAxes[0];
+  CXGraphAxis& ya = *m_yAxes[0];
+  if (xa.GetShowGrid()) {
+    dc.SelectPen(draw::Pen(PenStyleOf(xa.GetGridStyle()), 1, xa.GetGridColor()));
+    for (double v : xa.GetTicks()) {
+      int x = xa.ValueToPixel(v);
+      dc.MoveTo(x, m_plot.top);
+      dc.LineTo(x, m_plot.bottom);
+    }
+  }
+  if (ya.GetShowGrid()) {
+    dc.SelectPen(draw::Pen(PenStyleOf(ya.GetGridStyle()), 1, ya.GetGridColor()));
+    for (double v : ya.GetTicks()) {
+      int y = ya.ValueToPixel(v);
+      dc.MoveTo(m_plot.left, y);
+      dc.LineTo(m_plot.right, y);
+    }
+  }
 }
 
 void CXGraph::Draw(draw::DC* dcp) {
@@ -200,32 +270,37 @@ void CXGraph::Draw(draw::DC* dcp) {
   Layout(dc);
   int saved = dc.SaveDC();
   dc.IntersectClipRect(m_rect);
-  dc.FillSolidRect(m_rect, m_backColor);
-  if (!m_plot.IsEmpty()) {
-    dc.FillSolidRect(m_plot, m_innerColor);
-    // Grid lines behind the curves.
-    CXGraphAxis& xa = *m_xAxes[0];
-    CXGraphAxis& ya = *m_yAxes[0];
-    if (xa.GetShowGrid()) {
-      dc.SelectPen(draw::Pen(PenStyleOf(xa.GetGridStyle()), 1, xa.GetGridColor()));
-      for (double v : xa.GetTicks()) {
-        int x = xa.ValueToPixel(v);
-        dc.MoveTo(x, m_plot.top);
-        dc.LineTo(x, m_plot.bottom);
-      }
+  if (CanKeepFrame(dc)) {
+    // The frame as a picture, drawn again only when what it shows changed; then what lies over
+    // the plot.
+    const FrameKey key = FrameKeyNow(dc);
+    if (!m_frameKept || !(key == m_frameKey) || m_frame.IsNull()) {
+      m_frame = draw::Bitmap::Create(m_rect.Width(), m_rect.Height(), m_backColor);
+      draw::DC layer(m_frame);
+      layer.SetTextSmoothing(key.smooth);
+      layer.SetWindowOrg(m_rect.left, m_rect.top);
+      DrawFrame(layer);
+      layer.Flush();
+      m_frameKey = key;
+      m_frameKept = true;
     }
-    if (ya.GetShowGrid()) {
-      dc.SelectPen(draw::Pen(PenStyleOf(ya.GetGridStyle()), 1, ya.GetGridColor()));
-      for (double v : ya.GetTicks()) {
-        int y = ya.ValueToPixel(v);
-        dc.MoveTo(m_plot.left, y);
-        dc.LineTo(m_plot.right, y);
-      }
+    dc.BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), m_frame, 0, 0);
+    if (!m_plot.IsEmpty()) {
+      for (auto& s : m_curves) s->Draw(&dc);
+      DrawMarkers(dc);
+      DrawLegend(dc);
     }
-    for (auto& s : m_curves) s->Draw(&dc);
-    DrawMarkers(dc);
-    DrawAxes(dc);
-    DrawLegend(dc);
+  } else {
+    // A page: drawn whole, in the order of its layers.
+    dc.FillSolidRect(m_rect, m_backColor);
+    if (!m_plot.IsEmpty()) {
+      dc.FillSolidRect(m_plot, m_innerColor);
+      DrawGrid(dc);
+      for (auto& s : m_curves) s->Draw(&dc);
+      DrawMarkers(dc);
+      DrawAxes(dc);
+      DrawLegend(dc);
+    }
   }
   dc.RestoreDC(saved);
 }

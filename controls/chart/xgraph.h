@@ -103,6 +103,45 @@ class CXGraph : public CXGraphObject {
   void DrawAxes(draw::DC& dc);
   void DrawMarkers(draw::DC& dc);
   void DrawLegend(draw::DC& dc);
+  // The frame: the back and plot fills, the grid and the axes with their ticks and labels;
+  // everything of the chart but the curves, markers and legend, which lie over the plot.
+  void DrawFrame(draw::DC& dc);
+  void DrawGrid(draw::DC& dc);
+  // Takes the measures of the tick labels that place the plot in the rectangle.
+  void MeasureLayout(draw::DC& dc);
+
+  // What the frame and the layout's measures depend on. The frame is drawn once into a picture
+  // and copied on each draw while its key holds (a chart on a screen shows a new curve at each
+  // count over the same axes); a change of size, colour, range, tick, label (language, unit) or
+  // text smoothing draws it anew. Kept only for a screen's or a bitmap's pixels (text mapping
+  // mode, not a printer), which the copy reproduces exactly: the axes lie outside the plot and
+  // every curve, marker and legend is clipped to it, so what is drawn after the frame never met
+  // it.
+  struct FrameAxis {
+    double min = 0, max = 0, step = 0;
+    std::string label, format;
+    int tickSize = 0;
+    bool grid = false;
+    unsigned gridStyle = 0;
+    draw::Color gridColor = 0;
+    bool operator==(const FrameAxis&) const = default;
+  };
+  struct FrameKey {
+    draw::Rect rect;
+    draw::Color back = 0, inner = 0, graph = 0;
+    FrameAxis x, y;
+    bool smooth = true;
+    int dpiX = 0, dpiY = 0;
+    bool operator==(const FrameKey&) const = default;
+  };
+  FrameKey FrameKeyNow(draw::DC& dc) const;
+  static bool CanKeepFrame(draw::DC& dc);
+  draw::Bitmap m_frame;
+  FrameKey m_frameKey;
+  bool m_frameKept = false;
+  // The layout's measures were taken for this key on a DC whose frame may be kept.
+  FrameKey m_layoutKey;
+  bool m_layoutKept = false;
 
   std::vector<std::unique_ptr<CXGraphDataSerie>> m_curves;
   std::vector<std::unique_ptr<CXGraphAxis>> m_xAxes, m_yAxes;

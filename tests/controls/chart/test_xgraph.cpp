@@ -2,7 +2,11 @@
 // selects and the arrow keys step within bounds, and a picture checked where it matters.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "controls/chart/xgraph.h"
@@ -217,6 +221,98 @@ TEST(ChartPicture, WbcHistogramWithMarkers) {
   EXPECT_EQ(w.bmp.GetPixel(w.MarkerX(2) + 1, mid), kGold);
   EXPECT_NE(w.bmp.GetPixel(w.MarkerX(1) + 1, mid), kMarkerColor);
   EXPECT_NE(w.bmp.GetPixel(w.MarkerX(1) + 4, mid), kMarkerColor);
+}
+
+// The first pixel where two pictures of one size differ, as "x,y", or "" when they are alike.
+std::string FirstDifference(const draw::Bitmap& a, const draw::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return "size";
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.GetPixel(x, y) != b.GetPixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+// The chart drawn whole, in the order of its layers, as on a page: a DC that says it is a
+// printer, at the bitmap's own pixels.
+draw::Bitmap DrawnAsAPage(CXGraph& chart, int width, int height) {
+  draw::Bitmap page = draw::Bitmap::Create(width, height, RGB(255, 0, 255));
+  draw::DeviceInfo info;
+  info.width = width;
+  info.height = height;
+  info.printer = true;
+  draw::DC dc(cairo_surface_reference(page.Surface()), info);  // the DC takes the reference given
+  chart.Draw(&dc);
+  dc.Flush();
+  return page;
+}
+
+TEST(ChartPicture, KeptFrameDrawsWhatTheWholeDrawingDraws) {
+  WbcChart w;
+  w.chart.SelectXAxisMarker(1);
+  w.Paint();
+  w.Paint();  // the second time from the kept frame
+  WbcChart page;
+  page.chart.SelectXAxisMarker(1);
+  EXPECT_EQ(FirstDifference(w.bmp, DrawnAsAPage(page.chart, w.bmp.Width(), w.bmp.Height())), "");
+}
+
+// Each change of what the frame shows draws it anew: the chart drawn before the change and
+// again after it shows what a chart that never drew before shows with the change.
+TEST(ChartPicture, KeptFrameFollowsEveryChangeOfWhatItShows) {
+  struct Case {
+    const char* what;
+    std::function<void(WbcChart&)> change;
+  };
+  const Case cases[] = {
+      {"x range", [](WbcChart& c) { c.chart.GetXAxis(0).SetCurrentRange(0, 250, 50); }},
+      {"y range", [](WbcChart& c) { c.chart.GetYAxis(0).SetCurrentRange(0, 512, 10); }},
+      {"x label (unit, language)", [](WbcChart& c) { c.chart.GetXAxis(0).SetLabel("um3"); }},
+      {"y label", [](WbcChart& c) { c.chart.GetYAxis(0).SetLabel("count"); }},
+      {"tick format", [](WbcChart& c) { c.chart.GetXAxis(0).SetDisplayFmt("%.1f"); }},
+      {"tick size", [](WbcChart& c) { c.chart.GetXAxis(0).SetTickSize(9); }},
+      {"grid", [](WbcChart& c) { c.chart.GetYAxis(0).SetShowGrid(true); }},
+      {"grid colour", [](WbcChart& c) {
+         c.chart.GetXAxis(0).SetShowGrid(true);
+         c.chart.GetXAxis(0).SetGridColor(RGB(0, 200, 0));
+       }},
+      {"inner colour", [](WbcChart& c) { c.chart.SetInnerColor(RGB(10, 30, 90)); }},
+      {"back colour", [](WbcChart& c) { c.chart.SetBackColor(RGB(200, 220, 200)); }},
+      {"axis colour", [](WbcChart& c) { c.chart.SetGraphColor(RGB(200, 0, 0)); }},
+      {"size", [](WbcChart& c) { c.chart.SetRect(draw::Rect(0, 0, 260, 140)); }},
+      {"place", [](WbcChart& c) { c.chart.SetRect(draw::Rect(20, 10, 300, 160)); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WbcChart kept;
+    kept.Paint();
+    const draw::Bitmap before = kept.bmp.Clone();
+    k.change(kept);
+    kept.bmp = draw::Bitmap::Create(kept.bmp.Width(), kept.bmp.Height(), RGB(255, 0, 255));
+    kept.Paint();
+    WbcChart fresh;
+    k.change(fresh);
+    fresh.Paint();
+    EXPECT_NE(FirstDifference(fresh.bmp, before), "") << "the change shows nothing";
+    EXPECT_EQ(FirstDifference(kept.bmp, fresh.bmp), "");
+  }
+  // Text drawn without smoothing (as on a monochrome bitmap's DC) is the DC's, not the frame's.
+  WbcChart kept;
+  kept.Paint();
+  kept.bmp = draw::Bitmap::Create(kept.bmp.Width(), kept.bmp.Height(), RGB(255, 0, 255));
+  {
+    draw::DC dc(kept.bmp);
+    dc.SetTextSmoothing(false);
+    kept.chart.Draw(&dc);
+    dc.Flush();
+  }
+  WbcChart fresh;
+  {
+    draw::DC dc(fresh.bmp);
+    dc.SetTextSmoothing(false);
+    fresh.chart.Draw(&dc);
+    dc.Flush();
+  }
+  EXPECT_EQ(FirstDifference(kept.bmp, fresh.bmp), "");
 }
 
 TEST(ChartPicture, EmptyOrTinyRectanglesDrawSafely) {
