@@ -211,12 +211,14 @@ void CADOConn::Connect() {
   if (!ok) ReportDbError(error);
 }
 
-RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) {
+RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) { return OpenRecordset(sql, {}); }
+
+RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql, const std::vector<db::Value>& params) {
   std::string error;
   // A fresh recordset each time: a caller still holding the previous pointer keeps its own.
   recordset_ = std::make_shared<db::Recordset>();
   if (connection_->IsOpen() || OpenConnection(&error)) {
-    if (!recordset_->Open(*connection_, sql)) {
+    if (!recordset_->Open(*connection_, sql, params)) {
       error = recordset_->LastError();
       if (error.empty()) error = "Cannot open: " + sql;
     }

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/db_errors.h"
 #include "platform/db/connection.h"
@@ -130,6 +131,9 @@ class CADOConn {
   // own recordset pointer. It is never null: after a failure (reported) it points to a
   // recordset that is not open, whose reads give Null and whose moves fail.
   RecordsetPtr& OpenRecordset(const std::string& sql);
+  // The same with values bound to the text's parameters ?1, ?2, ... (db::Recordset::Open): a
+  // query run at every count is parsed once for the thread's connection.
+  RecordsetPtr& OpenRecordset(const std::string& sql, const std::vector<db::Value>& params);
 
   // Runs an SQL text, connecting first when needed. 1 on success, 0 after a (reported) failure.
   int Execute(const std::string& sql);

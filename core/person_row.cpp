@@ -39,7 +39,11 @@ std::string DeletePersonSql(const std::string& sampleNo, const std::string& test
 }
 
 bool OpenPersonRow(CADOConn& conn, const std::string& sampleNo, const std::string& testDate, bool* opened) {
-  RecordsetPtr& rs = conn.OpenRecordset(SelectPersonSql(sampleNo, testDate));
+  // The key as values of one text, which the connection keeps prepared: a count reads its
+  // sample's row without parsing a query over the table's columns again. The values are made
+  // safe as the key's SQL text makes them, so that they meet the rows as that text does.
+  RecordsetPtr& rs = conn.OpenRecordset("Select * from Person where SampleNo=?1 and TestDate=?2",
+                                        {db::Value(SqlSafeText(sampleNo)), db::Value(SqlSafeText(testDate))});
   const bool open = conn.RecordsetOpen();
   if (opened) *opened = open;
   return open && HasRows(*rs);

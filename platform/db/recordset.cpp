@@ -136,13 +136,15 @@ struct Recordset::Impl {
   }
 
   // Tries to hold the query as a keyset. False (with nothing changed) when it cannot be.
-  bool TryKeyset(std::string_view text, std::string* engineError) {
+  bool TryKeyset(std::string_view text, const std::vector<Value>& params, std::string* engineError) {
     const SingleTableSelect shape = MatchSingleTableSelect(text);
     if (!shape.matches) return false;
     sqlite3* h = db();
     CachedStatement keyQuery;
     const std::string keySql = "SELECT rowid FROM " + shape.table + (shape.rest.empty() ? "" : " ") + shape.rest;
     if (keyQuery.Prepare(*session, keySql) != SQLITE_OK || !keyQuery.st) return false;
+    for (size_t i = 0; i < params.size(); ++i)
+      if (Bind(keyQuery.st, static_cast<int>(i + 1), params[i]) != SQLITE_OK) return false;
     CachedStatement rowQuery;
     const std::string rowSql = "SELECT " + shape.columns + " FROM " + shape.table + " WHERE rowid=?1";
     if (rowQuery.Prepare(*session, rowSql) != SQLITE_OK || !rowQuery.st) return false;
@@ -249,7 +251,9 @@ Recordset& Recordset::operator=(Recordset&& other) noexcept {
   return *this;
 }
 
-bool Recordset::Open(Connection& connection, std::string_view sql) {
+bool Recordset::Open(Connection& connection, std::string_view sql) { return Open(connection, sql, {}); }
+
+bool Recordset::Open(Connection& connection, std::string_view sql, const std::vector<Value>& params) {
   if (!impl_) impl_ = std::make_unique<Impl>();
   Impl& m = *impl_;
   m.Reset();
@@ -271,10 +275,13 @@ bool Recordset::Open(Connection& connection, std::string_view sql) {
   if (query.Prepare(*m.session, m.sql, &tail) != SQLITE_OK) return fail(sqlite3_errmsg(h), sqlite3_extended_errcode(h));
   if (!query.st) return fail("the query is empty", SQLITE_MISUSE);
   if (!IsBlankSql(std::string_view(m.sql).substr(tail))) return fail("a recordset opens one statement only", SQLITE_MISUSE);
+  for (size_t i = 0; i < params.size(); ++i)
+    if (Bind(query.st, static_cast<int>(i + 1), params[i]) != SQLITE_OK)
+      return fail(sqlite3_errmsg(h), sqlite3_extended_errcode(h));
   m.SetNames(query.st);
 
   std::string engineError;
-  if (m.TryKeyset(m.sql, &engineError)) {
+  if (m.TryKeyset(m.sql, params, &engineError)) {
     if (!engineError.empty()) return fail(engineError, sqlite3_extended_errcode(h));
   } else {
     int rc;

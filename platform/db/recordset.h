@@ -55,6 +55,10 @@ class Recordset {
   // Opens the query on the connection (closing what this recordset held). On failure the
   // recordset is closed and LastError() (and the connection's) holds the engine's text.
   bool Open(Connection& connection, std::string_view sql);
+  // The same with `params` bound to the text's parameters (?1, ?2, ... in order): a query the
+  // program runs again and again with other values (a sample's row) is parsed once and then
+  // taken from the connection's prepared statements.
+  bool Open(Connection& connection, std::string_view sql, const std::vector<Value>& params);
   // Closes; assigned fields that were not written are dropped. Closing twice does nothing.
   void Close();
   bool IsOpen() const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/person_row.h"
 #include "program_folder.h"
 
@@ -95,6 +96,41 @@ TEST(PersonRow, PatientColumnsAreReadOnceWithNullsLeftEmpty) {
   EXPECT_EQ(inserted.Checker, "");
   EXPECT_EQ(inserted.Age, 0);
   EXPECT_EQ(inserted.ReferValue, "General");
+}
+
+// The row is read by one query kept prepared on the thread's connection: what it reads is the
+// store as it stands at each read, whoever changed it since (another program changing the row,
+// or rebuilding the table with its columns in another order), and a key with an apostrophe
+// meets the row that the key's SQL text wrote.
+TEST(PersonRow, KeptQueryReadsTheRowAsItStandsAtEachRead) {
+  TempProgramFolder folder;
+  RawExec("create table Person (SampleNo TEXT, TestDate TEXT, Name TEXT, ReferValue TEXT)");
+  CADOConn conn;
+  ASSERT_EQ(conn.Execute("insert into Person values('" + SqlSafeText("7'") + "','2026-12-09','Ann','Adult male')"), 1);
+  RawExec("insert into Person values('7','2026-12-09','Other','Child')");
+  PersonPatient p = ReadPersonPatient(conn, "7'", "2026-12-09");
+  ASSERT_TRUE(p.found);
+  EXPECT_EQ(p.Name, "Ann");
+  EXPECT_EQ(p.ReferValue, "Adult male");
+
+  RawExec("update Person set Name='Bea', ReferValue='Adult female' where SampleNo='7\u2018'");
+  p = ReadPersonPatient(conn, "7'", "2026-12-09");
+  EXPECT_EQ(p.Name, "Bea");
+  EXPECT_EQ(p.ReferValue, "Adult female");
+
+  RawExec("create table Person2 (Name TEXT, ReferValue TEXT, TestDate TEXT, SampleNo TEXT);"
+          "insert into Person2 select Name, ReferValue, TestDate, SampleNo from Person; drop table Person;"
+          "alter table Person2 rename to Person");
+  p = ReadPersonPatient(conn, "7'", "2026-12-09");
+  ASSERT_TRUE(p.found);
+  EXPECT_EQ(p.Name, "Bea");
+  EXPECT_EQ(p.ReferValue, "Adult female");
+  EXPECT_EQ(ReadPersonPatient(conn, "7", "2026-12-09").Name, "Other");
+
+  RawExec("delete from Person where Name='Bea'");
+  EXPECT_FALSE(ReadPersonPatient(conn, "7'", "2026-12-09").found);
+  EXPECT_FALSE(PersonRowExists(conn, "7'", "2026-12-09"));
+  EXPECT_TRUE(PersonRowExists(conn, "7", "2026-12-09"));
 }
 
 }  // namespace

@@ -448,4 +448,44 @@ TEST_F(RecordsetTest, AConnectionKeptOpenTakesATableAsAnotherConnectionLeftIt) {
   }
 }
 
+// Values bound to a query's parameters: the query opened again with other values (as a count
+// reads its sample's row) finds the rows those values name, held as a keyset where the query
+// allows it, and a value that has no parameter fails the open.
+TEST_F(RecordsetTest, ValuesBoundToTheParametersPickTheRows) {
+  struct Case {
+    const char* sql;
+    std::vector<Value> params;
+    std::vector<std::string> rows;
+    bool keyset;
+  } cases[] = {
+      {"SELECT * FROM Person WHERE SampleNo=?1 AND TestDate=?2", {Value("3"), Value("2026-01-03")}, {"3"}, true},
+      {"SELECT * FROM Person WHERE SampleNo=?1 AND TestDate=?2", {Value("3"), Value("2026-01-04")}, {}, true},
+      {"SELECT * FROM Person WHERE SampleNo=?1 AND TestDate=?2", {Value("4"), Value("2026-01-04")}, {"4"}, true},
+      {"SELECT * FROM Person WHERE Kind=?1 ORDER BY SampleNo", {Value(1)}, {"3", "4"}, true},
+      {"SELECT SampleNo, count(*) FROM Person WHERE WBC>?1 GROUP BY SampleNo ORDER BY SampleNo", {Value(5.0)},
+       {"3", "4"}, false},
+  };
+  for (const Case& k : cases) {
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(c, k.sql, k.params)) << k.sql << ": " << rs.LastError();
+    EXPECT_EQ(rs.IsKeyset(), k.keyset) << k.sql;
+    EXPECT_EQ(All(rs), k.rows) << k.sql;
+  }
+  // A row found by values can be changed through the recordset, as one found by literal text.
+  {
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(c, "SELECT * FROM Person WHERE SampleNo=?1", {Value("2")}));
+    ASSERT_FALSE(rs.IsEOF());
+    rs.SetField("Name", Value("Zz"));
+    ASSERT_TRUE(rs.Update()) << rs.LastError();
+  }
+  auto named = c.OpenRecordset("SELECT Name FROM Person WHERE SampleNo='2'");
+  EXPECT_EQ(named->Field("Name").AsText(), "Zz");
+
+  db::Recordset extra;
+  EXPECT_FALSE(extra.Open(c, "SELECT * FROM Person WHERE SampleNo=?1", {Value("1"), Value("2")}));
+  EXPECT_FALSE(extra.IsOpen());
+  EXPECT_FALSE(extra.LastError().empty());
+}
+
 }  // namespace
