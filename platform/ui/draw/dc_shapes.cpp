@@ -3,6 +3,7 @@
 // through Cairo paths without anti-aliasing.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -78,6 +79,30 @@ struct ShapeOps {
     const int x1 = b.x + d.devOrigin.x, y1 = b.y + d.devOrigin.y;
     const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
     const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+    if (style.pat.empty() && d.st.rop2 == Rop2::CopyPen && (y == y1 || x == x1) && !(x == x1 && y == y1)) {
+      // A solid rule copied onto the surface sets each of its pixels once, whatever the clip's
+      // rectangles: it is set span by span within them, so that a long rule across a box of
+      // which a small part is repainted costs that part only.
+      int lo = x == x1 ? y : x, hi = x == x1 ? y1 : x1;
+      const int step = lo < hi ? 1 : -1;
+      if (!withEnd) hi -= step;
+      if (lo > hi) std::swap(lo, hi);
+      const uint32_t ink = ToPixel(d.Ink(on));
+      for (const Rect& r : d.EffectiveClip()) {
+        if (y == y1) {
+          if (y < r.top || y >= r.bottom) continue;
+          uint32_t* row = d.Row(y);
+          for (int i = std::max(lo, r.left), e = std::min(hi, r.right - 1); i <= e; ++i) row[i] = ApplyRop2(Rop2::CopyPen, ink, row[i]);
+        } else {
+          if (x < r.left || x >= r.right) continue;
+          for (int i = std::max(lo, r.top), e = std::min(hi, r.bottom - 1); i <= e; ++i) {
+            uint32_t* px = d.Row(i) + x;
+            *px = ApplyRop2(Rop2::CopyPen, ink, *px);
+          }
+        }
+      }
+      return;
+    }
     int err = dx + dy;
     while (true) {
       const bool last = x == x1 && y == y1;

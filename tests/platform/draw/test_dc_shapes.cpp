@@ -118,6 +118,60 @@ TEST(DcLines, LineExcludesItsEndPoint) {
   }
 }
 
+// Rules within a clip of several rectangles (overlapping, as a window's visible parts may be),
+// through a device origin: exactly the pixels of the rule that lie in the clip are set, once.
+// The pixels expected are worked out here from the rule's ends and the clip, pixel by pixel.
+TEST(DcLines, RulesWithinAClipOfSeveralRectangles) {
+  const std::vector<Rect> clip = {Rect(10, 10, 30, 30), Rect(25, 5, 50, 20), Rect(60, 0, 61, 100)};
+  struct Case {
+    Point from, to;
+    bool polylineEnd;  // drawn as the last segment of a figure closed on itself: its end too
+  } cases[] = {
+      {{0, 12}, {99, 12}, false}, {{99, 15}, {0, 15}, false}, {{20, 0}, {20, 99}, false},
+      {{27, 99}, {27, 0}, false}, {{60, 3}, {60, 40}, false}, {{0, 40}, {99, 40}, false},
+      {{28, 12}, {29, 12}, false}, {{29, 11}, {29, 11}, false},
+  };
+  const Point origin(3, 2);
+  for (const Case& k : cases) {
+    Canvas c(110, 110);
+    c.dc.SetDeviceOrigin(origin.x, origin.y);
+    c.dc.SetDeviceClip(clip);
+    c.dc.SelectPen(Pen::Solid(kRed));
+    c.dc.MoveTo(k.from.x, k.from.y);
+    c.dc.LineTo(k.to.x, k.to.y);
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 110; ++x) {
+        const int lx = x - origin.x, ly = y - origin.y;
+        const bool onRule = (k.from.y == k.to.y && ly == k.from.y && lx >= std::min(k.from.x, k.to.x) &&
+                             lx <= std::max(k.from.x, k.to.x) && lx != k.to.x) ||
+                            (k.from.x == k.to.x && k.from.y != k.to.y && lx == k.from.x &&
+                             ly >= std::min(k.from.y, k.to.y) && ly <= std::max(k.from.y, k.to.y) && ly != k.to.y);
+        bool inClip = false;
+        for (const Rect& r : clip) inClip = inClip || r.Contains(Point(x, y));
+        ASSERT_EQ(c.At(x, y), onRule && inClip ? kRed : kWhite)
+            << "rule " << k.from.x << "," << k.from.y << " to " << k.to.x << "," << k.to.y << " at " << x << "," << y;
+      }
+  }
+  // A closed figure draws its last corner too; a dashed rule keeps its pattern across the clip.
+  Canvas c(110, 110);
+  c.dc.SetDeviceClip(clip);
+  c.dc.SelectPen(Pen::Solid(kBlue));
+  c.dc.Rectangle(12, 12, 28, 28);
+  EXPECT_EQ(c.At(27, 27), kBlue);
+  EXPECT_EQ(c.At(12, 12), kBlue);
+  EXPECT_EQ(c.CountNot(kWhite), 4 * 15);
+  Canvas dashed(110, 110);
+  dashed.dc.SetDeviceClip({Rect(0, 0, 110, 10), Rect(0, 20, 110, 30)});
+  dashed.dc.SetBkMode(BkMode::Transparent);
+  dashed.dc.SelectPen(Pen(PenStyle::Dash, 1, kBlack));
+  dashed.dc.MoveTo(5, 0);
+  dashed.dc.LineTo(5, 30);
+  // On 0-17 and 24-29 (18 on, 6 off): 0-9 and 24-29 lie in the clip.
+  EXPECT_EQ(dashed.CountNot(kWhite), 10 + 6);
+  EXPECT_EQ(dashed.At(5, 24), kBlack);
+  EXPECT_EQ(dashed.At(5, 22), kWhite);
+}
+
 TEST(DcLines, PenStylesMakeTheirPatterns) {
   struct Case {
     PenStyle style;
