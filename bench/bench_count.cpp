@@ -23,7 +23,10 @@
 // composed frame; in a window, the changed rectangles copied into the window's surface and handed
 // to the X server);
 // bench/README.md says what else the program's own figure in a window holds that this one leaves
-// out. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150).
+// out. After the full store's counts, the count's parts on the screen's thread are timed one by
+// one as the count runs them (MeasurePartsOnce), so that each part's figure stands beside the
+// whole; bench/count_against_previous.sh runs a previous release's bench_count alongside.
+// QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -45,6 +48,9 @@
 #include "large_store.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/file_io.h"
+#include "measurement/run_result.h"
+#include "measurement/screen/graph_view.h"
+#include "core/person_row.h"
 
 namespace {
 
@@ -68,6 +74,14 @@ struct Figure {
 };
 Figure gFigures[2];  // empty store, full store
 
+// The parts of a count on the screen's thread, each run as the count runs it, on the full store
+// after its counts (see MeasureParts).
+struct Parts {
+  std::vector<double> contextMs, patientMs, fittingMs, labelsMs, chartsMs, presentMs;
+  size_t rounds = 0;
+};
+Parts gParts;
+
 int CountsPerStore() {
   const char* v = std::getenv("QUORVEX_BENCH_COUNTS");
   const int n = v ? std::atoi(v) : 0;
@@ -78,6 +92,55 @@ double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
   return v[i];
+}
+
+// One round of a count's parts, on the screen's thread, each as the count runs it and timed by
+// itself: the result's context read from the store (and of it the sample's row), the value
+// labels' fitting of new texts (which shapes them) and their repaint with the text drawn, the
+// three histograms repainted with new curves, and the present of each repaint, which is taken
+// off the repaint's figure and counted apart. New texts and curves each round, as each count's.
+void MeasurePartsOnce(measurement::CSampleTest& screen, const std::string& sampleNo, int round, Parts* parts) {
+  using Ms = std::chrono::duration<double, std::milli>;
+  {
+    CADOConn conn;
+    Clock::time_point t0 = Clock::now();
+    const measurement::RunContext ctx = measurement::LoadRunContext(conn, sampleNo, sys::Clock::Now(), 1);
+    parts->contextMs.push_back(Ms(Clock::now() - t0).count());
+    t0 = Clock::now();
+    const PersonPatient p = ReadPersonPatient(conn, sampleNo, ctx.testDate);
+    parts->patientMs.push_back(Ms(Clock::now() - t0).count());
+    benchmark::DoNotOptimize(p.found);
+  }
+  ui::Window* labels[20];
+  for (int i = 0; i < 20; ++i) labels[i] = screen.GetDlgItem(measurement::kValueIds[i]);
+  double fitting = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto* label = dynamic_cast<ui::Static*>(labels[i]);
+    if (!label) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 1.0 + 0.37 * i + 0.0131 * round);
+    label->SetWindowText(text);
+    std::unique_ptr<draw::DC> dc = label->GetDC();
+    const Clock::time_point t0 = Clock::now();
+    benchmark::DoNotOptimize(label->OwnTextFont(*dc));
+    fitting += Ms(Clock::now() - t0).count();
+  }
+  parts->fittingMs.push_back(fitting);
+  Clock::time_point t0 = Clock::now();
+  screen.UpdateWindow();
+  double present = static_cast<double>(ui::LastPresentNs()) / 1e6;
+  parts->labelsMs.push_back(Ms(Clock::now() - t0).count() - present);
+  unsigned char heights[256];
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < 256; ++i) heights[i] = static_cast<unsigned char>((i * (7 + c) + round * 13) % 200);
+    const int id = c == 0 ? measurement::IDC_WBC_GRAPH : c == 1 ? measurement::IDC_RBC_GRAPH : measurement::IDC_PLT_GRAPH;
+    if (auto* g = dynamic_cast<measurement::CGraphView*>(screen.GetDlgItem(id))) g->SetHistogram(c, heights, 0);
+  }
+  t0 = Clock::now();
+  screen.UpdateWindow();
+  const double chartsPresent = static_cast<double>(ui::LastPresentNs()) / 1e6;
+  parts->chartsMs.push_back(Ms(Clock::now() - t0).count() - chartsPresent);
+  parts->presentMs.push_back(present + chartsPresent);
 }
 
 // The program's side: the UI thread with the test screen, running the main loop until told to
@@ -114,6 +177,11 @@ class Program {
     if (!cv_.wait_for(lk, limit, [&] { return stored_; })) return false;
     *t = times_;
     return true;
+  }
+  // Times the parts of a count on the screen as it stands after the counts (MeasurePartsOnce).
+  void MeasureParts(int rounds, const std::string& sampleNo, Parts* parts) {
+    for (int r = 0; r < rounds; ++r) ui::RunOnUiThread([&] { MeasurePartsOnce(*screen_, sampleNo, r, parts); });
+    parts->rounds = static_cast<size_t>(rounds);
   }
   // The last result was stored (asked on the UI thread).
   bool LastStored() {
@@ -293,6 +361,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     board.Write(temperature);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (full && !times.empty()) program.MeasureParts(CountsPerStore(), std::to_string(results), &gParts);
   program.Stop();
   pty.Close();
   std::error_code ec;
@@ -326,6 +395,19 @@ BENCHMARK(BM_CountLastByteToScreen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(CountsPerStore());
 
+// The parts' medians on one line ("<part> median <ms> ms", separated by "; "), which
+// bench/count_against_previous.sh reads beside the count's figures.
+void PrintParts(const Parts& p) {
+  if (p.contextMs.empty()) return;
+  const char* display = std::getenv("DISPLAY") ? "window" : "offscreen";
+  std::printf("Count, its parts on the screen's thread (store of 50,000 results with raw files, %s, %zu rounds): "
+              "context read median %.3f ms; patient row median %.3f ms; label fitting median %.3f ms; "
+              "value labels repainted median %.3f ms; histograms repainted median %.3f ms; present median %.3f ms\n",
+              display, p.rounds, Percentile(p.contextMs, 0.5), Percentile(p.patientMs, 0.5), Percentile(p.fittingMs, 0.5),
+              Percentile(p.labelsMs, 0.5), Percentile(p.chartsMs, 0.5), Percentile(p.presentMs, 0.5));
+  std::printf("Count, the algorithm's part: bench_zentil (a count's end through the program's binding)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,5 +431,6 @@ int main(int argc, char** argv) {
                 "the count's bytes take %.1f ms on the line\n",
                 names[i], f.storedMedianMs, f.storedP90Ms, f.flushMedianMs, f.serialMs);
   }
+  PrintParts(gParts);
   return 0;
 }
