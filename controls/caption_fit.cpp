@@ -99,17 +99,32 @@ bool Fits(draw::DC& dc, const std::string& text, const draw::Font& font, const u
   const int saved = dc.SaveDC();
   dc.SelectFont(font);
   bool fits = true;
+  bool decided = false;
+  // A text without line breaks is laid out on one line unless a word-wrapped one breaks.
+  const bool breaks = text.find_first_of("\r\n") != std::string::npos;
+  // One line fits a room as high as the font's cell; the rounding of the line's ascent and
+  // descent may make it a pixel taller than that.
+  auto lineFits = [&](const ui::Rect& line) {
+    return line.Width() <= room.Width() && (line.Height() <= room.Height() || std::abs(font.height) <= room.Height());
+  };
   if (layout & draw::kDtWordBreak) {
     const std::vector<std::string> words = UnbrokenRuns(text, chineseRunsWhole);
     const unsigned one = draw::kDtSingleLine | (layout & draw::kDtNoPrefix);
-    for (size_t i = 0; fits && i < words.size(); ++i)
-      if (Measure(dc, words[i], room.Width(), one).Width() > room.Width()) fits = false;
+    for (size_t i = 0; fits && i < words.size(); ++i) {
+      const ui::Rect word = Measure(dc, words[i], room.Width(), one);
+      if (word.Width() > room.Width()) fits = false;
+      // A text that is one run (a value, a number) is laid out as that run on one line: what
+      // decides its fit is its width and the line's height, measured once.
+      if (fits && words.size() == 1 && !breaks && words[0] == text) {
+        fits = lineFits(word);
+        decided = true;
+      }
+    }
   }
-  if (fits) {
+  if (fits && !decided) {
     const ui::Rect block = Measure(dc, text, room.Width(), layout);
-    // One line fits a room as high as the font's cell; the rounding of the line's ascent and
-    // descent may make it a pixel taller than that.
-    const bool oneLine = block.Height() == Measure(dc, "X", room.Width(), draw::kDtSingleLine).Height();
+    const bool oneLine = (!breaks && !(layout & draw::kDtWordBreak)) ||
+                         block.Height() == Measure(dc, "X", room.Width(), draw::kDtSingleLine).Height();
     fits = block.Width() <= room.Width() &&
            (block.Height() <= room.Height() || (oneLine && std::abs(font.height) <= room.Height()));
   }

@@ -80,4 +80,45 @@ TEST(TextFitsRuns, ATextFitsWhenEachOfItsRunsAndItsWrappedBlockFit) {
   EXPECT_FALSE(CaptionFits(dc, "稀释液", kArial13, twoThirds));
 }
 
+// A value (one run, one line) fits by its width and the line's height alone, in a word-wrapped
+// label, a one-line label and a label that does not wrap alike: at its width it fits, a pixel
+// narrower it does not; a room lower than the line but as high as the font's cell takes it, a
+// lower one does not. A mnemonic's '&' is not counted in the width unless the label draws it.
+TEST(TextFitsRuns, AValueFitsByItsWidthAndTheLinesHeight) {
+  // A font of 13-pixel characters, whose line is taller than its cell.
+  const draw::Font kValueFont("Arial", -13);
+  draw::Bitmap scratch = draw::Bitmap::Create(4, 4, draw::kWhite);
+  draw::DC dc(scratch);
+  ui::Rect one(0, 0, 1000, 0);
+  dc.SelectFont(kValueFont);
+  dc.DrawText("X", &one, draw::kDtSingleLine | draw::kDtCalcRect);
+  const int line = one.Height();
+  ASSERT_GT(line, 13) << "the rule for a room between the font's cell and the line needs a line taller than 13 px";
+  const int value = OneLineWidth(dc, "123.45", kValueFont);
+  const int prefixed = OneLineWidth(dc, "AB", kValueFont);  // "A&B" as drawn with its mnemonic
+  ui::Rect drawn(0, 0, 1000, 0);  // and as drawn with the '&'
+  dc.DrawText("A&B", &drawn, draw::kDtSingleLine | draw::kDtNoPrefix | draw::kDtCalcRect);
+  const int literal = drawn.Width();
+  ASSERT_LT(prefixed, literal);
+  for (const unsigned format : {kWrapped, unsigned{draw::kDtSingleLine}, unsigned{draw::kDtExpandTabs}}) {
+    const struct {
+      const char* name;
+      std::string text;
+      unsigned extra;
+      ui::Rect room;
+      bool fits;
+    } cases[] = {
+        {"its width", "123.45", 0, ui::Rect(0, 0, value, line), true},
+        {"a pixel narrower", "123.45", 0, ui::Rect(0, 0, value - 1, 3 * line), false},
+        {"as high as the font", "123.45", 0, ui::Rect(0, 0, value, 13), true},
+        {"lower than the font", "123.45", 0, ui::Rect(0, 0, value, 12), false},
+        {"mnemonic, its width", "A&B", 0, ui::Rect(0, 0, prefixed, line), true},
+        {"mnemonic drawn, that width", "A&B", draw::kDtNoPrefix, ui::Rect(0, 0, prefixed, line), false},
+        {"mnemonic drawn, its width", "A&B", draw::kDtNoPrefix, ui::Rect(0, 0, literal, line), true},
+    };
+    for (const auto& c : cases)
+      EXPECT_EQ(TextFits(dc, c.text, kValueFont, c.room, format | c.extra), c.fits) << c.name << ", format " << format;
+  }
+}
+
 }  // namespace
