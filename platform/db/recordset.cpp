@@ -142,12 +142,13 @@ struct Recordset::Impl {
     sqlite3* h = db();
     CachedStatement keyQuery;
     const std::string keySql = "SELECT rowid FROM " + shape.table + (shape.rest.empty() ? "" : " ") + shape.rest;
-    if (keyQuery.Prepare(*session, keySql) != SQLITE_OK || !keyQuery.st) return false;
+    // The open has just looked at the schema for its query.
+    if (keyQuery.Prepare(*session, keySql, nullptr, true) != SQLITE_OK || !keyQuery.st) return false;
     for (size_t i = 0; i < params.size(); ++i)
       if (Bind(keyQuery.st, static_cast<int>(i + 1), params[i]) != SQLITE_OK) return false;
     CachedStatement rowQuery;
     const std::string rowSql = "SELECT " + shape.columns + " FROM " + shape.table + " WHERE rowid=?1";
-    if (rowQuery.Prepare(*session, rowSql) != SQLITE_OK || !rowQuery.st) return false;
+    if (rowQuery.Prepare(*session, rowSql, nullptr, true) != SQLITE_OK || !rowQuery.st) return false;
     if (sqlite3_column_count(rowQuery.st) != static_cast<int>(names.size())) return false;
     std::vector<int64_t> found;
     int rc;

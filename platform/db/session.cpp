@@ -13,9 +13,9 @@ int StatementCache::SchemaVersion(sqlite3* db) {
   return v;
 }
 
-int StatementCache::Take(sqlite3* db, std::string_view sql, sqlite3_stmt** out, size_t* tail) {
+int StatementCache::Take(sqlite3* db, std::string_view sql, sqlite3_stmt** out, size_t* tail, bool schemaLooked) {
   *out = nullptr;
-  const int now = SchemaVersion(db);
+  const int now = schemaLooked && schema_ >= 0 ? schema_ : SchemaVersion(db);
   if (now < 0 || now != schema_) {
     Clear();
     // The connection's own reading of the schema may be older than the file's too: a connection

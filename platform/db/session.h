@@ -24,7 +24,10 @@ class StatementCache {
   // A statement for the first statement of `sql`, prepared or taken from the cache; *tail (when
   // given) is the offset in `sql` after it. SQLITE_OK or the engine's code of the failed
   // preparation (the statement may be null for a text of blanks).
-  int Take(sqlite3* db, std::string_view sql, sqlite3_stmt** out, size_t* tail = nullptr);
+  // `schemaLooked`: the caller took a statement of this cache a moment ago for the same piece of
+  // work (the statements of one recordset's open), which looked at the schema: it is not looked
+  // at again (a look is a read of the file's header under the engine's locks).
+  int Take(sqlite3* db, std::string_view sql, sqlite3_stmt** out, size_t* tail = nullptr, bool schemaLooked = false);
   // Gives a statement back for its text (the text it was taken for); null does nothing.
   void Give(sqlite3* db, sqlite3_stmt* st);
   void Clear();
@@ -56,10 +59,10 @@ class CachedStatement {
   ~CachedStatement() { Release(); }
   CachedStatement(const CachedStatement&) = delete;
   CachedStatement& operator=(const CachedStatement&) = delete;
-  int Prepare(Session& session, std::string_view sql, size_t* tail = nullptr) {
+  int Prepare(Session& session, std::string_view sql, size_t* tail = nullptr, bool schemaLooked = false) {
     Release();
     session_ = &session;
-    return session.statements.Take(session.db, sql, &st, tail);
+    return session.statements.Take(session.db, sql, &st, tail, schemaLooked);
   }
   // Hands the statement over to the caller, who gives it back with GiveBack.
   sqlite3_stmt* Keep() {
