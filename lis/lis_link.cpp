@@ -562,6 +562,14 @@ void StopLisThreads() {
   {
     std::lock_guard<std::mutex> l(g_threadMutex);
     if (!g_running) return;
+  }
+  // The results handed on before the end (the test screen's end hands on a result whose save it
+  // waited for) go out while the link still runs, and their answers are taken: no send starts
+  // from here on, and each queued one ends within its reply wait. Stopped first, the link left
+  // them to find no connection, and the LIS never had the result.
+  RemoveLinkHooks();
+  {
+    std::lock_guard<std::mutex> l(g_threadMutex);
     g_stop = true;
   }
   g_threadCv.notify_all();
@@ -574,7 +582,6 @@ void StopLisThreads() {
   g_client.Shutdown();
   for (auto& t : g_threads)
     if (t.joinable()) t.join();
-  RemoveLinkHooks();
   MarkDown();
   std::lock_guard<std::mutex> l(g_threadMutex);
   g_running = false;

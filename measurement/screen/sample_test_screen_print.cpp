@@ -84,11 +84,13 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   const sys::LocalTime now = sys::Clock::Now();
   // The screen is gone (the program ends and the screen's end hands a saved result on): the
   // report goes on the print line all the same, which the program's end waits for; no screen
-  // follows its progress.
+  // follows its progress. Named by its sample too: one the end's wait leaves is told by it
+  // (without words it was left untold).
   if (!IsWindow())
-    return QueuePrintJob(ui::WindowHandle{}, [sample, settings, now, printer] {
-      PrintSampleReportJob(sample, settings, now, printer);
-    });
+    return QueuePrintJob(
+        ui::WindowHandle{},
+        [sample, settings, now, printer] { PrintSampleReportJob(sample, settings, now, printer); },
+        SampleReportWords({sample.sampleNo}, settings.language));
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
   UpdateButtons();

@@ -343,6 +343,8 @@ void Shutdown() {
   // What the windows of this run uncovered is gone with them (a later run's clock may start over).
   c.uncovered.clear();
   c.droppedPresses = 0;
+  c.pressStamp = 0;
+  c.lastPressMs = std::numeric_limits<int64_t>::min() / 2;
   c.backend.reset();
   c.screen = draw::Bitmap();
   c.quit = false;

@@ -482,15 +482,30 @@ void DrainInput() {
 }
 
 namespace {
-// The program time until which a press on `target` at `screen` is not delivered: the latest
-// coming on the screen, after the last press delivered, of the target, one of its parents or
-// what uncovered the point, plus the time an operator needs to see it.
-int64_t RefusedUntil(Window* target, Point screen) {
+// The latest program time at which `target`, one of its parents or what uncovered `screen` came on
+// the screen after `stamp`; -1 when none did.
+int64_t CameAfter(Window* target, Point screen, uint64_t stamp) {
+  int64_t at = WindowAccess::ShownAfter(target, stamp);
+  for (const auto& u : Ctx().uncovered)
+    if (u.stamp > stamp && u.rect.Contains(screen)) at = std::max(at, u.ms);
+  return at;
+}
+
+// The program time until which a press on `target` at `screen`, made at `now`, is not delivered.
+// Within a quick series of presses (the press before it less than kFreshWindowMs before), what
+// came on the screen after the series began was not there for the operator to aim at until it
+// has stood kFreshWindowMs, or until the series ends; whatever came, from a press or by itself,
+// takes kSeenWindowMs to be seen.
+int64_t RefusedUntil(Window* target, Point screen, int64_t now) {
   auto& c = Ctx();
-  int64_t at = WindowAccess::ShownAfter(target, c.pressStamp);
-  for (const auto& u : c.uncovered)
-    if (u.stamp > c.pressStamp && u.rect.Contains(screen)) at = std::max(at, u.ms);
-  return at < 0 ? 0 : at + kFreshWindowMs;
+  int64_t until = 0;
+  if (now - c.lastPressMs < kFreshWindowMs) {
+    const int64_t came = CameAfter(target, screen, c.pressStamp);
+    if (came >= 0) until = std::min(came + kFreshWindowMs, c.lastPressMs + kFreshWindowMs);
+  }
+  const int64_t came = CameAfter(target, screen, 0);
+  if (came >= 0) until = std::max(until, came + kSeenWindowMs);
+  return until;
 }
 }  // namespace
 
@@ -509,7 +524,7 @@ int64_t PressDeliveredFrom(Point screen) {
     Window* top = TopLevelAt(screen);
     target = top ? ChildAt(top, screen) : nullptr;
   }
-  return target ? RefusedUntil(target, screen) : 0;
+  return target ? RefusedUntil(target, screen, sys::Clock::TickMs()) : 0;
 }
 
 void RouteInput(const InputEvent& ev) {
@@ -549,17 +564,22 @@ void RouteInput(const InputEvent& ev) {
         target = top ? ChildAt(top, ev.pt) : nullptr;
       }
       if (ev.kind == K::MouseMove) SetMouseOver(target);
-      // A quick press was meant for what was on the screen when the press before it began: on
-      // a window that came since, less than a second ago (a screen or box the first tap opened,
-      // a button a closing box uncovered), it is not delivered, nor its release, whatever the
-      // display counted it as (a second tap 600 ms on is no double click, nor is a third).
+      // A quick press was meant for what was on the screen when the quick series of presses it
+      // belongs to began: on a window that came since, less than a second ago (a screen or box the
+      // first tap opened, a button a closing box uncovered), it is not delivered, nor its release,
+      // whatever the display counted it as (a second tap 600 ms on is no double click, nor is a
+      // third). Nor is a press on a window that came too lately to have been seen. A box that came
+      // by itself, seen and tapped, takes the tap.
       if (ev.kind == K::MouseDown) {
-        if (target && RefusedUntil(target, ev.pt) > sys::Clock::TickMs()) {
+        const int64_t now = sys::Clock::TickMs();
+        const bool refused = target && RefusedUntil(target, ev.pt, now) > now;
+        if (now - c.lastPressMs >= kFreshWindowMs) c.pressStamp = WindowAccess::StampNow();
+        c.lastPressMs = now;
+        if (refused) {
           c.droppedPresses |= bit;
           c.lastPressWnd = 0;
           return;
         }
-        c.pressStamp = WindowAccess::StampNow();
       }
       if (ev.kind == K::MouseUp && (c.droppedPresses & bit)) {
         c.droppedPresses &= ~bit;

@@ -178,6 +178,32 @@ TEST_F(BrowserTest, OpensNewestFirstPagesAndColoursMarkedValues) {
   });
 }
 
+// An operator pages with quick taps on the page buttons, 300 ms apart as the display hands them
+// over: each tap turns one page, down to the oldest and back up to the newest (nothing comes on
+// the screen between them, so none is held back as a tap meant for something else).
+TEST_F(BrowserTest, QuickTapsOnThePageButtonsEachTurnAPage) {
+  BuildStore(350);  // four pages: 100, 100, 100 and 50 columns
+  CHistoryList screen;
+  std::vector<int> pages;
+  Run(screen, [&](ui::TestDriver& s) {
+    s.Advance(2000);  // the screen has been up a while
+    const auto tapEach300ms = [&](int id, int taps) {
+      ui::Point p;
+      ui::RunOnUiThread([&] { p = s.Find(id)->GetWindowRect().Center(); });
+      for (int i = 0; i < taps; ++i) {
+        s.TapAt(p);
+        int page = -1;
+        Ui(s, [&] { page = screen.Paging().currentPage; });
+        pages.push_back(page);
+        s.Advance(300);
+      }
+    };
+    tapEach300ms(IDC_HL_PAGE_DOWN, 3);
+    tapEach300ms(IDC_HL_PAGE_UP, 3);
+  });
+  EXPECT_EQ(pages, (std::vector<int>{3, 2, 1, 2, 3, 4}));
+}
+
 TEST_F(BrowserTest, SortsBySampleNumberWhenTheSettingSaysSo) {
   BuildStore(400);
   Sql("update SysSetting set HistoryListSortStyle=1");

@@ -603,6 +603,27 @@ TEST_F(LinkFixture, AResultTheLisReadWholeAndTheProgramEndedBeforeItsAnswerIsTol
   EXPECT_EQ(result.find("non envoy"), std::string::npos) << result;
 }
 
+// A result handed on as the program ends (the test screen's end sends a result whose save it
+// waited for) is sent by the link before its threads stop, and its answer is taken: the link's
+// end no longer leaves the send to find the link gone ("Fail to connect to LIS", the sample in the
+// system log as not sent, the LIS never given it). The LIS answers late, as a busy one does.
+TEST_F(LinkFixture, AnAutomaticSendHandedOnAsTheProgramEndsGoesOutBeforeTheLinkStops) {
+  support::ExecSql("delete from SysLog");
+  sim.Queue({lissim::AckMode::Accept, "", 300, false});
+  measurement::HandOffSnapshot s;
+  s.sampleNo = "71";
+  s.testDate = "2026-03-07";
+  s.testTime = "10:11:12";
+  ASSERT_TRUE(measurement::HandOff(measurement::HandOffKind::Send, true, 1, ReportSnapshot{}, &s));
+  link.Stop();  // the program's end, right after the hand-off
+  const auto msgs = sim.Messages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(test_hl7::Read(msgs[0].bytes).segments[1].F(2), "71");
+  EXPECT_EQ(LastAutomaticSend().outcome, SendOutcome::Delivered);
+  EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "0")
+      << support::QueryText("select Result from SysLog");
+}
+
 TEST_F(LinkFixture, AnAlarmNeverWaitsOnAPeerThatStoppedReading) {
   LisLinkState.AlarmSending = 1;
   sim.SetReading(false);

@@ -79,8 +79,8 @@ TEST_F(OtherMenuTest, LogOffWritesItsRowAndLogOnOpensTheGates) {
   });
   EXPECT_EQ(AppSettings.UserLevel, 1);
   EXPECT_EQ(Scalar("select Event || '/' || Result from SysLog where Event='Logoff'"), "Logoff/General User");
-  // The menu came at 10:20:30; a tap reaches it a second after it came.
-  EXPECT_EQ(Scalar("select Date || ' ' || Time from SysLog where Event='Logoff'"), "2026-03-14 10:20:31");
+  // The menu came at 10:20:30 with no press before it; a tap reaches it once it can be seen.
+  EXPECT_EQ(Scalar("select Date || ' ' || Time from SysLog where Event='Logoff'"), "2026-03-14 10:20:30");
 }
 
 TEST_F(OtherMenuTest, ButtonsOpenTheirScreensByName) {

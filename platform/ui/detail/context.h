@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -73,7 +74,11 @@ struct Context {
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
-  uint64_t pressStamp = 0;         // when the last press delivered began (a window stamp)
+  // Presses less than kFreshWindowMs apart make one quick series (a double or triple tap): when
+  // the series began (a window stamp) and when the last press of it came (program time), whether
+  // it was delivered or not.
+  uint64_t pressStamp = 0;
+  int64_t lastPressMs = std::numeric_limits<int64_t>::min() / 2;
   // Where screens and boxes went from the screen lately, uncovering what lay beneath: the
   // rectangle (screen coordinates), the stamp and the program time.
   struct Uncovering {
@@ -158,11 +163,17 @@ int64_t NextHoverDue();  // -1: none
 void OnWindowDestroyed(Window* w);
 // A top-level window left the screen from `screenRect`: what lay beneath comes on the screen.
 void Uncovered(const Rect& screenRect);
-// How long after a window comes on the screen a press on it may be one meant for what was there
-// before (a quick second tap, a tap already on its way): such a press is not delivered.
+// How long after a window comes on the screen a press on it may be a quick second tap meant for
+// what was there when the series of quick presses began: such a press is not delivered.
 inline constexpr int64_t kFreshWindowMs = 1000;
+// How long after a window comes on the screen, by itself or from a press, a press on it can only
+// be one already on its way (no one sees a box and taps it sooner): it is not delivered either.
+// A press later than that, outside a quick series begun before the window came, is the
+// operator's answer to it (a box a board's message brought, read and tapped at once).
+inline constexpr int64_t kSeenWindowMs = 300;
 // The program time from which a press at `screen` is delivered (now or earlier when it would be
-// at once): a window there came after the last press and less than kFreshWindowMs ago.
+// at once): a window there came after the quick series of presses a press now would belong to
+// began and less than kFreshWindowMs ago, or less than kSeenWindowMs ago.
 int64_t PressDeliveredFrom(Point screen);
 // Marks the whole screen for composition (a top-level window moved, showed, hid or raised).
 void ScreenChanged();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -104,6 +107,111 @@ TEST_F(RestoreSafety, GoodBackupReplacesEverythingAndTheOpenConnectionSeesIt) {
   ASSERT_TRUE(conn.RecordsetOpen());
   EXPECT_EQ(rs->Field(0).AsText(), "Backed");
   conn.CloseRecordset();
+}
+
+namespace {
+
+// A thread of the program that keeps its store connection for its life (the LIS link's, a save
+// worker's): each step runs on it, in turn, with the CADOConn it keeps connected.
+class KeptThread {
+ public:
+  KeptThread() : thread_([this] { Serve(); }) {}
+  ~KeptThread() {
+    Run([this] {
+      conn_.Disconnect();
+      done_ = true;
+    });
+    thread_.join();
+  }
+  void Run(std::function<void()> step) {
+    std::unique_lock<std::mutex> l(m_);
+    step_ = std::move(step);
+    cv_.notify_all();
+    cv_.wait(l, [this] { return !step_; });
+  }
+  CADOConn& Conn() { return conn_; }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> l(m_);
+    while (!done_) {
+      cv_.wait(l, [this] { return static_cast<bool>(step_); });
+      step_();
+      step_ = nullptr;
+      cv_.notify_all();
+    }
+  }
+  CADOConn conn_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::function<void()> step_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// The column names of "select * from T" on `conn`, joined by blanks.
+std::string StarColumns(CADOConn& conn, const std::string& table) {
+  RecordsetPtr& rs = conn.OpenRecordset("select * from " + table);
+  std::string names;
+  if (conn.RecordsetOpen())
+    for (int i = 0; i < rs->FieldCount(); ++i) names += (names.empty() ? "" : " ") + rs->FieldName(i);
+  conn.CloseRecordset();
+  return names;
+}
+
+}  // namespace
+
+// Threads that kept their connection (and the statements it prepared) from before a restore see
+// the restored store afterwards, whatever its tables' columns were, and what they write lands in
+// it: the restore writes into the store's own file, never leaving one of them on a file that is
+// no longer the store's.
+TEST_F(RestoreSafety, ThreadsThatKeptTheirConnectionSeeTheRestoredStoreAndWriteIntoIt) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "a backup whose system log has a column more" : "a backup of the same tables");
+    if (older) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((good / "vantorium.mdb").string().c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, "alter table SysLog add column Extra text", nullptr, nullptr, nullptr), SQLITE_OK)
+          << sqlite3_errmsg(db);
+      sqlite3_close(db);
+      fs::remove(good / kBackupManifest);  // a backup of an earlier program has none
+      MakeLive();
+    }
+    KeptThread worker;
+    std::string before, after, columnsBefore, columnsAfter;
+    worker.Run([&] {
+      columnsBefore = StarColumns(worker.Conn(), "SysLog");
+      before = support::QueryText("select group_concat(Event) from SysLog");
+    });
+    ASSERT_EQ(columnsBefore, "Date Time Event Result");
+    EXPECT_EQ(before.rfind("Live", 0), 0u) << before;
+    const CopyOutcome out = RestoreProgramFiles(folder.folder(), good.string(), true);
+    ASSERT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
+    worker.Run([&] {
+      columnsAfter = StarColumns(worker.Conn(), "SysLog");
+      RecordsetPtr& rs = worker.Conn().OpenRecordset("select group_concat(Event) from SysLog");
+      if (worker.Conn().RecordsetOpen()) after = rs->Field(0).AsText();
+      worker.Conn().CloseRecordset();
+      EXPECT_EQ(worker.Conn().Execute("insert into SysLog(Date,Time,Event,Result) values('2026-12-11','10:00:00','After','w')"),
+                1);
+    });
+    EXPECT_EQ(after, "Backed");
+    EXPECT_EQ(columnsAfter, older ? "Date Time Event Result Extra" : "Date Time Event Result");
+    // The screen's thread and a connection of another program read the worker's row in the store.
+    EXPECT_EQ(support::QueryText("select group_concat(Event) from SysLog"), "Backed,After");
+    conn.Disconnect();
+    worker.Run([&] { worker.Conn().Disconnect(); });
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DatabasePath().c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "select count(*) from SysLog where Event='After'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(other);
+    // The next round starts from the live files again.
+    support::ExecSql("delete from SysLog where Event='After'");
+  }
 }
 
 // A store from before the start-up upgrade lacks the upgrade's columns; it is still ours.

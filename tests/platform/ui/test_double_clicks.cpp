@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
@@ -526,5 +527,116 @@ TEST_F(DoubleClickTest, ATapSoonAfterAnotherDoesNotReachWhatTheFirstBroughtOrUnc
         EXPECT_EQ(boxAfterSecond, g.delivered);
       }
     }
+  }
+}
+
+namespace {
+
+constexpr int kSideButton = 60;  // a button of the screen away from where the box comes
+constexpr unsigned kBoxTimer = 7;
+
+// A screen on which the box comes by itself (a timer, as a board's message or a reminder brings
+// one), not from a press; it counts the box's OKs and its own button's clicks.
+class SelfBoxScreen : public Dialog {
+ public:
+  SelfBoxScreen() : Dialog(Template()) {}
+  int okClicks = 0, sideClicks = 0;
+  bool boxOpen = false;
+  int64_t boxCameMs = -1;
+  void BringBoxIn(int64_t ms) { SetTimer(kBoxTimer, static_cast<unsigned>(ms)); }
+
+ protected:
+  void OnTimer(uintptr_t id) override {
+    if (id != kBoxTimer) return;
+    KillTimer(kBoxTimer);
+    OverBox box(this);
+    boxOpen = true;
+    boxCameMs = sys::Clock::TickMs();
+    box.DoModal();
+    boxOpen = false;
+    okClicks += box.okClicks;
+  }
+  bool OnCommand(int id, int code, Window* control) override {
+    if (id == kSideButton && code == BN_CLICKED) ++sideClicks;
+    return Dialog::OnCommand(id, code, control);
+  }
+
+ private:
+  static DialogTemplate Template() {
+    DialogTemplate t;
+    t.x = 0;
+    t.y = 0;
+    t.cx = 150;
+    t.cy = 100;
+    t.style = WS_POPUP;
+    t.Add(kClassButton, kSideButton, "Side", 80, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    t.Add(kClassButton, IDCANCEL, "Exit", 70, 70, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
+    return t;
+  }
+};
+
+}  // namespace
+
+// A box that comes by itself is answered as the operator reads it: a press on its OK after the
+// time it takes to see it is delivered, however soon after the box came, unless the press before
+// it was so recent that this one is a quick second tap meant for what was there. Only a tap that
+// lands before anyone could have seen the box is not delivered; the operator's next one is.
+TEST_F(DoubleClickTest, APressOnABoxThatCameByItselfIsDeliveredOnceItCouldBeSeen) {
+  const struct {
+    const char* name;
+    int64_t lastPressBeforeBox;  // ms before the box came that the side button was pressed; -1: none
+    std::vector<int64_t> taps;   // ms after the box came, each on its OK
+    int deliveredAt;             // the index of the tap that is delivered (-1: none)
+  } cases[] = {
+      {"0.7 s after, no press before", -1, {700}, 0},
+      {"0.4 s after, the last press 10 s before", 10000, {400}, 0},
+      {"0.7 s after, the last press 0.4 s before the box", 400, {700}, 0},
+      {"a tap already on its way, then the operator's", 10000, {100, 450}, 1},
+      // The press before the box began a quick series: its taps within a second of the box are meant
+      // for the screen beneath.
+      {"quick taps after a press meant for the side button", 200, {300, 900, 1500}, 2},
+      {"two taps landing as it came, then the operator's", 10000, {50, 150, 450}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelfBoxScreen screen;
+    std::vector<bool> openAfter;
+    int sideClicks = -1;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              s.Advance(2000);  // the screen has long been up
+                              int64_t boxIn = 5000;
+                              if (c.lastPressBeforeBox >= 0) {
+                                RawTap(CenterOf(s, s.Find(kSideButton)), 1);
+                                s.Settle();
+                                boxIn = c.lastPressBeforeBox;
+                              }
+                              RunOnUiThread([&] { screen.BringBoxIn(boxIn); });
+                              s.Advance(boxIn);
+                              ASSERT_TRUE(s.RunUntil([&] { return screen.boxOpen; }));
+                              int64_t cameMs = 0;
+                              RunOnUiThread([&] { cameMs = screen.boxCameMs; });
+                              const Point ok = CenterOf(s, s.Find(IDOK));
+                              for (const int64_t at : c.taps) {
+                                s.Advance(cameMs + at - sys::Clock::TickMs());
+                                RawTap(ok, 1);
+                                s.Settle();
+                                bool open = false;
+                                RunOnUiThread([&] { open = screen.boxOpen; });
+                                openAfter.push_back(open);
+                                if (!open) break;
+                              }
+                              RunOnUiThread([&] { sideClicks = screen.sideClicks; });
+                              if (screen.boxOpen) s.Press(IDOK);
+                              s.Press(IDCANCEL);
+                            }));
+    std::vector<bool> expected;
+    for (size_t i = 0; i < c.taps.size(); ++i) {
+      const bool delivered = c.deliveredAt >= 0 && static_cast<int>(i) >= c.deliveredAt;
+      expected.push_back(!delivered);
+      if (delivered) break;
+    }
+    EXPECT_EQ(openAfter, expected);
+    EXPECT_EQ(sideClicks, c.lastPressBeforeBox >= 0 ? 1 : 0);
   }
 }
