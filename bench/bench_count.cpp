@@ -23,7 +23,9 @@
 // composed frame; in a window, the changed rectangles copied into the window's surface and handed
 // to the X server);
 // bench/README.md says what else the program's own figure in a window holds that this one leaves
-// out. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150).
+// out. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150). With
+// QUORVEX_BENCH_PREVIOUS naming the previous release's bench_count, both are run by turns and
+// compared on the row committed and the result stored and handed on (count_alongside.h).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "app/setup/program_setup.h"
+#include "count_alongside.h"
 #include "fed_test_screen.h"
 #include "large_store.h"
 #include "platform/serial/pty.h"
@@ -329,6 +332,9 @@ BENCHMARK(BM_CountLastByteToScreen)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Beside the previous release: this program becomes the driver of both, run by turns.
+  if (const char* previous = std::getenv("QUORVEX_BENCH_PREVIOUS"); previous != nullptr && *previous != 0)
+    return count_alongside::RunBesidePrevious(previous, QUORVEX_COMMIT_PROBE_PATH);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
