@@ -150,6 +150,7 @@ class Program {
         ui::Message m;
         if (!ui::GetMessage(m)) break;
         if (!ui::PreTranslate(m)) ui::DispatchMessage(m);
+        TakeSaveEnd();
       }
       ui::SetPresentListener({});
       screen_ = nullptr;
@@ -177,16 +178,16 @@ class Program {
     times_.presentMs = static_cast<double>(ui::LastPresentNs()) / 1e6;
     presented_ = true;
     awaited_ = 0;
-    // Runs once the handler that presented the frame has returned and the save has ended: the
-    // result is stored then (or the program has said it could not be).
-    ui::PostToUiThread([this] { OnHandled(); });
+    savePending_ = true;
   }
-  void OnHandled() {
-    // The save runs on the screen's worker; its end comes as a message of its own.
-    if (screen_->saving()) {
-      ui::PostToUiThread([this] { OnHandled(); });
-      return;
-    }
+  // After each message the loop has handled: once the handler that presented the frame has
+  // returned and the screen has taken the save's end (a message of its own, from the save
+  // worker), the result is stored (or the program has said it could not be). Looked at as the
+  // messages come, so that nothing spins on the screen's thread while the save runs, as nothing
+  // does in the program.
+  void TakeSaveEnd() {
+    if (!savePending_ || screen_->saving()) return;
+    savePending_ = false;
     std::lock_guard<std::mutex> g(mu_);
     times_.stored = Clock::now();
     times_.flushAtStoreMs = FlushWaitMs();
@@ -200,6 +201,7 @@ class Program {
   std::condition_variable cv_;
   int state_ = 0;  // 1 running, 2 failed
   bool stop_ = false;  // UI thread only
+  bool savePending_ = false;  // UI thread only: the awaited result presented, its save's end not yet taken
   measurement::CSampleTest* screen_ = nullptr;
   int awaited_ = 0;
   bool presented_ = false, stored_ = false;
