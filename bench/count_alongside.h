@@ -54,6 +54,7 @@ inline std::string LoadAverage() {
 struct Run {
   std::vector<double> committedMs;
   double storedMedianMs = -1;
+  double presentedMedianMs = -1;  // its figure of the frame, the row's commit comes after it
   bool ok = false;
 };
 
@@ -85,11 +86,13 @@ inline Run RunChild(const std::string& binary, bool full, int counts, const std:
   std::ifstream c(commits);
   for (double ms; c >> ms;) r.committedMs.push_back(ms);
   std::ifstream o(out);
-  const std::string marker = "to the result stored and handed on (";
+  const std::string stored = "to the result stored and handed on (", presented = "to the result presented (";
   for (std::string line; std::getline(o, line);) {
-    if (line.find(marker) == std::string::npos) continue;
+    const bool isStored = line.find(stored) != std::string::npos, isPresented = line.find(presented) != std::string::npos;
     const size_t m = line.find("median ");
-    if (m != std::string::npos) r.storedMedianMs = std::atof(line.c_str() + m + 7);
+    if (m == std::string::npos) continue;
+    if (isStored) r.storedMedianMs = std::atof(line.c_str() + m + 7);
+    if (isPresented) r.presentedMedianMs = std::atof(line.c_str() + m + 7);
   }
   r.ok = !r.committedMs.empty() && r.storedMedianMs > 0;
   return r;
@@ -121,6 +124,7 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
   for (const bool full : {false, true}) {
     const char* store = full ? "store of 50,000 results with raw files" : "empty store";
     std::vector<double> prevCommitted, thisCommitted, prevStored, thisStored, commitRatios, storedRatios;
+    std::vector<double> prevPresented, thisPresented, presentedRatios;
     for (int round = 0; round < rounds; ++round) {
       Run prev, cur;
       // Turn about: the previous release first in even rounds, this one first in odd rounds.
@@ -140,15 +144,26 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
       thisStored.push_back(cur.storedMedianMs);
       commitRatios.push_back(Median(cur.committedMs) / Median(prev.committedMs));
       storedRatios.push_back(cur.storedMedianMs / prev.storedMedianMs);
+      if (prev.presentedMedianMs > 0 && cur.presentedMedianMs > 0) {
+        prevPresented.push_back(prev.presentedMedianMs);
+        thisPresented.push_back(cur.presentedMedianMs);
+        presentedRatios.push_back(cur.presentedMedianMs / prev.presentedMedianMs);
+      }
       std::printf("round %d (%s): row committed median previous %.2f ms, this %.2f ms (ratio %.2f); stored and "
-                  "handed on median previous %.2f ms, this %.2f ms (ratio %.2f); load %s\n",
+                  "handed on median previous %.2f ms, this %.2f ms (ratio %.2f); the frame before them presented "
+                  "median previous %.2f ms, this %.2f ms; load %s\n",
                   round + 1, store, Median(prev.committedMs), Median(cur.committedMs), commitRatios.back(),
-                  prev.storedMedianMs, cur.storedMedianMs, storedRatios.back(), LoadAverage().c_str());
+                  prev.storedMedianMs, cur.storedMedianMs, storedRatios.back(), prev.presentedMedianMs,
+                  cur.presentedMedianMs, LoadAverage().c_str());
       std::fflush(stdout);
     }
     PrintFigure("row committed", store, prevCommitted, thisCommitted, commitRatios);
     // Each child prints only its median of the stored figure: the medians of the rounds.
     PrintFigure("result stored and handed on (medians of the rounds)", store, prevStored, thisStored, storedRatios);
+    // The row's commit follows the frame in both: what the frame takes longer, the row does too.
+    std::printf("  of which before the row: the frame presented (medians of the rounds) this release %.2f ms, "
+                "previous release %.2f ms, ratio median %.2f\n",
+                Median(thisPresented), Median(prevPresented), Median(presentedRatios));
   }
   std::printf("load at the end %s\n", LoadAverage().c_str());
   std::error_code ec;
