@@ -394,6 +394,21 @@ std::vector<std::string> TakeKeysToRemove(const std::string& folder) {
 
 namespace {
 
+// The data record at index position `i` (-1: the key is not indexed, < -1: the index could not
+// be read) of the data file at `path`.
+RawRead ReadDataRecord(const std::string& path, long i, uint8_t out[kRawDataRecordSize]) {
+  if (i == -1) return RawRead::Missing;
+  if (i < 0) return RawRead::Unreadable;
+  sys::File data;
+  if (!data.Open(path, O_RDONLY | O_NONBLOCK)) return data.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
+  const off_t at = static_cast<off_t>(i) * kRawDataRecordSize;
+  struct stat st {};
+  if (::fstat(data.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
+  // An index record whose data the file does not reach (a cut-off) has no record.
+  if (st.st_size < at + static_cast<off_t>(kRawDataRecordSize)) return RawRead::Missing;
+  return data.ReadAt(out, kRawDataRecordSize, at) ? RawRead::Found : RawRead::Unreadable;
+}
+
 // A file that is not there holds no record; one that is there and cannot be opened or read
 // tells nothing of it. Opened without blocking: something other than a file at the path (a
 // FIFO) is refused, never waited on.
@@ -403,16 +418,7 @@ RawRead ReadOnce(const std::string& folder, const std::string& key, uint8_t out[
   if (!index.Open(pair.index, O_RDONLY | O_NONBLOCK)) return index.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
   struct stat st {};
   if (::fstat(index.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
-  const long i = FindIn(index, key, nullptr);
-  if (i == -1) return RawRead::Missing;
-  if (i < 0) return RawRead::Unreadable;
-  sys::File data;
-  if (!data.Open(pair.data, O_RDONLY | O_NONBLOCK)) return data.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
-  const off_t at = static_cast<off_t>(i) * kRawDataRecordSize;
-  if (::fstat(data.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
-  // An index record whose data the file does not reach (a cut-off) has no record.
-  if (st.st_size < at + static_cast<off_t>(kRawDataRecordSize)) return RawRead::Missing;
-  return data.ReadAt(out, kRawDataRecordSize, at) ? RawRead::Found : RawRead::Unreadable;
+  return ReadDataRecord(pair.data, FindIn(index, key, nullptr), out);
 }
 
 // Reads the key's record between two changes of the pair; waitMs < 0 waits as long as it takes.
@@ -444,6 +450,19 @@ RawRead ReadRawRecordWithin(const std::string& folder, const std::string& key, u
 
 bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
   return ReadBetweenChanges(folder, key, out, -1) == RawRead::Found;
+}
+
+RawRead ReadRawRecordAsWriter(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]) {
+  if (key.empty() || key.size() > kRawKeyMax) return RawRead::Missing;
+  // No change of the pair is under way while the lock is held: every change holds it.
+  std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
+  const RawPairPaths pair = CurrentRawPair(folder);
+  sys::File index;
+  if (!index.Open(pair.index, O_RDONLY | O_NONBLOCK)) return index.LastError() == ENOENT ? RawRead::Missing : RawRead::Unreadable;
+  struct stat st {};
+  if (::fstat(index.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return RawRead::Unreadable;
+  long complete = 0;
+  return ReadDataRecord(pair.data, WrittenIndex().Find(index, pair.index, key, &complete), out);
 }
 
 bool IndexRecordMatches(const unsigned char* record, const std::string& key) {

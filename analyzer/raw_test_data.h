@@ -123,4 +123,13 @@ RawRead ReadRawRecordWithin(const std::string& folder, const std::string& key, u
 // the key is not indexed, its record is missing or the files cannot be read.
 bool ReadRawRecord(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]);
 
+// The data record of a key as the writer finds it, for a worker about to write the key's record
+// (a retest's save reads the earlier result's first): under RawFilesLock, waited for as long as
+// it takes, through the positions the writer keeps of the index records. The index is read whole
+// once and then only the records added since, whole again when it is another file, was changed
+// beside this program (cut short, changed in place, its last known record another) or the pair
+// was replaced (NoteRawPairReplaced: a delete's rewrite, a restore), so a save does not read the
+// whole index of a full store each time.
+RawRead ReadRawRecordAsWriter(const std::string& folder, const std::string& key, uint8_t out[kRawDataRecordSize]);
+
 }  // namespace analyzer

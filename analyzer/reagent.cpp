@@ -291,6 +291,7 @@ SensorReport ReagentAccount::ApplySensorFrame(const CollectedFrame& frame) {
 ReagentStore& DataStoreReagentStore() {
   struct OwnConnectionStore : ReagentStore {
     bool Execute(const std::string& sql) override {
+      // Takes the thread's kept connection; its Disconnect leaves that connection open.
       CADOConn conn;
       const bool ok = conn.Execute(sql) != 0;
       conn.Disconnect();

@@ -53,8 +53,8 @@ class ReagentStore {
   virtual ~ReagentStore() = default;
   virtual bool Execute(const std::string& sql) = 0;
 };
-// The program's data store: each write on a connection of its own (connect, execute,
-// disconnect), so a booking from any screen is stored at once.
+// The program's data store: each write made at once, on the calling thread's kept connection
+// (core/ado_conn.h: nothing is opened per write), so a booking from any screen is stored at once.
 ReagentStore& DataStoreReagentStore();
 
 // Operations that consume reagent, each booked when the board acknowledges it.

@@ -25,8 +25,9 @@
 // bench/README.md says what else the program's own figure in a window holds that this one leaves
 // out. After the full store's counts, the count's parts on the screen's thread are timed one by
 // one as the count runs them (MeasurePartsOnce), so that each part's figure stands beside the
-// whole; bench/count_against_previous.sh runs a previous release's bench_count alongside.
-// QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150).
+// whole. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150). With
+// QUORVEX_BENCH_PREVIOUS naming the previous release's bench_count, both are run by turns and
+// compared on the row committed and the result stored and handed on (count_alongside.h).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -44,6 +45,7 @@
 #include <vector>
 
 #include "app/setup/program_setup.h"
+#include "count_alongside.h"
 #include "fed_test_screen.h"
 #include "large_store.h"
 #include "platform/serial/pty.h"
@@ -215,6 +217,7 @@ class Program {
         ui::Message m;
         if (!ui::GetMessage(m)) break;
         if (!ui::PreTranslate(m)) ui::DispatchMessage(m);
+        TakeSaveEnd();
       }
       ui::SetPresentListener({});
       screen_ = nullptr;
@@ -242,16 +245,16 @@ class Program {
     times_.presentMs = static_cast<double>(ui::LastPresentNs()) / 1e6;
     presented_ = true;
     awaited_ = 0;
-    // Runs once the handler that presented the frame has returned and the save has ended: the
-    // result is stored then (or the program has said it could not be).
-    ui::PostToUiThread([this] { OnHandled(); });
+    savePending_ = true;
   }
-  void OnHandled() {
-    // The save runs on the screen's worker; its end comes as a message of its own.
-    if (screen_->saving()) {
-      ui::PostToUiThread([this] { OnHandled(); });
-      return;
-    }
+  // After each message the loop has handled: once the handler that presented the frame has
+  // returned and the screen has taken the save's end (a message of its own, from the save
+  // worker), the result is stored (or the program has said it could not be). Looked at as the
+  // messages come, so that nothing spins on the screen's thread while the save runs, as nothing
+  // does in the program.
+  void TakeSaveEnd() {
+    if (!savePending_ || screen_->saving()) return;
+    savePending_ = false;
     std::lock_guard<std::mutex> g(mu_);
     times_.stored = Clock::now();
     times_.flushAtStoreMs = FlushWaitMs();
@@ -265,6 +268,7 @@ class Program {
   std::condition_variable cv_;
   int state_ = 0;  // 1 running, 2 failed
   bool stop_ = false;  // UI thread only
+  bool savePending_ = false;  // UI thread only: the awaited result presented, its save's end not yet taken
   measurement::CSampleTest* screen_ = nullptr;
   int awaited_ = 0;
   bool presented_ = false, stored_ = false;
@@ -411,6 +415,9 @@ void PrintParts(const Parts& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Beside the previous release: this program becomes the driver of both, run by turns.
+  if (const char* previous = std::getenv("QUORVEX_BENCH_PREVIOUS"); previous != nullptr && *previous != 0)
+    return count_alongside::RunBesidePrevious(previous, QUORVEX_COMMIT_PROBE_PATH);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -35,6 +35,13 @@ TestDataRead ReadTestDataRecordWithin(const std::string& folder, const std::stri
   return r;
 }
 
+TestDataRead ReadTestDataRecordAsWriter(const std::string& folder, const std::string& key, HistogramBuffers* out) {
+  uint8_t record[kTestDataRecordSize];
+  const TestDataRead r = analyzer::ReadRawRecordAsWriter(folder, key, record);
+  if (r == TestDataRead::Found) Split(record, out);
+  return r;
+}
+
 bool ReadTestDataRecord(const std::string& folder, const std::string& key, HistogramBuffers* out) {
   uint8_t record[kTestDataRecordSize];
   if (!analyzer::ReadRawRecord(folder, key, record)) return false;

@@ -42,5 +42,8 @@ TestDataRead ReadTestDataRecordWithin(const std::string& folder, const std::stri
 // The same, waiting for a change under way as long as it takes; false when the key is not
 // indexed or its data record is missing.
 bool ReadTestDataRecord(const std::string& folder, const std::string& key, HistogramBuffers* out);
+// The record of a key as the writer finds it (analyzer::ReadRawRecordAsWriter), for the save
+// that then writes the key's record: the index is not read whole each time.
+TestDataRead ReadTestDataRecordAsWriter(const std::string& folder, const std::string& key, HistogramBuffers* out);
 
 }  // namespace measurement

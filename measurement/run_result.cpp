@@ -207,7 +207,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   // put back.
   const std::string key = TestDataKey(r.testDate, in.sampleNo);
   HistogramBuffers earlier;
-  const bool hadEarlier = !key.empty() && ReadTestDataRecord(in.folder, key, &earlier);
+  // Read through the writer's kept positions of the index records: a full store's index is
+  // not read whole before each count's record.
+  const bool hadEarlier =
+      !key.empty() && ReadTestDataRecordAsWriter(in.folder, key, &earlier) == TestDataRead::Found;
   std::optional<RetestEarlier> kept;
   std::string earlierTime;
   if (hadEarlier && StoredTestTime(conn, in.sampleNo, r.testDate, &earlierTime)) {

@@ -139,7 +139,9 @@ CSampleTest::~CSampleTest() {
   // sample, the count is kept), and the result is handed on here as the screen would have (the
   // LIS send, the automatic print, the day's counters), then what the screen held behind it is
   // written. The LIS and the print line end after the screens do: the send and the report go out.
-  saver_.Wait();
+  // The save worker ends with the screen, its connection to the store with it: the program's last
+  // close comes after the screens have gone.
+  saver_.Stop();
   if (save_) {
     HandOnSavedResult();
     // The counters this screen writes when it is left: the program's end does not leave it.

@@ -1,6 +1,7 @@
 // The raw-data index search over a large TDI.dat: records on both sides of the boundaries of the
 // blocks it is read in, the last complete record, keys that are absent, and a torn tail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -187,4 +188,153 @@ TEST(RawIndex, AQueuedRemovalTakesTheKeysNotWrittenAgainSinceTheyWereAdded) {
     EXPECT_TRUE(analyzer::TakeKeysToRemove(folder).empty()) << c.name;
   }
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The record a save reads through the writer's kept positions, as a fill byte (0 when the read
+// found none); a record read that is not one fill is reported as -1.
+int ReadAsWriter(const std::string& dir, const std::string& key, analyzer::RawRead* how = nullptr) {
+  uint8_t record[analyzer::kRawDataRecordSize];
+  const analyzer::RawRead r = analyzer::ReadRawRecordAsWriter(dir, key, record);
+  if (how) *how = r;
+  if (r != analyzer::RawRead::Found) return 0;
+  for (uint8_t b : record)
+    if (b != record[0]) return -1;
+  return record[0];
+}
+
+}  // namespace
+
+// A retest's save reads the earlier record through the positions the writer keeps of the index:
+// after the pair changed behind them (another program, a restore, a renumber, a delete's rewrite)
+// each key still reads its own record, and a key no longer indexed reads none.
+TEST_F(RawIndexWriter, ASaveReadsTheEarlierRecordWhereTheIndexNowHoldsIt) {
+  const std::string a = "20260105 1", b = "20260105 2", c = "20260105 3";
+  struct Case {
+    const char* what;
+    std::function<void(RawIndexWriter&)> change;
+    std::string key;
+    int fill;  // the record read, 0 for none
+  };
+  const Case cases[] = {
+      {"nothing changed", [](RawIndexWriter&) {}, b, 'b'},
+      {"nothing changed, a key never written", [](RawIndexWriter&) {}, c, 0},
+      {"a record appended by another program", [&](RawIndexWriter& t) { t.Append({c}, "c"); }, c, 'c'},
+      {"the index rewritten in place by another program, at the same size",
+       [&](RawIndexWriter& t) {
+         // The two index records swap; the data records stay where they were.
+         std::fstream tdi(t.dir + analyzer::kRawIndexFile, std::ios::binary | std::ios::in | std::ios::out);
+         char recs[2][analyzer::kRawIndexRecordSize] = {};
+         std::memcpy(recs[0], b.data(), b.size());
+         std::memcpy(recs[1], a.data(), a.size());
+         tdi.write(recs[0], sizeof recs[0]);
+         tdi.write(recs[1], sizeof recs[1]);
+       },
+       a, 'b'},
+      {"the index cut short by another program",
+       [&](RawIndexWriter& t) { std::filesystem::resize_file(t.dir + analyzer::kRawIndexFile, 32); }, b, 0},
+      {"a restore: the pair replaced, said so",
+       [&](RawIndexWriter& t) {
+         analyzer::NoteRawPairReplaced();
+         t.Replace({c, b, a}, "CBA");
+       },
+       a, 'A'},
+      {"a renumber of a to c: the record written under c, then a's removed by a rewrite",
+       [&](RawIndexWriter& t) {
+         t.Write(c, 'n');
+         ASSERT_TRUE(analyzer::RemoveRawRecords(t.dir, {a}));
+       },
+       c, 'n'},
+      {"a renumber of a to c, the old number", [&](RawIndexWriter& t) {
+         t.Write(c, 'n');
+         ASSERT_TRUE(analyzer::RemoveRawRecords(t.dir, {a}));
+       },
+       a, 0},
+      {"a delete's rewrite", [&](RawIndexWriter& t) { ASSERT_TRUE(analyzer::RemoveRawRecords(t.dir, {a})); }, b, 'b'},
+      {"the pair emptied", [&](RawIndexWriter& t) { ASSERT_TRUE(analyzer::ClearRawRecords(t.dir)); }, b, 0},
+      {"the files gone",
+       [&](RawIndexWriter& t) {
+         std::filesystem::remove(t.dir + analyzer::kRawIndexFile);
+         std::filesystem::remove(t.dir + analyzer::kRawDataFile);
+       },
+       a, 0},
+  };
+  for (const Case& k : cases) {
+    Replace({}, "");
+    Write(a, 'a');
+    Write(b, 'b');
+    // The positions are known now: the change comes behind them.
+    ASSERT_EQ(ReadAsWriter(dir, a), 'a') << k.what;
+    k.change(*this);
+    EXPECT_EQ(ReadAsWriter(dir, k.key), k.fill) << k.what;
+    // Read the long way, the record is the same.
+    uint8_t record[analyzer::kRawDataRecordSize];
+    EXPECT_EQ(analyzer::ReadRawRecord(dir, k.key, record), k.fill != 0) << k.what;
+    if (k.fill != 0) EXPECT_EQ(record[0], k.fill) << k.what;
+  }
+  // An index that is not a file is not read, never waited on.
+  std::filesystem::remove(dir + analyzer::kRawIndexFile);
+  ASSERT_EQ(mkfifo((dir + analyzer::kRawIndexFile).c_str(), 0600), 0);
+  analyzer::RawRead how = analyzer::RawRead::Found;
+  EXPECT_EQ(ReadAsWriter(dir, a, &how), 0);
+  EXPECT_EQ(how, analyzer::RawRead::Unreadable);
+}
+
+namespace {
+
+// Bytes this process has read from files so far (the kernel's count).
+long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value)
+    if (name == "rchar:") return value;
+  return -1;
+}
+
+}  // namespace
+
+// A full store's index (50,000 records, 1.6 MB) is read whole by the first save that reads it,
+// and then not again: the next count's read and write of its record read what was added since.
+// Whatever replaces the pair makes the next read take the whole index again.
+TEST_F(RawIndexWriter, TheIndexOfAFullStoreIsReadWholeOnceNotAtEachSave) {
+  constexpr long kRecords = 50000;
+  const long indexBytes = kRecords * static_cast<long>(analyzer::kRawIndexRecordSize);
+  {
+    std::ofstream tdi(dir + analyzer::kRawIndexFile, std::ios::binary);
+    for (long i = 0; i < kRecords; ++i) {
+      char rec[analyzer::kRawIndexRecordSize] = {};
+      const std::string key = KeyOf(i);
+      std::memcpy(rec, key.data(), key.size());
+      tdi.write(rec, sizeof rec);
+    }
+  }
+  // The data records are holes: zero records, read as any others.
+  { std::ofstream td(dir + analyzer::kRawDataFile, std::ios::binary); }
+  std::filesystem::resize_file(dir + analyzer::kRawDataFile, kRecords * analyzer::kRawDataRecordSize);
+  ASSERT_GE(BytesRead(), 0);
+
+  long before = BytesRead();
+  analyzer::RawRead how = analyzer::RawRead::Missing;
+  ReadAsWriter(dir, KeyOf(kRecords - 1), &how);
+  const long first = BytesRead() - before;
+  EXPECT_EQ(how, analyzer::RawRead::Found);
+  EXPECT_GE(first, indexBytes) << "the first read takes the whole index";
+
+  // A count's save: the earlier record looked for (none), the record written, then the next
+  // count's look for its own.
+  before = BytesRead();
+  EXPECT_EQ(ReadAsWriter(dir, "20261209 1"), 0);
+  Write("20261209 1", 'r');
+  EXPECT_EQ(ReadAsWriter(dir, "20261209 1"), 'r');
+  EXPECT_EQ(ReadAsWriter(dir, "20261209 2"), 0);
+  const long kept = BytesRead() - before;
+  EXPECT_LT(kept, indexBytes / 10) << "reads at a save with the positions kept: " << kept << " bytes";
+
+  // The pair replaced (a restore says so): read whole again, and right.
+  analyzer::NoteRawPairReplaced();
+  before = BytesRead();
+  EXPECT_EQ(ReadAsWriter(dir, "20261209 1"), 'r');
+  EXPECT_GE(BytesRead() - before, indexBytes);
 }

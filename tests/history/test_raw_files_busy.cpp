@@ -16,6 +16,7 @@
 #include "analyzer/raw_rewrite_wait.h"
 #include "analyzer/raw_test_data.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "history/history_delete.h"
 #include "history/kept_recompute.h"
 #include "history/view_compute.h"
@@ -42,10 +43,17 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 class RawFilesBusy : public ::testing::Test {
  public:
-  void SetUp() override { Fresh(); }
+  void SetUp() override {
+    // The report reads the raw files of the settings' program folder: this test's own, whatever
+    // folder an earlier test's start-up left there.
+    savedProgramFolder_ = AppSettings.ProgramFolder;
+    AppSettings.ProgramFolder = dir;
+    Fresh();
+  }
   void TearDown() override {
     analyzer::FinishRawRewrites();
     if (conn_) conn_->Disconnect();
+    AppSettings.ProgramFolder = savedProgramFolder_;
   }
 
   // Samples 1 to 3 stored, each with its own record, and nothing else.
@@ -94,6 +102,7 @@ class RawFilesBusy : public ::testing::Test {
   support::ScratchProgramFolder folder{"quorvex_raw_busy_"};
   const std::string dir = folder.folder();
   std::unique_ptr<CADOConn> conn_;
+  std::string savedProgramFolder_;
 };
 
 TEST_F(RawFilesBusy, ScreenOperationsDuringAHeldRewriteAnswerWithinTheirWait) {

@@ -18,6 +18,7 @@
 #include "measurement/result_save.h"
 #include "measurement/retest_keep.h"
 #include "measurement/run_result.h"
+#include "measurement/screen/result_saver.h"
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "program_folder.h"
@@ -80,11 +81,19 @@ class CountPowerCut : public ::testing::Test {
 };
 
 TEST_F(CountPowerCut, ACutAtEachStepOfACountsSaveLosesNothingStored) {
+  // Where the count is saved: on the calling thread with the screen's kept connection, or on the
+  // screen's save worker, whose thread keeps its connection from its first save on: that save's
+  // commit flushes the folder (with the store's log), the next ones do not.
+  enum class Saver { Screen, NewWorker, UsedWorker };
   struct Scenario {
     const char* name;
     bool earlierResult;  // a result stored before (the raw files exist), or a fresh folder
+    Saver saver;
   };
-  const Scenario scenarios[] = {{"first count of a fresh folder", false}, {"a count after a stored one", true}};
+  const Scenario scenarios[] = {{"first count of a fresh folder", false, Saver::Screen},
+                                {"a count after a stored one", true, Saver::Screen},
+                                {"the save worker's first count, its connection opened by it", true, Saver::NewWorker},
+                                {"the save worker's next count, on its kept connection", true, Saver::UsedWorker}};
   for (const Scenario& s : scenarios) {
     std::map<int, Counted> before;
     auto resetFiles = [&] {
@@ -101,13 +110,29 @@ TEST_F(CountPowerCut, ACutAtEachStepOfACountsSaveLosesNothingStored) {
     // The program's screen keeps its connection through many counts: only its first commit
     // flushes the folder (with the store's log file), so a count's commit flushes none.
     std::unique_ptr<CADOConn> screen;
+    std::unique_ptr<ResultSaver> worker;
     auto reset = [&] {
       resetFiles();
       screen = std::make_unique<CADOConn>();
       ASSERT_EQ(screen->Execute("delete from XBQCRunResult"), 1);
+      if (s.saver == Saver::Screen) return;
+      worker = std::make_unique<ResultSaver>();
+      if (s.saver == Saver::UsedWorker) {
+        // The worker's first save, before the cut's program run: its connection is kept.
+        bool deleted = false;
+        ASSERT_TRUE(worker->Start([&](CADOConn& conn) { deleted = conn.Execute("delete from SysLog") == 1; }, 0, 0));
+        worker->Wait();
+        ASSERT_TRUE(deleted);
+      }
     };
     auto action = [&] {
-      counted = CountSample(*screen, dir, 12);
+      if (worker) {
+        EXPECT_TRUE(worker->Start([&](CADOConn& conn) { counted = CountSample(conn, dir, 12); }, 0, 0));
+        // The cut ends the program: the worker ends with it, its connection as a killed one's.
+        worker.reset();
+      } else {
+        counted = CountSample(*screen, dir, 12);
+      }
       screen.reset();
       return counted.stored;
     };
