@@ -192,8 +192,9 @@ TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
 // The board that falls silent after its late wake-up answer (at 60 s) has left the sample-mode
 // command (sent at 40 s) unanswered at 47 s: that answer has the board reset first, and the reset
 // is awaited past the wake-up's extra 40 s ("Restoring...", Exit and Service off). The reset goes
-// out once and is sent again three times, 7 s apart; given up at 88 s, the screen says "Ready"
-// and that the analyzer does not answer, Exit and Service work, and no other reset follows.
+// out once and is sent again three times, 7 s apart; given up at 88 s, the screen says that the
+// analyzer does not answer, Exit and Service work, and no other reset follows; its status says
+// "Not ready" (a press then only brings the board back, and is refused).
 TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent board" : "late board");
@@ -264,7 +265,7 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
       // Sample mode is asked for again only after a reset the board answers.
       EXPECT_EQ(ReceivedTimes(atWakeGiveUp, "AA 90"), 0u);
     }
-    EXPECT_EQ(statusAfter, "Ready");
+    EXPECT_EQ(statusAfter, silent ? "Not ready" : "Ready");
     EXPECT_TRUE(exitAfter);
     EXPECT_TRUE(serviceAfter);
     EXPECT_TRUE(screen.IsEnded());
