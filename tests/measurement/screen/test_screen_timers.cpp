@@ -219,8 +219,12 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               s.Advance(62000);
                               ASSERT_TRUE(s.RunUntil([&] { return s.Find(IDC_RESTORE_TEXT) != nullptr; }, 3000));
                               if (silent) sim.SetSilent(true);
+                              const size_t beforeGiveUp = sim.ReceivedCount();
                               s.Advance(40100);
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
+                              // The sample-mode command sent at the give-up is on the line: the
+                              // mark is taken once the board has it (a loaded machine delivers it late).
+                              s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA 90"); }, 3000);
                               atWakeGiveUp = sim.ReceivedCount();
                               atGiveUp = Scalar(kVolumes);
                               statusAtGiveUp = s.Text(IDC_STATUS);
