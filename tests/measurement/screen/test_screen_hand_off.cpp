@@ -6,6 +6,7 @@
 // nothing as lost.
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@
 #include "printing/thermal_printer.h"
 #include "core/ado_conn.h"
 #include "platform/db/connection.h"
+#include "platform/serial/pty.h"
 #include "tests/support/held_io.h"
 
 using namespace measurement;
@@ -81,6 +83,11 @@ class HandOffTest : public CountedSampleTest {
  protected:
   void SetUp() override {
     CountedSampleTest::SetUp();
+    // "Send after each count" opens the LIS serial port (COM1) with the screen: a line of the
+    // test's own, never the host's first serial port (which another run may hold: the screen
+    // then stops at its box before the board is asked anything).
+    ASSERT_TRUE(lisLine_.Create().ok());
+    ::setenv("QUORVEX_COM1", lisLine_.SlavePath().c_str(), 1);
     Sql("delete from Person");
     Sql("delete from SysLog");
     Sql("update Statistic set SampleCountToday=0, SampleCountAll=0");
@@ -93,6 +100,7 @@ class HandOffTest : public CountedSampleTest {
     });
   }
   void TearDown() override {
+    ::unsetenv("QUORVEX_COM1");
     FinishPrintJobs(30000);
     SetSendHandOffEntry(nullptr);
     PrinterSetOutput(nullptr);
@@ -105,6 +113,7 @@ class HandOffTest : public CountedSampleTest {
   }
   static std::string NumberRow(int n) { return RowBytes("No.: " + std::to_string(n) + std::string(11, ' ') + "     "); }
 
+  serial::PtyPair lisLine_;
   Paper paper_;
   std::mutex m_;
   std::vector<std::string> sent_;
