@@ -127,6 +127,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // A counted sample's result is being saved (from the shown result to the end of its save and
   // the steps after it).
   bool saving() const { return save_ != nullptr; }
+  // The save waits for the store held by another program (what the save's notice names then).
+  bool saveWaitsForStore() const { return save_ && save_->storeBusy.load(std::memory_order_acquire); }
   CGraphView& graph(int channel) { return graphs_[channel]; }
   // The idle time counted towards stand-by (the seconds the idle clock has ticked over, while
   // it waits for the stand-by's tick included).

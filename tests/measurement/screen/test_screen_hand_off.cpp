@@ -4,6 +4,7 @@
 // result reaches the LIS (the send hand-off's entry, where the LIS link takes it) and the paper
 // (the thermal printer's bytes) once, the day's counter counts it, and the system log names
 // nothing as lost.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "analyzer/sequences/soak_reminder.h"
 #include "counted_sample.h"
 #include "measurement/count_note.h"
+#include "measurement/count_waits.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/ui/app.h"
@@ -25,6 +27,7 @@
 #include "printing/print_line.h"
 #include "printing/thermal_printer.h"
 #include "core/ado_conn.h"
+#include "core/db_errors.h"
 #include "platform/db/connection.h"
 #include "platform/serial/pty.h"
 #include "tests/support/held_io.h"
@@ -366,15 +369,19 @@ namespace {
 using ScreenStoreHeld = HandOffTest;
 
 // Another program holds the store (a backup tool, a second program: its write lock for longer
-// than the engine's busy time-out) while sample 2 is saved. The save is not given up: the screen
-// says that the store is in use by another program (not that the disk does not answer), and once
-// the other lets go the row is stored, sent and printed.
+// than the engine's busy time-out) while sample 2 is saved. The save is not given up: the screen's
+// first notice says that the store is in use by another program (what holds the save is known as
+// soon as the engine meets the lock, not only when its busy time-out has passed; never that the
+// disk does not answer), and it stays while the store refuses try after try (each told by it,
+// none as a change not saved); once the other lets go the row is stored, sent and printed.
 TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
   db::Connection other;
   ASSERT_TRUE(other.Open(DatabasePath()));
   CSampleTest screen(nullptr);
-  bool savingWhileHeld = false, busyTold = false, notSavedShown = true, savedAfter = false;
-  std::string message;
+  bool savingWhileHeld = false, knownHeld = false, refusedBefore = true, firstTold = false, busyTold = false;
+  bool notSavedShown = true, triesRefused = false, savedAfter = false;
+  std::string first, message;
+  std::vector<std::string> otherWords;
   const int lang = AppSettings.LanguageIndex;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -382,14 +389,31 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                             s.Advance(3100);
                             ASSERT_TRUE(CountOne(s, screen));
                             ASSERT_TRUE(other.Begin());
+                            ClearRecentDbErrors();
                             sim.PressCountKey();
                             savingWhileHeld = s.RunUntil([&] { return screen.saving() && screen.ready(); }, 10000);
-                            // The engine's busy time-out passes (in real time) more than once; the
-                            // screen's notice follows what holds the save.
-                            for (int i = 0; i < 60 && !busyTold && screen.saving(); ++i) {
-                              s.Advance(1100);
-                              busyTold = s.RunUntil(
-                                  [&] { return s.Text(IDC_MESSAGE) == StoreBusySaveText("2", lang); }, 500);
+                            // The engine meets the other's lock (real time); the store refuses the
+                            // row only after its busy time-out, long after that.
+                            for (int i = 0; i < 3000 && !knownHeld && screen.saving(); ++i) {
+                              refusedBefore = !RecentDbErrors().empty();
+                              knownHeld = screen.saveWaitsForStore();
+                              if (!knownHeld) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                            }
+                            // The save's notice is due.
+                            s.Advance(kResultSaveTellMs + 100);
+                            firstTold = s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }, 5000);
+                            first = s.Text(IDC_MESSAGE);
+                            busyTold = first == StoreBusySaveText("2", lang);
+                            // Two tries refused by the store (real time), the program clock going
+                            // on: the line says the store is busy throughout.
+                            for (int i = 0; i < 300 && !triesRefused && screen.saving(); ++i) {
+                              s.Advance(1000);
+                              s.RunUntil([] { return false; }, 100);
+                              const std::string line = s.Text(IDC_MESSAGE);
+                              if (line != StoreBusySaveText("2", lang) &&
+                                  std::find(otherWords.begin(), otherWords.end(), line) == otherWords.end())
+                                otherWords.push_back(line);
+                              triesRefused = RecentDbErrors().size() >= 2;
                             }
                             message = s.Text(IDC_MESSAGE);
                             notSavedShown = message.find(NotSavedText(lang)) != std::string::npos;
@@ -400,7 +424,12 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                           }));
   other.Close();
   EXPECT_TRUE(savingWhileHeld);
-  EXPECT_TRUE(busyTold) << message;
+  EXPECT_TRUE(knownHeld);
+  EXPECT_FALSE(refusedBefore) << "the store was known held only after the engine refused the row";
+  EXPECT_TRUE(firstTold);
+  EXPECT_TRUE(busyTold) << first;
+  EXPECT_TRUE(triesRefused);
+  EXPECT_TRUE(otherWords.empty()) << otherWords.front();
   EXPECT_FALSE(notSavedShown) << message;
   EXPECT_TRUE(savedAfter);
   ASSERT_TRUE(FinishPrintJobs(30000));
@@ -409,6 +438,8 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
   const std::string paper = paper_.Bytes();
   EXPECT_EQ(Count(paper, NumberRow(1)), 1u);
   EXPECT_EQ(Count(paper, NumberRow(2)), 1u);
+  // Nothing named lost in the system log.
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0") << Scalar("select group_concat(Result, ' | ') from SysLog");
 }
 
 }  // namespace
