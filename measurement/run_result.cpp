@@ -334,9 +334,11 @@ RunStore::RunStore(const RunInputs& in, const HistogramBuffers& h, XbQcState x, 
 void RunStore::Run(CADOConn& conn) {
   // What holds the save is known as soon as the engine meets another program's lock, not only
   // once its busy time-out has passed: the screen's notice names the store held, not the disk.
-  if (!conn.IsConnected()) conn.Connect();
-  if (conn.IsConnected())
-    conn.Connection().SetBusyWatch([this] { storeBusy.store(true, std::memory_order_release); });
+  // The watch is on the thread's connection, the one `conn` takes; a store that cannot be opened
+  // is reported by the save's first call, as ever.
+  std::string unopened;
+  const std::shared_ptr<db::Connection> watched = ThreadStoreConnection(&unopened);
+  if (watched) watched->SetBusyWatch([this] { storeBusy.store(true, std::memory_order_release); });
   StoreRunResult(conn, inputs, histograms, xb, *result, [this](const std::string& text) { notices.push_back(text); },
                  [this] {
                    // Each try waits the engine's busy time-out; a refusal at once waits a little
@@ -345,7 +347,7 @@ void RunStore::Run(CADOConn& conn) {
                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
                    return true;
                  });
-  if (conn.IsConnected()) conn.Connection().SetBusyWatch(nullptr);
+  if (watched) watched->SetBusyWatch(nullptr);
   storeBusy.store(false, std::memory_order_release);
 }
 
