@@ -462,7 +462,7 @@ void CountCycle::OnKey(const CollectedFrame& f) {
   }
   // A press is taken now or not at all: one the cycle cannot take is refused and told, and
   // nothing of it is kept for later.
-  if (!(ready_ && sampleMode_ && noRinseRunning_) || state_ != CycleState::Idle || boardUnknown_ || sampleModeLost_) {
+  if (!TakesKey()) {
     if (f.checksumOk) RefuseKey();
     return;
   }
@@ -482,8 +482,12 @@ void CountCycle::OnKey(const CollectedFrame& f) {
 }
 
 void CountCycle::RefuseKey() {
-  // During a count the screen says "Testing..." already.
-  if (CountRunning()) return;
+  // During a count the screen says "Testing..." already; a screen that tells the press all the
+  // same (its message line may be saying something else, such as that an answer is late) does.
+  if (CountRunning()) {
+    host_.OnKeyWhileCounting();
+    return;
+  }
   // A press from a board whose state is unknown (its reset given up) or that never said it
   // entered sample mode shows it answering again: it is reset (or asked for sample mode) before
   // anything else, and the operator presses again once the screen shows "Ready".

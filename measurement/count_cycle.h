@@ -130,6 +130,8 @@ class CountCycleHost {
   virtual void OnKeyWhileRinsing() {}
   // A count key press the cycle could not take at once: it is dropped, and the screen says why.
   virtual void OnKeyRefused(KeyRefusal why) {}
+  // A count key press during a count: dropped (the status says the count runs).
+  virtual void OnKeyWhileCounting() {}
   // The count timed out: the screen shows "Test time out" and books the aborted count. The reset
   // that follows it is on its way when this is called, so a box the screen opens does not hold it.
   virtual void OnTimeout() {}
@@ -230,6 +232,14 @@ class CountCycle {
   // A reset this cycle sent (after a time-out, a fault or for its screen) is not yet answered
   // nor given up.
   bool resetAwaited() const { return resetAsked_; }
+  // The board must answer again before a press counts: its reset or its sample-mode change was
+  // given up unanswered. A press then has it reset (or asked for sample mode) and is refused.
+  bool boardBack() const { return boardUnknown_ || sampleModeLost_; }
+  // Whether a count key press now would be taken (a count or a dispense starts, as the screen
+  // decides): the one rule the key's handling and what the screen shows both follow.
+  bool TakesKey() const {
+    return ready_ && sampleMode_ && noRinseRunning_ && state_ == CycleState::Idle && !boardBack();
+  }
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||

@@ -107,8 +107,10 @@ const StoreWaitRule kStoreRules[] = {
      "the end of the save of the sample's raw record (TD.dat, TDI.dat), its Person row and its X-B QC entry, "
      "on the test screen's save worker with a connection of its own",
      kResultSaveTellMs,
-     "the message line holds that the program's disk does not answer and that sample N is being saved; the "
-     "save's end takes it back (a result that could not be saved is told in its place)",
+     "the message line holds that the program's disk does not answer and that sample N is being saved, or, "
+     "once the engine has met another program's lock on the store, that the store is in use by another program "
+     "and sample N waits to be saved (each try the store refuses meanwhile is told by it, never as a change not "
+     "saved); the save's end takes it back (a result that could not be saved is told in its place)",
      "never: the board counted the sample, so the count is kept however long the disk takes",
      "the board's messages are taken (the end of test with its aperture readings, faults, rinse, reagent "
      "reports); the screen's clock and painting go on; a count key press is refused and told; the store writes "

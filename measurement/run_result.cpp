@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/ado_conn.h"
+#include "core/db_errors.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
 #include "core/param_order.h"
@@ -269,11 +270,25 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     }
     r.row.keptInputs = KeptInputsText(kept);
   }
-  r.save = SavePersonRow(conn, r.row, &r.saveError);
   // Another program holds the store (a backup tool, a second program): its hold ends, and the
-  // counted sample is not given up meanwhile when the caller waits for it.
-  while (r.save == SaveStatus::Failed && busy && StoreRefusedAsBusy(conn) && busy())
-    r.save = SavePersonRow(conn, r.row, &r.saveError);
+  // counted sample is not given up meanwhile when the caller waits for it. A try refused so and
+  // tried again is no refusal of the row: the caller tells the wait (the store in use by another
+  // program, the sample waiting to be saved), and the debug log keeps the engine's words. A
+  // refusal that ends the tries is reported as every store refusal is.
+  std::vector<std::string> refused;
+  const auto tryRow = [&] {
+    if (!busy) return SavePersonRow(conn, r.row, &r.saveError);
+    refused.clear();
+    const DbErrorDiversion keep([&refused](const std::string& text) { refused.push_back(text); });
+    return SavePersonRow(conn, r.row, &r.saveError);
+  };
+  r.save = tryRow();
+  while (r.save == SaveStatus::Failed && busy && StoreRefusedAsBusy(conn) && busy()) {
+    WriteLog("Person: sample " + in.sampleNo + " waits for the store held by another program (" + r.saveError + ")",
+             stamp);
+    r.save = tryRow();
+  }
+  for (const std::string& text : refused) ReportDbError(text);
   std::string notPutBack;
   if (r.save == SaveStatus::Failed) {
     notPutBack = putBack();
@@ -320,6 +335,13 @@ RunStore::RunStore(const RunInputs& in, const HistogramBuffers& h, XbQcState x, 
 }
 
 void RunStore::Run(CADOConn& conn) {
+  // What holds the save is known as soon as the engine meets another program's lock, not only
+  // once its busy time-out has passed: the screen's notice names the store held, not the disk.
+  // The watch is on the thread's connection, the one `conn` takes; a store that cannot be opened
+  // is reported by the save's first call, as ever.
+  std::string unopened;
+  const std::shared_ptr<db::Connection> watched = ThreadStoreConnection(&unopened);
+  if (watched) watched->SetBusyWatch([this] { storeBusy.store(true, std::memory_order_release); });
   StoreRunResult(conn, inputs, histograms, xb, *result, [this](const std::string& text) { notices.push_back(text); },
                  [this] {
                    // Each try waits the engine's busy time-out; a refusal at once waits a little
@@ -328,6 +350,7 @@ void RunStore::Run(CADOConn& conn) {
                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
                    return true;
                  });
+  if (watched) watched->SetBusyWatch(nullptr);
   storeBusy.store(false, std::memory_order_release);
 }
 

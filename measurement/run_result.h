@@ -129,7 +129,8 @@ struct RunStore {
   RunStore& operator=(const RunStore&) = delete;
   // StoreRunResult on `conn` (a connection of the calling thread). A counted sample's row is not
   // given up while the store is only held by another program: it is tried again until the store
-  // takes it or refuses it for good, `storeBusy` set meanwhile.
+  // takes it or refuses it for good, `storeBusy` set meanwhile (as soon as the engine meets the
+  // other program's lock, before its busy time-out has passed).
   void Run(CADOConn& conn);
 
   RunInputs inputs;

@@ -9,6 +9,7 @@
 #include "analyzer/algorithm_input.h"
 #include "analyzer/board_port.h"
 #include "analyzer/command_catalogue.h"
+#include "analyzer/operation_texts.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/shutdown_sequence.h"
@@ -452,10 +453,12 @@ bool CSampleTest::OnInitDialog() {
 void CSampleTest::SetLanguageTexts() {
   const int lang = Language();
   for (int id : {IDC_MODE, IDC_RETEST, IDC_DILUENT, IDC_PROFILE, IDC_PRINT, IDC_SERVICE, IDC_EXIT, IDC_NO_LABEL,
-                 IDC_STATUS, IDC_NAME_LABEL, IDC_SEX_LABEL, IDC_AGE_LABEL}) {
+                 IDC_NAME_LABEL, IDC_SEX_LABEL, IDC_AGE_LABEL}) {
     const std::string t = CaptionText(id, lang);
     if (!t.empty()) SetText(id, t);
   }
+  // The status line says what the screen's state says, in the language now chosen.
+  UpdateButtons();
 }
 
 void CSampleTest::InvalidateLabels() {
@@ -687,7 +690,24 @@ TestScreenState CSampleTest::ScreenState() const {
   st.shownResult = ShownSampleHasResult();
   st.diluentScreen = IsScreenAvailable("CSpitDiluent");
   st.saving = save_ != nullptr;
+  st.boardBack = cycle_.boardBack();
+  st.dispensing = cycle_.openWait() == CycleWait::Dispense;
+  st.keyHeld = soakReminderOpen_;
   return st;
+}
+
+std::string CSampleTest::StatusText(TestScreenStatus status) {
+  const int lang = Language();
+  switch (status) {
+    case TestScreenStatus::Ready: return TestScreenText(ScreenText::Ready, lang);
+    case TestScreenStatus::Testing: return TestScreenText(ScreenText::Testing, lang);
+    case TestScreenStatus::FinishTesting: return TestScreenText(ScreenText::FinishTesting, lang);
+    case TestScreenStatus::AddingDiluent: return TestScreenText(ScreenText::AddingDiluent, lang);
+    case TestScreenStatus::Restoring: return TestScreenText(ScreenText::Restoring, lang);
+    case TestScreenStatus::Rinsing: return analyzer::OperationProgressText(analyzer::cmd::CleanChambers, lang);
+    case TestScreenStatus::NotReady: break;
+  }
+  return TestScreenText(ScreenText::NotReady, lang);
 }
 
 void CSampleTest::UpdateButtons() {
@@ -698,6 +718,8 @@ void CSampleTest::UpdateButtons() {
                                              {&exit_, b.exit}};
   for (const auto& [button, enable] : set)
     if (button->IsWindow()) button->EnableWindow(enable);
+  // The status line follows the same state: "Ready" only while the count key would be taken.
+  SetText(IDC_STATUS, StatusText(b.status));
 }
 
 ui::LResult CSampleTest::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {

@@ -127,6 +127,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // A counted sample's result is being saved (from the shown result to the end of its save and
   // the steps after it).
   bool saving() const { return save_ != nullptr; }
+  // The save waits for the store held by another program (what the save's notice names then).
+  bool saveWaitsForStore() const { return save_ && save_->storeBusy.load(std::memory_order_acquire); }
   CGraphView& graph(int channel) { return graphs_[channel]; }
   // The idle time counted towards stand-by (the seconds the idle clock has ticked over, while
   // it waits for the stand-by's tick included).
@@ -175,7 +177,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int BloodMode() override { return bloodMode_; }
   bool ReadCountTimes(uint8_t* wbcTenths, uint8_t* rbcTenths) override;
   KeyDecision OnKeyPress() override;
-  void ShowStatus(CycleStatus status) override;
   void ShowChecksumError(const std::string& message) override;
   void OnHgbReadings(uint16_t blank, uint16_t sample) override;
   void FillCountInputs(CountInputs& inputs) override;
@@ -187,6 +188,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnOperationGivenUp(CycleWait wait) override;
   void OnKeyWhileRinsing() override;
   void OnKeyRefused(KeyRefusal why) override;
+  // Told on the message line as any refused press: it may be saying something else meanwhile.
+  void OnKeyWhileCounting() override { OnKeyRefused(KeyRefusal::NotReady); }
   // Store errors while the count cycle runs go to the log, never to a box that would stop the
   // count: a result that could not be stored is reported in the message line and the system log.
   DbErrorDiversion CountStoreErrors();
@@ -310,8 +313,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The board answered after a wake-up given up (or the wait for it ran out): the screen says
   // "Ready" again.
   void EndWakeWait();
-  // Sets the buttons from the screen's state; run after every event the screen handles.
+  // Sets the buttons and the status line from the screen's state; run after every event the
+  // screen handles.
   void UpdateButtons();
+  std::string StatusText(TestScreenStatus status);
   // Board reports.
   void OnTemperature(const analyzer::CollectedFrame& f);
   void OnSensor(const analyzer::CollectedFrame& f);

@@ -229,7 +229,6 @@ void CSampleTest::EndStandBy() {
 void CSampleTest::GiveUpWake() {
   EndWake();
   wakeGivenUp_ = true;
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Restoring, Language()));
   SetTimer(kWakeTimer, kWakeMs);
 }
 
@@ -244,9 +243,6 @@ void CSampleTest::EndWakeWait() {
   if (!wakeGivenUp_) return;
   wakeGivenUp_ = false;
   KillTimer(kWakeTimer);
-  // A count started meanwhile says what it does itself.
-  if (cycle_.state() == CycleState::Idle && cycle_.ready())
-    SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
 }
 
 void CSampleTest::OnIdleTick() {

@@ -107,8 +107,12 @@ KeyDecision CSampleTest::OnKeyPress() {
   }
   // A result being saved holds the next count: the press is refused and told.
   if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
-  // The screen's state decides the key as it decides the buttons.
-  if (!Buttons().countKey) return KeyDecision::Ignore;
+  // The screen's state decides the key as it decides the buttons (and the status line, which
+  // does not say "Ready" then): a press refused is told.
+  if (!Buttons().countKey) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return KeyDecision::Ignore;
+  }
   if (bloodMode_ == 2 && diluentRequested_) {
     if (!alarmShown_) SetText(IDC_MESSAGE, "");
     return KeyDecision::DispenseDiluent;
@@ -156,18 +160,6 @@ KeyDecision CSampleTest::OnKeyPress() {
   countEnded_ = false;
   rinseDecided_ = false;
   return KeyDecision::Start;
-}
-
-void CSampleTest::ShowStatus(CycleStatus status) {
-  ScreenText t = ScreenText::Ready;
-  switch (status) {
-    case CycleStatus::Ready: t = ScreenText::Ready; break;
-    case CycleStatus::Testing: t = ScreenText::Testing; break;
-    case CycleStatus::FinishTesting: t = ScreenText::FinishTesting; break;
-    case CycleStatus::AddingDiluent: t = ScreenText::AddingDiluent; break;
-    case CycleStatus::Restoring: t = ScreenText::Restoring; break;
-  }
-  SetText(IDC_STATUS, TestScreenText(t, Language()));
 }
 
 void CSampleTest::ShowChecksumError(const std::string& message) { Box(message, ui::MB_ICONWARNING); }
@@ -515,7 +507,6 @@ void CSampleTest::OnResetGivenUp() {
   // waited for that answer, is the operator's now, and the count key works once the board
   // answers again.
   exitPending_ = false;
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, Language()));
   ShowWarning(NoAnswerLine(true, warning_, Language()));
 }
 
@@ -565,6 +556,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   // press starts nothing (it is refused and told), so no count can end under it and reach this
   // decision again to open a second reminder inside the first.
   soakReminderOpen_ = true;
+  UpdateButtons();  // the status line says so while the box stands
   const bool reminded = analyzer::CheckSoakAfterSample();
   soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
@@ -588,7 +580,6 @@ int CSampleTest::AutoRinse() {
   rinseAwaited_ = true;
   SetTimer(kRinseTimer, kRinseDeadlineMs);
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
-  SetText(IDC_STATUS, analyzer::OperationProgressText(cmd::CleanChambers, Language()));
   return 1;
 }
 
@@ -615,7 +606,6 @@ void CSampleTest::EndRinseWait(RinseEnd how) {
   const int lang = Language();
   const std::string notice =
       EndAutoRinse(cycle_, how, true, analyzer::ReagentOperation::CleanChambersTestScreen, lang);
-  SetText(IDC_STATUS, TestScreenText(ScreenText::Ready, lang));
   if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, lang)) ShowWarning(notice);
   if (how == RinseEnd::Finished) Box(TestScreenText(ScreenText::RinseFinished, lang), ui::MB_ICONINFORMATION);
 }

@@ -44,6 +44,7 @@ std::string TestScreenText(ScreenText which, int l) {
                       "¡El analizador no responde, el enjuague se detuvo!",
                       "L'analyseur ne répond pas, le rinçage a été arrêté!",
                       "Аналізатор не відповідає, ополіскування зупинено!");
+    case ScreenText::NotReady: return PickText(l, "未就绪", "Not ready", "No está listo", "Pas prêt", "Не готовий");
     case ScreenText::KeyNotReady:
       return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
                       "Not ready: the key press was not taken, press it again at \"Ready\"!",

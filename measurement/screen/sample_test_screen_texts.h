@@ -42,6 +42,7 @@ enum class ScreenText {
   NoAnswer,           // a step of the count passed its deadline without the board's answer
   DiskNoAnswer,       // the same while the program's own disk has not answered a write for seconds
   RinseNoAnswer,      // the automatic rinse passed its longest time without its end
+  NotReady,           // the status while a count key press would not be taken (and no other says why)
   KeyNotReady,        // a count key press the screen could not take: to be pressed again
   KeyBoardBack,       // a key press from an analyzer that had not answered: to be pressed again
   EndOfTestNoAnswer,  // operations given up unanswered (the analyzer is reset)

@@ -35,7 +35,28 @@ TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
   b.profile = usable && !printing;
   // The key counts when the board is idle, in sample mode and ready, no rinse runs, and the
   // screen is neither left nor waiting for a reset; a report printing does not hold a count.
-  b.countKey = !s.leaving && !sampleBusy && s.ready && s.sampleMode && !s.rinse && !s.standBy && !s.saving;
+  b.countKey = !s.leaving && !sampleBusy && s.ready && s.sampleMode && !s.rinse && !s.standBy && !s.saving &&
+               !s.boardBack && !s.dispensing && !s.keyHeld;
+  // The status says what the screen waits for, in this order; "Ready" is the key's own.
+  using St = TestScreenStatus;
+  if (s.leaving)
+    b.status = St::NotReady;
+  else if (s.standBy || s.boardRestoring || s.resetAwaited)
+    b.status = St::Restoring;
+  else if (s.counting)
+    b.status = St::Testing;
+  else if (s.dispensing)
+    b.status = St::AddingDiluent;
+  else if (s.finishing || s.saving)
+    b.status = St::FinishTesting;  // the test is over once its result is stored
+  else if (s.rinse)
+    b.status = St::Rinsing;
+  else if (b.countKey)
+    b.status = St::Ready;
+  else if (s.sampleMode && !s.ready && !s.boardBack)
+    b.status = St::FinishTesting;  // the board settles after the count's end
+  else
+    b.status = St::NotReady;
   return b;
 }
 

@@ -34,7 +34,16 @@ struct TestScreenState {
   // A counted sample's result is being saved: nothing that would read it unstored, change what
   // is stored or leave the screen before it is stored.
   bool saving = false;
+  // The board must answer again before a press counts (its reset or its sample-mode change was
+  // given up): a press has it reset or asked again, and is refused.
+  bool boardBack = false;
+  bool dispensing = false;   // the diluent dispense is awaited
+  bool keyHeld = false;      // a box that takes no count stands over the screen (the soak reminder)
 };
+
+// What the status line says. "Ready" only when a press of the count key would be taken; each of
+// the others says why it would not (or, for a wake-up given up, what the board may still do).
+enum class TestScreenStatus { Ready, Testing, FinishTesting, AddingDiluent, Restoring, Rinsing, NotReady };
 
 struct TestScreenButtons {
   bool mode = false, retest = false, diluent = false, profile = false, print = false;
@@ -42,6 +51,8 @@ struct TestScreenButtons {
   // Whether a count key report starts a count (or a dispense). In stand-by the key only wakes
   // the screen; that is not a count.
   bool countKey = false;
+  // The status line, from the same state: "Ready" never shows while a press would be refused.
+  TestScreenStatus status = TestScreenStatus::NotReady;
 };
 
 TestScreenButtons TestScreenButtonsFor(const TestScreenState& s);

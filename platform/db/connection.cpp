@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/db/session.h"
 #include "platform/db/sql_blank.h"
@@ -93,6 +95,24 @@ int OpenHandle(const std::string& name, int flags, const char* layer, int busyMs
   return rc;
 }
 
+// The busy handler of a watched connection: tells the watch when a wait begins, then waits as the
+// engine's own time-out does (short sleeps growing to 100 ms) until the time-out has passed.
+int WaitWatched(void* arg, int count) {
+  Session* s = static_cast<Session*>(arg);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    s->busySince = now;
+    if (s->busyWatch) s->busyWatch();
+  }
+  const int64_t waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - s->busySince).count();
+  if (waited >= s->busyMs) return 0;
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  constexpr int kSteps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
+  const int64_t delay = std::min<int64_t>(kDelays[std::min(count, kSteps - 1)], s->busyMs - waited);
+  std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  return 1;
+}
+
 }  // namespace
 
 bool Connection::Open(const std::string& path, const OpenOptions& options) {
@@ -144,8 +164,19 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   if (!options.lookOnly) RunSimple(h, "PRAGMA mmap_size=268435456");
   session_ = std::make_shared<Session>();
   session_->db = h;
+  session_->busyMs = options.busyTimeoutMs > 0 ? options.busyTimeoutMs : 0;
   path_ = path;
   return true;
+}
+
+void Connection::SetBusyWatch(std::function<void()> watch) {
+  sqlite3* h = Handle();
+  if (!h) return;
+  session_->busyWatch = std::move(watch);
+  if (session_->busyWatch)
+    sqlite3_busy_handler(h, &WaitWatched, session_.get());
+  else
+    sqlite3_busy_timeout(h, session_->busyMs);
 }
 
 void Connection::LeaveLogAtClose() {

@@ -14,6 +14,7 @@
 //   auto rs = c.OpenRecordset("select * from Person order by TestDate desc");
 //   while (rs->IsOpen() && !rs->IsEOF()) { use(rs->Field("SampleNo").AsText()); rs->MoveNext(); }
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,13 @@ class Connection {
   bool Commit();
   bool Rollback();
   bool InTransaction() const;
+
+  // `watch` is called on the connection's thread as soon as a call meets another connection's
+  // lock, before it waits the busy time-out (once per wait); the wait and its outcome are
+  // unchanged. So a caller learns at once that the file is held by another, not only when the
+  // time-out has passed. An empty function removes the watch. Does nothing when closed; an Open
+  // starts without one.
+  void SetBusyWatch(std::function<void()> watch);
 
   // The engine's text and code of the last failure of this connection (empty / 0 after a
   // call that succeeded).

@@ -4,7 +4,9 @@
 // closed. Each Open of a connection makes a new session.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -49,6 +51,11 @@ class StatementCache {
 struct Session {
   sqlite3* db = nullptr;
   StatementCache statements;
+  // The busy time-out, and what is told when a call meets another connection's lock
+  // (Connection::SetBusyWatch); while a watch is set the wait is the session's own.
+  int busyMs = 0;
+  std::function<void()> busyWatch;
+  std::chrono::steady_clock::time_point busySince;
 };
 
 // A statement taken from the session's cache and given back (or finalized, once the connection

@@ -23,6 +23,7 @@
 #include "measurement/kept_limits.h"
 #include "measurement/result_save.h"
 #include "measurement/run_result.h"
+#include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
@@ -338,6 +339,102 @@ TEST_F(ResultSaving, GroupStoredBetweenTheReadAndTheWriteNeverStandsBesideOtherM
   }
 }
 
+
+// Another program holds the store while a counted sample's row is written. A try the store refuses
+// and that is tried again is no refusal: nothing is reported (the caller tells the wait), and the
+// row goes in once the other lets go. A refusal that ends the tries is reported, in the operator's
+// words, and the row is told not saved.
+TEST_F(ResultSaving, ARowTriedAgainForAStoreHeldByAnotherProgramIsNoRefusal) {
+  const struct {
+    const char* name;
+    bool waits;  // the caller tries again (the holder lets go meanwhile), or gives up
+  } cases[] = {{"tried again", true}, {"given up", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from Person");
+    sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+    SetZentilLibraryPath("");
+    std::vector<std::string> told, reported;
+    SetHandOffNotice([&told](const std::string& text) { told.push_back(text); });
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(folder.folder(), "7", &blank, &sample, &h);
+    CADOConn conn;
+    XbQcState xb = LoadXbQcState(conn);
+    RunResult r = PrepareRunResult(conn, in, h);
+    db::Connection other;
+    ASSERT_TRUE(other.Open(DatabasePath()));
+    ASSERT_TRUE(other.Begin());
+    int asked = 0;
+    {
+      const DbErrorDiversion collect([&reported](const std::string& text) { reported.push_back(text); });
+      StoreRunResult(conn, in, h, xb, r, NoticeHandOff, [&] {
+        ++asked;
+        if (c.waits) other.Rollback();
+        return c.waits;
+      });
+    }
+    other.Close();
+    SetHandOffNotice({});
+    sys::Clock::UseReal();
+    EXPECT_EQ(asked, 1);
+    if (c.waits) {
+      EXPECT_TRUE(r.Stored());
+      EXPECT_TRUE(reported.empty()) << reported.front();
+      EXPECT_TRUE(told.empty()) << told.front();
+      EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='7'"), "1");
+    } else {
+      EXPECT_FALSE(r.Stored());
+      EXPECT_EQ(reported, std::vector<std::string>{StoreUsedElsewhereText(false)});
+      EXPECT_EQ(told, std::vector<std::string>{NotSavedText(in.language)});
+      EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='7'"), "0");
+    }
+  }
+}
+
+// The save worker's store knows that another program holds the store as soon as the engine meets
+// its lock, while the engine still waits, before any refusal; once the other lets go the row is
+// stored and the mark is taken back.
+TEST_F(ResultSaving, AStoreMadeForAnotherThreadKnowsAtOnceThatAnotherProgramHoldsTheStore) {
+  Exec("delete from Person");
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  SetZentilLibraryPath("");
+  uint16_t blank, sample;
+  HistogramBuffers h;
+  RunInputs in = NormalRun(folder.folder(), "7", &blank, &sample, &h);
+  CADOConn conn;
+  RunStore store(in, h, LoadXbQcState(conn), std::make_unique<RunResult>(PrepareRunResult(conn, in, h)));
+  db::Connection other;
+  ASSERT_TRUE(other.Open(DatabasePath()));
+  ASSERT_TRUE(other.Begin());
+  ClearRecentDbErrors();
+  std::vector<std::string> reported;
+  std::thread worker([&] {
+    const DbErrorDiversion collect([&reported](const std::string& text) { reported.push_back(text); });
+    CADOConn own;
+    store.Run(own);
+    own.Disconnect();
+  });
+  // Looked at before the mark: a refusal comes only after the engine's busy time-out, long after
+  // the engine met the lock.
+  bool marked = false, refusedBefore = true;
+  for (int i = 0; i < 6000 && !marked; ++i) {
+    refusedBefore = !RecentDbErrors().empty();
+    marked = store.storeBusy.load();
+    if (!marked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  other.Rollback();
+  worker.join();
+  other.Close();
+  sys::Clock::UseReal();
+  EXPECT_TRUE(marked);
+  EXPECT_FALSE(refusedBefore) << "the store was known held only after the engine refused the row";
+  EXPECT_FALSE(store.storeBusy.load());
+  EXPECT_TRUE(store.result->Stored());
+  EXPECT_TRUE(store.notices.empty());
+  EXPECT_TRUE(reported.empty()) << reported.front();
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='7'"), "1");
+}
 
 // A result's store made to run on another thread (the test screen's save worker) keeps what the
 // count gave it when it was made: the board's next run header and the screen's next histograms

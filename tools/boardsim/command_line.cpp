@@ -39,7 +39,8 @@ const char* const kUsage =
     "commands on standard input: key, profile NAME, set VALUES, delay CMD MS, withhold CMD [N],\n"
     "  refuse CMD CODE [N], answer CMD STATUS [N], drop KIND [N], corrupt KIND [N], silent on|off,\n"
     "  status-at-once on|off,\n"
-    "  fault CODE, coupler N, empty REAGENT, full REAGENT, temperature C, aperture TENTHS, quit\n";
+    "  fault CODE, coupler N, empty REAGENT, full REAGENT, temperature C, aperture TENTHS, quit,\n"
+    "  report CLASS CMD [STATUS] (a frame of the board's own at once, in hex: report DD 61)\n";
 
 namespace {
 

@@ -87,6 +87,30 @@ TEST(TestScreenButtonRule, EachStateOffersWhatItsButtonsWouldDo) {
   }
 }
 
+// The status line says "Ready" only where the key would count, whatever the screen is doing:
+// every combination of the state's flags is looked at.
+TEST(TestScreenButtonRule, ReadyIsShownOnlyWhereTheKeyCounts) {
+  bool TestScreenState::*const flags[] = {
+      &TestScreenState::counting,     &TestScreenState::finishing,      &TestScreenState::resetAwaited,
+      &TestScreenState::ready,        &TestScreenState::sampleMode,     &TestScreenState::rinse,
+      &TestScreenState::reportPrinting, &TestScreenState::standBy,      &TestScreenState::boardRestoring,
+      &TestScreenState::startupPause, &TestScreenState::modalOpen,      &TestScreenState::leaving,
+      &TestScreenState::preDiluted,   &TestScreenState::shownResult,    &TestScreenState::diluentScreen,
+      &TestScreenState::saving,       &TestScreenState::boardBack,      &TestScreenState::dispensing,
+      &TestScreenState::keyHeld};
+  const size_t n = sizeof flags / sizeof flags[0];
+  size_t readyShown = 0;
+  for (uint32_t bits = 0; bits < (1u << n); ++bits) {
+    TestScreenState s;
+    for (size_t i = 0; i < n; ++i) s.*flags[i] = (bits >> i) & 1u;
+    const TestScreenButtons b = TestScreenButtonsFor(s);
+    if (b.status != TestScreenStatus::Ready) continue;
+    ++readyShown;
+    ASSERT_TRUE(b.countKey) << "state bits " << bits;
+  }
+  EXPECT_GT(readyShown, 0u);
+}
+
 // The table of waits says what the screen allows while each wait is open; the screen's buttons
 // come from the one rule. For each wait, the state it puts the screen in (worked out from what
 // the screen does while it waits) must give what the table says.

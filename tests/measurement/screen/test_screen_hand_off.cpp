@@ -4,8 +4,10 @@
 // result reaches the LIS (the send hand-off's entry, where the LIS link takes it) and the paper
 // (the thermal printer's bytes) once, the day's counter counts it, and the system log names
 // nothing as lost.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -17,13 +19,17 @@
 #include "analyzer/sequences/soak_reminder.h"
 #include "counted_sample.h"
 #include "measurement/count_note.h"
+#include "measurement/count_waits.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/ui/app.h"
+#include "platform/ui/input.h"
 #include "printing/print_line.h"
 #include "printing/thermal_printer.h"
 #include "core/ado_conn.h"
+#include "core/db_errors.h"
 #include "platform/db/connection.h"
+#include "platform/serial/pty.h"
 #include "tests/support/held_io.h"
 
 using namespace measurement;
@@ -69,12 +75,22 @@ std::string RowBytes(const std::string& row) {
   return r.Bytes();
 }
 
-enum class Gap { ProgramEnd, StandByTime, CountKey, Exit };
+// ProgramEnd: a quit posted once (a timed run's end). Signal: the termination signal's thread
+// posts the quit again and again until the program is done, as the program's handler does.
+// DisplayLost: the window system reports its display gone, and the program's handler then posts
+// the quit as for a signal. SecondCount: the press meanwhile is refused, and the sample counted at
+// the next "Ready" is stored and handed on after the held one.
+enum class Gap { ProgramEnd, StandByTime, CountKey, Exit, Signal, DisplayLost, SecondCount };
 
 class HandOffTest : public CountedSampleTest {
  protected:
   void SetUp() override {
     CountedSampleTest::SetUp();
+    // "Send after each count" opens the LIS serial port (COM1) with the screen: a line of the
+    // test's own, never the host's first serial port (which another run may hold: the screen
+    // then stops at its box before the board is asked anything).
+    ASSERT_TRUE(lisLine_.Create().ok());
+    ::setenv("QUORVEX_COM1", lisLine_.SlavePath().c_str(), 1);
     Sql("delete from Person");
     Sql("delete from SysLog");
     Sql("update Statistic set SampleCountToday=0, SampleCountAll=0");
@@ -87,6 +103,7 @@ class HandOffTest : public CountedSampleTest {
     });
   }
   void TearDown() override {
+    ::unsetenv("QUORVEX_COM1");
     FinishPrintJobs(30000);
     SetSendHandOffEntry(nullptr);
     PrinterSetOutput(nullptr);
@@ -99,6 +116,7 @@ class HandOffTest : public CountedSampleTest {
   }
   static std::string NumberRow(int n) { return RowBytes("No.: " + std::to_string(n) + std::string(11, ' ') + "     "); }
 
+  serial::PtyPair lisLine_;
   Paper paper_;
   std::mutex m_;
   std::vector<std::string> sent_;
@@ -119,7 +137,7 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
     });
     std::atomic<bool> gone{false};
     bool held = false, savedWhileHeld = false, stillSaving = false, noStandBy = false, noLeave = false;
-    bool refusedTold = false, noStart = false, ended = false;
+    bool refusedTold = false, noStart = false, ended = false, secondCounted = false;
     const int lang = AppSettings.LanguageIndex;
     ASSERT_TRUE(d.RunScript(
         [&] {
@@ -143,14 +161,46 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
           const size_t from = sim.ReceivedCount();
           switch (c.gap) {
             case Gap::ProgramEnd:
-              // A termination signal, the display gone, a timed run's end: each quits the loop.
-              ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+            case Gap::Signal:
+            case Gap::DisplayLost: {
+              // The end asked for from outside is asked again every 100 ms until the screen is gone
+              // (a loop that cleared the quit must not keep it open); a timed run's end asks once.
+              std::atomic<bool> stop{false};
+              std::thread ender;
+              auto endRepeatedly = [&] {
+                ender = std::thread([&] {
+                  while (!stop && !gone) {
+                    ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  }
+                });
+              };
+              if (c.gap == Gap::ProgramEnd) {
+                ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+              } else if (c.gap == Gap::Signal) {
+                endRepeatedly();
+              } else {
+                // The window system tells the program its display is gone; the program's handler
+                // starts the repeated end (here once the handler has run).
+                std::atomic<bool> lostTold{false};
+                ui::SetDisplayLostHandler([&] { lostTold = true; });
+                ui::InputEvent lost;
+                lost.kind = ui::InputEvent::Kind::DisplayLost;
+                ui::InjectInput(lost);
+                for (int i = 0; i < 3000 && !lostTold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ui::SetDisplayLostHandler(nullptr);
+                if (!lostTold) return;
+                endRepeatedly();
+              }
               // The screen waits for the save at its end; the disk answers some time later.
-              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              std::this_thread::sleep_for(std::chrono::milliseconds(c.gap == Gap::ProgramEnd ? 200 : 1500));
               disk.Release();
               for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
               ended = gone;
+              stop = true;
+              if (ender.joinable()) ender.join();
               return;
+            }
             case Gap::StandByTime:
               // Well past the minute of stand-by, and its tick.
               for (int i = 0; i < 8; ++i) s.Advance(10000);
@@ -169,12 +219,23 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
               refusedTold = s.RunUntil(
                   [&] { return !sc.IsEnded() && s.Text(IDC_MESSAGE) == SavingRefusalText("2", false, lang); }, 3000);
               break;
+            case Gap::SecondCount:
+              sim.PressCountKey();
+              refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
+              s.RunUntil([] { return false; }, 200);
+              noStart = ReceivedTimes(from, "AA 01") == 0;
+              break;
           }
           stillSaving = sc.saving();
           disk.Release();
           ASSERT_TRUE(s.RunUntil([&] { return !sc.saving(); }, 20000));
           // Its report printed (Exit waits for it), and what follows the count decided.
           ASSERT_TRUE(s.RunUntil([&] { return !sc.reportPrinting() && sc.rinseDecided(); }, 30000));
+          if (c.gap == Gap::SecondCount) {
+            // Pressed again at "Ready", sample 3 is counted, stored and handed on after sample 2.
+            secondCounted = s.RunUntil([&] { return s.Text(IDC_STATUS) == "Ready"; }, 10000) && CountOne(s, sc) &&
+                            s.RunUntil([&] { return !sc.saving() && !sc.reportPrinting() && sc.rinseDecided(); }, 30000);
+          }
           if (c.gap == Gap::StandByTime) {
             // The idle clock starts at the save's end: a minute later the stand-by comes.
             s.Advance(62000);
@@ -202,7 +263,15 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
     EXPECT_TRUE(savedWhileHeld);
     EXPECT_TRUE(ended);
     switch (c.gap) {
-      case Gap::ProgramEnd: break;
+      case Gap::ProgramEnd:
+      case Gap::Signal:
+      case Gap::DisplayLost: break;
+      case Gap::SecondCount:
+        EXPECT_TRUE(stillSaving);
+        EXPECT_TRUE(refusedTold);
+        EXPECT_TRUE(noStart);
+        EXPECT_TRUE(secondCounted);
+        break;
       case Gap::StandByTime:
         EXPECT_TRUE(stillSaving);
         EXPECT_TRUE(noStandBy) << "the stand-by came while a result was being saved";
@@ -219,13 +288,18 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
         break;
     }
     ASSERT_TRUE(FinishPrintJobs(30000));
-    // Both samples stored, sent once each, printed once each, and counted.
-    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo in ('1','2') and TestDate='" + Today() + "'"), "2");
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"1", "2"}));
+    // Every sample stored, sent once each in its order, printed once each in its order, and counted.
+    const bool third = c.gap == Gap::SecondCount;
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo in ('1','2','3') and TestDate='" + Today() + "'"),
+              third ? "3" : "2");
+    EXPECT_EQ(Sent(), third ? (std::vector<std::string>{"1", "2", "3"}) : (std::vector<std::string>{"1", "2"}));
     const std::string paper = paper_.Bytes();
     EXPECT_EQ(Count(paper, NumberRow(1)), 1u);
     EXPECT_EQ(Count(paper, NumberRow(2)), 1u);
-    EXPECT_EQ(Scalar("select SampleCountToday from Statistic"), "2");
+    EXPECT_EQ(Count(paper, NumberRow(3)), third ? 1u : 0u);
+    EXPECT_LT(paper.find(NumberRow(1)), paper.find(NumberRow(2)));
+    if (third) { EXPECT_LT(paper.find(NumberRow(2)), paper.find(NumberRow(3))); }
+    EXPECT_EQ(Scalar("select SampleCountToday from Statistic"), third ? "3" : "2");
     // Nothing named lost or not handed on, and no note left for the next start.
     EXPECT_EQ(Scalar("select count(*) from SysLog"), "0") << Scalar("select group_concat(Result, ' | ') from SysLog");
     EXPECT_FALSE(fs::exists(File(kCountNoteFile)));
@@ -233,13 +307,17 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, ScreenHandOff,
-                         ::testing::Values(Gap::ProgramEnd, Gap::StandByTime, Gap::CountKey, Gap::Exit),
+                         ::testing::Values(Gap::ProgramEnd, Gap::StandByTime, Gap::CountKey, Gap::Exit, Gap::Signal,
+                                           Gap::DisplayLost, Gap::SecondCount),
                          [](const ::testing::TestParamInfo<Gap>& info) {
                            switch (info.param) {
                              case Gap::ProgramEnd: return std::string("ProgramEnd");
                              case Gap::StandByTime: return std::string("StandByTime");
                              case Gap::CountKey: return std::string("CountKey");
                              case Gap::Exit: return std::string("Exit");
+                             case Gap::Signal: return std::string("Signal");
+                             case Gap::DisplayLost: return std::string("DisplayLost");
+                             case Gap::SecondCount: return std::string("SecondCount");
                            }
                            return std::string("Other");
                          });
@@ -291,15 +369,19 @@ namespace {
 using ScreenStoreHeld = HandOffTest;
 
 // Another program holds the store (a backup tool, a second program: its write lock for longer
-// than the engine's busy time-out) while sample 2 is saved. The save is not given up: the screen
-// says that the store is in use by another program (not that the disk does not answer), and once
-// the other lets go the row is stored, sent and printed.
+// than the engine's busy time-out) while sample 2 is saved. The save is not given up: the screen's
+// first notice says that the store is in use by another program (what holds the save is known as
+// soon as the engine meets the lock, not only when its busy time-out has passed; never that the
+// disk does not answer), and it stays while the store refuses try after try (each told by it,
+// none as a change not saved); once the other lets go the row is stored, sent and printed.
 TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
   db::Connection other;
   ASSERT_TRUE(other.Open(DatabasePath()));
   CSampleTest screen(nullptr);
-  bool savingWhileHeld = false, busyTold = false, notSavedShown = true, savedAfter = false;
-  std::string message;
+  bool savingWhileHeld = false, knownHeld = false, refusedBefore = true, firstTold = false, busyTold = false;
+  bool notSavedShown = true, triesRefused = false, savedAfter = false;
+  std::string first, message;
+  std::vector<std::string> otherWords;
   const int lang = AppSettings.LanguageIndex;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -307,14 +389,31 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                             s.Advance(3100);
                             ASSERT_TRUE(CountOne(s, screen));
                             ASSERT_TRUE(other.Begin());
+                            ClearRecentDbErrors();
                             sim.PressCountKey();
                             savingWhileHeld = s.RunUntil([&] { return screen.saving() && screen.ready(); }, 10000);
-                            // The engine's busy time-out passes (in real time) more than once; the
-                            // screen's notice follows what holds the save.
-                            for (int i = 0; i < 60 && !busyTold && screen.saving(); ++i) {
-                              s.Advance(1100);
-                              busyTold = s.RunUntil(
-                                  [&] { return s.Text(IDC_MESSAGE) == StoreBusySaveText("2", lang); }, 500);
+                            // The engine meets the other's lock (real time); the store refuses the
+                            // row only after its busy time-out, long after that.
+                            for (int i = 0; i < 3000 && !knownHeld && screen.saving(); ++i) {
+                              refusedBefore = !RecentDbErrors().empty();
+                              knownHeld = screen.saveWaitsForStore();
+                              if (!knownHeld) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                            }
+                            // The save's notice is due.
+                            s.Advance(kResultSaveTellMs + 100);
+                            firstTold = s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }, 5000);
+                            first = s.Text(IDC_MESSAGE);
+                            busyTold = first == StoreBusySaveText("2", lang);
+                            // Two tries refused by the store (real time), the program clock going
+                            // on: the line says the store is busy throughout.
+                            for (int i = 0; i < 300 && !triesRefused && screen.saving(); ++i) {
+                              s.Advance(1000);
+                              s.RunUntil([] { return false; }, 100);
+                              const std::string line = s.Text(IDC_MESSAGE);
+                              if (line != StoreBusySaveText("2", lang) &&
+                                  std::find(otherWords.begin(), otherWords.end(), line) == otherWords.end())
+                                otherWords.push_back(line);
+                              triesRefused = RecentDbErrors().size() >= 2;
                             }
                             message = s.Text(IDC_MESSAGE);
                             notSavedShown = message.find(NotSavedText(lang)) != std::string::npos;
@@ -325,7 +424,12 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                           }));
   other.Close();
   EXPECT_TRUE(savingWhileHeld);
-  EXPECT_TRUE(busyTold) << message;
+  EXPECT_TRUE(knownHeld);
+  EXPECT_FALSE(refusedBefore) << "the store was known held only after the engine refused the row";
+  EXPECT_TRUE(firstTold);
+  EXPECT_TRUE(busyTold) << first;
+  EXPECT_TRUE(triesRefused);
+  EXPECT_TRUE(otherWords.empty()) << otherWords.front();
   EXPECT_FALSE(notSavedShown) << message;
   EXPECT_TRUE(savedAfter);
   ASSERT_TRUE(FinishPrintJobs(30000));
@@ -334,6 +438,8 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
   const std::string paper = paper_.Bytes();
   EXPECT_EQ(Count(paper, NumberRow(1)), 1u);
   EXPECT_EQ(Count(paper, NumberRow(2)), 1u);
+  // Nothing named lost in the system log.
+  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0") << Scalar("select group_concat(Result, ' | ') from SysLog");
 }
 
 }  // namespace

@@ -205,8 +205,9 @@ INSTANTIATE_TEST_SUITE_P(SourcesAndLandings, LateSampleModeReply,
 
 // A carriage fault during a count, and the board then says nothing more: the reset of the fault
 // stop is never answered. The count is over with the fault stop: the sample is named. Once the
-// reset is given up the screen says that the analyzer does not answer, shows "Ready" and can be
-// left; once the board answers again the count key counts.
+// reset is given up the screen says that the analyzer does not answer and can be left; its status
+// says "Not ready", for a press then only brings the board back (it is reset and the press
+// refused); once the board answers again the count key counts.
 class SilentResetAfterAFault : public SlowBoard, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
@@ -255,7 +256,7 @@ TEST_P(SilentResetAfterAFault, ScreenCanBeLeft) {
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_TRUE(givenUp);
     EXPECT_EQ(line, "No.:1 | The analyzer does not answer!");
-    EXPECT_EQ(status, "Ready");
+    EXPECT_EQ(status, "Not ready");
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
     EXPECT_TRUE(exitEnabled);
     EXPECT_GE(ReceivedTimes(before, "AA FF"), 1u);

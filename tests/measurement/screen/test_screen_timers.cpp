@@ -192,8 +192,9 @@ TEST_F(ScreenTimers, ABoardResetEndsTheRinse) {
 // The board that falls silent after its late wake-up answer (at 60 s) has left the sample-mode
 // command (sent at 40 s) unanswered at 47 s: that answer has the board reset first, and the reset
 // is awaited past the wake-up's extra 40 s ("Restoring...", Exit and Service off). The reset goes
-// out once and is sent again three times, 7 s apart; given up at 88 s, the screen says "Ready"
-// and that the analyzer does not answer, Exit and Service work, and no other reset follows.
+// out once and is sent again three times, 7 s apart; given up at 88 s, the screen says that the
+// analyzer does not answer, Exit and Service work, and no other reset follows; its status says
+// "Not ready" (a press then only brings the board back, and is refused).
 TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
   for (bool silent : {false, true}) {
     SCOPED_TRACE(silent ? "silent board" : "late board");
@@ -218,8 +219,12 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               s.Advance(62000);
                               ASSERT_TRUE(s.RunUntil([&] { return s.Find(IDC_RESTORE_TEXT) != nullptr; }, 3000));
                               if (silent) sim.SetSilent(true);
+                              const size_t beforeGiveUp = sim.ReceivedCount();
                               s.Advance(40100);
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
+                              // The sample-mode command sent at the give-up is on the line: the
+                              // mark is taken once the board has it (a loaded machine delivers it late).
+                              s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA 90"); }, 3000);
                               atWakeGiveUp = sim.ReceivedCount();
                               atGiveUp = Scalar(kVolumes);
                               statusAtGiveUp = s.Text(IDC_STATUS);
@@ -264,7 +269,7 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
       // Sample mode is asked for again only after a reset the board answers.
       EXPECT_EQ(ReceivedTimes(atWakeGiveUp, "AA 90"), 0u);
     }
-    EXPECT_EQ(statusAfter, "Ready");
+    EXPECT_EQ(statusAfter, silent ? "Not ready" : "Ready");
     EXPECT_TRUE(exitAfter);
     EXPECT_TRUE(serviceAfter);
     EXPECT_TRUE(screen.IsEnded());

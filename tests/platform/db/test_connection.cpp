@@ -298,6 +298,73 @@ TEST_F(ConnectionTest, LockedDatabaseFailsOrWaitsButNeverAborts) {
   EXPECT_EQ(Count(c, "select count(*) from T where name='after'"), 1);
 }
 
+// A watched connection learns at the start of each wait that another connection holds the file,
+// while the wait itself (its time-out, its outcome, the engine's text) stays as it was.
+TEST_F(ConnectionTest, ABusyWatchIsToldWhenAWaitForAnotherConnectionsLockBegins) {
+  ASSERT_TRUE(c.Execute("insert into T(name) values('a')"));
+  db::Connection watched;
+  ASSERT_TRUE(watched.Open(path, {.busyTimeoutMs = 60000}));
+  std::atomic<int> told{0};
+  watched.SetBusyWatch([&] { ++told; });
+  // No lock held: nothing is told.
+  ASSERT_TRUE(watched.Execute("insert into T(name) values('free')"));
+  EXPECT_EQ(told.load(), 0);
+
+  // Told while it still waits: the holder lets go only after that, and the write then goes in.
+  ASSERT_TRUE(c.Begin());
+  std::atomic<bool> done{false}, wrote{false};
+  std::thread t([&] {
+    wrote = watched.Execute("insert into T(name) values('after')");
+    done = true;
+  });
+  for (int i = 0; i < 6000 && told == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_FALSE(done.load());
+  ASSERT_TRUE(c.Commit());
+  t.join();
+  EXPECT_TRUE(wrote.load()) << watched.LastError();
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_EQ(Count(c, "select count(*) from T where name='after'"), 1);
+
+  // A time-out still ends the wait with the engine's refusal; each wait is told once.
+  db::Connection quick;
+  ASSERT_TRUE(quick.Open(path, {.busyTimeoutMs = 0}));
+  int quickTold = 0;
+  quick.SetBusyWatch([&] { ++quickTold; });
+  ASSERT_TRUE(c.Begin());
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_FALSE(quick.Execute("insert into T(name) values('c')"));
+    EXPECT_EQ((quick.LastErrorCode() & 0xff), SQLITE_BUSY);
+    EXPECT_NE(quick.LastError().find("locked"), std::string::npos) << quick.LastError();
+    EXPECT_EQ(quickTold, i);
+  }
+  EXPECT_FALSE(quick.Begin());
+  EXPECT_EQ(quickTold, 3);
+  // Without the watch nothing is told, and the refusal is the same.
+  quick.SetBusyWatch(nullptr);
+  EXPECT_FALSE(quick.Execute("insert into T(name) values('c')"));
+  EXPECT_EQ((quick.LastErrorCode() & 0xff), SQLITE_BUSY);
+  EXPECT_EQ(quickTold, 3);
+  ASSERT_TRUE(c.Commit());
+  EXPECT_TRUE(quick.Execute("insert into T(name) values('c')")) << quick.LastError();
+  EXPECT_EQ(quickTold, 3);
+
+  // Removed from a connection with a time-out, the engine's own wait is back: it waits for the lock.
+  watched.SetBusyWatch(nullptr);
+  ASSERT_TRUE(c.Begin());
+  done = false;
+  std::thread u([&] {
+    wrote = watched.Execute("insert into T(name) values('late')");
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  ASSERT_TRUE(c.Commit());
+  u.join();
+  EXPECT_TRUE(wrote.load()) << watched.LastError();
+  EXPECT_EQ(told.load(), 1);
+}
+
 TEST_F(ConnectionTest, ExclusivelyLockedDatabaseFailsReadsToo) {
   ASSERT_TRUE(c.Execute("insert into T(name) values('a')"));
   c.Close();

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <vector>
 
+#include "analyzer/frame.h"
 #include "tools/boardsim/command_line.h"
 #include "tools/boardsim/simulator.h"
 
@@ -54,6 +55,19 @@ bool Apply(boardsim::Simulator& sim, const std::vector<std::string>& w, std::str
     sim.PressCountKey();
   } else if (c == "coupler" && w.size() > 1) {
     sim.ReportCouplerFault(static_cast<uint8_t>(std::strtol(w[1].c_str(), nullptr, 10)));
+  } else if (c == "report" && (w.size() == 3 || w.size() == 4)) {
+    // A frame of the board's own, such as a fault report (report DD 61), at once, ahead of what
+    // the board still has to send.
+    long v[3] = {0, 0, 0};
+    for (size_t i = 1; i < w.size(); ++i) {
+      char* end = nullptr;
+      v[i - 1] = std::strtol(w[i].c_str(), &end, 16);
+      if (end == w[i].c_str() || *end != '\0' || v[i - 1] < 0 || v[i - 1] > 0xFF)
+        return *why = "not a hex byte: " + w[i], false;
+    }
+    const analyzer::CommandFrame f = analyzer::BuildCommandFrame(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
+                                                                 static_cast<uint8_t>(v[2]));
+    sim.SendRawNow(std::vector<uint8_t>(f.begin(), f.end()));
   } else if ((c == "empty" || c == "full") && w.size() > 1) {
     boardsim::Reagent r;
     if (!boardsim::ReagentFromName(w[1], &r)) return *why = "unknown reagent " + w[1], false;
