@@ -6,9 +6,8 @@
 # everything shipped (the program, the simulators and the benchmarks) is built under
 # ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with Clang,
 # as scripts/build.sh builds. A third, optimised build of the same sources does not fit a small CI
-# machine's time, and the sanitized run finds everything the plain one would.
-# QUORVEX_SKIP_SANITIZE=1 builds and runs the suites without the sanitizers instead: quicker, for
-# a developer's loop; CI does not run it. Each stage prints how long it took.
+# machine's time, and the sanitized run finds everything the plain one would (a build of one's
+# own is scripts/build.sh, then ctest on build/). Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage prints its wall time and the processor time it used (on a shared machine the latter,
@@ -26,37 +25,32 @@ for var in ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH; do
   [ -n "${!var:-}" ] || export "$var=/usr/bin/llvm-symbolizer-14"
 done
 stage layers bash scripts/check_layers.sh
-if [ "${QUORVEX_SKIP_SANITIZE:-0}" = 1 ]; then
-  stage build bash scripts/build.sh -DQUORVEX_BUILD_TESTS=ON -DQUORVEX_SANITIZE=OFF
-  stage tests ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" --timeout 600
-else
-  asan_dir="${build_dir}-asan"
-  # -O1 is the sanitizers' usual level: much quicker to build, still quick to run. Each test suite
-  # runs in one process: a sanitized program's start and exit cost most of a second. Clang (which
-  # setup installs for the fuzz targets) compiles the sanitized code in less than half the time.
-  stage sanitized-build env QUORVEX_BUILD_DIR="$asan_dir" bash scripts/build.sh -DQUORVEX_SANITIZE=ON \
-    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-    -DQUORVEX_BUILD_TESTS=ON -DQUORVEX_BUILD_BENCH=OFF -DQUORVEX_TESTS_BY_SUITE=ON \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-  # About half of the suites' time is spent waiting (pseudo-terminals, timers, files synced to
-  # disk), so twice as many suites as cores run at once keep the cores busy.
-  # The suites make and flush thousands of small stores and files in temporary folders; what a
-  # flush makes durable is the tests' own power-cut model, so on a memory file system with room
-  # to spare (more than 4 GB free) they run without waiting for the disk.
-  tests_tmp=""
-  if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] &&
-     [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 4194304 ]; then
-    tests_tmp=$(mktemp -d /dev/shm/quorvex-tests.XXXXXX)
-    # As /tmp is: the tests that run a program as another user make their folders here too.
-    chmod 1777 "$tests_tmp"
-    trap 'rm -rf "$tests_tmp"' EXIT
-  fi
-  stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
-    ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
-  # The program and the three simulators under ThreadSanitizer, through counts and each way of
-  # ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
-  if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
-    stage tsan env QUORVEX_TSAN_BUILD_ALL=1 bash scripts/tsan.sh
-  fi
+asan_dir="${build_dir}-asan"
+# -O1 is the sanitizers' usual level: much quicker to build, still quick to run. Each test suite
+# runs in one process: a sanitized program's start and exit cost most of a second. Clang (which
+# setup installs for the fuzz targets) compiles the sanitized code in less than half the time.
+stage sanitized-build env QUORVEX_BUILD_DIR="$asan_dir" bash scripts/build.sh -DQUORVEX_SANITIZE=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DQUORVEX_BUILD_TESTS=ON -DQUORVEX_BUILD_BENCH=OFF -DQUORVEX_TESTS_BY_SUITE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+# About half of the suites' time is spent waiting (pseudo-terminals, timers, files synced to
+# disk), so twice as many suites as cores run at once keep the cores busy.
+# The suites make and flush thousands of small stores and files in temporary folders; what a
+# flush makes durable is the tests' own power-cut model, so on a memory file system with room
+# to spare (more than 4 GB free) they run without waiting for the disk.
+tests_tmp=""
+if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] &&
+   [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 4194304 ]; then
+  tests_tmp=$(mktemp -d /dev/shm/quorvex-tests.XXXXXX)
+  # As /tmp is: the tests that run a program as another user make their folders here too.
+  chmod 1777 "$tests_tmp"
+  trap 'rm -rf "$tests_tmp"' EXIT
+fi
+stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
+  ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
+# The program and the three simulators under ThreadSanitizer, through counts and each way of
+# ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
+if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
+  stage tsan env QUORVEX_TSAN_BUILD_ALL=1 bash scripts/tsan.sh
 fi
 echo "stage total: ${SECONDS} s"

@@ -104,9 +104,14 @@ std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Fo
   };
   std::string text;
   *fits = false;
-  for (size_t dropped = 0; dropped <= (dropFolders ? n : 0) && !*fits; ++dropped) {
-    // The folders kept: as many from the start as from the end, the end one more.
-    const size_t head = (n - dropped) / 2, tail = n - dropped - head;
+  // The path's start (its first folder, "/" for a path from the root) is never left out: what
+  // is read is then a path, with "…/" for what lies between it and the file's name.
+  const size_t mostDropped = dropFolders && n > 0 ? n - 1 : 0;
+  for (size_t dropped = 0; dropped <= mostDropped && !*fits; ++dropped) {
+    // The folders kept: as many from the start as from the end, the end one more; the start
+    // alone when one is kept.
+    const size_t kept = n - dropped;
+    const size_t head = kept == 1 ? 1 : kept / 2, tail = kept - head;
     std::vector<std::string> parts(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(head));
     if (dropped > 0) parts.push_back("\xE2\x80\xA6/");  // "…/"
     parts.insert(parts.end(), folders.end() - static_cast<std::ptrdiff_t>(tail), folders.end());

@@ -51,7 +51,8 @@ bool EndsInPath(const std::string& notice);
 // `afterSentence`, the path starts on the sentence's last line, as much of it (up to a '/') as
 // that line still holds, and goes on on lines of its own. With `dropFolders`, folders are left
 // out of the path's middle ("…/" in their place), the first and the file's own folder last,
-// until the notice fits the room; the file name is never left out. `fits` tells whether the
+// until the notice fits the room; the path's start (its first folder) and the file name are
+// never left out. `fits` tells whether the
 // text returned fits. Any other text is returned as it is.
 std::string NoticeInRoom(draw::DC& dc, const std::string& notice, const draw::Font& font, int width, int height,
                          bool dropFolders, bool afterSentence, bool* fits);

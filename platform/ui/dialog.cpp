@@ -102,7 +102,13 @@ int Dialog::DoModal() {
   ended_ = false;
   result_ = IDCANCEL;
   const WindowHandle me = Handle();
+  // The init counts as this dialog's loop: a quit that ends a box the init shows stays pending
+  // for the dialog too, which then ends at once. Taken as spent when the box's loop was the only
+  // one, it left the dialog shown and running on after the program was told to end.
+  auto& c = detail::Ctx();
+  c.loopDepth++;
   const bool focusFirst = SendMessage(WM_INITDIALOG) != 0;
+  c.loopDepth--;
   if (!ended_ && FromHandle(me) == this) {
     if (focusFirst) {
       Window* f = Window::GetFocus();
@@ -159,7 +165,13 @@ bool Dialog::CreateModeless(Window* parent) {
   modal_ = false;
   ended_ = false;
   const WindowHandle me = Handle();
+  // The init counts as this dialog's loop: a quit that ends a box the init shows stays pending
+  // for the dialog too, which then ends at once. Taken as spent when the box's loop was the only
+  // one, it left the dialog shown and running on after the program was told to end.
+  auto& c = detail::Ctx();
+  c.loopDepth++;
   const bool focusFirst = SendMessage(WM_INITDIALOG) != 0;
+  c.loopDepth--;
   if (FromHandle(me) != this) return false;
   const DialogTemplate* t = template_ ? &*template_ : Resources::FindDialog(templateId_);
   if (t && (t->style & WS_VISIBLE)) {

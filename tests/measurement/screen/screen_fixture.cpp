@@ -63,11 +63,15 @@ void TestScreenTest::SetUp() {
   ASSERT_TRUE(sim.Start().ok());
   sim.SetApertureTenths(40);  // 4.0 s: between the leak and the block time of a new store
   ::setenv("QUORVEX_COM4", sim.DevicePath().c_str(), 1);
+  ASSERT_TRUE(lisLine_.Create().ok());
+  ::setenv("QUORVEX_COM1", lisLine_.SlavePath().c_str(), 1);
 }
 
 void TestScreenTest::TearDown() {
   sim.Stop();
   ::unsetenv("QUORVEX_COM4");
+  ::unsetenv("QUORVEX_COM1");
+  lisLine_.Close();
   ui::SetMessageBoxHandler({});
   ui::TestDriver::Stop();
   measurement::SetZentilLibraryPath("");

@@ -11,6 +11,7 @@
 
 #include "analyzer/frame.h"
 #include "core/app_settings.h"
+#include "platform/serial/pty.h"
 #include "platform/ui/test_driver.h"
 #include "tools/boardsim/simulator.h"
 
@@ -41,6 +42,10 @@ class TestScreenTest : public ::testing::Test {
 
   ui::TestDriver d;
   boardsim::Simulator sim{Options()};
+  // The LIS serial line (COM1) the screen opens when results go out at once: a pseudo-terminal of
+  // the test's own, never the machine's first serial port (another program may hold it, or a
+  // device be on it). A test that names its own sets QUORVEX_COM1 over this one.
+  serial::PtyPair lisLine_;
   std::filesystem::path folder_;
   AppSettingsValues saved_;
 

@@ -278,6 +278,11 @@ TEST_F(SampleScreen, StandByAfterTheIdleTimeAndWakeByTheCountKey) {
                             s.Advance(40100);
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
                             ASSERT_TRUE(WaitReady(s, screen));
+                            // The wake-up given up holds Exit back until the board answers the
+                            // sample mode, on its own time: the screen is left once Exit is
+                            // offered (pressed before, the press was refused and the screen
+                            // stayed open).
+                            ASSERT_TRUE(s.RunUntil([&] { return screen.Buttons().exit; }, 30000));
                             Leave(s, screen);
                           }));
   EXPECT_EQ(restoring, "Restoring...");

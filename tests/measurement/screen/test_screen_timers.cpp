@@ -222,9 +222,10 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               const size_t beforeGiveUp = sim.ReceivedCount();
                               s.Advance(40100);
                               ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
-                              // The sample-mode command sent at the give-up is on the line: the
-                              // mark is taken once the board has it (a loaded machine delivers it late).
-                              s.RunUntil([&] { return ReceivedSince(beforeGiveUp, "AA 90"); }, 3000);
+                              // What follows the give-up is counted from the board's taking the
+                              // sample-mode command sent at it (the frame may still be on the line
+                              // the moment the screen has given the wake-up up).
+                              ASSERT_TRUE(s.RunUntil([&] { return ReceivedTimes(beforeGiveUp, "AA 90") > 0; }, 30000));
                               atWakeGiveUp = sim.ReceivedCount();
                               atGiveUp = Scalar(kVolumes);
                               statusAtGiveUp = s.Text(IDC_STATUS);

@@ -261,6 +261,41 @@ TEST_F(DialogTest, AScriptThatLeavesItsScreenOpenFailsInsteadOfHanging) {
   EXPECT_FALSE(IsQuitPending());
 }
 
+// The quit that ends a box shown by a dialog's init (the start's warning box) ends the dialog too:
+// it is not spent on the box, so the dialog is never shown and run on after the end was asked.
+TEST_F(DialogTest, AQuitDuringABoxOfTheInitEndsTheDialogToo) {
+  struct Screen : Dialog {
+    explicit Screen(const DialogTemplate& t) : Dialog(t) {}
+    bool OnInitDialog() override {
+      Dialog::OnInitDialog();
+      DialogTemplate bt;
+      bt.cx = 60;
+      bt.cy = 40;
+      bt.style = WS_POPUP;
+      Dialog box(bt);
+      boxResult = box.DoModal();
+      quitAfterBox = IsQuitPending();
+      // Were the quit spent on the box, the dialog would loop for good: it ends itself so that
+      // the test reports.
+      if (!quitAfterBox) EndDialog(IDCANCEL);
+      return true;
+    }
+    int boxResult = 0;
+    bool quitAfterBox = false;
+  };
+  DialogTemplate t;
+  t.cx = 100;
+  t.cy = 60;
+  t.style = WS_POPUP;
+  Screen s(t);
+  int result = 0;
+  EXPECT_FALSE(d.RunScript([&] { result = s.DoModal(); }, [](TestDriver&) {}, 300));
+  EXPECT_EQ(s.boxResult, kModalQuit);
+  EXPECT_TRUE(s.quitAfterBox);
+  EXPECT_EQ(result, kModalQuit);
+  EXPECT_FALSE(IsQuitPending());  // spent once the outermost loop has ended
+}
+
 TEST_F(DialogTest, CloseRequestsReachTheActiveWindowAsSystemCommands) {
   struct Screen : Dialog {
     std::vector<LParam> closes;
