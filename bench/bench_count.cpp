@@ -27,7 +27,8 @@
 // one as the count runs them (MeasurePartsOnce), so that each part's figure stands beside the
 // whole. QUORVEX_BENCH_COUNTS sets the number of counts per store (default 150). With
 // QUORVEX_BENCH_PREVIOUS naming the previous release's bench_count, both are run by turns and
-// compared on the row committed and the result stored and handed on (count_alongside.h).
+// compared on the row committed, the result stored and handed on, and the frame: its median and
+// p90, the processor time to it, the present's cost and the parts (count_alongside.h).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -400,7 +401,7 @@ BENCHMARK(BM_CountLastByteToScreen)
     ->Iterations(CountsPerStore());
 
 // The parts' medians on one line ("<part> median <ms> ms", separated by "; "), which
-// bench/count_against_previous.sh reads beside the count's figures.
+// the run beside the previous release reads beside the count's figures (count_alongside.h).
 void PrintParts(const Parts& p) {
   if (p.contextMs.empty()) return;
   const char* display = std::getenv("DISPLAY") ? "window" : "offscreen";

@@ -1,13 +1,19 @@
 #pragma once
 // bench_count beside the previous release's bench_count, in the same run: with
 // QUORVEX_BENCH_PREVIOUS naming the previous release's bench_count, this program runs that one
-// and itself (as child processes) by turns, a round at a time, on the same store and at the same
-// load, and prints for each store the time from a count's last byte to its row committed (the
-// Person row's commit flushed to the disk, timed the same way in both by the commit probe loaded
-// into each child) and to the result stored and handed on (each child's own figure), with the
-// ratio of this release to the previous one per round. The order within a round alternates, so
-// that neither release always runs first. QUORVEX_BENCH_ROUNDS (default 4) rounds of
-// QUORVEX_BENCH_COUNTS (default 40) counts per child and store.
+// and itself (as child processes) by turns, a round at a time, on the same store, display and
+// load, and prints for each store, with the ratio of this release to the previous one:
+// - the time from a count's last byte to its row committed (the Person row's commit flushed to
+//   the disk, timed the same way in both by the commit probe loaded into each child) and to the
+//   result stored and handed on (each child's own figure);
+// - each child's own figures of the frame: last byte to the frame presented (median and p90),
+//   the process's processor time to it, the present's own cost (median and p90), and the count's
+//   parts on the screen's thread where a child times them.
+// The order within a round alternates, so that neither release always runs first; the machine's
+// load is printed at each round's start and end. Run it under xvfb-run (or on a display) for the
+// window: the children show theirs on the display this program was given, else they draw
+// offscreen. QUORVEX_BENCH_ROUNDS (default 4) rounds of QUORVEX_BENCH_COUNTS (default 40) counts
+// per child and store.
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,10 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace count_alongside {
@@ -30,10 +38,19 @@ inline int EnvInt(const char* name, int fallback) {
   return n > 0 ? n : fallback;
 }
 
+// The committed and stored figures' median: the upper of the two middle values.
 inline double Median(std::vector<double> v) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The frame's figures over the rounds: the mean of the two middle values for an even number.
+inline double MedianOfRounds(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 inline double At(std::vector<double> v, double p) {
@@ -49,23 +66,86 @@ inline std::string LoadAverage() {
   return one + " " + five + " " + fifteen;
 }
 
-// One child's figures: each count's time to its row committed, and its printed median to the
-// result stored and handed on.
+// The number printed right after `key` in `line`, or -1 where the line does not have it.
+inline double After(const std::string& line, const std::string& key, size_t from = 0) {
+  const size_t at = line.find(key, from);
+  return at == std::string::npos ? -1 : std::atof(line.c_str() + at + key.size());
+}
+
+// The frame's figures a child prints, in the order they are shown; -1 where it printed none.
+enum FrameFigure { kFrameMedian, kFrameP90, kProcessor, kPresentMedian, kPresentP90, kFrameFigures };
+inline const char* const kFrameFigureNames[kFrameFigures] = {
+    "frame presented, median (ms)", "frame presented, p90 (ms)", "processor time to the frame (ms)",
+    "present of the frame, median (ms)", "present of the frame, p90 (ms)"};
+
+// One child's figures: each count's time to its row committed, its printed median to the result
+// stored and handed on, its frame's figures and the medians of the count's parts (by name).
 struct Run {
   std::vector<double> committedMs;
   double storedMedianMs = -1;
-  double presentedMedianMs = -1;  // its figure of the frame, the row's commit comes after it
+  double frame[kFrameFigures] = {-1, -1, -1, -1, -1};
+  std::vector<std::pair<std::string, double>> partsMs;
   bool ok = false;
 };
+
+// The figures of the store's lines in a child's output.
+inline void ReadFigures(std::istream& in, Run* r) {
+  const std::string stored = "to the result stored and handed on (", presented = "to the result presented (",
+                    present = "the present of the result's frame (", parts = "Count, its parts on the screen's thread";
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(stored) != std::string::npos) {
+      r->storedMedianMs = After(line, "median ");
+    } else if (line.find(presented) != std::string::npos) {
+      // "median M ms, p90 P ms" first, then "processor time median C ms", then the present's own
+      // "(window) median M ms, p90 P ms" (or "(offscreen) ...").
+      r->frame[kFrameMedian] = After(line, "median ");
+      r->frame[kFrameP90] = After(line, "p90 ");
+      r->frame[kProcessor] = After(line, "processor time median ");
+      const size_t at = line.find(present);
+      if (at != std::string::npos) {
+        r->frame[kPresentMedian] = After(line, ") median ", at);
+        r->frame[kPresentP90] = After(line, "p90 ", at);
+      }
+    } else if (line.rfind(parts, 0) == 0) {
+      // "...: <part> median <ms> ms; <part> median <ms> ms; ..."
+      const size_t colon = line.find(": ");
+      if (colon == std::string::npos) continue;
+      std::string rest = line.substr(colon + 2);
+      for (size_t start = 0; start < rest.size();) {
+        size_t end = rest.find("; ", start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        const size_t m = part.find(" median ");
+        if (m != std::string::npos) r->partsMs.emplace_back(part.substr(0, m), std::atof(part.c_str() + m + 8));
+        start = end + 2;
+      }
+    }
+  }
+}
+
+// The last lines of a child's error output, to say why it gave no figures.
+inline std::string Tail(const std::filesystem::path& file, size_t lines) {
+  std::ifstream in(file);
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > lines) last.pop_front();
+  }
+  std::string out;
+  for (const std::string& l : last) out += "    " + l + "\n";
+  return out;
+}
 
 // Runs `binary` for one store (full or empty) with the commit probe loaded.
 inline Run RunChild(const std::string& binary, bool full, int counts, const std::string& probe,
                     const std::filesystem::path& work) {
   Run r;
-  const std::filesystem::path out = work / "stdout.txt", commits = work / "commits.txt";
+  const std::filesystem::path out = work / "stdout.txt", err = work / "stderr.txt", commits = work / "commits.txt";
   std::filesystem::remove(out);
+  std::filesystem::remove(err);
   std::filesystem::remove(commits);
   const std::string filter = std::string("--benchmark_filter=full_store:") + (full ? "1" : "0");
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
@@ -75,33 +155,39 @@ inline Run RunChild(const std::string& binary, bool full, int counts, const std:
     unsetenv("QUORVEX_BENCH_PREVIOUS");
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) dup2(fd, 1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    const int efd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (efd >= 0) dup2(efd, 2);
     execl(binary.c_str(), binary.c_str(), filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::ifstream c(commits);
   for (double ms; c >> ms;) r.committedMs.push_back(ms);
   std::ifstream o(out);
-  const std::string stored = "to the result stored and handed on (", presented = "to the result presented (";
-  for (std::string line; std::getline(o, line);) {
-    const bool isStored = line.find(stored) != std::string::npos, isPresented = line.find(presented) != std::string::npos;
-    const size_t m = line.find("median ");
-    if (m == std::string::npos) continue;
-    if (isStored) r.storedMedianMs = std::atof(line.c_str() + m + 7);
-    if (isPresented) r.presentedMedianMs = std::atof(line.c_str() + m + 7);
+  ReadFigures(o, &r);
+  r.ok = exited && !r.committedMs.empty() && r.storedMedianMs > 0;
+  if (!r.ok) {
+    const std::string why = !WIFEXITED(status)         ? "ended by a signal"
+                            : WEXITSTATUS(status) != 0 ? "exit code " + std::to_string(WEXITSTATUS(status))
+                            : r.committedMs.empty()    ? "no row committed"
+                                                       : "no stored figure";
+    std::printf("  %s (%s) gave no figures (%s); the end of its output:\n%s", binary.c_str(),
+                full ? "full store" : "empty store", why.c_str(), (Tail(out, 5) + Tail(err, 20)).c_str());
   }
-  r.ok = !r.committedMs.empty() && r.storedMedianMs > 0;
   return r;
 }
 
 inline void PrintFigure(const char* what, const char* store, const std::vector<double>& previous,
                         const std::vector<double>& current, const std::vector<double>& ratios) {
-  const double lo = ratios.empty() ? -1 : *std::min_element(ratios.begin(), ratios.end());
-  const double hi = ratios.empty() ? -1 : *std::max_element(ratios.begin(), ratios.end());
+  if (ratios.empty()) {
+    std::printf("Count, last histogram byte on the port to the %s (%s): no round gave figures of both releases\n",
+                what, store);
+    return;
+  }
+  const double lo = *std::min_element(ratios.begin(), ratios.end());
+  const double hi = *std::max_element(ratios.begin(), ratios.end());
   const double ratio = Median(ratios);
   std::printf("Count, last histogram byte on the port to the %s (%s): this release median %.2f ms, p90 %.2f ms; "
               "previous release median %.2f ms, p90 %.2f ms; ratio this/previous median of %zu rounds %.2f "
@@ -110,22 +196,73 @@ inline void PrintFigure(const char* what, const char* store, const std::vector<d
               ratio, lo, hi, ratio >= 0 && ratio <= 1.0 ? "reached" : "NOT reached");
 }
 
+// One figure of the frame over the rounds: each release's value per round (-1 where a child
+// printed none) and the ratio of the rounds where both did.
+struct RoundsFigure {
+  std::string name;
+  std::vector<double> previous, current, ratios;
+  void Add(double prev, double cur) {
+    if (prev >= 0) previous.push_back(prev);
+    if (cur >= 0) current.push_back(cur);
+    if (prev > 0 && cur >= 0) ratios.push_back(cur / prev);
+  }
+};
+
+inline RoundsFigure& FigureNamed(std::vector<RoundsFigure>& figures, const std::string& name) {
+  for (RoundsFigure& f : figures)
+    if (f.name == name) return f;
+  figures.push_back(RoundsFigure{name, {}, {}, {}});
+  return figures.back();
+}
+
+// The frame's figures as a table: each release's median of the rounds' figures and the median of
+// the rounds' ratios (this release over the previous one), so that a load that comes and goes
+// weighs on both alike; "-" where no round gave the figure.
+inline void PrintFrameTable(const char* store, const char* display, const std::vector<RoundsFigure>& figures,
+                            const std::string& loads, size_t rounds) {
+  if (rounds == 0) return;  // said with the row's figures
+  std::printf("Count, the frame (%s, %s), this release against the previous release, %zu rounds (load at each "
+              "round's start: %s)\n",
+              store, display, rounds, loads.c_str());
+  std::printf("  %-46s %12s %12s %8s\n", "figure (median of the rounds)", "previous", "this release", "ratio");
+  auto cell = [](const std::vector<double>& v) {
+    char s[32];
+    if (v.empty()) return std::string("-");
+    std::snprintf(s, sizeof s, "%.2f", MedianOfRounds(v));
+    return std::string(s);
+  };
+  for (const RoundsFigure& f : figures) {
+    if (f.previous.empty() && f.current.empty()) continue;
+    std::printf("  %-46s %12s %12s %8s\n", f.name.c_str(), cell(f.previous).c_str(), cell(f.current).c_str(),
+                cell(f.ratios).c_str());
+  }
+}
+
 // Runs the comparison; the exit code of the program.
 inline int RunBesidePrevious(const std::string& previous, const std::string& probe) {
   const int rounds = EnvInt("QUORVEX_BENCH_ROUNDS", 4), counts = EnvInt("QUORVEX_BENCH_COUNTS", 40);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  if (access(previous.c_str(), X_OK) != 0) {
+    std::printf("no previous release's bench_count to run: %s\n", previous.c_str());
+    return 2;
+  }
+  const char* display = std::getenv("DISPLAY") ? "window" : "offscreen";
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / ("quorvex_bench_alongside_" + std::to_string(getpid()));
   std::filesystem::create_directories(work);
   std::printf("bench_count beside the previous release (%s): %d rounds of %d counts per release and store, "
-              "alternating; load at the start %s\n",
-              previous.c_str(), rounds, counts, LoadAverage().c_str());
+              "alternating, %s; load at the start %s\n",
+              previous.c_str(), rounds, counts, display, LoadAverage().c_str());
   int failures = 0;
   for (const bool full : {false, true}) {
     const char* store = full ? "store of 50,000 results with raw files" : "empty store";
     std::vector<double> prevCommitted, thisCommitted, prevStored, thisStored, commitRatios, storedRatios;
-    std::vector<double> prevPresented, thisPresented, presentedRatios;
+    std::vector<RoundsFigure> frame;
+    for (const char* name : kFrameFigureNames) frame.push_back(RoundsFigure{name, {}, {}, {}});
+    std::string loads;
+    size_t roundsWithFigures = 0;
     for (int round = 0; round < rounds; ++round) {
+      const std::string loadAtStart = LoadAverage();
       Run prev, cur;
       // Turn about: the previous release first in even rounds, this one first in odd rounds.
       for (int k = 0; k < 2; ++k) {
@@ -133,37 +270,47 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
         (runPrevious ? prev : cur) = RunChild(runPrevious ? previous : self, full, counts, probe, work);
       }
       if (!prev.ok || !cur.ok) {
-        std::printf("round %d (%s): a child gave no figures (previous %s, this %s)\n", round + 1, store,
-                    prev.ok ? "ok" : "failed", cur.ok ? "ok" : "failed");
+        std::printf("round %d (%s): a child gave no figures (previous %s, this %s); load at its start %s\n",
+                    round + 1, store, prev.ok ? "ok" : "failed", cur.ok ? "ok" : "failed", loadAtStart.c_str());
         ++failures;
         continue;
       }
+      ++roundsWithFigures;
+      loads += (loads.empty() ? "" : ", ") + loadAtStart.substr(0, loadAtStart.find(' '));
       prevCommitted.insert(prevCommitted.end(), prev.committedMs.begin(), prev.committedMs.end());
       thisCommitted.insert(thisCommitted.end(), cur.committedMs.begin(), cur.committedMs.end());
       prevStored.push_back(prev.storedMedianMs);
       thisStored.push_back(cur.storedMedianMs);
       commitRatios.push_back(Median(cur.committedMs) / Median(prev.committedMs));
       storedRatios.push_back(cur.storedMedianMs / prev.storedMedianMs);
-      if (prev.presentedMedianMs > 0 && cur.presentedMedianMs > 0) {
-        prevPresented.push_back(prev.presentedMedianMs);
-        thisPresented.push_back(cur.presentedMedianMs);
-        presentedRatios.push_back(cur.presentedMedianMs / prev.presentedMedianMs);
+      for (int i = 0; i < kFrameFigures; ++i) frame[static_cast<size_t>(i)].Add(prev.frame[i], cur.frame[i]);
+      // The parts by name: a release that does not time them leaves its column empty.
+      for (const auto& [name, ms] : prev.partsMs) {
+        double mine = -1;
+        for (const auto& [n, m] : cur.partsMs)
+          if (n == name) mine = m;
+        FigureNamed(frame, "part: " + name + " (ms)").Add(ms, mine);
+      }
+      for (const auto& [name, ms] : cur.partsMs) {
+        bool inPrevious = false;
+        for (const auto& [n, m] : prev.partsMs) inPrevious = inPrevious || n == name;
+        if (!inPrevious) FigureNamed(frame, "part: " + name + " (ms)").Add(-1, ms);
       }
       std::printf("round %d (%s): row committed median previous %.2f ms, this %.2f ms (ratio %.2f); stored and "
-                  "handed on median previous %.2f ms, this %.2f ms (ratio %.2f); the frame before them presented "
-                  "median previous %.2f ms, this %.2f ms; load %s\n",
+                  "handed on median previous %.2f ms, this %.2f ms (ratio %.2f); frame presented median previous "
+                  "%.2f ms, this %.2f ms; processor time to it previous %.2f ms, this %.2f ms; present median "
+                  "previous %.2f ms, this %.2f ms; load at its start %s, at its end %s\n",
                   round + 1, store, Median(prev.committedMs), Median(cur.committedMs), commitRatios.back(),
-                  prev.storedMedianMs, cur.storedMedianMs, storedRatios.back(), prev.presentedMedianMs,
-                  cur.presentedMedianMs, LoadAverage().c_str());
+                  prev.storedMedianMs, cur.storedMedianMs, storedRatios.back(), prev.frame[kFrameMedian],
+                  cur.frame[kFrameMedian], prev.frame[kProcessor], cur.frame[kProcessor], prev.frame[kPresentMedian],
+                  cur.frame[kPresentMedian], loadAtStart.c_str(), LoadAverage().c_str());
       std::fflush(stdout);
     }
     PrintFigure("row committed", store, prevCommitted, thisCommitted, commitRatios);
     // Each child prints only its median of the stored figure: the medians of the rounds.
     PrintFigure("result stored and handed on (medians of the rounds)", store, prevStored, thisStored, storedRatios);
     // The row's commit follows the frame in both: what the frame takes longer, the row does too.
-    std::printf("  of which before the row: the frame presented (medians of the rounds) this release %.2f ms, "
-                "previous release %.2f ms, ratio median %.2f\n",
-                Median(thisPresented), Median(prevPresented), Median(presentedRatios));
+    PrintFrameTable(store, display, frame, loads, roundsWithFigures);
   }
   std::printf("load at the end %s\n", LoadAverage().c_str());
   std::error_code ec;
