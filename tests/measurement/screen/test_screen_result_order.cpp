@@ -148,12 +148,21 @@ class ScreenResultOrder : public CountedSampleTest {
     return base == file || base.rfind(std::string(file) + "-", 0) == 0;
   }
   // Whether operation i writes the note of the count in progress: its temporary file, its rename,
-  // and the flush of the folder that makes the rename durable.
+  // and the flush of the folder that makes the rename durable. The note is written on a thread of
+  // its own, so another thread's operation may fall between its rename and that flush: the flush
+  // is the note's when it flushes the folder the note was renamed into, after that rename.
   static bool WritesCountNote(const std::vector<support::IoStep>& steps, size_t i) {
     auto note = [&](size_t k) {
       return steps[k].path.substr(steps[k].path.find_last_of('/') + 1).rfind(kCountNoteFile, 0) == 0;
     };
-    return note(i) || (i > 0 && steps[i].op == sys::IoOp::Sync && steps[i - 1].op == sys::IoOp::Rename && note(i - 1));
+    if (note(i)) return true;
+    if (steps[i].op != sys::IoOp::Sync) return false;
+    for (size_t k = i; k-- > 0;) {
+      if (steps[k].op != sys::IoOp::Rename || !note(k)) continue;
+      const std::string& renamed = steps[k].path;
+      return steps[i].path == renamed.substr(0, renamed.find_last_of('/'));
+    }
+    return false;
   }
   // Index of the first write to a file whose path ends in `file`, or -1.
   static long FirstWrite(const std::vector<support::IoStep>& steps, const char* file) {
@@ -182,15 +191,15 @@ TEST_F(ScreenResultOrder, ResultIsPresentedFirstThenItsRawRecordAndRowAreStored)
   for (int k = 0; k < 6; ++k) EXPECT_EQ(run.atFrame.flags[k], run.after.flags[k]);
   // Nothing of the raw record or the store's row was written before the frame; after it the raw
   // data, its index and then the row. The one flush before the frame is the note of the count in
-  // progress, written at the count key, seconds before the board's data.
+  // progress, written from the count key on the note's own thread (which a loaded machine may
+  // hold back past the frame: the note is looked for in every step).
   bool noteWritten = false;
-  for (size_t i = 0; i < run.stepsAtFrame && i < run.steps.size(); ++i) {
+  for (size_t i = 0; i < run.steps.size(); ++i) {
+    const bool ofNote = WritesCountNote(run.steps, i);
+    noteWritten = noteWritten || ofNote;
+    if (i >= run.stepsAtFrame || ofNote) continue;
     EXPECT_FALSE(Touches(run.steps[i], "TD.dat") || Touches(run.steps[i], "TDI.dat"))
         << support::IoOpName(run.steps[i].op) << " of " << run.steps[i].path << " before the frame";
-    if (WritesCountNote(run.steps, i)) {
-      noteWritten = true;
-      continue;
-    }
     EXPECT_FALSE(run.steps[i].op == sys::IoOp::Sync) << "a flush of " << run.steps[i].path << " before the frame";
   }
   EXPECT_TRUE(noteWritten);
