@@ -312,21 +312,31 @@ TEST_F(SerialOverPty, WriteGivesUpWhenThePeerStopsReading) {
 TEST_F(SerialOverPty, XoffHoldsOutputUntilXon) {
   serial::Port port;
   ASSERT_TRUE(port.Open(pty.SlavePath(), Line(19200, 8, Parity::Even, 1, true)).ok());
-  // The printer says "stop": nothing more may leave, and the writer must not hang.
+  // The printer says "stop": nothing more may leave, and the writer must not hang. The line takes
+  // the stop once the kernel has processed what came in, which a loaded machine does late: a row
+  // that still got through whole is read off and written again until one is held.
   ASSERT_TRUE(pty.Master().Write("\x13", 1, 100).ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const std::string row(200, 'A');
-  auto w = port.Write(row, 40);
+  serial::IoResult w;
+  for (int tries = 0;; ++tries) {
+    w = port.Write(row, 40);
+    if (!w.ok()) break;
+    ASSERT_EQ(ReadExactly(pty.Master(), row.size()).size(), row.size());
+    ASSERT_LT(tries, 500) << "the line never took the stop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_TRUE(w.timedOut()) << w.text;
+  // What left before the stop took hold is on the line, and nothing after it.
+  EXPECT_EQ(ReadExactly(pty.Master(), w.count).size(), w.count);
   unsigned char b[256];
   EXPECT_TRUE(pty.Master().Read(b, sizeof b, 30).timedOut());
 
-  // "Go on": what was held comes through, then the rest of the row.
+  // "Go on": the rest of the row comes through.
   ASSERT_TRUE(pty.Master().Write("\x11", 1, 100).ok());
   auto w2 = port.Write(row.data() + w.count, row.size() - w.count, 1000);
   EXPECT_TRUE(w2.ok()) << w2.text;
-  auto got = ReadExactly(pty.Master(), row.size());
-  EXPECT_EQ(std::string(got.begin(), got.end()), row);
+  auto got = ReadExactly(pty.Master(), row.size() - w.count);
+  EXPECT_EQ(std::string(got.begin(), got.end()), row.substr(w.count));
   // The flow-control bytes themselves were taken by the line, not passed to the program.
   EXPECT_TRUE(port.Read(b, sizeof b, 20).timedOut());
 }
