@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -29,7 +28,6 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "platform/db/connection.h"
-#include "platform/serial/pty.h"
 #include "tests/support/held_io.h"
 
 using namespace measurement;
@@ -86,11 +84,6 @@ class HandOffTest : public CountedSampleTest {
  protected:
   void SetUp() override {
     CountedSampleTest::SetUp();
-    // "Send after each count" opens the LIS serial port (COM1) with the screen: a line of the
-    // test's own, never the host's first serial port (which another run may hold: the screen
-    // then stops at its box before the board is asked anything).
-    ASSERT_TRUE(lisLine_.Create().ok());
-    ::setenv("QUORVEX_COM1", lisLine_.SlavePath().c_str(), 1);
     Sql("delete from Person");
     Sql("delete from SysLog");
     Sql("update Statistic set SampleCountToday=0, SampleCountAll=0");
@@ -103,7 +96,6 @@ class HandOffTest : public CountedSampleTest {
     });
   }
   void TearDown() override {
-    ::unsetenv("QUORVEX_COM1");
     FinishPrintJobs(30000);
     SetSendHandOffEntry(nullptr);
     PrinterSetOutput(nullptr);
@@ -116,7 +108,6 @@ class HandOffTest : public CountedSampleTest {
   }
   static std::string NumberRow(int n) { return RowBytes("No.: " + std::to_string(n) + std::string(11, ' ') + "     "); }
 
-  serial::PtyPair lisLine_;
   Paper paper_;
   std::mutex m_;
   std::vector<std::string> sent_;
