@@ -386,18 +386,16 @@ class KeyboardClearSweep : public ScreenSweep {
           }
           return true;
         });
+        // Where no place keeps them and the watched values free, the line must still say them:
+        // without it the debug page's test count was typed under a keyboard hiding its head.
         if (said) {
           ++allowed_;
           std::printf("%s: %s covers%s; a line says which parameter\n", at.c_str(), placed.c_str(), covered.c_str());
-        } else if (!FreePlace(display, keptAndWatched, &free)) {
-          ++allowed_;
-          std::printf("%s: %s covers%s; no place keeps it and the watched values free\n", at.c_str(), placed.c_str(),
-                      covered.c_str());
-        } else if (FreePlace(display, kept, &free)) {
+        } else if (FreePlace(display, keptAndWatched, &free)) {
           Finding(at, placed + " covers" + covered + "\n  while at " + std::to_string(free.x) + "," +
-                          std::to_string(free.y) + " it covers none");
+                          std::to_string(free.y) + " it covers none of it nor the watched values");
         } else {
-          Finding(at, placed + " covers" + covered + "\n  and no line says which parameter is typed");
+          Finding(at, placed + " covers" + covered + "\n  and no line clear of it says which parameter is typed");
         }
       }
     });
@@ -441,7 +439,8 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereTh
 // hides neither the field typed into nor what says which parameter it takes, its row's caption
 // (RBC, MCV, the pulse width) and its column's head (Low, High, Targets, Limits), wherever some
 // place on the display leaves all three free; a limit or a target typed into the row beside
-// would otherwise go unseen, its unit being another parameter's too.
+// would otherwise go unseen, its unit being another parameter's too. Where it must cover them, a
+// line clear of it says which parameter is typed.
 TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
   for (int language = 0; language < 5; ++language) {
     Show(kSweepDisplays[0], language);
@@ -459,7 +458,9 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
 // engineer types into (motor steps, needle positions, the test count, the pressure's target and
 // deviation), the keyboard leaves free the field and what the engineer watches while typing: the
 // pressure read back each second with its time, the switch of the 60 V output, of power saving
-// and of the motors with their captions.
+// and of the motors with their captions. What says which parameter a field takes (the test
+// count's head "Test times,0:No Test,negative:Infinite Test", the target's caption) is free too,
+// or read on a line clear of the keyboard.
 TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedValuesFree) {
   using service::CService;
   const int watched[] = {CService::kPressureId, CService::kPollTimeId, 1806, 1794, 1795, 1796,
@@ -479,8 +480,10 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
         ASSERT_TRUE(s.Press(field)) << at;
         ASSERT_TRUE(s.Press(key)) << at;
         std::vector<std::pair<int, draw::Rect>> kept;
+        std::vector<Target> captions;
         ui::Window* focus = nullptr;
         s.RunUntil([&] {
+          captions = CaptionsOf(field);
           kept.push_back({field->GetDlgCtrlID(), field->GetWindowRect()});
           for (int id : watched)
             for (ui::Window* c : VisibleControls(screen))
@@ -497,6 +500,19 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
           EXPECT_TRUE(k.Intersect(r).IsEmpty()) << at << ": the keyboard at " << k.left << "," << k.top
                                                << " covers control " << id << " at " << r.left << "," << r.top << " "
                                                << r.Width() << "x" << r.Height();
+        if (field->GetDlgCtrlID() == CService::kTestCountId) {
+          ASSERT_FALSE(captions.empty()) << at << ": the test count has no head";
+        }
+        if (!CoversAny(k, captions)) continue;
+        bool said = false;
+        s.RunUntil([&] {
+          said = LineSays(k, screen, captions);
+          return true;
+        });
+        std::string which;
+        for (const Target& c : captions) which += " " + c.what;
+        EXPECT_TRUE(said) << at << ": the keyboard at " << k.left << "," << k.top << " covers" << which
+                          << " and no line clear of it says them";
       }
     });
   }
