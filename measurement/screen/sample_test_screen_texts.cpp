@@ -10,10 +10,10 @@ std::string BloodModeName(int mode, int lang) { return BloodModeText(mode > 2 ? 
 
 std::string TestScreenText(ScreenText which, int l) {
   switch (which) {
-    case ScreenText::Ready: return PickText(l, "就绪", "Ready", "Listo", "Pret", "Готовий");
+    case ScreenText::Ready: return PickText(l, "就绪", "Ready", "Listo", "Prêt", "Готовий");
     case ScreenText::Testing: return PickText(l, "正在测试...", "Testing...", "Probando...", "Test en cours...", "Аналіз...");
     case ScreenText::FinishTesting:
-      return PickText(l, "测试完成", "Finish testing", "Prueba terminada", "Test termine", "Аналіз завершено");
+      return PickText(l, "测试完成", "Finish testing", "Prueba terminada", "Test terminé", "Аналіз завершено");
     case ScreenText::AddingDiluent:
       return PickText(l, "正在加稀释液...", "Adding diluent...", "Agregando diluente...", "Ajout de diluant...",
                       "Додавання розчинника...");
@@ -21,7 +21,7 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "本底值偏大", "High blank value", "Valor de blanco alta", "Valeur du blanc haut",
                       "Високі значення бланка");
     case ScreenText::TestTimeOut:
-      return PickText(l, "测试超时", "Test time out", "El test ha expirado", "Temps de comptage depasse", "Таймаут тесту");
+      return PickText(l, "测试超时", "Test time out", "El test ha expirado", "Temps de comptage dépassé", "Таймаут тесту");
     case ScreenText::TestInProgress:
       return PickText(l, "测试未完成！", "Test in progress!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RinseInProgress:
@@ -48,13 +48,13 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
                       "Not ready: the key press was not taken, press it again at \"Ready\"!",
                       "¡No está listo: la tecla no se aceptó, púlsela de nuevo con \"Listo\"!",
-                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Pret\" !",
+                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Prêt\" !",
                       "Не готовий: натискання не прийнято, натисніть ще раз при \"Готовий\"!");
     case ScreenText::KeyBoardBack:
       return PickText(l, "前端已恢复应答：请在显示“就绪”后再按吸样键！",
                       "The analyzer answers again: press the key again at \"Ready\"!",
                       "¡El analizador responde de nuevo: pulse la tecla otra vez con \"Listo\"!",
-                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Pret\" !",
+                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Prêt\" !",
                       "Аналізатор знову відповідає: натисніть клавішу ще раз при \"Готовий\"!");
     case ScreenText::EndOfTestNoAnswer:
       return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
@@ -83,14 +83,14 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "测试未完成！", "Test unfinished!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RetestQuestion:
       return PickText(l, "确定重测样本吗?", "Are you sure to retest the sample?",
-                      "iEsta seguro de volver a hacer la muestra?", "Etes-vous sur de retester l'echantillon?",
+                      "¿Está seguro de volver a hacer la muestra?", "Êtes-vous sûr de vouloir retester l'échantillon ?",
                       "Ви впевнені, що бажаєте зробити повторний аналіз зразку?");
     case ScreenText::PredilutedQuestion:
       return PickText(l, "确定在预稀释模式下测试吗?", "Are you sure to test in Pre-diluted mode?",
                       "¿Seguro que desea analizar en modo prediluido?", "Voulez-vous tester en mode prédilué ?",
                       "Ви впевнені, що бажаєте аналіз у режимі передрозведення?");
     case ScreenText::SampleTestEvent:
-      return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Tester de echantillon", "Аналіз");
+      return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Test d’échantillon", "Аналіз");
     case ScreenText::ProfileWindowTitle:
       return PickText(l, "样本资料录入", "Sample profile", "Perfil de muestra", "Profile de l'echantillon", "Дані проби");
     case ScreenText::Restoring:
@@ -215,7 +215,7 @@ std::string CaptionText(int controlId, int l) {
       {1796, {"维护(&S)", "Service(&S)", "Servicio(&S)", "Service(&S)", "Сервіс(&S)"}},
       {1034, {"退出(&X)", "Exit(&X)", "Salir(&X)", "Sortie(&X)", "Вихід(&X)"}},
       {1544, {"编号:", "No.:", "No.:", "No.:", "№:"}},
-      {1060, {"就绪", "Ready", "Listo", "Pret", "Готовий"}},
+      {1060, {"就绪", "Ready", "Listo", "Prêt", "Готовий"}},
       {1545, {"姓名:", "Name:", "Nombre:", "Nom:", "Ім'я:"}},
       {1546, {"性别:", "Sex:", "Sexo:", "Sexe:", "Стать:"}},
       {1547, {"年龄:", "Age:", "Edad:", "Age:", "Вік:"}},
@@ -282,15 +282,16 @@ std::string FaultCodeBoxText(int code, int l) {
   return {};
 }
 
-std::string FaultCodeLogText(int code) {
-  switch (code) {
-    case 1: return "The optical coupler of pressure syringe error";
-    case 2: return "Liquid syringe abnormal";
-    case 3: return "Carriage abnormal";
-    case 4: return "Needle malfunction";
-    case 5: return "Pressure syringe abnormal";
-  }
-  return {};
+std::string FaultCodeLogText(int code, int language) {
+  // The system log's row says what the box said, in the operator's language, as a statement:
+  // without the box's exclamation marks.
+  std::string text = FaultCodeBoxText(code, language);
+  for (const std::string mark : {"！", "!"})
+    if (text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+      text.erase(text.size() - mark.size());
+  if (text.rfind("¡", 0) == 0) text.erase(0, std::string("¡").size());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace measurement
