@@ -196,11 +196,11 @@ bool CHistoryList::OnInitDialog() {
   pageUp_.SetArrowStyle(4);
   for (CXPButton* b : {&select_, &send_, &search_, &delete_, &detail_, &print_}) b->SetBitmaps(426, 425, 430);
   exit_.SetBitmaps(427, 428, 489);
-  select_.SetWindowText(PickText(l, "选中", "Select", "Seleccion\nar", "Selection\nner", "Вибрати"));
-  send_.SetWindowText(PickText(l, "传送", "Send", "Enviar", "Envoyer", "Відпра\nвити"));
+  select_.SetWindowText(PickText(l, "选中", "Select", "Seleccionar", "Sélectionner", "Вибрати"));
+  send_.SetWindowText(PickText(l, "传送", "Send", "Enviar", "Envoyer", "Відправити"));
   search_.SetWindowText(PickText(l, "查找", "Search", "Buscar", "Chercher", "Пошук"));
   delete_.SetWindowText(PickText(l, "删除", "Delete", "Borrar", "Effacer", "Видалити"));
-  detail_.SetWindowText(PickText(l, "详细", "Detail", "Detalle", "Détail", "Деталіз\nація"));
+  detail_.SetWindowText(PickText(l, "详细", "Detail", "Detalle", "Détail", "Деталізація"));
   print_.SetWindowText(PrintCaption(l));
   exit_.SetWindowText(PickText(l, "退出", "Exit", "Salir", "Quitter", "Вихід"));
   status_.textColour = draw::RGB(245, 245, 245);
@@ -542,8 +542,8 @@ void CHistoryList::OnDelete() {
     status_.RedrawBackground();
     if (ui::MessageBox(this,
                        PickText(l, "确定要删除选定样本数据吗？", "Are you sure to delete selected data?",
-                                "iEsta seguro que desea borrar los datos de muestras seleccionadas?",
-                                "Voulez-vous vraiment effacer les donnees des échantillons selectionnes?",
+                                "¿Está seguro de que desea borrar los datos de las muestras seleccionadas?",
+                                "Voulez-vous vraiment effacer les données des échantillons sélectionnés ?",
                                 "Ви впевнені, що хочете видалити дані обраних зразків?"),
                        "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
       status_.SetWindowText(StatusText(l, paging_));
@@ -555,8 +555,8 @@ void CHistoryList::OnDelete() {
   }
   if (ui::MessageBox(this,
                      PickText(l, "确定要删除所有样本数据吗？", "Are you sure to delete the data of all samples?",
-                              "iEsta seguro que desea borar los datos de todas las muestras?",
-                              "Etes-vous sur de supprimer toutes les données des échantillons?",
+                              "¿Está seguro de que desea borrar los datos de todas las muestras?",
+                              "Êtes-vous sûr de vouloir supprimer toutes les données des échantillons ?",
                               "Ви впевнені, що хочете видалити дані всіх зразків?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
@@ -659,7 +659,7 @@ void CHistoryList::OnPrint() {
   if (chosen.size() == 1 && chosen.front().texts[3].empty()) {
     ui::MessageBox(this,
                    PickText(l, "此样本没有测试数据！", "This sample has no test data!",
-                            "Esta muestra no tiene datos de test!", "Cet echantillon n'a pas de donnees!",
+                            "Esta muestra no tiene datos de test!", "Cet échantillon n'a pas de données !",
                             "У цього зразка немає даних про аналіз"),
                    "", ui::MB_ICONEXCLAMATION);
     printBusy_ = false;

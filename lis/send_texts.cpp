@@ -14,7 +14,7 @@ std::string LisText(SendText w, int l) {
                       "Повторна відправка(&S)");
     case SendText::NoDataSelected:
       return PickText(l, "没有选定的数据", "No data selected!", "No existen datos seleccionados!",
-                      "Non donnees selectionne!", "Дані не вибрані!");
+                      "Aucune donnée sélectionnée !", "Дані не вибрані!");
     case SendText::Timeout:
       return PickText(l, "样本数据通信应答超时！", "Sample data communication response timeout!",
                       "¡Tiempo de espera agotado en la respuesta del envío de datos de muestra!",
@@ -61,8 +61,8 @@ std::string LisText(SendText w, int l) {
                       "Resultado aún no calculado, no enviado: ", "Résultat pas encore calculé, non envoyé\u00A0: ",
                       "Результат ще не обчислено, не надіслано: ");
     case SendText::SelectedData:
-      return PickText(l, "选定数据", "Selected Data", "Datos seleccionados", "Donnees selectionnees", "Обрані дані");
-    case SendText::AllData: return PickText(l, "全部数据", "All Data", "Todos los datos", "Toutes les donnees", "Всі дані");
+      return PickText(l, "选定数据", "Selected Data", "Datos seleccionados", "Données sélectionnées", "Обрані дані");
+    case SendText::AllData: return PickText(l, "全部数据", "All Data", "Todos los datos", "Toutes les données", "Всі дані");
     case SendText::Send: return PickText(l, "开始传送(&S)", "Send(&S)", "Enviar(&S)", "Envoyer(&S)", "ВІдправити(&S)");
     case SendText::Exit: return PickText(l, "退出(&X)", "Exit(&X)", "Salir(&X)", "Quitter(&X)", "Вихід(&X)");
   }

@@ -140,14 +140,14 @@ bool CBakRecover::OnInitDialog() {
   if (mode == 1)
     SetDlgItemText(IDC_BAK_DESCRIPTION,
                    Tr("数据备份-备份历史数据、系统设置及系统参数", "Data backup-including results,system settings and parameters",
-                        "Copia de seguridad de datos-incluidos los resultados,ajustes del sistema y los parametros",
-                        "Donnees sauvegardees incluant les resultats et les parametres systemes",
+                        "Copia de seguridad de datos-incluidos los resultados,ajustes del sistema y los parámetros",
+                        "Sauvegarde des données, y compris les résultats et les paramètres du système",
                         "Резервна копія даних, включаючи результати, налаштування системи і параметри"));
   else
     SetDlgItemText(IDC_BAK_DESCRIPTION,
                    Tr("数据恢复-恢复历史数据、系统设置及系统参数", "Data recover-including results,system settings and parameters",
-                        "Recuperar datos-incluidos los resultados,ajustes del sistema y los parametros",
-                        "Recuperation de donnees incluant les resultats et les parametres systemes",
+                        "Recuperar datos-incluidos los resultados,ajustes del sistema y los parámetros",
+                        "Restauration des données, y compris les résultats et les paramètres du système",
                         "Резервні дані, включаючи результати, налаштування системи і параметри"));
   SetDlgItemText(IDC_BAK_LABEL, Tr("文件夹", "Folder", "Carpeta", "Dossier", "Папка"));
   browse_.SetWindowText(Tr("浏览...", "Browse...", "Navegar...", "Parcourir...", "Перегляд..."));
@@ -166,7 +166,9 @@ bool CBakRecover::OnCommand(int id, int code, ui::Window* control) {
     return true;
   }
   if (id == IDC_BAK_BROWSE && code == ui::BN_CLICKED) {
-    const std::string chosen = PickFolder(sys::MapPath(GetDlgItemText(IDC_BAK_FOLDER)), "Select a directory...");
+    const std::string chosen = PickFolder(sys::MapPath(GetDlgItemText(IDC_BAK_FOLDER)),
+                                            Tr("选择目录...", "Select a directory...", "Seleccione un directorio...",
+                                               "Sélectionnez un répertoire...", "Виберіть каталог..."));
     if (!chosen.empty()) SetDlgItemText(IDC_BAK_FOLDER, chosen);
     return true;
   }
@@ -215,8 +217,8 @@ void CBakRecover::Backup() {
   }
   if (out.folderFailed) {
     ui::MessageBox(nullptr,
-                   Tr("创建目录失败！", "Create directory failed!", "Error al crear directorio!",
-                        "Echec de creation du repertoire!", "Не вдалося створити каталог!"),
+                   Tr("创建目录失败！", "Create directory failed!", "¡Error al crear el directorio!",
+                        "Échec de la création du répertoire !", "Не вдалося створити каталог!"),
                    "", ui::MB_ICONWARNING);
     return;
   }
@@ -246,7 +248,7 @@ void CBakRecover::Backup() {
               SysLogText(SysLogWord::Finished, AppSettings.LanguageIndex));
   conn_.Disconnect();
   ui::MessageBox(nullptr,
-                 Tr("备份完毕！", "Backup finished!", "Copia de seguridad finalizada!", "Backup termine!",
+                 Tr("备份完毕！", "Backup finished!", "¡Copia de seguridad finalizada!", "Sauvegarde terminée !",
                       "Резервне копіювання закінчено!"),
                  "", ui::MB_ICONINFORMATION);
 }
@@ -255,15 +257,15 @@ void CBakRecover::Restore() {
   const std::string source = sys::MapPath(folder);
   if (!sys::IsDirectory(source)) {
     ui::MessageBox(nullptr,
-                   Tr("目录不存在！", "The directory not found!", "Error al crear directorio!", "Le repertoire non trouve!",
+                   Tr("目录不存在！", "The directory not found!", "¡No se encontró el directorio!", "Répertoire introuvable !",
                         "Каталог не знайдено!"),
                    "", ui::MB_ICONWARNING);
     return;
   }
   if (ui::MessageBox(nullptr,
                      Tr("确定进行数据恢复操作吗？", "Are you sure to recover the system data?",
-                          "iEsta seguro que desea recuperar los datos del sistema?",
-                          "Etes vous surs de vouloir recuperer les donnees systeme?",
+                          "¿Está seguro de que desea recuperar los datos del sistema?",
+                          "Êtes-vous sûr de vouloir récupérer les données du système ?",
                           "Ви упевнені, що хочете відновити системні дані?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
@@ -282,7 +284,7 @@ void CBakRecover::Restore() {
   }
   for (const std::string& path : out.missing)
     ui::MessageBox(nullptr,
-                   path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier non trouve!",
+                   path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier introuvable !",
                                " Файл не знайдено!"),
                    "", ui::MB_ICONERROR);
   if (!out.ok()) {
@@ -322,7 +324,7 @@ void CBakRecover::Restore() {
   const std::string programFolder = AppSettings.ProgramFolder;
   RunWhileBusy(this, RestoreBusyText(), [programFolder] { analyzer::SweepStoreInPlace(programFolder); });
   ui::MessageBox(nullptr,
-                 Tr("恢复完毕！", "Recovery finished!", "Recuperacion finalizada!", "Recovery termine!",
+                 Tr("恢复完毕！", "Recovery finished!", "¡Recuperación finalizada!", "Restauration terminée !",
                       "Відновлення завершено!"),
                  "", ui::MB_ICONINFORMATION);
   // What the sweep could not do (the oldest results kept, the raw files not rewritten).
