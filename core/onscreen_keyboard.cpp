@@ -388,12 +388,23 @@ std::vector<draw::Rect> FieldCaptions(ui::Window* field, std::string* which) {
   ui::Window* page = field ? field->GetParent() : nullptr;
   if (!page) return {};
   const draw::Rect f = field->GetWindowRect();
+  // A label inside a group frame that does not hold the field belongs to that frame's rows: the
+  // debug page's "Injector" beside the test count, across the frame's line, says nothing of it.
+  std::vector<draw::Rect> otherFrames;
+  for (ui::Window* c : page->Children()) {
+    auto* b = dynamic_cast<ui::Button*>(c);
+    if (!b || b->Kind() != ui::BS_GROUPBOX || !c->IsWindowVisible()) continue;
+    const draw::Rect r = c->GetWindowRect();
+    if (r.Intersect(f) != f) otherFrames.push_back(r);
+  }
   ui::Window *row = nullptr, *head = nullptr;
   draw::Rect rowRect, headRect;
   for (ui::Window* c : page->Children()) {
     if (c == field || !c->IsWindowVisible() || !IsTextLabel(c)) continue;
     const draw::Rect r = c->GetWindowRect();
     if (r.IsEmpty()) continue;
+    if (std::any_of(otherFrames.begin(), otherFrames.end(), [&](const draw::Rect& o) { return o.Intersect(r) == r; }))
+      continue;
     if (r.right <= f.left && r.top < f.bottom && r.bottom > f.top && (!row || r.right > rowRect.right)) {
       row = c;
       rowRect = r;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/draw/dc.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "service/service_page.h"
@@ -155,10 +157,19 @@ std::vector<Target> CaptionsOf(ui::Window* field) {
   std::vector<Target> out;
   ui::Window* page = field->GetParent();
   const draw::Rect f = field->GetWindowRect();
+  // A label inside a group frame that does not hold the field is a caption of that frame's rows.
+  std::vector<draw::Rect> otherFrames;
+  for (ui::Window* c : page->Children())
+    if (auto* b = dynamic_cast<ui::Button*>(c); b && b->Kind() == ui::BS_GROUPBOX && c->IsWindowVisible() &&
+                                                c->GetWindowRect().Intersect(f) != f)
+      otherFrames.push_back(c->GetWindowRect());
   Target row{}, head{};
   bool haveRow = false, haveHead = false;
   for (ui::Window* c : page->Children()) {
     if (!c->IsWindowVisible() || !IsTextStatic(c)) continue;
+    if (std::any_of(otherFrames.begin(), otherFrames.end(),
+                    [&](const draw::Rect& o) { return o.Intersect(c->GetWindowRect()) == c->GetWindowRect(); }))
+      continue;
     const std::string text = c->GetWindowText();
     bool word = false;
     for (unsigned char ch : text) word = word || std::isalnum(ch) || ch >= 0x80;
@@ -500,8 +511,11 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
           EXPECT_TRUE(k.Intersect(r).IsEmpty()) << at << ": the keyboard at " << k.left << "," << k.top
                                                << " covers control " << id << " at " << r.left << "," << r.top << " "
                                                << r.Width() << "x" << r.Height();
+        // The test count's only caption is its head: "Injector", level with it across the frame's
+        // line, is a caption of the motors' rows.
         if (field->GetDlgCtrlID() == CService::kTestCountId) {
-          ASSERT_FALSE(captions.empty()) << at << ": the test count has no head";
+          ASSERT_EQ(captions.size(), 1u) << at;
+          EXPECT_NE(captions[0].what.find("head"), std::string::npos) << at << ": " << captions[0].what;
         }
         if (!CoversAny(k, captions)) continue;
         bool said = false;
@@ -513,6 +527,22 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
         for (const Target& c : captions) which += " " + c.what;
         EXPECT_TRUE(said) << at << ": the keyboard at " << k.left << "," << k.top << " covers" << which
                           << " and no line clear of it says them";
+        // With QUORVEX_SWEEP_PNG set, the page as the engineer sees it then, the keyboard's place
+        // framed in red, is kept to be looked at.
+        if (std::getenv("QUORVEX_SWEEP_PNG")) {
+          draw::Bitmap shot;
+          s.RunUntil([&] {
+            shot = s.Screen();
+            return true;
+          });
+          {
+            draw::DC dc(shot);
+            dc.FrameRect(k, draw::Brush::Solid(draw::RGB(255, 0, 0)));
+          }
+          const std::filesystem::path dir = std::filesystem::current_path() / "png" / "sweep";
+          std::filesystem::create_directories(dir);
+          shot.SavePng((dir / (at + "_keyboard.png")).string());
+        }
       }
     });
   }
