@@ -147,7 +147,7 @@ void CHistoryGraphics::DoDataExchange(ui::DataExchange& dx) {
 
 void CHistoryGraphics::ApplyLanguageTexts() {
   const int l = std::min<int>(AppSettings.LanguageIndex, 4);
-  SetWindowText(PickText(l, "样本测试结果", "Test Result", "Resultados de test", "Resultat de test", "Результат тесту"));
+  SetWindowText(PickText(l, "样本测试结果", "Test Result", "Resultados de test", "Résultat du test", "Результат тесту"));
   for (const Caption& c : kCaptions) SetDlgItemText(c.id, c.t[l < 0 ? 1 : l]);
 }
 

@@ -47,7 +47,7 @@ bool IsPrintCaption(const std::string& caption) {
 
 std::string SelectSampleText(int l) {
   return PickText(l, "请选择一个样本！", "Please select a sample!", "Por favor elija una muestra!",
-                  "Selectionner un échantillon SVP!", "Будь ласка, оберіть зразок");
+                  "Sélectionnez un échantillon !", "Будь ласка, оберіть зразок");
 }
 
 // The count of `countSql` (its column N). A count reads every page of an index once and none of
@@ -532,7 +532,7 @@ void CHistoryList::OnDelete() {
     if (span.GetMinCol() > filledColumns_) {
       ui::MessageBox(this,
                      PickText(l, "请选择一个合理的范围！", "Please select a logical range!",
-                              "Por favor elija un rango logico!", "Selectionner une  plage raisonnable!",
+                              "¡Por favor elija un rango lógico!", "Sélectionnez une plage raisonnable !",
                               "Будь ласка, оберіть прийнятний інтервал!"),
                      "", ui::MB_ICONEXCLAMATION);
       return;

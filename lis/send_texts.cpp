@@ -26,10 +26,10 @@ std::string LisText(SendText w, int l) {
                       "Impossible de se connecter au LIS", "Помилка з’єднання з LIS");
     case SendText::PortInitFailed:
       return PickText(l, "串口初始化失败！", "Failed to initialize COM port!", "Error al iniciar puerto COM!",
-                      "Echec d'initialisation du port COM!", "Помилка з’єднання з серійним портом");
+                      "Échec de l'initialisation du port COM !", "Помилка з’єднання з серійним портом");
     case SendText::PortNotOpen:
       return PickText(l, "串口初始化失败！", "Failed to initialize communications COM port!",
-                      "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
+                      "Error al iniciar puerto COM!", "Échec de l'initialisation du port COM de communication !",
                       "Помилка з’єднання з серійним портом");
     case SendText::PortStillSending:
       return PickText(l, "LIS串口仍在发送结果，请稍后再试", "The LIS port is still sending results: try again shortly",

@@ -78,7 +78,7 @@ std::string TestScreenText(ScreenText which, int l) {
                       "L'analyseur n'a pas répondu à la réinitialisation ; l'écran peut être quitté !",
                       "Аналізатор не відповів на скидання; екран можна закрити!");
     case ScreenText::NoSample:
-      return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'echantillon!", "Відсутній зразок!");
+      return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'échantillon !", "Відсутній зразок!");
     case ScreenText::TestUnfinished:
       return PickText(l, "测试未完成！", "Test unfinished!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RetestQuestion:
@@ -92,7 +92,7 @@ std::string TestScreenText(ScreenText which, int l) {
     case ScreenText::SampleTestEvent:
       return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Test d’échantillon", "Аналіз");
     case ScreenText::ProfileWindowTitle:
-      return PickText(l, "样本资料录入", "Sample profile", "Perfil de muestra", "Profile de l'echantillon", "Дані проби");
+      return PickText(l, "样本资料录入", "Sample profile", "Perfil de muestra", "Profil de l'échantillon", "Дані проби");
     case ScreenText::Restoring:
       return PickText(l, "正在恢复...", "Restoring...", "Restauraendo...", "Restauration...", "Відновлення");
     case ScreenText::TemperatureLow:
@@ -127,12 +127,12 @@ std::string TestScreenText(ScreenText which, int l) {
                       "Система виконає автоматичне ополіскування, зачекайте після підтвердження");
     case ScreenText::PortFailed:
       return PickText(l, "前端通信串口初始化失败！", "Failed to initialize communications COM4 port!",
-                      "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
+                      "Error al iniciar puerto COM!", "Échec de l'initialisation du port COM de communication !",
                       "Помилка з’єднання з серійним портом");
     case ScreenText::LisPortFailed:
       return PickText(l, "数据传输串口初始化失败！", "Failed to initialize transmission COM1 port!",
                       "Error al iniciar puerto COM de transmision!",
-                      "Echec d'initialisation du port COM de transmission!", "Помилка ініціалізації СОМ-порта");
+                      "Échec de l'initialisation du port COM de transmission !", "Помилка ініціалізації СОМ-порта");
     case ScreenText::NotAvailable:
       return NotAvailableText(l);
     case ScreenText::RinseWindowTitle:
