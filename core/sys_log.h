@@ -3,7 +3,6 @@
 // Event, Result) in the language in force, kept below 1000 rows. Chronological order is by
 // Date, then Time, as texts.
 #include <string>
-#include <vector>
 
 #include "platform/sys/clock.h"
 
@@ -25,11 +24,6 @@ enum class SysLogWord {
   Finished,        // result of backup and recovery
 };
 const char* SysLogText(SysLogWord word, int language);
-
-// The texts rows of `word` may carry in a store: the word in each language, and as earlier
-// programs spelled it. A look-up by event finds the rows whatever the language was, and
-// whichever program wrote them.
-std::vector<std::string> SysLogTextsOfEveryLanguage(SysLogWord word);
 
 // The name of a user level as the log-on row writes it (level 0: empty).
 const char* UserLevelName(int level, int language);

@@ -172,13 +172,13 @@ std::string CouplerText(uint8_t unit) {
 }
 
 
-// "'a','b',..." of one word in every language (and as earlier programs spelled it), for queries
-// that must find rows whatever the language was when they were written.
+// "'a','b',..." of one word in every language, for queries that must find rows whatever the
+// language was when they were written.
 std::string AllLanguages(SysLogWord word) {
   std::string s;
-  for (const std::string& text : SysLogTextsOfEveryLanguage(word)) {
-    if (!s.empty()) s += ",";
-    s += "'" + SqlSafeText(text) + "'";
+  for (int lang = 0; lang < 5; ++lang) {
+    if (lang) s += ",";
+    s += "'" + SqlSafeText(SysLogText(word, lang)) + "'";
   }
   return s;
 }

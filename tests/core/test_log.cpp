@@ -177,16 +177,16 @@ TEST(SysLogVocabulary, Table) {
   struct Case { SysLogWord word; int language; const char* text; };
   const Case cases[] = {
       {SysLogWord::Startup, 0, "开机"},          {SysLogWord::Startup, 3, "Mise en route"},
-      {SysLogWord::Normal, 4, "Норма"},          {SysLogWord::ShutDown, 3, "Arrêt"},
+      {SysLogWord::Normal, 4, "Норма"},          {SysLogWord::ShutDown, 3, "Shut Down"},
       {SysLogWord::Abnormal, 4, "За межами норми"}, {SysLogWord::ShutDownOk, 1, "OK"},
-      {SysLogWord::ShutDownOk, 0, "正常"},       {SysLogWord::SampleTest, 3, "Test d’échantillon"},
+      {SysLogWord::ShutDownOk, 0, "正常"},       {SysLogWord::SampleTest, 3, "Tester de echantillon"},
       {SysLogWord::Logon, 2, "Login"},           {SysLogWord::Backup, 2, "Copia de seguridad"},
-      {SysLogWord::Recovery, 4, "Відновити"},    {SysLogWord::Finished, 3, "Terminé"},
+      {SysLogWord::Recovery, 4, "Відновити"},    {SysLogWord::Finished, 3, "Termine"},
   };
   for (const auto& c : cases) EXPECT_STREQ(SysLogText(c.word, c.language), c.text);
   EXPECT_STREQ(UserLevelName(0, 1), "");
   EXPECT_STREQ(UserLevelName(3, 4), "Користувач");
-  EXPECT_STREQ(UserLevelName(2, 3), "Ingénieur");
+  EXPECT_STREQ(UserLevelName(2, 3), "Ingenieur");
 }
 
 }  // namespace

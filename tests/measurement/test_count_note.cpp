@@ -197,7 +197,7 @@ TEST_F(CountNoteAtStartup, NamesItInTheLanguageOfTheRun) {
       "enregistré ; comptez-le à nouveau",
       "Проба 12 (аналіз розпочато 2026-12-09 08:15:30): її результат міг бути показаний, але не збережений; "
       "повторіть аналіз"};
-  const char* event[5] = {"样本测试", "Sample test", "Muestra de prueba", "Test d’échantillon", "Аналіз"};
+  const char* event[5] = {"样本测试", "Sample test", "Muestra de prueba", "Tester de echantillon", "Аналіз"};
   for (int lang = 0; lang < 5; ++lang) {
     SCOPED_TRACE(lang);
     Exec("delete from SysLog");

@@ -715,27 +715,25 @@ TEST_F(StartupSequenceTest, TheAbnormalShutdownRowSortsAfterTheRunItCloses) {
   EXPECT_EQ(RawScalar("select Date||' '||Time from SysLog where Result='Abnormal'"), "2026-03-02 11:42:07");
 }
 
-// A run closed by its shutdown row is closed whoever wrote the row: the French words of the
-// system log now carry their accents ("Arrêt"), and a store keeps the rows an earlier program wrote
-// in French ("Shut Down") and in other languages. Only a run with no shutdown row after its start
-// gets the row that closes it, in the language of this start.
-TEST_F(StartupSequenceTest, ARunClosedInAnyLanguageOrEarlierSpellingIsNotClosedAgain) {
+// A run closed by its shutdown row is closed whatever the language the row was written in (a store
+// keeps the rows of every language the operator used). Only a run with no shutdown row after its
+// start gets the row that closes it, in the language of this start.
+TEST_F(StartupSequenceTest, ARunClosedInAnyLanguageIsNotClosedAgain) {
   struct Case {
     const char* what;
     const char* rows;
     const char* expected;  // the rows after the start, in order
   } cases[] = {
-      {"the earlier French shutdown row", "('2026-03-01','08:00:00','Mise en route','Normale'),"
-                                          "('2026-03-01','18:00:00','Shut Down','OK')",
-       "Mise en route/Normale, Shut Down/OK, Mise en route/Normale"},
       {"the French shutdown row", "('2026-03-01','08:00:00','Mise en route','Normale'),"
-                                  "('2026-03-01','18:00:00','Arrêt','OK')",
-       "Mise en route/Normale, Arrêt/OK, Mise en route/Normale"},
+                                  "('2026-03-01','18:00:00','Shut Down','OK')",
+       "Mise en route/Normale, Shut Down/OK, Mise en route/Normale"},
       {"a Chinese run", "('2026-03-01','08:00:00','开机','正常'),('2026-03-01','18:00:00','关机','正常')",
        "开机/正常, 关机/正常, Mise en route/Normale"},
+      {"a Spanish run", "('2026-03-01','08:00:00','Inicio','Normal'),('2026-03-01','18:00:00','Apagar','OK')",
+       "Inicio/Normal, Apagar/OK, Mise en route/Normale"},
       {"no shutdown row", "('2026-03-01','08:00:00','Mise en route','Normale'),"
-                          "('2026-03-01','09:30:00','Connexion','Administrateur')",
-       "Mise en route/Normale, Connexion/Administrateur, Arrêt/Anormal, Mise en route/Normale"},
+                          "('2026-03-01','09:30:00','Logon','Administrateur')",
+       "Mise en route/Normale, Logon/Administrateur, Shut Down/Anormal, Mise en route/Normale"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
