@@ -8,9 +8,24 @@ namespace measurement {
 
 std::string BloodModeName(int mode, int lang) { return BloodModeText(mode > 2 ? 0 : mode, lang); }
 
+namespace {
+
+// A notice that asks for the key at the status "Ready" names that status by the very word the
+// status line shows in the operator's language, quoted: the word the operator looks for is the
+// one that is shown, whatever its spelling.
+std::string QuotingReady(int l, const char* zhHead, const char* zhTail, const char* enHead, const char* enTail,
+                         const char* esHead, const char* esTail, const char* frHead, const char* frTail,
+                         const char* uaHead, const char* uaTail) {
+  const std::string ready = TestScreenText(ScreenText::Ready, l);
+  const std::string quoted = l == 0 ? "“" + ready + "”" : "\"" + ready + "\"";
+  return PickText(l, zhHead, enHead, esHead, frHead, uaHead) + quoted + PickText(l, zhTail, enTail, esTail, frTail, uaTail);
+}
+
+}  // namespace
+
 std::string TestScreenText(ScreenText which, int l) {
   switch (which) {
-    case ScreenText::Ready: return PickText(l, "就绪", "Ready", "Listo", "Prêt", "Готовий");
+    case ScreenText::Ready: return PickText(l, "就绪", "Ready", "Listo", "Pret", "Готовий");
     case ScreenText::Testing: return PickText(l, "正在测试...", "Testing...", "Probando...", "Test en cours...", "Аналіз...");
     case ScreenText::FinishTesting:
       return PickText(l, "测试完成", "Finish testing", "Prueba terminada", "Test terminé", "Аналіз завершено");
@@ -21,7 +36,7 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "本底值偏大", "High blank value", "Valor de blanco alta", "Valeur du blanc haut",
                       "Високі значення бланка");
     case ScreenText::TestTimeOut:
-      return PickText(l, "测试超时", "Test time out", "El test ha expirado", "Temps de comptage dépassé", "Таймаут тесту");
+      return PickText(l, "测试超时", "Test time out", "El test ha expirado", "Temps de comptage depasse", "Таймаут тесту");
     case ScreenText::TestInProgress:
       return PickText(l, "测试未完成！", "Test in progress!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RinseInProgress:
@@ -45,17 +60,17 @@ std::string TestScreenText(ScreenText which, int l) {
                       "L'analyseur ne répond pas, le rinçage a été arrêté!",
                       "Аналізатор не відповідає, ополіскування зупинено!");
     case ScreenText::KeyNotReady:
-      return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
-                      "Not ready: the key press was not taken, press it again at \"Ready\"!",
-                      "¡No está listo: la tecla no se aceptó, púlsela de nuevo con \"Listo\"!",
-                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Prêt\" !",
-                      "Не готовий: натискання не прийнято, натисніть ще раз при \"Готовий\"!");
+      return QuotingReady(l, "未就绪：按键未被接受，请在显示", "后再按！",
+                          "Not ready: the key press was not taken, press it again at ", "!",
+                          "¡No está listo: la tecla no se aceptó, púlsela de nuevo con ", "!",
+                          "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à ", " !",
+                          "Не готовий: натискання не прийнято, натисніть ще раз при ", "!");
     case ScreenText::KeyBoardBack:
-      return PickText(l, "前端已恢复应答：请在显示“就绪”后再按吸样键！",
-                      "The analyzer answers again: press the key again at \"Ready\"!",
-                      "¡El analizador responde de nuevo: pulse la tecla otra vez con \"Listo\"!",
-                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Prêt\" !",
-                      "Аналізатор знову відповідає: натисніть клавішу ще раз при \"Готовий\"!");
+      return QuotingReady(l, "前端已恢复应答：请在显示", "后再按吸样键！",
+                          "The analyzer answers again: press the key again at ", "!",
+                          "¡El analizador responde de nuevo: pulse la tecla otra vez con ", "!",
+                          "L'analyseur répond à nouveau : appuyez encore sur la touche à ", " !",
+                          "Аналізатор знову відповідає: натисніть клавішу ще раз при ", "!");
     case ScreenText::EndOfTestNoAnswer:
       return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
                       "¡El analizador no respondió al fin de la prueba!",
@@ -78,21 +93,21 @@ std::string TestScreenText(ScreenText which, int l) {
                       "L'analyseur n'a pas répondu à la réinitialisation ; l'écran peut être quitté !",
                       "Аналізатор не відповів на скидання; екран можна закрити!");
     case ScreenText::NoSample:
-      return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'échantillon !", "Відсутній зразок!");
+      return PickText(l, "无测试样本！", "No sample!", "No utilice muestra!", "Pas d'echantillon!", "Відсутній зразок!");
     case ScreenText::TestUnfinished:
       return PickText(l, "测试未完成！", "Test unfinished!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RetestQuestion:
       return PickText(l, "确定重测样本吗?", "Are you sure to retest the sample?",
-                      "¿Está seguro de volver a hacer la muestra?", "Êtes-vous sûr de vouloir retester l'échantillon ?",
+                      "¿Está seguro de volver a hacer la muestra?", "Etes-vous sur de retester l'echantillon?",
                       "Ви впевнені, що бажаєте зробити повторний аналіз зразку?");
     case ScreenText::PredilutedQuestion:
       return PickText(l, "确定在预稀释模式下测试吗?", "Are you sure to test in Pre-diluted mode?",
                       "¿Seguro que desea analizar en modo prediluido?", "Voulez-vous tester en mode prédilué ?",
                       "Ви впевнені, що бажаєте аналіз у режимі передрозведення?");
     case ScreenText::SampleTestEvent:
-      return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Test d’échantillon", "Аналіз");
+      return PickText(l, "样本测试", "Sample test", "Muestra de prueba", "Tester de echantillon", "Аналіз");
     case ScreenText::ProfileWindowTitle:
-      return PickText(l, "样本资料录入", "Sample profile", "Perfil de muestra", "Profil de l'échantillon", "Дані проби");
+      return PickText(l, "样本资料录入", "Sample profile", "Perfil de muestra", "Profile de l'echantillon", "Дані проби");
     case ScreenText::Restoring:
       return PickText(l, "正在恢复...", "Restoring...", "Restauraendo...", "Restauration...", "Відновлення");
     case ScreenText::TemperatureLow:
@@ -127,12 +142,12 @@ std::string TestScreenText(ScreenText which, int l) {
                       "Система виконає автоматичне ополіскування, зачекайте після підтвердження");
     case ScreenText::PortFailed:
       return PickText(l, "前端通信串口初始化失败！", "Failed to initialize communications COM4 port!",
-                      "Error al iniciar puerto COM!", "Échec de l'initialisation du port COM de communication !",
+                      "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
                       "Помилка з’єднання з серійним портом");
     case ScreenText::LisPortFailed:
       return PickText(l, "数据传输串口初始化失败！", "Failed to initialize transmission COM1 port!",
                       "Error al iniciar puerto COM de transmision!",
-                      "Échec de l'initialisation du port COM de transmission !", "Помилка ініціалізації СОМ-порта");
+                      "Echec d'initialisation du port COM de transmission!", "Помилка ініціалізації СОМ-порта");
     case ScreenText::NotAvailable:
       return NotAvailableText(l);
     case ScreenText::RinseWindowTitle:
@@ -215,7 +230,7 @@ std::string CaptionText(int controlId, int l) {
       {1796, {"维护(&S)", "Service(&S)", "Servicio(&S)", "Service(&S)", "Сервіс(&S)"}},
       {1034, {"退出(&X)", "Exit(&X)", "Salir(&X)", "Sortie(&X)", "Вихід(&X)"}},
       {1544, {"编号:", "No.:", "No.:", "No.:", "№:"}},
-      {1060, {"就绪", "Ready", "Listo", "Prêt", "Готовий"}},
+      {1060, {"就绪", "Ready", "Listo", "Pret", "Готовий"}},
       {1545, {"姓名:", "Name:", "Nombre:", "Nom:", "Ім'я:"}},
       {1546, {"性别:", "Sex:", "Sexo:", "Sexe:", "Стать:"}},
       {1547, {"年龄:", "Age:", "Edad:", "Age:", "Вік:"}},

@@ -66,7 +66,7 @@ TEST_F(MenuAndLanguages, CaptionsInFiveLanguages) {
       {0, "模式(&M)", "重测(&T)", "就绪", "抗凝全血"},
       {1, "Mode(&M)", "ReTest(&T)", "Ready", "Whole blood"},
       {2, "Modo(&M)", "Examinar nuevamente", "Listo", "Sangre completa"},
-      {3, "Mode(&M)", "Retester(&T)", "Prêt", "Sang total"},
+      {3, "Mode(&M)", "Retester(&T)", "Pret", "Sang total"},
       {4, "Режим(&M)", "Повторний\nаналіз", "Готовий", "Цільна кров"},
   };
   static const char* const kNames[5] = {"zh", "en", "es", "fr", "ua"};

@@ -1,6 +1,6 @@
 // The texts of the test screen's own notices in each language: a notice that asks for the key to
 // be pressed again at the status "Ready" quotes that status word as the status line shows it (the
-// French status is "Prêt"), and the program's own words are spelled as their language spells them.
+// French status is "Pret"), and the program's own words are spelled as their language spells them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,12 +22,14 @@ TEST(NoticeTexts, TheKeyNoticesQuoteTheStatusAsShownAndEachLanguageIsSpelledItsO
       {0, "就绪", "“就绪”", "确定在预稀释模式下测试吗?"},
       {1, "Ready", "\"Ready\"", "Are you sure to test in Pre-diluted mode?"},
       {2, "Listo", "\"Listo\"", "¿Seguro que desea analizar en modo prediluido?"},
-      {3, "Prêt", "\"Prêt\"", "Voulez-vous tester en mode prédilué ?"},
+      {3, "Pret", "\"Pret\"", "Voulez-vous tester en mode prédilué ?"},
       {4, "Готовий", "\"Готовий\"", "Ви впевнені, що бажаєте аналіз у режимі передрозведення?"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.language);
     EXPECT_EQ(TestScreenText(ScreenText::Ready, r.language), r.ready);
+    // The status line as the screen first shows it, before any cycle has set it.
+    EXPECT_EQ(CaptionText(1060, r.language), r.ready);
     for (const KeyRefusal why : {KeyRefusal::NotReady, KeyRefusal::BoardBack}) {
       const std::string notice = KeyRefusalText(why, r.language);
       EXPECT_NE(notice.find(r.quoted), std::string::npos) << notice;
