@@ -507,14 +507,14 @@ const char* PrinterPortFailedText(int language) {
   if (language < 0 || language > 4) return nullptr;
   return PickText(language, "打印机口初始化失败", "Failed to initialize printer COM port!",
                   "Error al iniciar puerto COM de impresora interna!",
-                  "Échec de l'initialisation du port COM de l'imprimante !",
+                  "Echec initialisation port COM de l'imprimante!",
                   "Помилка з'єднання з СОМ портом принтера!");
 }
 
 const char* BoardPortFailedText(int language) {
   if (language < 0 || language > 4) return nullptr;
   return PickText(language, "前端通信串口初始化失败！", "Failed to initialize communications COM port!",
-                  "Error al iniciar puerto COM!", "Échec de l'initialisation du port COM de communication !",
+                  "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
                   "Помилка ініціалізації COM порту!");
 }
 

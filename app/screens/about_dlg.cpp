@@ -98,7 +98,7 @@ bool CAboutDlg::OnInitDialog() {
     } else if (lang >= 1 && lang <= 4) {
       ui::MessageBox(nullptr,
                      PickText(lang, "", "Failed to initialize communications COM port!", "Error al iniciar puerto COM!",
-                              "Échec de l'initialisation du port COM de communication !", "Помилка з’єднання з серійним портом"),
+                              "Echec initialisation port COM communications!", "Помилка з’єднання з серійним портом"),
                      "", ui::MB_OK);
     }
   }

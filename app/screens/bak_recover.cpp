@@ -140,14 +140,14 @@ bool CBakRecover::OnInitDialog() {
   if (mode == 1)
     SetDlgItemText(IDC_BAK_DESCRIPTION,
                    Tr("数据备份-备份历史数据、系统设置及系统参数", "Data backup-including results,system settings and parameters",
-                        "Copia de seguridad de datos-incluidos los resultados,ajustes del sistema y los parámetros",
-                        "Sauvegarde des données, y compris les résultats et les paramètres du système",
+                        "Copia de seguridad de datos-incluidos los resultados,ajustes del sistema y los parametros",
+                        "Donnees sauvegardees incluant les resultats et les parametres systemes",
                         "Резервна копія даних, включаючи результати, налаштування системи і параметри"));
   else
     SetDlgItemText(IDC_BAK_DESCRIPTION,
                    Tr("数据恢复-恢复历史数据、系统设置及系统参数", "Data recover-including results,system settings and parameters",
-                        "Recuperar datos-incluidos los resultados,ajustes del sistema y los parámetros",
-                        "Restauration des données, y compris les résultats et les paramètres du système",
+                        "Recuperar datos-incluidos los resultados,ajustes del sistema y los parametros",
+                        "Recuperation de donnees incluant les resultats et les parametres systemes",
                         "Резервні дані, включаючи результати, налаштування системи і параметри"));
   SetDlgItemText(IDC_BAK_LABEL, Tr("文件夹", "Folder", "Carpeta", "Dossier", "Папка"));
   browse_.SetWindowText(Tr("浏览...", "Browse...", "Navegar...", "Parcourir...", "Перегляд..."));
@@ -217,8 +217,8 @@ void CBakRecover::Backup() {
   }
   if (out.folderFailed) {
     ui::MessageBox(nullptr,
-                   Tr("创建目录失败！", "Create directory failed!", "¡Error al crear el directorio!",
-                        "Échec de la création du répertoire !", "Не вдалося створити каталог!"),
+                   Tr("创建目录失败！", "Create directory failed!", "Error al crear directorio!",
+                        "Echec de creation du repertoire!", "Не вдалося створити каталог!"),
                    "", ui::MB_ICONWARNING);
     return;
   }
@@ -248,7 +248,7 @@ void CBakRecover::Backup() {
               SysLogText(SysLogWord::Finished, AppSettings.LanguageIndex));
   conn_.Disconnect();
   ui::MessageBox(nullptr,
-                 Tr("备份完毕！", "Backup finished!", "¡Copia de seguridad finalizada!", "Sauvegarde terminée !",
+                 Tr("备份完毕！", "Backup finished!", "Copia de seguridad finalizada!", "Backup termine!",
                       "Резервне копіювання закінчено!"),
                  "", ui::MB_ICONINFORMATION);
 }
@@ -257,15 +257,15 @@ void CBakRecover::Restore() {
   const std::string source = sys::MapPath(folder);
   if (!sys::IsDirectory(source)) {
     ui::MessageBox(nullptr,
-                   Tr("目录不存在！", "The directory not found!", "¡No se encontró el directorio!", "Répertoire introuvable !",
+                   Tr("目录不存在！", "The directory not found!", "¡No se encontró el directorio!", "Le repertoire non trouve!",
                         "Каталог не знайдено!"),
                    "", ui::MB_ICONWARNING);
     return;
   }
   if (ui::MessageBox(nullptr,
                      Tr("确定进行数据恢复操作吗？", "Are you sure to recover the system data?",
-                          "¿Está seguro de que desea recuperar los datos del sistema?",
-                          "Êtes-vous sûr de vouloir récupérer les données du système ?",
+                          "¿Está seguro que desea recuperar los datos del sistema?",
+                          "Etes vous surs de vouloir recuperer les donnees systeme?",
                           "Ви упевнені, що хочете відновити системні дані?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
@@ -284,7 +284,7 @@ void CBakRecover::Restore() {
   }
   for (const std::string& path : out.missing)
     ui::MessageBox(nullptr,
-                   path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier introuvable !",
+                   path + Tr("文件不存在！", " file not found!", " archivo no encontrado!", " fichier non trouve!",
                                " Файл не знайдено!"),
                    "", ui::MB_ICONERROR);
   if (!out.ok()) {
@@ -324,7 +324,7 @@ void CBakRecover::Restore() {
   const std::string programFolder = AppSettings.ProgramFolder;
   RunWhileBusy(this, RestoreBusyText(), [programFolder] { analyzer::SweepStoreInPlace(programFolder); });
   ui::MessageBox(nullptr,
-                 Tr("恢复完毕！", "Recovery finished!", "¡Recuperación finalizada!", "Restauration terminée !",
+                 Tr("恢复完毕！", "Recovery finished!", "Recuperacion finalizada!", "Recovery termine!",
                       "Відновлення завершено!"),
                  "", ui::MB_ICONINFORMATION);
   // What the sweep could not do (the oldest results kept, the raw files not rewritten).

@@ -8,15 +8,15 @@
 std::string MenuButtonText(int id, int language) {
   switch (id) {
     case IDC_MENU_TEST: return PickText(language, "样本测试", "TEST", "Prueba", "TEST", "Аналіз");
-    case IDC_MENU_SETTING: return PickText(language, "系统设置", "SETTING", "Opciones", "PARAMÈTRES", "Налаштування");
-    case IDC_MENU_RESULTS: return PickText(language, "历史数据", "RESULTS", "RESULTADOS", "RÉSULTATS", "Результати");
+    case IDC_MENU_SETTING: return PickText(language, "系统设置", "SETTING", "Opciones", "PARAMETRES", "Налаштування");
+    case IDC_MENU_RESULTS: return PickText(language, "历史数据", "RESULTS", "RESULTADOS", "RESULTATS", "Результати");
     case IDC_MENU_SERVICE: return PickText(language, "服务", "SERVICE", "SERVICIO", "SERVICE", "Сервіс");
     case IDC_MENU_SYSINFO:
-      return PickText(language, "系统信息", "SYSTEM INFO", "INF.SISTEMA", "INFO SYSTÈME", "Інформація \nсистеми");
+      return PickText(language, "系统信息", "SYSTEM INFO", "INF.SISTEMA", "INFO SYSTEME", "Інформація \nсистеми");
     case IDC_MENU_CALIBRATION:
-      return PickText(language, "校准", "CALIBRATION", "CALIBRACIÓN", "ÉTALONNAGE", "Калібровка");
+      return PickText(language, "校准", "CALIBRATION", "CALIBRACIóN", "ETALONNAGE", "Калібровка");
     case IDC_MENU_QC: return PickText(language, "质控", "QC", "Control de Calidad", "CQ", "Контроль \nякості (КЯ)");
-    case IDC_MENU_ABOUT: return PickText(language, "关于", "ABOUT", "ACERCA DE", "À PROPOS", "Про систему");
+    case IDC_MENU_ABOUT: return PickText(language, "关于", "ABOUT", "ACERCA DE", "A PROPOS", "Про систему");
     default: return "";
   }
 }
@@ -26,15 +26,15 @@ std::string OperatorText(int level, int language) {
   switch (level) {
     case 0:
       return PickText(language, "操作者: 普通用户", "Operator: General User", "Operador: Usuario General",
-                      "Opérateur : Utilisateur standard", "Оператор: Головний Користувач");
+                      "Operateur: Utilisateur standard", "Оператор: Головний Користувач");
     case 1:
       return PickText(language, "操作者: 管理员", "Operator: Administrator", "Operador: Administrador",
-                      "Opérateur : Administrateur", "Оператор: Адміністратор");
+                      "Operateur: Administrateur", "Оператор: Адміністратор");
     case 2:
-      return PickText(language, "操作者: 工程师", "Operator: Engineer", "Operador: Ingeniero", "Opérateur : Ingénieur",
+      return PickText(language, "操作者: 工程师", "Operator: Engineer", "Operador: Ingeniero", "Operateur: Ingenieur",
                       "Оператор: Інженер");
     case 3:
-      return PickText(language, "操作者: 生产", "Operator: Factory", "Operador: Fábrica", "Opérateur : Usine",
+      return PickText(language, "操作者: 生产", "Operator: Factory", "Operador: Fabrica", "Operateur: Factory",
                       "Оператор: Користувач");
     default: return "";
   }
@@ -86,6 +86,6 @@ MenuBackgroundRects MenuBackgroundLayout(int W, int H, float s, int L) {
 }
 
 std::string ShutdownQuestionText(int language) {
-  return PickText(language, "确定要关机吗？", "Are you sure to shutdown?", "¿Quiere apagar la máquina?",
-                  "Êtes-vous sûr de vouloir arrêter l'appareil ?", "Ви впевнені, що хочете вимкнути систему?");
+  return PickText(language, "确定要关机吗？", "Are you sure to shutdown?", "Quiere apagar la maquina?",
+                  "Etes vous sur de faire la mise a l'arret?", "Ви впевнені, що хочете вимкнути систему?");
 }

@@ -78,8 +78,8 @@ void CSysLog::BuildHeader() {
   if (lang == 4) heads = {"Дата ", "Час", "Подія ", "Результат "};
   else
     heads = {PickText(lang, "日期", "Date", "Fecha", "Date", ""), PickText(lang, "时间", "Time", "Hora", "Heure", ""),
-             PickText(lang, "事件", "Event", "Evento", "Événement", ""),
-             PickText(lang, "结果", "Result", "Resultado", "Résultat", "")};
+             PickText(lang, "事件", "Event", "Evento", "Evenement", ""),
+             PickText(lang, "结果", "Result", "Resultado", "Resultat", "")};
   const std::vector<int> widths = lang == 4 ? std::vector<int>{w(100), w(90), w(160), w(180)}
                                             : std::vector<int>{w(100), w(100), w(140), w(140)};
   grid_.DeleteAllItems();
@@ -110,7 +110,7 @@ bool CSysLog::OnInitDialog() {
   if (!SysLogGridFont(lang, ChineseEditionFromSystemLanguage() == 1, AppSettings.PlatformFlag, s, &gridFont_))
     gridFont_ = MakeSharedDialogFont(s);
   grid_.SetFont(&gridFont_, true);
-  SetWindowText(PickText(lang, "系统日志", "System Log", "Registro del sistema", "Journal système", "Журнал"));
+  SetWindowText(PickText(lang, "系统日志", "System Log", "Registro del sistema", "Systeme log", "Журнал"));
   delete_.SetWindowText(PickText(lang, "删除(&D)", "Delete(&D)", "Borrar(&D)", "Effacer(&D)", "Видалити(&D)"));
   exit_.SetWindowText(ExitButtonText(lang));
   print_.SetWindowText(SysLogPrintText(lang));
@@ -217,8 +217,8 @@ void CSysLog::OnDelete() {
   const int lang = AppSettings.LanguageIndex;
   if (ui::MessageBox(nullptr,
                      PickText(lang, "确定要删除系统日志吗？", "Are you sure to delete the system log?",
-                              "¿Está seguro de que desea borrar el registro del sistema?",
-                              "Êtes-vous sûr de vouloir supprimer le journal système ?", "Ви впевнені, що хочете очистити журнал?"),
+                              "¿Está seguro que desea borrar el registro del sistema?",
+                              "Etes-vous sur de supprimer le systeme log?", "Ви впевнені, що хочете очистити журнал?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   // The list is emptied only once the table really is: a refused delete leaves both.

@@ -28,14 +28,14 @@ TEST(MainMenuTexts, StatusLinePerLevelAndLanguage) {
       {1, 1, "Operator: Administrator    F1: Help    2024-3-5 09:07"},
       {0, 1, "Operator: General User    F1: Help    2024-3-5 09:07"},
       {2, 0, "操作者: 工程师    F1: 帮助    2024-3-5 09:07"},
-      {3, 2, "Operador: Fábrica    F1: Ayuda    2024-3-5 09:07"},
-      {0, 3, "Opérateur : Utilisateur standard      F1: Aide    2024-3-5 09:07"},
+      {3, 2, "Operador: Fabrica    F1: Ayuda    2024-3-5 09:07"},
+      {0, 3, "Operateur: Utilisateur standard      F1: Aide    2024-3-5 09:07"},
       {1, 4, "Оператор: Адміністратор    F1: Допомога    2024-3-5 09:07"},
       {4, 1, "    F1: Help    2024-3-5 09:07"},  // no operator text above level 3
   };
   for (const Case& c : cases) EXPECT_EQ(StatusLineText(c.level, c.language, t, false), c.line) << c.level << c.language;
   // The clock refresh writes the French hint with four blanks.
-  EXPECT_EQ(StatusLineText(0, 3, t, true), "Opérateur : Utilisateur standard    F1: Aide    2024-3-5 09:07");
+  EXPECT_EQ(StatusLineText(0, 3, t, true), "Operateur: Utilisateur standard    F1: Aide    2024-3-5 09:07");
   EXPECT_EQ(ClockText({2024, 12, 25, 23, 59, 0}), "    2024-12-25 23:59");
 }
 
@@ -179,12 +179,12 @@ TEST_F(MainMenuTest, SettingReappliesTextsAndTheStatusLineFollowsTheLevel) {
   });
   bool ok = d.RunScript([&] { menu.DoModal(); }, [&](ui::TestDriver& s) {
     s.Press(IDC_MENU_SETTING);
-    EXPECT_EQ(s.Text(IDC_MENU_SETTING), "PARAMÈTRES");
-    EXPECT_EQ(s.Text(IDC_MENU_STATUS).rfind("Opérateur : Ingénieur      F1: Aide    ", 0), 0u) << s.Text(IDC_MENU_STATUS);
+    EXPECT_EQ(s.Text(IDC_MENU_SETTING), "PARAMETRES");
+    EXPECT_EQ(s.Text(IDC_MENU_STATUS).rfind("Operateur: Ingenieur      F1: Aide    ", 0), 0u) << s.Text(IDC_MENU_STATUS);
     s.Advance(20000);
-    EXPECT_EQ(s.Text(IDC_MENU_STATUS).rfind("Opérateur : Ingénieur    F1: Aide    ", 0), 0u) << s.Text(IDC_MENU_STATUS);
+    EXPECT_EQ(s.Text(IDC_MENU_STATUS).rfind("Operateur: Ingenieur    F1: Aide    ", 0), 0u) << s.Text(IDC_MENU_STATUS);
     s.Press(IDC_MENU_SHUTDOWN);
-    EXPECT_EQ(s.MessageBoxText(), "Êtes-vous sûr de vouloir arrêter l'appareil ?");
+    EXPECT_EQ(s.MessageBoxText(), "Etes vous sur de faire la mise a l'arret?");
     s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
   });
   EXPECT_TRUE(ok);
