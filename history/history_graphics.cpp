@@ -57,18 +57,18 @@ const Caption kCaptions[] = {
     {1592, {"位置/总数:", "Cur/Total:", "Act/Total:", "Position:", "Положення:"}},
     {1563, {"姓名:", "Name:", "Nombre:", "Nom:", "Ім'я:"}},
     {1564, {"性别:", "Sex:", "Sexo:", "Sexe:", "Стать:"}},
-    {1565, {"年龄:", "Age:", "Edad:", "Âge:", "Вік:"}},
-    {1571, {"病历号:", "Medical No.:", "Médico No.:", "Medical No:", "Медичний №:"}},
+    {1565, {"年龄:", "Age:", "Edad:", "Age:", "Вік:"}},
+    {1571, {"病历号:", "Medical No.:", "Medico No.:", "Medical No:", "Медичний №:"}},
     {1572, {"床号:", "Bed No.:", "Cama No.:", "No de Lit:", "Номер палати:"}},
     {1573, {"科室:", "Dept.:", "Dept.:", "Dept.:", "Відділ:"}},
     {1574, {"送检者:", "Applicant:", "Solicitante:", "Traitant:", "Лікар:"}},
     {1593, {"检验者:", "Inspector:", "Inspector:", "Inspecteur:", "контролер:"}},
-    {1576, {"审核者:", "Verifier:", "Verificante:", "Contrôleur:", "Контролер:"}},
-    {IDC_HG_LAST, {"上项(&B)", "Last(&L)", "Último(&L)", "Dernier", "Попередній(&B)"}},
-    {IDC_HG_NEXT, {"下项(&N)", "Next(&N)", "Siguiente(&N)", "Suivant", "Наступний(&N)"}},
-    {IDC_HG_ADJUST, {"调整(&G)", "Adjust(&J)", "Ajuste(&J)", "Ajuster", "Налаштувати(&G)"}},
+    {1576, {"审核者:", "Verifier:", "Verificante:", "Controleur:", "Контролер:"}},
+    {IDC_HG_LAST, {"上项(&B)", "Last(&L)", "ult\nimo(&L)", "Dernier", "Попередній(&B)"}},
+    {IDC_HG_NEXT, {"下项(&N)", "Next(&N)", "Sigui\nente(&N)", "Suivant", "Наступний(&N)"}},
+    {IDC_HG_ADJUST, {"调整(&G)", "Adjust(&J)", "Aju\nste(&J)", "Ajuster", "Налаштувати(&G)"}},
     {IDC_HG_PROFILE, {"资料(&D)", "Profi.(&D)", "Perfil(&D)", "Profi.", "Профіль(&D)"}},
-    {IDC_HG_PRINT, {"打印(&P)", "Print(&P)", "Imprimir(&P)", "Imprimer", "Друк(&P)"}},
+    {IDC_HG_PRINT, {"打印(&P)", "Print(&P)", "Impr\nima(&P)", "Imprim\ner", "Друк(&P)"}},
     {ui::IDCANCEL, {"退出(&X)", "Exit(&X)", "Salir(&X)", "Quitter", "Вихід(&X)"}},
 };
 
@@ -147,7 +147,7 @@ void CHistoryGraphics::DoDataExchange(ui::DataExchange& dx) {
 
 void CHistoryGraphics::ApplyLanguageTexts() {
   const int l = std::min<int>(AppSettings.LanguageIndex, 4);
-  SetWindowText(PickText(l, "样本测试结果", "Test Result", "Resultados de test", "Résultat du test", "Результат тесту"));
+  SetWindowText(PickText(l, "样本测试结果", "Test Result", "Resultados de test", "Resultat de test", "Результат тесту"));
   for (const Caption& c : kCaptions) SetDlgItemText(c.id, c.t[l < 0 ? 1 : l]);
 }
 

@@ -175,8 +175,8 @@ namespace {
 std::string UserLevelText(int level, int l) {
   switch (level) {
     case 1: return PickText(l, "管理员", "Administrator", "Administrador", "Administrateur", "Адміністратор");
-    case 2: return PickText(l, "工程师", "Engineer", "Ingeniero", "Ingénieur", " Інженер");
-    case 3: return PickText(l, "生产", "Factory", "Fábrica", "Usine", "Виробництво");
+    case 2: return PickText(l, "工程师", "Engineer", "Ingeniero", "Ingenieur", " Інженер");
+    case 3: return PickText(l, "生产", "Factory", "Fabrica", "Factory", "Виробництво");
     default: return PickText(l, "普通用户", "General User", "Usuario General", "Utilisateur standard", "Звичайний користувач");
   }
 }
@@ -389,7 +389,7 @@ void CHistoryGraphics::OnPrint() {
   if (printBusy_ || printJob_ != PrintJob::None) return;
   const int l = AppSettings.LanguageIndex;
   const char* noData = PickText(l, "此样本没有测试数据！", "This sample has no test data!",
-                                "Esta muestra no tiene datos de test!", "Cet échantillon n'a pas de données !",
+                                "Esta muestra no tiene datos de test!", "Cet echantillon n'a pas de donnees!",
                                 "У цього зразка немає даних про аналіз");
   if (ShownResultValues[0].empty()) {
     ui::MessageBox(this, noData, "", ui::MB_ICONEXCLAMATION);

@@ -47,7 +47,7 @@ bool IsPrintCaption(const std::string& caption) {
 
 std::string SelectSampleText(int l) {
   return PickText(l, "请选择一个样本！", "Please select a sample!", "Por favor elija una muestra!",
-                  "Sélectionnez un échantillon !", "Будь ласка, оберіть зразок");
+                  "Selectionner un échantillon SVP!", "Будь ласка, оберіть зразок");
 }
 
 // The count of `countSql` (its column N). A count reads every page of an index once and none of
@@ -196,11 +196,11 @@ bool CHistoryList::OnInitDialog() {
   pageUp_.SetArrowStyle(4);
   for (CXPButton* b : {&select_, &send_, &search_, &delete_, &detail_, &print_}) b->SetBitmaps(426, 425, 430);
   exit_.SetBitmaps(427, 428, 489);
-  select_.SetWindowText(PickText(l, "选中", "Select", "Seleccionar", "Sélectionner", "Вибрати"));
-  send_.SetWindowText(PickText(l, "传送", "Send", "Enviar", "Envoyer", "Відправити"));
+  select_.SetWindowText(PickText(l, "选中", "Select", "Seleccion\nar", "Selection\nner", "Вибрати"));
+  send_.SetWindowText(PickText(l, "传送", "Send", "Enviar", "Envoyer", "Відпра\nвити"));
   search_.SetWindowText(PickText(l, "查找", "Search", "Buscar", "Chercher", "Пошук"));
   delete_.SetWindowText(PickText(l, "删除", "Delete", "Borrar", "Effacer", "Видалити"));
-  detail_.SetWindowText(PickText(l, "详细", "Detail", "Detalle", "Détail", "Деталізація"));
+  detail_.SetWindowText(PickText(l, "详细", "Detail", "Detalle", "Détail", "Деталіз\nація"));
   print_.SetWindowText(PrintCaption(l));
   exit_.SetWindowText(PickText(l, "退出", "Exit", "Salir", "Quitter", "Вихід"));
   status_.textColour = draw::RGB(245, 245, 245);
@@ -532,7 +532,7 @@ void CHistoryList::OnDelete() {
     if (span.GetMinCol() > filledColumns_) {
       ui::MessageBox(this,
                      PickText(l, "请选择一个合理的范围！", "Please select a logical range!",
-                              "¡Por favor elija un rango lógico!", "Sélectionnez une plage raisonnable !",
+                              "Por favor elija un rango logico!", "Selectionner une  plage raisonnable!",
                               "Будь ласка, оберіть прийнятний інтервал!"),
                      "", ui::MB_ICONEXCLAMATION);
       return;
@@ -542,8 +542,8 @@ void CHistoryList::OnDelete() {
     status_.RedrawBackground();
     if (ui::MessageBox(this,
                        PickText(l, "确定要删除选定样本数据吗？", "Are you sure to delete selected data?",
-                                "¿Está seguro de que desea borrar los datos de las muestras seleccionadas?",
-                                "Voulez-vous vraiment effacer les données des échantillons sélectionnés ?",
+                                "¿Está seguro que desea borrar los datos de muestras seleccionadas?",
+                                "Voulez-vous vraiment effacer les donnees des échantillons selectionnes?",
                                 "Ви впевнені, що хочете видалити дані обраних зразків?"),
                        "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
       status_.SetWindowText(StatusText(l, paging_));
@@ -555,8 +555,8 @@ void CHistoryList::OnDelete() {
   }
   if (ui::MessageBox(this,
                      PickText(l, "确定要删除所有样本数据吗？", "Are you sure to delete the data of all samples?",
-                              "¿Está seguro de que desea borrar los datos de todas las muestras?",
-                              "Êtes-vous sûr de vouloir supprimer toutes les données des échantillons ?",
+                              "¿Está seguro que desea borar los datos de todas las muestras?",
+                              "Etes-vous sur de supprimer toutes les données des échantillons?",
                               "Ви впевнені, що хочете видалити дані всіх зразків?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
@@ -659,7 +659,7 @@ void CHistoryList::OnPrint() {
   if (chosen.size() == 1 && chosen.front().texts[3].empty()) {
     ui::MessageBox(this,
                    PickText(l, "此样本没有测试数据！", "This sample has no test data!",
-                            "Esta muestra no tiene datos de test!", "Cet échantillon n'a pas de données !",
+                            "Esta muestra no tiene datos de test!", "Cet echantillon n'a pas de donnees!",
                             "У цього зразка немає даних про аналіз"),
                    "", ui::MB_ICONEXCLAMATION);
     printBusy_ = false;

@@ -131,7 +131,7 @@ std::string StatusText(int l, const Paging& p, bool openingForm) {
 
 std::string DeleteCountText(int l, int count) {
   return StrPrintf(PickText(l, "删除 %d 条记录", "Delete %d records in all", "Borrar %d registros en total",
-                            "Effacer %d données sauvegardées au total", "Видалити  %d разом"),
+                            "Effacer %d donnees sauvegardees au total", "Видалити  %d разом"),
                    count);
 }
 

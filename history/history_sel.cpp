@@ -104,7 +104,7 @@ bool CHistorySel::OnInitDialog() {
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int l = AppSettings.LanguageIndex;
   SetWindowText(PickText(l, "选择指定范围的数据", "Input data range", "Entrada rango del datos",
-                         "Entrez les données de limites", "Виберіть необхідні дані"));
+                         "Entrez les donnees de limites", "Виберіть необхідні дані"));
   SetDlgItemText(IDC_HS_START_LABEL, PickText(l, "起点:", "Start:", "Iniciar:", "Debut:", "Початкова точка:"));
   SetDlgItemText(IDC_HS_END_LABEL, PickText(l, "终点:", "End:", "Final:", "Fin:", "Кінцева точка:"));
   ok_.SetWindowText(PickText(l, "确定", "OK", "Aceptar", "OK", "OK"));

@@ -14,7 +14,7 @@ std::string LisText(SendText w, int l) {
                       "Повторна відправка(&S)");
     case SendText::NoDataSelected:
       return PickText(l, "没有选定的数据", "No data selected!", "No existen datos seleccionados!",
-                      "Aucune donnée sélectionnée !", "Дані не вибрані!");
+                      "Non donnees selectionne!", "Дані не вибрані!");
     case SendText::Timeout:
       return PickText(l, "样本数据通信应答超时！", "Sample data communication response timeout!",
                       "¡Tiempo de espera agotado en la respuesta del envío de datos de muestra!",
@@ -26,10 +26,10 @@ std::string LisText(SendText w, int l) {
                       "Impossible de se connecter au LIS", "Помилка з’єднання з LIS");
     case SendText::PortInitFailed:
       return PickText(l, "串口初始化失败！", "Failed to initialize COM port!", "Error al iniciar puerto COM!",
-                      "Échec de l'initialisation du port COM !", "Помилка з’єднання з серійним портом");
+                      "Echec d'initialisation du port COM!", "Помилка з’єднання з серійним портом");
     case SendText::PortNotOpen:
       return PickText(l, "串口初始化失败！", "Failed to initialize communications COM port!",
-                      "Error al iniciar puerto COM!", "Échec de l'initialisation du port COM de communication !",
+                      "Error al iniciar puerto COM!", "Echec initialisation port COM communications!",
                       "Помилка з’єднання з серійним портом");
     case SendText::PortStillSending:
       return PickText(l, "LIS串口仍在发送结果，请稍后再试", "The LIS port is still sending results: try again shortly",
@@ -61,8 +61,8 @@ std::string LisText(SendText w, int l) {
                       "Resultado aún no calculado, no enviado: ", "Résultat pas encore calculé, non envoyé\u00A0: ",
                       "Результат ще не обчислено, не надіслано: ");
     case SendText::SelectedData:
-      return PickText(l, "选定数据", "Selected Data", "Datos seleccionados", "Données sélectionnées", "Обрані дані");
-    case SendText::AllData: return PickText(l, "全部数据", "All Data", "Todos los datos", "Toutes les données", "Всі дані");
+      return PickText(l, "选定数据", "Selected Data", "Datos seleccionados", "Donnees selectionnees", "Обрані дані");
+    case SendText::AllData: return PickText(l, "全部数据", "All Data", "Todos los datos", "Toutes les donnees", "Всі дані");
     case SendText::Send: return PickText(l, "开始传送(&S)", "Send(&S)", "Enviar(&S)", "Envoyer(&S)", "ВІдправити(&S)");
     case SendText::Exit: return PickText(l, "退出(&X)", "Exit(&X)", "Salir(&X)", "Quitter(&X)", "Вихід(&X)");
   }

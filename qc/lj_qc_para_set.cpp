@@ -55,7 +55,7 @@ bool CLJQCParaSet::OnInitDialog() {
   for (int d = 0; d < 20; ++d) choices_[d] = rowExists_ ? s.chosen[StoreFromDisplay(d)] : 1;
   const int lang = AppSettings.LanguageIndex;
   SetWindowText(PickText(lang, "请选择需要做质控的参数", "Please select a parameter which need QC",
-                         "Por favor elija parámetro que necesite control de calidad", "Sélectionner un paramètre qui nécessite un CQ",
+                         "Por favor elija parametro que necesite control de calidad", "Selectionner un parametre qui necessite un CQ",
                          "Будь ласка, виберіть параметр необхідний для КЯ"));
   SetUpOkCancel(this, ok_, cancel_, lang);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
@@ -98,15 +98,15 @@ bool CWestgard::OnInitDialog() {
   conn_.Disconnect();
   const int lang = AppSettings.LanguageIndex;
   static const char* const kRules[4][5] = {
-      {"一次超出3SD", "Once exceed 3SD", "Sobrepasa 3SD", "Dépasse 3DS une fois", "Одного разу результат вийшов за 3SD"},
+      {"一次超出3SD", "Once exceed 3SD", "Sobrepasa 3SD", "Si superieur une fois 3DS", "Одного разу результат вийшов за 3SD"},
       {"连续两次超出2SD", "Consecutive twice exceed 2SD", "Sobrepasa 2SD,dos veces consecutivamente",
-       "Dépasse 2DS deux fois de suite", "Двічі вихід за 2SD"},
+       "Si superieur deux fois 2DS successivement", "Двічі вихід за 2SD"},
       {"5次连续处于一侧的SD到2SD之间", "Consecutive 5 times at the same side of bias between 1SD and 2SD",
        "Cinco veces consecutivamente,entre 1SD y 2SD,del mismo lado",
-       "Cinq fois de suite entre 1DS et 2DS du même côté", "5 разів перевищення лінійності між 1 SD та 2SD"},
+       "Superieur cinq fois successivement situe entre 1SD et 2SD du meme cote", "5 разів перевищення лінійності між 1 SD та 2SD"},
       {"7次连续偏向横轴一侧", "Consecutive 7 times at the same side of bias", "7 veces consecutivamente,localizados en el mismo lado",
-       "Sept fois de suite du même côté", "7 разів вихід за базову лінію"}};
-  SetDlgItemText(2009, PickText(lang, "质控规则", "QC Rule", "Regla de QC", "Règle CQ", "Правила КЯ"));
+       "7 fois successivement situe du meme cote", "7 разів вихід за базову лінію"}};
+  SetDlgItemText(2009, PickText(lang, "质控规则", "QC Rule", "Regla de QC", "Regle QC", "Правила КЯ"));
   for (int r = 0; r < 4; ++r) {
     boxes_[r].SubclassDlgItem(IDC_RULE_CHECK0 + r, this);
     boxes_[r].SetWindowText(PickText(lang, kRules[r][0], kRules[r][1], kRules[r][2], kRules[r][3], kRules[r][4]));

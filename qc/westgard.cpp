@@ -120,19 +120,19 @@ std::vector<RuleBreak> JudgeNewestRun(const JudgeSettings& s, const std::vector<
 std::string RuleBreakMessage(const RuleBreak& b, int language) {
   static const char* const kTexts[4][5] = {
       {"项目%s失控:一次超出3SD", "Item %s is out of control:Once exceed 3SD", "El ítem %s está fuera de control: Sobrepasa 3SD",
-       "Le paramètre %s est hors contrôle\u00A0: dépasse 3DS une fois", "Параметр %s поза контролем:Одного разу результат вийшов за 3SD"},
+       "L'item %s est hors contrôle\u00A0: Si superieur une fois 3DS", "Параметр %s поза контролем:Одного разу результат вийшов за 3SD"},
       {"项目%s失控:连续两次超出2SD", "Item %s is out of control:Consecutive twice exceed 2SD",
        "El ítem %s está fuera de control: Sobrepasa 2SD,dos veces consecutivamente",
-       "Le paramètre %s est hors contrôle\u00A0: dépasse 2DS deux fois de suite",
+       "L'item %s est hors contrôle\u00A0: Si superieur deux fois 2DS successivement",
        "Параметр %s поза контролем:Двічі вихід за 2SD"},
       {"项目%s失控:5次连续处于一侧的SD到2SD之间",
        "Item %s is out of control:Consecutive 5 times at the same side of bias between 1SD and 2SD",
        "El ítem %s está fuera de control: Cinco veces consecutivamente,entre 1SD y 2SD,del mismo lado",
-       "Le paramètre %s est hors contrôle\u00A0: cinq fois de suite entre 1DS et 2DS du même côté",
+       "L'item %s est hors contrôle\u00A0: Superieur cinq fois successivement situe entre 1SD et 2SD du meme cote",
        "Параметр %s поза контролем:5 разів перевищення лінійності між 1 SD та 2SD"},
       {"项目%s失控:7次连续偏向横轴一侧", "Item %s is out of control:Consecutive 7 times at the same side of bias",
        "El ítem %s está fuera de control: 7 veces consecutivamente,localizados en el mismo lado",
-       "Le paramètre %s est hors contrôle\u00A0: sept fois de suite du même côté",
+       "L'item %s est hors contrôle\u00A0: 7 fois successivement situe du meme cote",
        "Параметр %s поза контролем:7 разів вихід за базову лінію"},
   };
   const char* const* t = kTexts[b.rule & 3];

@@ -175,7 +175,7 @@ void CXBQCGraph::OnPrint() {
   const int lang = AppSettings.LanguageIndex;
   if (job.runCount < 1) {
     QcMessage(this, PickText(lang, "没有数据，不能打印！", "No data, can not print!", "No existen datos para imprimir!",
-                             "Pas de données, pas d'impression !", "Друк неможливий, немає даних!"),
+                             "Pas de donnees, pas d'impression!", "Друк неможливий, немає даних!"),
               ui::MB_ICONWARNING);
     return;
   }

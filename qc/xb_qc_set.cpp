@@ -83,8 +83,8 @@ bool CXBQCParaSet::OnInitDialog() {
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   SetDlgItemText(1925, PickText(lang, "请选择需要做质控的参数", "Please select a parameter which need QC",
-                                "Por favor elija parámetro que necesite control de calidad",
-                                "Sélectionner un paramètre qui nécessite un CQ", "Будь ласка, виберіть параметр необхідний для КЯ"));
+                                "Por favor elija parametro que necesite control de calidad",
+                                "Selectionner un parametre qui necessite un CQ", "Будь ласка, виберіть параметр необхідний для КЯ"));
   std::array<int, 20> chosen{};
   rowExists_ = ReadXbChoices(conn_, &chosen);
   SetUpParameterBoxes(this, boxes_, chosen);

@@ -215,7 +215,7 @@ void CXRQCGraph::OnPrint() {
                        "QC tests is not equal to number of groups multiplied by sample number of each group!",
                        "Las pruebas de control de calidad no es igual el numero de grupos de multiplicado por numero de muestras "
                        "para cada grupo!",
-                       "Le nombre de tests CQ n'est pas égal au nombre de groupes multiplié par le nombre d'échantillons de chaque groupe !",
+                       "Tests QC n'est pas egal au nombre de groupes multiplie par nombre d'echantillon de chaque groupe!",
                        "Тести КЯ не еквівалентні числу груп помножених на число проб кожної групи"),
               ui::MB_ICONWARNING);
     return;

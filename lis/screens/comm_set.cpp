@@ -64,7 +64,7 @@ bool CCommSet::OnInitDialog() {
                          "Configuration communication", "Зв'язок"));
   SetDlgItemText(IDC_COMMSET_BAUD_LABEL,
                  PickText(l, "波特率", "Baud rate", "Gama de Baudios", "Vitesse en baud", "Швидкість\nпередачі даних"));
-  SetDlgItemText(IDC_COMMSET_DATABITS_LABEL, PickText(l, "数据位", "Bit", "Bits de datos", "Bits données", "Біти"));
+  SetDlgItemText(IDC_COMMSET_DATABITS_LABEL, PickText(l, "数据位", "Bit", "Bits de datos", "Bit donnees", "Біти"));
   SetDlgItemText(IDC_COMMSET_PARITY_LABEL, PickText(l, "检验位", "Parity", "Paridad", "Verification", "Парність"));
   SetDlgItemText(IDC_COMMSET_STOPBITS_LABEL, PickText(l, "停止位", "Stop bit", "Bit de parada", "Bit Stop", "Стоп біт"));
   ok_.SetWindowText(PickText(l, "确定", "OK", "Aceptar", "OK", "OK"));

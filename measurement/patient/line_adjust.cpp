@@ -217,8 +217,8 @@ ZentilStatus ApplyPltLines(LineAdjustState& s, const AdjustContext& ctx) {
 std::string LineSavedText(int chart, int language) {
   if (chart == kChartPlt)
     return PickText(language, "PLT 数据已保存!", "PLT Data saved!", "PLT Datos guardados!",
-                    "PLT Données sauvegardées !", "PLT Дані збережено!");
-  return PickText(language, "WBC 数据已保存!", "WBC Data saved!", "WBC Datos guardados!", "WBC Données sauvegardées !",
+                    "PLT Donnees sauvegardees!", "PLT Дані збережено!");
+  return PickText(language, "WBC 数据已保存!", "WBC Data saved!", "WBC Datos guardados!", "WBC Donnees sauvegardees!",
                   "WBC Дані збережено!");
 }
 

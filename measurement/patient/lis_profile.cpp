@@ -71,7 +71,7 @@ std::string LisQueryUnavailableText(int language) {
 }
 
 const char* PersonInfoTitle(int language) {
-  return PickText(language, "样本资料录入", "Sample profile", "Perfil de muestra", "Profil de l'échantillon",
+  return PickText(language, "样本资料录入", "Sample profile", "Perfil de muestra", "Profile de l'echantillon",
                   "Дані проби");
 }
 

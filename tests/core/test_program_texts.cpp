@@ -146,12 +146,11 @@ const std::set<std::string> kSpanishWithoutAccent = {
     "tactil", "vacio", "tendra", "enjuagara", "sustituira"};
 const std::set<std::string> kFrenchWithoutAccent = {
     "anterieure", "apres", "bibliotheque", "decimales", "deconnexion", "defaillance", "defaut", "deja", "delai",
-    "demarrage", "depasser", "detection", "deviation", "differentiel", "donnees", "duree", "echantillon", "echec",
-    "ecran", "ecriture", "effacees", "enregistrees", "etat", "ete", "feminin", "frequence", "hopital", "immediate",
-    "inferieure", "ingenieur", "materiel", "medecin", "medecins", "numero", "operateur", "paralleles", "parametrage",
-    "periode", "precedent", "proprietes", "reactif", "reactifs", "redemarrage", "reglage", "regler", "regles",
-    "repertoire", "repond", "requete", "sauvegardees", "selectionner", "superieure", "supprimees", "tete", "unite",
-    "unites", "zero"};
+    "demarrage", "depasser", "detection", "deviation", "differentiel", "duree", "ecran", "ecriture", "effacees",
+    "enregistrees", "etat", "ete", "feminin", "frequence", "hopital", "immediate", "inferieure", "materiel",
+    "medecin", "medecins", "numero", "paralleles", "parametrage", "periode", "precedent", "proprietes", "reactif",
+    "reactifs", "redemarrage", "reglage", "regler", "regles", "repond", "requete", "superieure", "supprimees",
+    "tete", "unite", "unites", "zero"};
 
 // Each Spanish or French text of a table that holds one of the words, as "file:line word: text".
 std::vector<std::string> Unaccented(const std::vector<Table>& tables) {
