@@ -19,6 +19,7 @@
 #include "platform/sys/program_dir.h"
 #include "platform/sys/shell_open.h"
 #include "platform/ui/app.h"
+#include "platform/ui/draw/dc.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/focus_history.h"
@@ -192,6 +193,7 @@ class ScreenWatch : public ui::Window {
     std::string which;
     draw::Rect keyboard, field;
     draw::Size display;
+    std::vector<draw::Rect> watched, buttons, controls;
     {
       std::lock_guard<std::mutex> held(k.lock);
       if (k.wanted && k.watch == Handle()) {
@@ -199,25 +201,16 @@ class ScreenWatch : public ui::Window {
         keyboard = k.covering;
         field = k.field;
         display = k.display;
+        watched = k.watched;
+        buttons = k.buttons;
+        controls = k.controls;
       }
     }
     if (which.empty() || keyboard.IsEmpty() || field.IsEmpty()) {
       which_.reset();
       return;
     }
-    const int h = field.Height() + 4;
-    const int w = std::max(field.Width(), static_cast<int>(which.size()) * h / 2);
-    std::vector<draw::Rect> tries{draw::Rect::FromSize(field.left, field.top - h, w, h),
-                                  draw::Rect::FromSize(field.left, field.bottom, w, h),
-                                  draw::Rect::FromSize(field.right, field.top, w, h),
-                                  draw::Rect::FromSize(field.left - w, field.top, w, h)};
-    const draw::Rect screen(0, 0, display.cx, display.cy);
-    draw::Rect place = tries.front();
-    for (const draw::Rect& t : tries)
-      if (t.Intersect(keyboard).IsEmpty() && screen.Intersect(t) == t) {
-        place = t;
-        break;
-      }
+    const draw::Rect place = WhichLinePlace(which, keyboard, field, display, watched, buttons, controls);
     if (!which_) {
       which_ = std::make_unique<ui::Static>();
       // Over the screen, taking no activation and no presses' meaning: a label, not a window to tap.
@@ -232,6 +225,49 @@ class ScreenWatch : public ui::Window {
     }
     which_->SetFont(GetTopLevel()->GetFont());
     which_->ShowWindow(ui::SW_SHOWNA);
+  }
+
+  // Where the line goes: as wide as its text needs (at most the display), wholly on the display
+  // and clear of the keyboard and the field; beside the field where it can be, else next to the
+  // keyboard; of those, the place that hides the least of what the operator watches, then of the
+  // buttons, then of the other controls. A long head beside a field near the display's edge (the
+  // debug page's test count) no longer puts the line off the display or under the keyboard.
+  draw::Rect WhichLinePlace(const std::string& which, const draw::Rect& keyboard, const draw::Rect& field,
+                            draw::Size display, const std::vector<draw::Rect>& watched,
+                            const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
+    draw::DC dc;
+    dc.SelectFont(*GetTopLevel()->GetFont());
+    const draw::Size text = dc.GetTextExtent(which);
+    const int h = std::min(display.cy, std::max(field.Height() + 4, text.cy + 6));
+    const int w = std::min(display.cx, std::max(field.Width(), text.cx + 12));
+    const auto fit = [&](int x, int y) {
+      return draw::Rect::FromSize(std::clamp(x, 0, std::max(0, display.cx - w)), std::clamp(y, 0, std::max(0, display.cy - h)),
+                                  w, h);
+    };
+    const std::vector<draw::Rect> tries{
+        fit(field.left, field.top - h),     fit(field.left, field.bottom),    fit(field.right - w, field.top - h),
+        fit(field.right - w, field.bottom), fit(field.right, field.top),      fit(field.left - w, field.top),
+        fit(field.left, keyboard.top - h),  fit(field.left, keyboard.bottom), fit(field.right - w, keyboard.top - h),
+        fit(field.right - w, keyboard.bottom)};
+    using Cost = std::array<long, 5>;
+    const auto cost = [&](const draw::Rect& r) {
+      Cost c{Overlap(r, keyboard) + Overlap(r, field), 0, 0, 0, 0};
+      for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
+      for (const draw::Rect& b : buttons) c[2] += Overlap(r, b) > 0 ? 1 : 0;
+      for (const draw::Rect& o : controls) {
+        c[3] += Overlap(r, o) > 0 ? 1 : 0;
+        c[4] += Overlap(r, o);
+      }
+      return c;
+    };
+    draw::Rect best = tries.front();
+    Cost least = cost(best);
+    for (const draw::Rect& t : tries)
+      if (const Cost c = cost(t); c < least) {
+        least = c;
+        best = t;
+      }
+    return best;
   }
   std::unique_ptr<ui::Static> which_;
 };
@@ -352,12 +388,23 @@ std::vector<draw::Rect> FieldCaptions(ui::Window* field, std::string* which) {
   ui::Window* page = field ? field->GetParent() : nullptr;
   if (!page) return {};
   const draw::Rect f = field->GetWindowRect();
+  // A label inside a group frame that does not hold the field belongs to that frame's rows: the
+  // debug page's "Injector" beside the test count, across the frame's line, says nothing of it.
+  std::vector<draw::Rect> otherFrames;
+  for (ui::Window* c : page->Children()) {
+    auto* b = dynamic_cast<ui::Button*>(c);
+    if (!b || b->Kind() != ui::BS_GROUPBOX || !c->IsWindowVisible()) continue;
+    const draw::Rect r = c->GetWindowRect();
+    if (r.Intersect(f) != f) otherFrames.push_back(r);
+  }
   ui::Window *row = nullptr, *head = nullptr;
   draw::Rect rowRect, headRect;
   for (ui::Window* c : page->Children()) {
     if (c == field || !c->IsWindowVisible() || !IsTextLabel(c)) continue;
     const draw::Rect r = c->GetWindowRect();
     if (r.IsEmpty()) continue;
+    if (std::any_of(otherFrames.begin(), otherFrames.end(), [&](const draw::Rect& o) { return o.Intersect(r) == r; }))
+      continue;
     if (r.right <= f.left && r.top < f.bottom && r.bottom > f.top && (!row || r.right > rowRect.right)) {
       row = c;
       rowRect = r;

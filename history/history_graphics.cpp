@@ -68,7 +68,7 @@ const Caption kCaptions[] = {
     {IDC_HG_NEXT, {"下项(&N)", "Next(&N)", "Sigui\nente(&N)", "Suivant", "Наступний(&N)"}},
     {IDC_HG_ADJUST, {"调整(&G)", "Adjust(&J)", "Aju\nste(&J)", "Ajuster", "Налаштувати(&G)"}},
     {IDC_HG_PROFILE, {"资料(&D)", "Profi.(&D)", "Perfil(&D)", "Profi.", "Профіль(&D)"}},
-    {IDC_HG_PRINT, {"打印(&P)", "Print(&P)", "Impr\nima(&P)", "Imprim\ner", "Печать(&P)"}},
+    {IDC_HG_PRINT, {"打印(&P)", "Print(&P)", "Impr\nima(&P)", "Imprim\ner", "Друк(&P)"}},
     {ui::IDCANCEL, {"退出(&X)", "Exit(&X)", "Salir(&X)", "Quitter", "Вихід(&X)"}},
 };
 

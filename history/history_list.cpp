@@ -542,7 +542,7 @@ void CHistoryList::OnDelete() {
     status_.RedrawBackground();
     if (ui::MessageBox(this,
                        PickText(l, "确定要删除选定样本数据吗？", "Are you sure to delete selected data?",
-                                "iEsta seguro que desea borrar los datos de muestras seleccionadas?",
+                                "¿Está seguro que desea borrar los datos de muestras seleccionadas?",
                                 "Voulez-vous vraiment effacer les donnees des échantillons selectionnes?",
                                 "Ви впевнені, що хочете видалити дані обраних зразків?"),
                        "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
@@ -555,7 +555,7 @@ void CHistoryList::OnDelete() {
   }
   if (ui::MessageBox(this,
                      PickText(l, "确定要删除所有样本数据吗？", "Are you sure to delete the data of all samples?",
-                              "iEsta seguro que desea borar los datos de todas las muestras?",
+                              "¿Está seguro que desea borar los datos de todas las muestras?",
                               "Etes-vous sur de supprimer toutes les données des échantillons?",
                               "Ви впевнені, що хочете видалити дані всіх зразків?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)

@@ -91,7 +91,11 @@ std::string GivenUpText(const std::vector<std::string>& operations, int lang) {
   std::string names;
   for (const std::string& name : operations) {
     if (!names.empty()) names += lang == 0 ? "，" : ", ";
-    names += lang == 0 ? name : "\"" + name + "\"";
+    // A name is read whole: its words are joined by no-break spaces, so the box breaks its line
+    // before or after the quoted name, never inside it ("Valve" / "3").
+    std::string whole;
+    for (char c : name) whole += c == ' ' ? std::string("\u00A0") : std::string(1, c);
+    names += lang == 0 ? whole : "\"" + whole + "\"";
   }
   const std::string pattern = PickText(lang, "前端无应答（%s），正在复位！", "No reply from the analyzer to %s, it is being reset!",
                                        "¡El analizador no responde a %s, se está reiniciando!",

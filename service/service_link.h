@@ -74,7 +74,7 @@ std::string OperationNotFinishedText(int language);  // "Operation not finished!
 std::string ChecksumErrorText(int language);         // "Checksum error"
 std::string NoReplyText(int language);               // the board did not answer in time
 // "No reply from the analyzer to "Drain Chambers", it is being reset!": the operations given up,
-// each by the name of the button that sent it.
+// each by the name of the button that sent it, its words joined by no-break spaces.
 std::string GivenUpText(const std::vector<std::string>& operations, int language);
 // The reset (after a give-up, or the operator's own) was not answered either: what may be left.
 enum class LeftPlace { Menu, Screen };

@@ -166,7 +166,9 @@ bool CBakRecover::OnCommand(int id, int code, ui::Window* control) {
     return true;
   }
   if (id == IDC_BAK_BROWSE && code == ui::BN_CLICKED) {
-    const std::string chosen = PickFolder(sys::MapPath(GetDlgItemText(IDC_BAK_FOLDER)), "Select a directory...");
+    const std::string chosen = PickFolder(sys::MapPath(GetDlgItemText(IDC_BAK_FOLDER)),
+                                            Tr("选择目录...", "Select a directory...", "Seleccione un directorio...",
+                                               "Sélectionnez un répertoire...", "Виберіть каталог..."));
     if (!chosen.empty()) SetDlgItemText(IDC_BAK_FOLDER, chosen);
     return true;
   }
@@ -255,14 +257,14 @@ void CBakRecover::Restore() {
   const std::string source = sys::MapPath(folder);
   if (!sys::IsDirectory(source)) {
     ui::MessageBox(nullptr,
-                   Tr("目录不存在！", "The directory not found!", "Error al crear directorio!", "Le repertoire non trouve!",
+                   Tr("目录不存在！", "The directory not found!", "¡No se encontró el directorio!", "Le repertoire non trouve!",
                         "Каталог не знайдено!"),
                    "", ui::MB_ICONWARNING);
     return;
   }
   if (ui::MessageBox(nullptr,
                      Tr("确定进行数据恢复操作吗？", "Are you sure to recover the system data?",
-                          "iEsta seguro que desea recuperar los datos del sistema?",
+                          "¿Está seguro que desea recuperar los datos del sistema?",
                           "Etes vous surs de vouloir recuperer les donnees systeme?",
                           "Ви упевнені, що хочете відновити системні дані?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)

@@ -217,7 +217,7 @@ void CSysLog::OnDelete() {
   const int lang = AppSettings.LanguageIndex;
   if (ui::MessageBox(nullptr,
                      PickText(lang, "确定要删除系统日志吗？", "Are you sure to delete the system log?",
-                              "iEsta seguro que desea borrar el registro del sistema?",
+                              "¿Está seguro que desea borrar el registro del sistema?",
                               "Etes-vous sur de supprimer le systeme log?", "Ви впевнені, що хочете очистити журнал?"),
                      "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;

@@ -47,7 +47,7 @@ bool CCommuSel::OnInitDialog() {
   ok_.SetWindowText(PickText(l, "保存", "Save", "Guardar", "Sauvegarder", "Зберегти"));
   cancel_.SetWindowText(PickText(l, "取消", "Cancel", "Cancelar", "Annuler", "Відміна"));
   SetDlgItemText(IDC_COMMU_TYPE_LABEL, PickText(l, "类型", "Type", "Tipos de", "Type", "Тип"));
-  setUp_.SetWindowText(PickText(l, "设置", "Set up", "Siempre", "Ensemble", "Налаштування"));
+  setUp_.SetWindowText(PickText(l, "设置", "Set up", "Configurar", "Configurer", "Налаштування"));
   type_.ResetContent();
   type_.AddString(PickText(l, "串口", "Serial port", "Puerto serie", "Port série", "Серійний порт"));
   type_.AddString(PickText(l, "网口", "Net port", "Puerto La red", "Port Réseau", "Мережевий порт"));

@@ -33,9 +33,9 @@ AdjustGraphTexts AdjustGraphTextsFor(int language) {
       break;
     case 3:
       t.question = std::string("Voulez-vous enregistrer les modifications?\r\n") +
-                   "\r\nOK: Garder les resultats ajustes" +
-                   "\r\nRestaurer: Ne pas enregistrer et garder les resultats mesures d'origine." +
-                   "\r\nAnnuler: Revenir a l'ajustement precedent";
+                   "\r\nOK : garder les résultats ajustés" +
+                   "\r\nRestaurer : ne pas enregistrer et garder les résultats mesurés d'origine." +
+                   "\r\nAnnuler : revenir à l'ajustement précédent";
       t.ok = "OK";
       t.recover = "Restaurer";
       t.cancel = "Annuler";

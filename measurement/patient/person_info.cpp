@@ -545,7 +545,7 @@ void CPersonInfo::OnSaveButton() {
     SummaryAge = SummaryAgeText(AgeYears, AgeMonths, AgeDays, language_);
     SummaryGroup = PatientGroupText;
   }
-  Message(PickText(language_, "数据已保存!", "Data saved!", "Datos guardados!", "Donnees sauvegardees!",
+  Message(PickText(language_, "数据已保存!", "Data saved!", "Datos guardados!", "Données sauvegardées !",
                    "Дані збережено!"),
           ui::MB_ICONINFORMATION);
 }

@@ -36,7 +36,7 @@ FaultAction DecideFault(uint8_t c, uint8_t code, int lang, const sys::LocalTime&
     a.alarm = true;
     char type[16];
     std::snprintf(type, sizeof type, "TYPE:%02x ", code);
-    a.sysLogSql = SysLogInsertSql(now, type, FaultCodeLogText(code));
+    a.sysLogSql = SysLogInsertSql(now, type, FaultCodeLogText(code, lang));
   }
   a.faultTimeout = true;
   return a;

@@ -8,12 +8,27 @@ namespace measurement {
 
 std::string BloodModeName(int mode, int lang) { return BloodModeText(mode > 2 ? 0 : mode, lang); }
 
+namespace {
+
+// A notice that asks for the key at the status "Ready" names that status by the very word the
+// status line shows in the operator's language, quoted: the word the operator looks for is the
+// one that is shown, whatever its spelling.
+std::string QuotingReady(int l, const char* zhHead, const char* zhTail, const char* enHead, const char* enTail,
+                         const char* esHead, const char* esTail, const char* frHead, const char* frTail,
+                         const char* uaHead, const char* uaTail) {
+  const std::string ready = TestScreenText(ScreenText::Ready, l);
+  const std::string quoted = l == 0 ? "“" + ready + "”" : "\"" + ready + "\"";
+  return PickText(l, zhHead, enHead, esHead, frHead, uaHead) + quoted + PickText(l, zhTail, enTail, esTail, frTail, uaTail);
+}
+
+}  // namespace
+
 std::string TestScreenText(ScreenText which, int l) {
   switch (which) {
     case ScreenText::Ready: return PickText(l, "就绪", "Ready", "Listo", "Pret", "Готовий");
     case ScreenText::Testing: return PickText(l, "正在测试...", "Testing...", "Probando...", "Test en cours...", "Аналіз...");
     case ScreenText::FinishTesting:
-      return PickText(l, "测试完成", "Finish testing", "Prueba terminada", "Test termine", "Аналіз завершено");
+      return PickText(l, "测试完成", "Finish testing", "Prueba terminada", "Test terminé", "Аналіз завершено");
     case ScreenText::AddingDiluent:
       return PickText(l, "正在加稀释液...", "Adding diluent...", "Agregando diluente...", "Ajout de diluant...",
                       "Додавання розчинника...");
@@ -46,17 +61,17 @@ std::string TestScreenText(ScreenText which, int l) {
                       "Аналізатор не відповідає, ополіскування зупинено!");
     case ScreenText::NotReady: return PickText(l, "未就绪", "Not ready", "No está listo", "Pas prêt", "Не готовий");
     case ScreenText::KeyNotReady:
-      return PickText(l, "未就绪：按键未被接受，请在显示“就绪”后再按！",
-                      "Not ready: the key press was not taken, press it again at \"Ready\"!",
-                      "¡No está listo: la tecla no se aceptó, púlsela de nuevo con \"Listo\"!",
-                      "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à \"Pret\" !",
-                      "Не готовий: натискання не прийнято, натисніть ще раз при \"Готовий\"!");
+      return QuotingReady(l, "未就绪：按键未被接受，请在显示", "后再按！",
+                          "Not ready: the key press was not taken, press it again at ", "!",
+                          "¡No está listo: la tecla no se aceptó, púlsela de nuevo con ", "!",
+                          "Pas prêt : la touche n'a pas été prise, appuyez à nouveau à ", " !",
+                          "Не готовий: натискання не прийнято, натисніть ще раз при ", "!");
     case ScreenText::KeyBoardBack:
-      return PickText(l, "前端已恢复应答：请在显示“就绪”后再按吸样键！",
-                      "The analyzer answers again: press the key again at \"Ready\"!",
-                      "¡El analizador responde de nuevo: pulse la tecla otra vez con \"Listo\"!",
-                      "L'analyseur répond à nouveau : appuyez encore sur la touche à \"Pret\" !",
-                      "Аналізатор знову відповідає: натисніть клавішу ще раз при \"Готовий\"!");
+      return QuotingReady(l, "前端已恢复应答：请在显示", "后再按吸样键！",
+                          "The analyzer answers again: press the key again at ", "!",
+                          "¡El analizador responde de nuevo: pulse la tecla otra vez con ", "!",
+                          "L'analyseur répond à nouveau : appuyez encore sur la touche à ", " !",
+                          "Аналізатор знову відповідає: натисніть клавішу ще раз при ", "!");
     case ScreenText::EndOfTestNoAnswer:
       return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
                       "¡El analizador no respondió al fin de la prueba!",
@@ -84,7 +99,7 @@ std::string TestScreenText(ScreenText which, int l) {
       return PickText(l, "测试未完成！", "Test unfinished!", "Prueba no concluida!", "Test inacheve!", "Аналіз незавершений");
     case ScreenText::RetestQuestion:
       return PickText(l, "确定重测样本吗?", "Are you sure to retest the sample?",
-                      "iEsta seguro de volver a hacer la muestra?", "Etes-vous sur de retester l'echantillon?",
+                      "¿Está seguro de volver a hacer la muestra?", "Etes-vous sur de retester l'echantillon?",
                       "Ви впевнені, що бажаєте зробити повторний аналіз зразку?");
     case ScreenText::PredilutedQuestion:
       return PickText(l, "确定在预稀释模式下测试吗?", "Are you sure to test in Pre-diluted mode?",
@@ -283,15 +298,16 @@ std::string FaultCodeBoxText(int code, int l) {
   return {};
 }
 
-std::string FaultCodeLogText(int code) {
-  switch (code) {
-    case 1: return "The optical coupler of pressure syringe error";
-    case 2: return "Liquid syringe abnormal";
-    case 3: return "Carriage abnormal";
-    case 4: return "Needle malfunction";
-    case 5: return "Pressure syringe abnormal";
-  }
-  return {};
+std::string FaultCodeLogText(int code, int language) {
+  // The system log's row says what the box said, in the operator's language, as a statement:
+  // without the box's exclamation marks.
+  std::string text = FaultCodeBoxText(code, language);
+  for (const std::string mark : {"！", "!"})
+    if (text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
+      text.erase(text.size() - mark.size());
+  if (text.rfind("¡", 0) == 0) text.erase(0, std::string("¡").size());
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace measurement

@@ -77,6 +77,6 @@ std::string StepFaultText(int command, int code, int language);
 std::string FaultBoxText(int command, int language);      // DD 61, 63, 90, 91
 std::string FaultLogText(int command);                    // the same, English, no "!"
 std::string FaultCodeBoxText(int code, int language);     // codes 1..5
-std::string FaultCodeLogText(int code);
+std::string FaultCodeLogText(int code, int language);  // the system log's row: the box's words, no "!"
 
 }  // namespace measurement

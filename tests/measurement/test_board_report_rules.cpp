@@ -37,6 +37,15 @@ TEST(BoardReportRules, Faults) {
       {0x70, 1, 1, "", "The optical coupler of pressure syringe error!", false, "", true,
        "insert into SysLog values('2026-03-07','09:05:02','TYPE:01 ','The optical coupler of pressure syringe error')",
        true},
+      // The row says the box's words in the operator's language, as every row of the system log.
+      {0x70, 3, 2, "", nullptr, false, "", true,
+       "insert into SysLog values('2026-03-07','09:05:02','TYPE:03 ','Carro anormal')", true},
+      {0x70, 1, 3, "", nullptr, false, "", true,
+       "insert into SysLog values('2026-03-07','09:05:02','TYPE:01 ','Erreur du coupleur optique de la seringue de "
+       "pression')",
+       true},
+      {0x70, 4, 4, "", nullptr, false, "", true,
+       "insert into SysLog values('2026-03-07','09:05:02','TYPE:04 ','Несправність голки')", true},
       // Any other fault ends the count without a word.
       {0x70, 0, 1, "", "", false, "", false, "", true},
       {0x70, 6, 1, "", "", false, "", false, "", true},
@@ -58,6 +67,8 @@ TEST(BoardReportRules, Faults) {
     EXPECT_FALSE(a.logLines) << "only the Chinese texts go to the log";
   }
   EXPECT_TRUE(DecideFault(0x61, 0, 0, kNow).logLines);
+  EXPECT_EQ(DecideFault(0x70, 5, 0, kNow).sysLogSql,
+            "insert into SysLog values('2026-03-07','09:05:02','TYPE:05 ','压力注射器异常')");
 }
 
 TEST(BoardReportRules, Replies) {

@@ -42,6 +42,14 @@ void Feed(Seq& seq, const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) seq.OnSerialByte(b, 4);
 }
 
+// The English give-up box naming one operation: its quoted name read whole, each blank inside it
+// a no-break space (U+00A0), so the box never breaks the line inside the name.
+inline std::string GivenUpBox(const std::string& name) {
+  std::string whole;
+  for (char c : name) whole += c == ' ' ? std::string("\xC2\xA0") : std::string(1, c);
+  return "No reply from the analyzer to \"" + whole + "\", it is being reset!";
+}
+
 // Hex text of a frame: "7E AA 20 00 ... E7".
 inline std::string Hex(const analyzer::CommandFrame& f) {
   std::string s;

@@ -207,7 +207,7 @@ TEST_F(DownloadTest, AChainWithoutAnAcknowledgementEndsAfterTheTimeOutAndCanStar
   Ack(0x80);
   AdvanceAndPoll(dl, AdjustDownload::kAckTimeoutMs);
   EXPECT_EQ(host.Commands().back(), "AA FF");
-  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Update\", it is being reset!");
+  EXPECT_EQ(host.LastMessage(), GivenUpBox("Update"));
   Feed(dl, Frame(FrameClassCommand, 0xFF, 0xFF));
   EXPECT_FALSE(dl.running());
   dl.Start(v);
@@ -275,7 +275,7 @@ TEST_F(AdjustScreenTest, ASilentBoardEndsTheDownloadWithAMessageAndTheScreenStay
                             box = TakeBox(s);
                             s.Press(ui::IDCANCEL);
                           }));
-  EXPECT_EQ(box, "No reply from the analyzer to \"Update\", it is being reset!");
+  EXPECT_EQ(box, GivenUpBox("Update"));
   sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 80", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());

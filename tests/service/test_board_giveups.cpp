@@ -227,7 +227,7 @@ TEST(BoardGiveUps, EveryOperationGivenUpIsResetBeforeAnythingElseAndTold) {
       ASSERT_EQ(b.sent.size(), atStart + 1);
       EXPECT_EQ(b.Commands().back(), "AA FF");
       ASSERT_EQ(b.messages.size(), messagesAtStart + 1);
-      EXPECT_EQ(b.messages.back(), std::string("No reply from the analyzer to \"") + op.name + "\", it is being reset!");
+      EXPECT_EQ(b.messages.back(), GivenUpBox(op.name));
       EXPECT_EQ(b.sentAtMessage.back(), atStart + 1);
       EXPECT_FALSE(s.free());
       // Keys, the same button and a late answer meanwhile: nothing goes to the board.

@@ -120,7 +120,7 @@ TEST_F(PageTest, ANeedlePositionWithoutAReplyFreesThePageAfterTheTimeOut) {
   page.OnNeedleSend(2, Needles());
   AdvanceAndPoll(page, EngineeringDebug::kReplyTimeoutMs);
   EXPECT_EQ(host.Commands(), (std::vector<std::string>{"EF 11", "AA FF"}));
-  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Needle position 3\", it is being reset!");
+  EXPECT_EQ(host.LastMessage(), GivenUpBox("Needle position 3"));
   Reply(FrameClassCommand, 0xFF);
   EXPECT_TRUE(page.commandIdle());
 }
@@ -295,7 +295,7 @@ TEST_F(PageTest, ARepeatTestEndsWhenTheBoardStopsAnsweringOrRefuses) {
   AdvanceAndPoll(page, EngineeringDebug::kCountTimeoutMs);
   EXPECT_FALSE(page.testRunning());
   EXPECT_TRUE(DebugExitAllowed);
-  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Repeat test\", it is being reset!");
+  EXPECT_EQ(host.LastMessage(), GivenUpBox("Repeat test"));
   Reply(FrameClassCommand, 0xFF);  // the reset after the give-up
 
   page.OnTestStart("3");
@@ -378,7 +378,7 @@ TEST_F(PageTest, OneOperationIsAwaitedAtATimeAndTheOneGivenUpIsNamed) {
         EXPECT_TRUE(p.commandIdle());
         continue;
       }
-      EXPECT_EQ(h.LastMessage(), std::string("No reply from the analyzer to \"") + first.name + "\", it is being reset!");
+      EXPECT_EQ(h.LastMessage(), GivenUpBox(first.name));
       EXPECT_EQ(h.Commands().back(), "AA FF");
       EXPECT_EQ(h.sentAtMessage.back(), 2u);  // the reset went out before the words
       EXPECT_TRUE(h.switchesEnabled);

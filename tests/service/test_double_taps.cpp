@@ -70,7 +70,7 @@ const std::string kNotFinished = "Operation not finished!";
 const std::string kFinished = "Operation finished!";
 // An operation given up: the board is reset and the operation named; that reset unanswered too.
 std::string GivenUp(const std::string& name) {
-  return "No reply from the analyzer to \"" + name + "\", it is being reset!";
+  return GivenUpBox(name);
 }
 const std::string kResetUnanswered = "No reply from the analyzer to the reset; the screen can be left!";
 const std::string kDrainPipelineQuestion =

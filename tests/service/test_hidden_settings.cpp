@@ -244,7 +244,7 @@ TEST_F(HiddenPageScreenTest, Tab2CannotCloseTheScreenWhileTheRepeatTestRuns) {
                           }));
   EXPECT_FALSE(endedDuringTest);
   EXPECT_EQ(exitBox, "The repeat test is running, please stop it first!");
-  EXPECT_EQ(box, "No reply from the analyzer to \"Repeat test\", it is being reset!");
+  EXPECT_EQ(box, GivenUpBox("Repeat test"));
   EXPECT_TRUE(screen.IsEnded());
   sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 90", "AA FF"}));

@@ -149,7 +149,7 @@ TEST_F(MenuTest, ADamagedFrameIsToldAndLeavesTheOperationAwaited) {
     } else {
       AdvanceAndPoll(m, MaintenanceMenu::kOperationTimeoutMs);
       EXPECT_EQ(h.Commands(), (std::vector<std::string>{"AA 20", "DD 00", "AA FF"}));
-      EXPECT_EQ(h.LastMessage(), "No reply from the analyzer to \"Drain Chambers\", it is being reset!");
+      EXPECT_EQ(h.LastMessage(), GivenUpBox("Drain Chambers"));
       EXPECT_EQ(h.sentAtMessage.back(), 3u);  // the reset went out first
       Feed(m, Frame(FrameClassCommand, 0xFF, 0xFF));
       EXPECT_TRUE(m.idle());
@@ -175,7 +175,7 @@ TEST_F(MenuTest, AnOperationNeverAnsweredIsFollowedByAResetBeforeTheMessage) {
     AdvanceAndPoll(m, 1000);
     EXPECT_EQ(h.Commands(), (std::vector<std::string>{"AA 10", "AA FF"}));
     ASSERT_EQ(h.messages.size(), 1u);
-    EXPECT_EQ(h.messages[0], "No reply from the analyzer to \"Back Flush\", it is being reset!");
+    EXPECT_EQ(h.messages[0], GivenUpBox("Back Flush"));
     EXPECT_EQ(h.sentAtMessage[0], 2u);  // the reset went out first
     EXPECT_FALSE(m.idle());
     m.OnDrainChambers();  // refused while the reset is awaited
@@ -251,7 +251,7 @@ TEST_F(MenuTest, EveryOperationGivenUpIsResetBeforeAnythingElseAndTold) {
       ASSERT_EQ(h.sent.size(), before + 1);
       EXPECT_EQ(h.Commands().back(), "AA FF");
       ASSERT_EQ(h.messages.size(), 1u);
-      EXPECT_EQ(h.messages[0], std::string("No reply from the analyzer to \"") + op.name + "\", it is being reset!");
+      EXPECT_EQ(h.messages[0], GivenUpBox(op.name));
       EXPECT_EQ(h.sentAtMessage[0], before + 1);
       // Keys and buttons meanwhile: nothing goes to the board.
       Feed(m, key);
@@ -534,7 +534,7 @@ TEST_F(MenuScreenTest, ASilentBoardKeepsTheMenuOnlyUntilTheTimeOut) {
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(refused, "Operation not finished!");
-  EXPECT_EQ(timedOut, "No reply from the analyzer to \"Back Flush\", it is being reset!");
+  EXPECT_EQ(timedOut, GivenUpBox("Back Flush"));
   EXPECT_EQ(resetTimedOut, "No reply from the analyzer to the reset; the menu can be left!");
   EXPECT_TRUE(screen.IsEnded());
 }
@@ -627,7 +627,7 @@ TEST_F(MenuScreenTest, ADamagedAcknowledgementIsToldAndTheOperationEndsAtItsTime
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"Checksum error", "Operation not finished!",
-                                             "No reply from the analyzer to \"Remove Blockage\", it is being reset!"}));
+                                             GivenUpBox("Remove Blockage")}));
   EXPECT_TRUE(freed);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 52", "DD 00", "AA FF"}));
   EXPECT_TRUE(screen.IsEnded());

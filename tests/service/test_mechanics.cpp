@@ -82,7 +82,7 @@ TEST_F(MechTest, ADamagedAnswerIsReportedAndTheScreenWaitsOnlyUntilTheTimeOut) {
   EXPECT_FALSE(check.idle());
   AdvanceAndPoll(check, MechCheck::kReplyTimeoutMs);
   EXPECT_EQ(host.Commands().back(), "AA FF");
-  EXPECT_EQ(host.LastMessage(), "No reply from the analyzer to \"Carriage\", it is being reset!");
+  EXPECT_EQ(host.LastMessage(), GivenUpBox("Carriage"));
   Reply(FrameClassCommand, 0xFF);  // the reset after the give-up
   EXPECT_TRUE(check.idle());
   EXPECT_TRUE(check.CanExit());
@@ -159,7 +159,7 @@ TEST_F(MechScreenTest, ASilentBoardKeepsTheScreenOnlyUntilTheTimeOut) {
                             s.Press(ui::IDCANCEL);
                           }));
   EXPECT_EQ(refused, "Operation not finished!");
-  EXPECT_EQ(timedOut, "No reply from the analyzer to \"Liquid Syringe\", it is being reset!");
+  EXPECT_EQ(timedOut, GivenUpBox("Liquid Syringe"));
   EXPECT_EQ(resetTimedOut, "No reply from the analyzer to the reset; the screen can be left!");
   sim.WaitForReceived(2, 3000);
   EXPECT_EQ(SimCommands(), (std::vector<std::string>{"AA 62", "AA FF"}));
@@ -186,7 +186,7 @@ TEST_F(MechScreenTest, ATimeOutUnderTheRefusalIsShownAfterIt) {
                             s.RunUntil([&] { return screen.IsEnded(); }, 1000);
                           }));
   EXPECT_EQ(boxes, (std::vector<std::string>{"Operation not finished!",
-                                             "No reply from the analyzer to \"Needle\", it is being reset!",
+                                             GivenUpBox("Needle"),
                                              "No reply from the analyzer to the reset; the screen can be left!"}));
   EXPECT_TRUE(screen.IsEnded());
 }

@@ -715,6 +715,40 @@ TEST_F(StartupSequenceTest, TheAbnormalShutdownRowSortsAfterTheRunItCloses) {
   EXPECT_EQ(RawScalar("select Date||' '||Time from SysLog where Result='Abnormal'"), "2026-03-02 11:42:07");
 }
 
+// A run closed by its shutdown row is closed whatever the language the row was written in (a store
+// keeps the rows of every language the operator used). Only a run with no shutdown row after its
+// start gets the row that closes it, in the language of this start.
+TEST_F(StartupSequenceTest, ARunClosedInAnyLanguageIsNotClosedAgain) {
+  struct Case {
+    const char* what;
+    const char* rows;
+    const char* expected;  // the rows after the start, in order
+  } cases[] = {
+      {"the French shutdown row", "('2026-03-01','08:00:00','Mise en route','Normale'),"
+                                  "('2026-03-01','18:00:00','Shut Down','OK')",
+       "Mise en route/Normale, Shut Down/OK, Mise en route/Normale"},
+      {"a Chinese run", "('2026-03-01','08:00:00','开机','正常'),('2026-03-01','18:00:00','关机','正常')",
+       "开机/正常, 关机/正常, Mise en route/Normale"},
+      {"a Spanish run", "('2026-03-01','08:00:00','Inicio','Normal'),('2026-03-01','18:00:00','Apagar','OK')",
+       "Inicio/Normal, Apagar/OK, Mise en route/Normale"},
+      {"no shutdown row", "('2026-03-01','08:00:00','Mise en route','Normale'),"
+                          "('2026-03-01','09:30:00','Logon','Administrateur')",
+       "Mise en route/Normale, Logon/Administrateur, Shut Down/Anormal, Mise en route/Normale"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProcessValues();
+    AppSettings.LanguageIndex = 3;
+    RawExec("delete from SysLog");
+    RawExec(std::string("insert into SysLog values") + c.rows);
+    Bench b;
+    b.seq.WriteStartupLog();
+    EXPECT_EQ(RawScalar("select group_concat(Event||'/'||Result, ', ') from "
+                        "(select * from SysLog order by Date, Time, rowid)"),
+              c.expected);
+  }
+}
+
 // A refusal (DD) of a step that has no fault handling of its own leaves the step waiting: the
 // start-up ends in the time-out and the log, instead of hanging without a timer.
 TEST_F(StartupSequenceTest, ARefusalOfAStepWithoutFaultHandlingEndsInTheTimeOut) {

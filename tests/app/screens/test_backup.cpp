@@ -430,6 +430,37 @@ TEST_F(BackupTest, ScreenReportsEachOutcome) {
   run(0, (Folder() / "absent").string(), [&](ui::TestDriver& s) { expectBox(s, "The directory not found!"); });
 }
 
+// In Spanish the boxes say what happened: a backup folder that cannot be made says so, a restore
+// folder that is not there says it was not found (not that making it failed), and the restore's
+// question opens with its inverted question mark.
+TEST_F(BackupTest, SpanishBoxesSayWhatHappened) {
+  AppSettings.LanguageIndex = 2;
+  auto run = [&](int mode, const std::string& where, const std::function<void(ui::TestDriver&)>& answer) {
+    CBakRecover screen;
+    screen.mode = mode;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(where);
+      s.Press(ui::IDOK);
+      answer(s);
+      s.Press(ui::IDCANCEL);
+    }));
+  };
+  auto expectBox = [](ui::TestDriver& s, const std::string& text, int buttons, int answer) {
+    ASSERT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
+    EXPECT_EQ(s.MessageBoxText(), text);
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(buttons, answer));
+  };
+  Write("no", "a file");
+  run(1, (Folder() / "no" / "such").string(),
+      [&](ui::TestDriver& s) { expectBox(s, "Error al crear directorio!", ui::MB_OK, ui::IDOK); });
+  run(0, (Folder() / "absent").string(),
+      [&](ui::TestDriver& s) { expectBox(s, "¡No se encontró el directorio!", ui::MB_OK, ui::IDOK); });
+  fs::create_directories(backup);
+  run(0, backup.string(), [&](ui::TestDriver& s) {
+    expectBox(s, "¿Está seguro que desea recuperar los datos del sistema?", ui::MB_OKCANCEL, ui::IDCANCEL);
+  });
+}
+
 // The first backup on a fresh machine goes to the default folder, whose parents (the folder that
 // stands for drive C: and the one above it) do not exist yet: they are made, and each new entry
 // is flushed with the folder that holds it. Where a folder really cannot be made the screen says

@@ -263,6 +263,18 @@ TEST_F(SysLogTest, DeleteAsksAndAFailedDeleteKeepsTheList) {
   });
 }
 
+// The Spanish question opens with its inverted question mark, not with a letter "i".
+TEST_F(SysLogTest, TheSpanishDeleteQuestionOpensWithItsQuestionMark) {
+  AppSettings.LanguageIndex = 2;
+  CSysLog screen;
+  Run(screen, [&](ui::TestDriver& s) {
+    s.Press(IDC_SYSLOG_DELETE);
+    EXPECT_EQ(s.MessageBoxText(), "¿Está seguro que desea borrar el registro del sistema?");
+    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDCANCEL));
+    EXPECT_EQ(screen.Grid().GetRowCount(), 4);
+  });
+}
+
 TEST_F(SysLogTest, NoKeyOrTapBlanksOrEditsALogRow) {
   CSysLog screen;
   std::string printed;

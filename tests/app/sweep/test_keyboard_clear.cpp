@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/draw/dc.h"
 #include "platform/ui/styles.h"
 #include "platform/ui/window.h"
 #include "service/service_page.h"
@@ -155,10 +157,19 @@ std::vector<Target> CaptionsOf(ui::Window* field) {
   std::vector<Target> out;
   ui::Window* page = field->GetParent();
   const draw::Rect f = field->GetWindowRect();
+  // A label inside a group frame that does not hold the field is a caption of that frame's rows.
+  std::vector<draw::Rect> otherFrames;
+  for (ui::Window* c : page->Children())
+    if (auto* b = dynamic_cast<ui::Button*>(c); b && b->Kind() == ui::BS_GROUPBOX && c->IsWindowVisible() &&
+                                                c->GetWindowRect().Intersect(f) != f)
+      otherFrames.push_back(c->GetWindowRect());
   Target row{}, head{};
   bool haveRow = false, haveHead = false;
   for (ui::Window* c : page->Children()) {
     if (!c->IsWindowVisible() || !IsTextStatic(c)) continue;
+    if (std::any_of(otherFrames.begin(), otherFrames.end(),
+                    [&](const draw::Rect& o) { return o.Intersect(c->GetWindowRect()) == c->GetWindowRect(); }))
+      continue;
     const std::string text = c->GetWindowText();
     bool word = false;
     for (unsigned char ch : text) word = word || std::isalnum(ch) || ch >= 0x80;
@@ -386,18 +397,16 @@ class KeyboardClearSweep : public ScreenSweep {
           }
           return true;
         });
+        // Where no place keeps them and the watched values free, the line must still say them:
+        // without it the debug page's test count was typed under a keyboard hiding its head.
         if (said) {
           ++allowed_;
           std::printf("%s: %s covers%s; a line says which parameter\n", at.c_str(), placed.c_str(), covered.c_str());
-        } else if (!FreePlace(display, keptAndWatched, &free)) {
-          ++allowed_;
-          std::printf("%s: %s covers%s; no place keeps it and the watched values free\n", at.c_str(), placed.c_str(),
-                      covered.c_str());
-        } else if (FreePlace(display, kept, &free)) {
+        } else if (FreePlace(display, keptAndWatched, &free)) {
           Finding(at, placed + " covers" + covered + "\n  while at " + std::to_string(free.x) + "," +
-                          std::to_string(free.y) + " it covers none");
+                          std::to_string(free.y) + " it covers none of it nor the watched values");
         } else {
-          Finding(at, placed + " covers" + covered + "\n  and no line says which parameter is typed");
+          Finding(at, placed + " covers" + covered + "\n  and no line clear of it says which parameter is typed");
         }
       }
     });
@@ -441,7 +450,8 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesFreeWhatTheOperatorMayTapNextWhereTh
 // hides neither the field typed into nor what says which parameter it takes, its row's caption
 // (RBC, MCV, the pulse width) and its column's head (Low, High, Targets, Limits), wherever some
 // place on the display leaves all three free; a limit or a target typed into the row beside
-// would otherwise go unseen, its unit being another parameter's too.
+// would otherwise go unseen, its unit being another parameter's too. Where it must cover them, a
+// line clear of it says which parameter is typed.
 TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
   for (int language = 0; language < 5; ++language) {
     Show(kSweepDisplays[0], language);
@@ -459,7 +469,9 @@ TEST_F(KeyboardClearSweep, TheKeyboardLeavesTheFieldsCaptionAndColumnHeadFree) {
 // engineer types into (motor steps, needle positions, the test count, the pressure's target and
 // deviation), the keyboard leaves free the field and what the engineer watches while typing: the
 // pressure read back each second with its time, the switch of the 60 V output, of power saving
-// and of the motors with their captions.
+// and of the motors with their captions. What says which parameter a field takes (the test
+// count's head "Test times,0:No Test,negative:Infinite Test", the target's caption) is free too,
+// or read on a line clear of the keyboard.
 TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedValuesFree) {
   using service::CService;
   const int watched[] = {CService::kPressureId, CService::kPollTimeId, 1806, 1794, 1795, 1796,
@@ -479,8 +491,10 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
         ASSERT_TRUE(s.Press(field)) << at;
         ASSERT_TRUE(s.Press(key)) << at;
         std::vector<std::pair<int, draw::Rect>> kept;
+        std::vector<Target> captions;
         ui::Window* focus = nullptr;
         s.RunUntil([&] {
+          captions = CaptionsOf(field);
           kept.push_back({field->GetDlgCtrlID(), field->GetWindowRect()});
           for (int id : watched)
             for (ui::Window* c : VisibleControls(screen))
@@ -497,6 +511,38 @@ TEST_F(KeyboardClearSweep, OnTheDebugPageTheKeyboardLeavesTheFieldAndTheWatchedV
           EXPECT_TRUE(k.Intersect(r).IsEmpty()) << at << ": the keyboard at " << k.left << "," << k.top
                                                << " covers control " << id << " at " << r.left << "," << r.top << " "
                                                << r.Width() << "x" << r.Height();
+        // The test count's only caption is its head: "Injector", level with it across the frame's
+        // line, is a caption of the motors' rows.
+        if (field->GetDlgCtrlID() == CService::kTestCountId) {
+          ASSERT_EQ(captions.size(), 1u) << at;
+          EXPECT_NE(captions[0].what.find("head"), std::string::npos) << at << ": " << captions[0].what;
+        }
+        if (!CoversAny(k, captions)) continue;
+        bool said = false;
+        s.RunUntil([&] {
+          said = LineSays(k, screen, captions);
+          return true;
+        });
+        std::string which;
+        for (const Target& c : captions) which += " " + c.what;
+        EXPECT_TRUE(said) << at << ": the keyboard at " << k.left << "," << k.top << " covers" << which
+                          << " and no line clear of it says them";
+        // With QUORVEX_SWEEP_PNG set, the page as the engineer sees it then, the keyboard's place
+        // framed in red, is kept to be looked at.
+        if (std::getenv("QUORVEX_SWEEP_PNG")) {
+          draw::Bitmap shot;
+          s.RunUntil([&] {
+            shot = s.Screen();
+            return true;
+          });
+          {
+            draw::DC dc(shot);
+            dc.FrameRect(k, draw::Brush::Solid(draw::RGB(255, 0, 0)));
+          }
+          const std::filesystem::path dir = std::filesystem::current_path() / "png" / "sweep";
+          std::filesystem::create_directories(dir);
+          shot.SavePng((dir / (at + "_keyboard.png")).string());
+        }
       }
     });
   }

@@ -28,6 +28,8 @@ TEST(NoticeTexts, TheKeyNoticesQuoteTheStatusAsShownAndEachLanguageIsSpelledItsO
   for (const auto& r : rows) {
     SCOPED_TRACE(r.language);
     EXPECT_EQ(TestScreenText(ScreenText::Ready, r.language), r.ready);
+    // The status line as the screen first shows it, before any cycle has set it.
+    EXPECT_EQ(CaptionText(1060, r.language), r.ready);
     for (const KeyRefusal why : {KeyRefusal::NotReady, KeyRefusal::BoardBack}) {
       const std::string notice = KeyRefusalText(why, r.language);
       EXPECT_NE(notice.find(r.quoted), std::string::npos) << notice;
