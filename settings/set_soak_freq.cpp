@@ -89,9 +89,9 @@ bool CSetSoakFreq::OnInitDialog() {
   int times = 200, days = 7;
   settings::ReadSoakLimits(conn_, &times, &days);
   const int l = AppSettings.LanguageIndex;
-  SetDlgItemText(IDC_SOAK_TIMES_LABEL,
-                 PickText(l, "[100 - 800] 次", "[100 - 800] Times", "[100 - 800] veces", "[100 - 800] fois", "[100 - 800] разів"));
-  SetDlgItemText(IDC_SOAK_DAYS_LABEL, PickText(l, "[1-7] 天", "[1-7] Days", "[1-7] días", "[1-7] jours", "[1-7] днів"));
+  const int m = (l == 0 || l == 4) ? l : 1;
+  SetDlgItemText(IDC_SOAK_TIMES_LABEL, PickText(m, "[100 - 800] 次", "[100 - 800] Times", "", "", "[100 - 800] разів"));
+  SetDlgItemText(IDC_SOAK_DAYS_LABEL, PickText(m, "[1-7] 天", "[1-7] Days", "", "", "[1-7] днів"));
   ok_.SetWindowText(PickText(l, "确定", "OK", "Aceptar", "OK", "OK"));
   cancel_.SetWindowText(PickText(l, "取消", "Cancel", "Cancelar", "Annuler", "Скасувати"));
   SetDlgItemText(IDC_SOAK_TIMES, StrPrintf("%d", times));

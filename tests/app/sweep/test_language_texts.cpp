@@ -85,10 +85,10 @@ const std::function<void()> kOpen[] = {[] { RunScreen("CSetSoakFreq"); }, [] { R
 const char* const kOpenNames[] = {"CSetSoakFreq", "CHistoryList", "CCommuSel"};
 
 const ScreenTextCase kScreenTexts[] = {
-    // The soak limits' range labels in each language's own words.
+    // The soak limits' range labels: the Spanish and French screens show the English ones.
     {"CSetSoakFreq", IDC_SOAK_TIMES_LABEL,
-     {"[100 - 800] 次", "[100 - 800] Times", "[100 - 800] veces", "[100 - 800] fois", "[100 - 800] разів"}},
-    {"CSetSoakFreq", IDC_SOAK_DAYS_LABEL, {"[1-7] 天", "[1-7] Days", "[1-7] días", "[1-7] jours", "[1-7] днів"}},
+     {"[100 - 800] 次", "[100 - 800] Times", "[100 - 800] Times", "[100 - 800] Times", "[100 - 800] разів"}},
+    {"CSetSoakFreq", IDC_SOAK_DAYS_LABEL, {"[1-7] 天", "[1-7] Days", "[1-7] Days", "[1-7] Days", "[1-7] днів"}},
     // The single result's print button in Ukrainian, not in Russian ("Печать").
     {"CHistoryList_detail", IDC_HG_PRINT, {nullptr, nullptr, nullptr, nullptr, "Друк(&P)"}},
     // The link type's set-up button says "set up", not "always" nor "together".
