@@ -29,14 +29,20 @@ constexpr int kOther = 20;    // another button of the screen
 constexpr int kOpener = 30;   // a button whose click opens the box
 constexpr int kNoBox = -100;  // no notification opens the box
 
+// A popup window's template at (x, y) of cx by cy dialog units, before its controls are added.
+DialogTemplate Popup(int x, int y, int cx, int cy) {
+  DialogTemplate t;
+  t.x = x;
+  t.y = y;
+  t.cx = cx;
+  t.cy = cy;
+  t.style = WS_POPUP;
+  return t;
+}
+
 // The box: away from the screen's buttons, so a release at a button's point never lands on it.
 DialogTemplate BoxTemplate() {
-  DialogTemplate t;
-  t.x = 200;
-  t.y = 150;
-  t.cx = 100;
-  t.cy = 60;
-  t.style = WS_POPUP;
+  DialogTemplate t = Popup(200, 150, 100, 60);
   t.Add(kClassButton, IDOK, "OK", 10, 20, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
   return t;
 }
@@ -83,10 +89,7 @@ class Screen : public Dialog {
 
  private:
   static DialogTemplate Template(uint32_t tappedStyle) {
-    DialogTemplate t;
-    t.cx = 150;
-    t.cy = 100;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 100);
     t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | tappedStyle);
     t.Add(kClassButton, kOther, "Other", 70, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, kOpener, "Open", 10, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
@@ -284,10 +287,7 @@ class Brought : public Dialog {
 
  private:
   static DialogTemplate Template() {
-    DialogTemplate t;
-    t.cx = 150;
-    t.cy = 100;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 100);
     t.Add(kClassButton, kNew, "New", 0, 0, 150, 60, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, IDCANCEL, "Exit", 0, 70, 60, 20, WS_VISIBLE | BS_PUSHBUTTON);
     return t;
@@ -335,10 +335,7 @@ class Bringer : public Dialog {
 
  private:
   static DialogTemplate Template() {
-    DialogTemplate t;
-    t.cx = 150;
-    t.cy = 100;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 100);
     t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, kNew, "Shown", 10, 10, 50, 14, BS_PUSHBUTTON);
     t.Add(kClassButton, IDCANCEL, "Exit", 70, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
@@ -404,12 +401,7 @@ class OverBox : public Dialog {
 
  private:
   static DialogTemplate Template() {
-    DialogTemplate t;
-    t.x = 0;
-    t.y = 0;
-    t.cx = 150;
-    t.cy = 60;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 60);
     t.Add(kClassButton, IDOK, "OK", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     return t;
   }
@@ -438,12 +430,7 @@ class UnderScreen : public Dialog {
 
  private:
   static DialogTemplate Template() {
-    DialogTemplate t;
-    t.x = 0;
-    t.y = 0;
-    t.cx = 150;
-    t.cy = 100;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 100);
     t.Add(kClassButton, kUnder, "Open", 10, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, IDCANCEL, "Exit", 70, 70, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     return t;
@@ -563,12 +550,7 @@ class SelfBoxScreen : public Dialog {
 
  private:
   static DialogTemplate Template() {
-    DialogTemplate t;
-    t.x = 0;
-    t.y = 0;
-    t.cx = 150;
-    t.cy = 100;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup(0, 0, 150, 100);
     t.Add(kClassButton, kSideButton, "Side", 80, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, IDCANCEL, "Exit", 70, 70, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     return t;
