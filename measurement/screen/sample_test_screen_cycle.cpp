@@ -206,11 +206,13 @@ void CSampleTest::ProcessRunResult(bool) {
   // no patient screen sees the result unstored, and what the screen says of the save waits for
   // its end.
   save_ = std::make_unique<RunStore>(in, cycle_.histograms(), std::move(xb_), std::move(r));
+  // What the frame shows is taken from the result into the controls before the save is handed
+  // over (the save then writes into its result), and the save starts before the frame is painted:
+  // the worker writes to the disk while this thread paints and presents, so the row is on the
+  // disk no later than when the frame came first, and the frame never waits for the disk.
   ShowResult(*save_->result);
-  // The operator sees the result now, not after the disk has taken it: the frame is painted and
-  // presented before the store's writes.
-  UpdateWindow();
   StartSave();
+  UpdateWindow();
 }
 
 void CSampleTest::StartSave() {

@@ -1,7 +1,7 @@
-// The order in which a finished count reaches the operator and the disk: the frame with the
-// result is presented before the raw record and the row are written, the store follows on the
-// screen's save worker (raw data file, its index, then the row), and a store that fails leaves the values
-// on the screen with the message that the result was not saved.
+// The order in which a finished count reaches the operator and the disk: the store starts on the
+// screen's save worker (raw data file, its index, then the row) as the frame with the result is
+// painted, the frame never waits for the disk, and a store that fails leaves the values on the
+// screen with the message that the result was not saved.
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
+#include "tests/support/held_io.h"
 #include "tests/support/io_faults.h"
 
 using namespace measurement;
@@ -83,12 +84,11 @@ Shown ReadShown(CSampleTest& screen) {
 class ScreenResultOrder : public CountedSampleTest {
  protected:
   // One count with the present listener watching: `atFrame` is what the screen held when the
-  // first frame with the new result went to the display, `stepsAtFrame` the durable operations
-  // made by then (counted from the key press), `after` what it shows once the count is done.
+  // first frame with the new result went to the display, `after` what it shows once the count is
+  // done.
   struct Run {
     bool counted = false, framed = false;
     Shown atFrame, after;
-    size_t stepsAtFrame = 0;
     std::vector<support::IoStep> steps;  // from the key press to the end of the count
     std::string timeBefore, timeAfter;   // the clock around the count, "HH:MM:SS"
     double lines[3][3] = {};             // divider line positions (fL) per chart
@@ -107,7 +107,6 @@ class ScreenResultOrder : public CountedSampleTest {
             if (!watching || run.framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
             run.framed = true;
             run.atFrame = ReadShown(screen);
-            run.stepsAtFrame = io.Steps().size();
           });
           screen.DoModal();
           ui::SetPresentListener({});
@@ -172,11 +171,11 @@ class ScreenResultOrder : public CountedSampleTest {
   }
 };
 
-// A count stored as usual: the frame that first shows the result goes out before the raw files
-// or the store are written, and it shows the values the count ends with. When the call has
-// returned, the raw record and the row are both there, and every column of the row holds what
-// the screen shows (or, for the columns not shown, what the count's rule puts there).
-TEST_F(ScreenResultOrder, ResultIsPresentedFirstThenItsRawRecordAndRowAreStored) {
+// A count stored as usual: the frame that first shows the result shows the values the count ends
+// with; the raw data, its index and then the row are written. When the call has returned, the raw
+// record and the row are both there, and every column of the row holds what the screen shows (or,
+// for the columns not shown, what the count's rule puts there).
+TEST_F(ScreenResultOrder, ResultIsPresentedAndItsRawRecordAndRowAreStoredInOrder) {
   Sql("delete from Person");
   const Run run = CountWatched({});
   ASSERT_TRUE(run.counted);
@@ -189,23 +188,16 @@ TEST_F(ScreenResultOrder, ResultIsPresentedFirstThenItsRawRecordAndRowAreStored)
     EXPECT_NE(run.after.values[i], "");
   }
   for (int k = 0; k < 6; ++k) EXPECT_EQ(run.atFrame.flags[k], run.after.flags[k]);
-  // Nothing of the raw record or the store's row was written before the frame; after it the raw
-  // data, its index and then the row. The one flush before the frame is the note of the count in
-  // progress, written from the count key on the note's own thread (which a loaded machine may
-  // hold back past the frame: the note is looked for in every step).
+  // The raw data, its index and then the row (the save's worker starts them as the frame is
+  // painted: whether the frame or a write comes first is the machine's). The note of the count in
+  // progress is written from the count key on the note's own thread (which a loaded machine may
+  // hold back: the note is looked for in every step).
   bool noteWritten = false;
-  for (size_t i = 0; i < run.steps.size(); ++i) {
-    const bool ofNote = WritesCountNote(run.steps, i);
-    noteWritten = noteWritten || ofNote;
-    if (i >= run.stepsAtFrame || ofNote) continue;
-    EXPECT_FALSE(Touches(run.steps[i], "TD.dat") || Touches(run.steps[i], "TDI.dat"))
-        << support::IoOpName(run.steps[i].op) << " of " << run.steps[i].path << " before the frame";
-    EXPECT_FALSE(run.steps[i].op == sys::IoOp::Sync) << "a flush of " << run.steps[i].path << " before the frame";
-  }
+  for (size_t i = 0; i < run.steps.size(); ++i) noteWritten = noteWritten || WritesCountNote(run.steps, i);
   EXPECT_TRUE(noteWritten);
   const long td = FirstWrite(run.steps, "TD.dat"), tdi = FirstWrite(run.steps, "TDI.dat"),
              row = FirstWrite(run.steps, "Vantorium.mdb");
-  EXPECT_GE(td, static_cast<long>(run.stepsAtFrame));
+  EXPECT_GE(td, 0);
   EXPECT_GT(tdi, td);
   EXPECT_GT(row, tdi);
 
@@ -314,6 +306,58 @@ TEST_F(ScreenResultOrder, ResultWhoseStoreFailsIsStillShownAndSaidNotSaved) {
     EXPECT_EQ(run.after.message, "The result could not be saved; it is not printed or sent");
     EXPECT_EQ(Scalar("select count(*) from Person where WBC is not null"), "0");
   }
+}
+
+// The frame with the result does not wait for the disk: with the save's first write to the raw
+// data file held, the frame that shows the result goes out, and once the disk answers the row is
+// stored.
+TEST_F(ScreenResultOrder, TheResultsFrameGoesOutWhileTheDiskHoldsItsSave) {
+  Sql("delete from Person");
+  CSampleTest screen(nullptr);
+  bool held = false, framedWhileHeld = false, counted = false;
+  Shown atFrame;
+  int before = 0;
+  bool watching = false, framed = false;
+  ASSERT_TRUE(d.RunScript(
+      [&] {
+        ui::SetPresentListener([&] {
+          if (!watching || framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
+          framed = true;
+          atFrame = ReadShown(screen);
+        });
+        screen.DoModal();
+        ui::SetPresentListener({});
+      },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, screen));
+        s.Advance(3100);
+        s.RunUntil([&] {
+          before = screen.hasResult();
+          watching = true;
+          return true;
+        });
+        {
+          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+            return op == sys::IoOp::Write && path.size() >= 7 && path.compare(path.size() - 7, 7, "/TD.dat") == 0;
+          });
+          sim.PressCountKey();
+          held = disk.WaitHeld(30);
+          if (held) framedWhileHeld = s.RunUntil([&] { return framed; }, 10000);
+          disk.Release();
+          counted = s.RunUntil(
+              [&] {
+                return screen.hasResult() > before && !screen.saving() && screen.cycle().state() == CycleState::Idle &&
+                       screen.ready();
+              },
+              15000);
+        }
+        Leave(s, screen);
+      }));
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(framedWhileHeld) << "the frame with the result waited for the disk";
+  EXPECT_TRUE(atFrame.anyValue());
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
 }
 
 }  // namespace
