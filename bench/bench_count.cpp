@@ -17,7 +17,8 @@
 // the program sets them up (InstallProgramScreens).
 // Goal: median at most 2.0 ms with 50,000 stored results, judged on the presented frame. For both
 // figures the median and the 90th percentile are printed, with the processor time of the whole
-// process up to the frame; for the stored figure also how much of it was spent waiting for the disk
+// process up to the frame (the save's worker, which starts as the frame is painted, among it) and
+// of the screen's thread alone; for the stored figure also how much of it was spent waiting for the disk
 // to flush the raw files and the store (which other work on the disk lengthens). Beside the
 // presented figure stands the present's own cost for the result's frame (the display taking the
 // composed frame; in a window, the changed rectangles copied into the window's surface and handed
@@ -67,10 +68,16 @@ double ProcessCpuMs() {
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
+double ThreadCpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 double FlushWaitMs() { return static_cast<double>(sys::FlushWaitNs()) / 1e6; }
 
 struct Figure {
-  double medianMs = -1, p90Ms = -1, cpuMedianMs = -1, serialMs = -1;
+  double medianMs = -1, p90Ms = -1, cpuMedianMs = -1, screenCpuMedianMs = -1, serialMs = -1;
   double storedMedianMs = -1, storedP90Ms = -1, flushMedianMs = -1, flushBeforeFrameMs = -1;
   double presentMedianMs = -1, presentP90Ms = -1;
   size_t counts = 0;
@@ -172,8 +179,10 @@ class Program {
   }
   struct Times {
     Clock::time_point presented, stored;
-    double cpuMs = 0, flushAtFrameMs = 0, flushAtStoreMs = 0, presentMs = 0;
+    double cpuMs = 0, screenCpuMs = 0, flushAtFrameMs = 0, flushAtStoreMs = 0, presentMs = 0;
   };
+  // The processor time the screen's thread has taken so far (read from any thread).
+  double ScreenCpuMs() const { return ThreadCpuMs(screenClock_); }
   // Waits until the armed result's frame is out and its handling has returned; false after `limit`.
   bool WaitStored(Times* t, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lk(mu_);
@@ -195,6 +204,7 @@ class Program {
 
  private:
   void Run(const std::string& boardDevice) {
+    pthread_getcpuclockid(pthread_self(), &screenClock_);
     bench_rig::StartStore(folder_);  // the unit decimals are loaded from the store, as at start-up
     ::setenv("QUORVEX_COM4", boardDevice.c_str(), 1);
     ui::InitOptions o;
@@ -242,6 +252,7 @@ class Program {
     if (presented_ || awaited_ <= 0 || screen_->hasResult() + (screen_->saving() ? 1 : 0) < awaited_) return;
     times_.presented = Clock::now();
     times_.cpuMs = ProcessCpuMs();
+    times_.screenCpuMs = ThreadCpuMs(CLOCK_THREAD_CPUTIME_ID);
     times_.flushAtFrameMs = FlushWaitMs();
     times_.presentMs = static_cast<double>(ui::LastPresentNs()) / 1e6;
     presented_ = true;
@@ -264,6 +275,7 @@ class Program {
   }
 
   fs::path folder_;
+  clockid_t screenClock_ = CLOCK_THREAD_CPUTIME_ID;  // set on the screen's thread before Start returns
   std::thread thread_;
   std::mutex mu_;
   std::condition_variable cv_;
@@ -320,7 +332,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the screen opens its port
   board.Write(sampleMode);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::vector<double> times, cpuTimes, storedTimes, flushTimes, flushBeforeFrame, presentTimes;
+  std::vector<double> times, cpuTimes, screenCpuTimes, storedTimes, flushTimes, flushBeforeFrame, presentTimes;
   size_t serialBytes = 0;
   int results = 0;
   for (auto _ : state) {
@@ -340,7 +352,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     board.Drain();
     program.Arm(results);
-    const double c0 = ProcessCpuMs(), f0 = FlushWaitMs();
+    const double c0 = ProcessCpuMs(), s0 = program.ScreenCpuMs(), f0 = FlushWaitMs();
     const Clock::time_point t0 = Clock::now();
     board.Write(&second.plt.back(), 1);
     Program::Times t;
@@ -352,6 +364,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     state.SetIterationTime(s);
     times.push_back(s * 1000.0);
     cpuTimes.push_back(t.cpuMs - c0);
+    screenCpuTimes.push_back(t.screenCpuMs - s0);
     storedTimes.push_back(std::chrono::duration<double, std::milli>(t.stored - t0).count());
     flushTimes.push_back(t.flushAtStoreMs - f0);
     flushBeforeFrame.push_back(t.flushAtFrameMs - f0);
@@ -377,6 +390,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   f.medianMs = Percentile(times, 0.5);
   f.p90Ms = Percentile(times, 0.9);
   f.cpuMedianMs = Percentile(cpuTimes, 0.5);
+  f.screenCpuMedianMs = Percentile(screenCpuTimes, 0.5);
   f.storedMedianMs = Percentile(storedTimes, 0.5);
   f.storedP90Ms = Percentile(storedTimes, 0.9);
   f.flushMedianMs = Percentile(flushTimes, 0.5);
@@ -429,10 +443,10 @@ int main(int argc, char** argv) {
     if (f.medianMs < 0) continue;
     std::printf("Count, last histogram byte on the port to the result presented (%s, %s, %zu counts): "
                 "median %.2f ms, p90 %.2f ms (goal median <= %.1f ms: %s); processor time median %.2f ms, "
-                "disk flushes waited for before the frame median %.2f ms; of it the present of the result's frame "
+                "of it the screen's thread median %.2f ms, disk flushes waited for before the frame median %.2f ms; of it the present of the result's frame "
                 "(%s) median %.2f ms, p90 %.2f ms\n",
                 names[i], display, f.counts, f.medianMs, f.p90Ms, kGoalMs,
-                i == 0 ? "not judged" : f.medianMs <= kGoalMs ? "reached" : "NOT reached", f.cpuMedianMs,
+                i == 0 ? "not judged" : f.medianMs <= kGoalMs ? "reached" : "NOT reached", f.cpuMedianMs, f.screenCpuMedianMs,
                 f.flushBeforeFrameMs, display, f.presentMedianMs, f.presentP90Ms);
     std::printf("Count, last histogram byte on the port to the result stored and handed on (%s): median %.2f ms, "
                 "p90 %.2f ms, of it waiting for the disk's flushes median %.2f ms; "

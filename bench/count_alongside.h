@@ -73,17 +73,17 @@ inline double After(const std::string& line, const std::string& key, size_t from
 }
 
 // The frame's figures a child prints, in the order they are shown; -1 where it printed none.
-enum FrameFigure { kFrameMedian, kFrameP90, kProcessor, kPresentMedian, kPresentP90, kFrameFigures };
+enum FrameFigure { kFrameMedian, kFrameP90, kProcessor, kScreenProcessor, kPresentMedian, kPresentP90, kFrameFigures };
 inline const char* const kFrameFigureNames[kFrameFigures] = {
     "frame presented, median (ms)", "frame presented, p90 (ms)", "processor time to the frame (ms)",
-    "present of the frame, median (ms)", "present of the frame, p90 (ms)"};
+    "  of it the screen's thread (ms)", "present of the frame, median (ms)", "present of the frame, p90 (ms)"};
 
 // One child's figures: each count's time to its row committed, its printed median to the result
 // stored and handed on, its frame's figures and the medians of the count's parts (by name).
 struct Run {
   std::vector<double> committedMs;
   double storedMedianMs = -1;
-  double frame[kFrameFigures] = {-1, -1, -1, -1, -1};
+  double frame[kFrameFigures] = {-1, -1, -1, -1, -1, -1};
   std::vector<std::pair<std::string, double>> partsMs;
   bool ok = false;
 };
@@ -101,6 +101,7 @@ inline void ReadFigures(std::istream& in, Run* r) {
       r->frame[kFrameMedian] = After(line, "median ");
       r->frame[kFrameP90] = After(line, "p90 ");
       r->frame[kProcessor] = After(line, "processor time median ");
+      r->frame[kScreenProcessor] = After(line, "of it the screen's thread median ");
       const size_t at = line.find(present);
       if (at != std::string::npos) {
         r->frame[kPresentMedian] = After(line, ") median ", at);
