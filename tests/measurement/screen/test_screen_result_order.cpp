@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +95,20 @@ class ScreenResultOrder : public CountedSampleTest {
     double lines[3][3] = {};             // divider line positions (fL) per chart
     boardsim::CountData board;           // the board's last count (both counts are equal)
   };
+  // The screen run with the present listener taking into `run` what it holds at the first frame,
+  // once `watching` is set, that shows a result newer than the `before` one.
+  static std::function<void()> ShownWatched(CSampleTest& screen, Run& run, const int& before, const bool& watching) {
+    return [&] {
+      ui::SetPresentListener([&] {
+        // The new result is shown from the moment its save starts.
+        if (!watching || run.framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
+        run.framed = true;
+        run.atFrame = ReadShown(screen);
+      });
+      screen.DoModal();
+      ui::SetPresentListener({});
+    };
+  }
   Run CountWatched(const std::vector<support::IoFaults::Rule>& faults) {
     CSampleTest screen(nullptr);
     Run run;
@@ -101,16 +116,7 @@ class ScreenResultOrder : public CountedSampleTest {
     bool watching = false;
     support::IoFaults io;
     EXPECT_TRUE(d.RunScript(
-        [&] {
-          ui::SetPresentListener([&] {
-            // The new result is shown from the moment its save starts.
-            if (!watching || run.framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
-            run.framed = true;
-            run.atFrame = ReadShown(screen);
-          });
-          screen.DoModal();
-          ui::SetPresentListener({});
-        },
+        ShownWatched(screen, run, before, watching),
         [&](ui::TestDriver& s) {
           ASSERT_TRUE(WaitReady(s, screen));
           s.Advance(3100);
@@ -315,19 +321,11 @@ TEST_F(ScreenResultOrder, TheResultsFrameGoesOutWhileTheDiskHoldsItsSave) {
   Sql("delete from Person");
   CSampleTest screen(nullptr);
   bool held = false, framedWhileHeld = false, counted = false;
-  Shown atFrame;
+  Run run;
   int before = 0;
-  bool watching = false, framed = false;
+  bool watching = false;
   ASSERT_TRUE(d.RunScript(
-      [&] {
-        ui::SetPresentListener([&] {
-          if (!watching || framed || screen.hasResult() + (screen.saving() ? 1 : 0) <= before) return;
-          framed = true;
-          atFrame = ReadShown(screen);
-        });
-        screen.DoModal();
-        ui::SetPresentListener({});
-      },
+      ShownWatched(screen, run, before, watching),
       [&](ui::TestDriver& s) {
         ASSERT_TRUE(WaitReady(s, screen));
         s.Advance(3100);
@@ -342,7 +340,7 @@ TEST_F(ScreenResultOrder, TheResultsFrameGoesOutWhileTheDiskHoldsItsSave) {
           });
           sim.PressCountKey();
           held = disk.WaitHeld(30);
-          if (held) framedWhileHeld = s.RunUntil([&] { return framed; }, 10000);
+          if (held) framedWhileHeld = s.RunUntil([&] { return run.framed; }, 10000);
           disk.Release();
           counted = s.RunUntil(
               [&] {
@@ -355,7 +353,7 @@ TEST_F(ScreenResultOrder, TheResultsFrameGoesOutWhileTheDiskHoldsItsSave) {
       }));
   ASSERT_TRUE(held);
   EXPECT_TRUE(framedWhileHeld) << "the frame with the result waited for the disk";
-  EXPECT_TRUE(atFrame.anyValue());
+  EXPECT_TRUE(run.atFrame.anyValue());
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
 }
