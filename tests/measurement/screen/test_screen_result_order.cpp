@@ -109,6 +109,20 @@ class ScreenResultOrder : public CountedSampleTest {
       ui::SetPresentListener({});
     };
   }
+  // Waits for the screen to be ready past its first seconds, then, on the screen's thread, takes
+  // the result count a watched frame must pass, runs `atStart` and starts watching.
+  static bool StartWatching(ui::TestDriver& s, CSampleTest& screen, int& before, bool& watching,
+                            const std::function<void()>& atStart = {}) {
+    if (!WaitReady(s, screen)) return false;
+    s.Advance(3100);
+    s.RunUntil([&] {
+      before = screen.hasResult();
+      if (atStart) atStart();
+      watching = true;
+      return true;
+    });
+    return true;
+  }
   Run CountWatched(const std::vector<support::IoFaults::Rule>& faults) {
     CSampleTest screen(nullptr);
     Run run;
@@ -118,16 +132,11 @@ class ScreenResultOrder : public CountedSampleTest {
     EXPECT_TRUE(d.RunScript(
         ShownWatched(screen, run, before, watching),
         [&](ui::TestDriver& s) {
-          ASSERT_TRUE(WaitReady(s, screen));
-          s.Advance(3100);
-          s.RunUntil([&] {
-            before = screen.hasResult();
+          ASSERT_TRUE(StartWatching(s, screen, before, watching, [&] {
             run.timeBefore = StoredTimeText(sys::Clock::Now());
             io.Clear();
             for (const support::IoFaults::Rule& r : faults) io.Add(r);
-            watching = true;
-            return true;
-          });
+          }));
           sim.PressCountKey();
           run.counted = s.RunUntil(
               [&] { return screen.hasResult() > before && screen.cycle().state() == CycleState::Idle && screen.ready(); },
@@ -327,13 +336,7 @@ TEST_F(ScreenResultOrder, TheResultsFrameGoesOutWhileTheDiskHoldsItsSave) {
   ASSERT_TRUE(d.RunScript(
       ShownWatched(screen, run, before, watching),
       [&](ui::TestDriver& s) {
-        ASSERT_TRUE(WaitReady(s, screen));
-        s.Advance(3100);
-        s.RunUntil([&] {
-          before = screen.hasResult();
-          watching = true;
-          return true;
-        });
+        ASSERT_TRUE(StartWatching(s, screen, before, watching));
         {
           support::HeldIo disk([](sys::IoOp op, const std::string& path) {
             return op == sys::IoOp::Write && path.size() >= 7 && path.compare(path.size() - 7, 7, "/TD.dat") == 0;
