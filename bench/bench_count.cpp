@@ -62,13 +62,8 @@ namespace fs = std::filesystem;
 constexpr double kGoalMs = 2.0;
 using Clock = std::chrono::steady_clock;
 
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-double ThreadCpuMs(clockid_t clock) {
+// Processor time on `clock` (the process's, or a thread's).
+double CpuMs(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
@@ -182,7 +177,7 @@ class Program {
     double cpuMs = 0, screenCpuMs = 0, flushAtFrameMs = 0, flushAtStoreMs = 0, presentMs = 0;
   };
   // The processor time the screen's thread has taken so far (read from any thread).
-  double ScreenCpuMs() const { return ThreadCpuMs(screenClock_); }
+  double ScreenCpuMs() const { return CpuMs(screenClock_); }
   // Waits until the armed result's frame is out and its handling has returned; false after `limit`.
   bool WaitStored(Times* t, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lk(mu_);
@@ -251,8 +246,8 @@ class Program {
     // The result shown is being saved, or was saved already.
     if (presented_ || awaited_ <= 0 || screen_->hasResult() + (screen_->saving() ? 1 : 0) < awaited_) return;
     times_.presented = Clock::now();
-    times_.cpuMs = ProcessCpuMs();
-    times_.screenCpuMs = ThreadCpuMs(CLOCK_THREAD_CPUTIME_ID);
+    times_.cpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    times_.screenCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     times_.flushAtFrameMs = FlushWaitMs();
     times_.presentMs = static_cast<double>(ui::LastPresentNs()) / 1e6;
     presented_ = true;
@@ -352,7 +347,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     board.Drain();
     program.Arm(results);
-    const double c0 = ProcessCpuMs(), s0 = program.ScreenCpuMs(), f0 = FlushWaitMs();
+    const double c0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), s0 = program.ScreenCpuMs(), f0 = FlushWaitMs();
     const Clock::time_point t0 = Clock::now();
     board.Write(&second.plt.back(), 1);
     Program::Times t;
@@ -443,10 +438,12 @@ int main(int argc, char** argv) {
     if (f.medianMs < 0) continue;
     std::printf("Count, last histogram byte on the port to the result presented (%s, %s, %zu counts): "
                 "median %.2f ms, p90 %.2f ms (goal median <= %.1f ms: %s); processor time median %.2f ms, "
-                "of it the screen's thread median %.2f ms, disk flushes waited for before the frame median %.2f ms; of it the present of the result's frame "
+                "of it the screen's thread median %.2f ms, disk flushes waited for before the frame median %.2f ms; "
+                "of it the present of the result's frame "
                 "(%s) median %.2f ms, p90 %.2f ms\n",
                 names[i], display, f.counts, f.medianMs, f.p90Ms, kGoalMs,
-                i == 0 ? "not judged" : f.medianMs <= kGoalMs ? "reached" : "NOT reached", f.cpuMedianMs, f.screenCpuMedianMs,
+                i == 0 ? "not judged" : f.medianMs <= kGoalMs ? "reached" : "NOT reached", f.cpuMedianMs,
+                f.screenCpuMedianMs,
                 f.flushBeforeFrameMs, display, f.presentMedianMs, f.presentP90Ms);
     std::printf("Count, last histogram byte on the port to the result stored and handed on (%s): median %.2f ms, "
                 "p90 %.2f ms, of it waiting for the disk's flushes median %.2f ms; "
