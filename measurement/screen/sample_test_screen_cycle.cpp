@@ -208,8 +208,8 @@ void CSampleTest::ProcessRunResult(bool) {
   save_ = std::make_unique<RunStore>(in, cycle_.histograms(), std::move(xb_), std::move(r));
   // What the frame shows is taken from the result into the controls before the save is handed
   // over (the save then writes into its result), and the save starts before the frame is painted:
-  // the worker writes to the disk while this thread paints and presents, so the row is on the
-  // disk no later than when the frame came first, and the frame never waits for the disk.
+  // the worker writes to the disk while this thread paints and presents, so the row reaches the
+  // disk as the frame goes out rather than after it, and the frame never waits for the disk.
   ShowResult(*save_->result);
   StartSave();
   UpdateWindow();
@@ -231,7 +231,9 @@ void CSampleTest::StartSave() {
     SetTimer(kSaveTimer, static_cast<unsigned>(RuleOf(StoreWait::ResultSave).tellAfterMs));
     return;
   }
-  // No worker (no window, no thread to be had): the save runs here, as it must run somewhere.
+  // No worker (no window, no thread to be had): the save runs here, as it must run somewhere,
+  // once the result has been shown.
+  UpdateWindow();
   save_->Run(db_);
   OnResultSaved();
 }
