@@ -29,14 +29,20 @@ struct ChartPlaceholder : Window {
 };
 int ChartPlaceholder::made = 0;
 
+// A popup dialog of the given size in dialog units, with `style` beside WS_POPUP and no controls yet.
+DialogTemplate Popup(int cx = 100, int cy = 60, uint32_t style = 0) {
+  DialogTemplate t;
+  t.cx = cx;
+  t.cy = cy;
+  t.style = uint32_t{WS_POPUP} | style;
+  return t;
+}
+
 }  // namespace
 
 TEST_F(DialogTest, TemplatesAreLaidOutInDialogUnitsAndNameCustomClasses) {
   RegisterWindowClass("ChartHolder", 0, [] { return new ChartPlaceholder; });
-  DialogTemplate t;
-  t.cx = 320;
-  t.cy = 240;
-  t.style = uint32_t{WS_POPUP} | WS_VISIBLE | DS_CENTER;
+  DialogTemplate t = Popup(320, 240, WS_VISIBLE | DS_CENTER);
   t.Add(kClassButton, 1019, "TEST", 34, 47, 54, 32, uint32_t{WS_VISIBLE} | BS_PUSHBUTTON);
   t.Add("ChartHolder", 1054, "", 10, 100, 100, 50, WS_VISIBLE);
   Resources::AddDialog(104, t);
@@ -80,10 +86,7 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonEscapeCancelsUnlessSwallowed) {
         return false;
       }
     };
-    DialogTemplate t;
-    t.cx = 100;
-    t.cy = 60;
-    t.style = WS_POPUP;
+    DialogTemplate t = Popup();
     t.Add(kClassEdit, 5, "", 5, 5, 50, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER);
     t.Add(kClassButton, 10, "Go", 5, 30, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
     Menu m(t);
@@ -105,10 +108,7 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonEscapeCancelsUnlessSwallowed) {
 }
 
 TEST_F(DialogTest, TabMovesThroughTheTabStopsInOrder) {
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 80;
-  t.style = WS_POPUP | WS_VISIBLE;
+  DialogTemplate t = Popup(100, 80, WS_VISIBLE);
   t.Add(kClassEdit, 1, "", 5, 5, 50, 12, WS_VISIBLE | WS_TABSTOP);
   t.Add(kClassStatic, 2, "label", 5, 20, 50, 10, WS_VISIBLE);
   t.Add(kClassEdit, 3, "", 5, 32, 50, 12, WS_VISIBLE | WS_TABSTOP);
@@ -145,10 +145,7 @@ TEST_F(DialogTest, DataExchangeMovesValuesAndPromptsOnBadInput) {
       ValidateMaxChars(dx, name, 5);
     }
   };
-  DialogTemplate t;
-  t.cx = 120;
-  t.cy = 100;
-  t.style = WS_POPUP | WS_VISIBLE;
+  DialogTemplate t = Popup(120, 100, WS_VISIBLE);
   for (int i = 1; i <= 5; ++i) t.Add(kClassEdit, i, "", 5, 5 + 14 * (i - 1), 60, 12, WS_VISIBLE | WS_TABSTOP);
   Form f(t);
   ASSERT_TRUE(f.CreateModeless());
@@ -226,10 +223,7 @@ TEST_F(DialogTest, AControlCanKeepTabEnterAndArrowsForItself) {
     }
   };
   RegisterWindowClass("GridLike", 0, [] { return new GridLike; });
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 80;
-  t.style = WS_POPUP | WS_VISIBLE;
+  DialogTemplate t = Popup(100, 80, WS_VISIBLE);
   t.Add("GridLike", 1, "", 5, 5, 50, 30, WS_VISIBLE | WS_TABSTOP);
   t.Add(kClassEdit, 2, "", 5, 40, 50, 12, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN);
   Dialog dlg(t);
@@ -250,10 +244,7 @@ TEST_F(DialogTest, AControlCanKeepTabEnterAndArrowsForItself) {
 }
 
 TEST_F(DialogTest, AScriptThatLeavesItsScreenOpenFailsInsteadOfHanging) {
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 60;
-  t.style = WS_POPUP;
+  DialogTemplate t = Popup();
   Dialog dlg(t);
   int result = 0;
   EXPECT_FALSE(d.RunScript([&] { result = dlg.DoModal(); }, [](TestDriver&) {}, 300));
@@ -268,10 +259,7 @@ TEST_F(DialogTest, AQuitDuringABoxOfTheInitEndsTheDialogToo) {
     explicit Screen(const DialogTemplate& t) : Dialog(t) {}
     bool OnInitDialog() override {
       Dialog::OnInitDialog();
-      DialogTemplate bt;
-      bt.cx = 60;
-      bt.cy = 40;
-      bt.style = WS_POPUP;
+      DialogTemplate bt = Popup(60, 40);
       Dialog box(bt);
       boxResult = box.DoModal();
       quitAfterBox = IsQuitPending();
@@ -283,10 +271,7 @@ TEST_F(DialogTest, AQuitDuringABoxOfTheInitEndsTheDialogToo) {
     int boxResult = 0;
     bool quitAfterBox = false;
   };
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 60;
-  t.style = WS_POPUP;
+  DialogTemplate t = Popup();
   Screen s(t);
   int result = 0;
   EXPECT_FALSE(d.RunScript([&] { result = s.DoModal(); }, [](TestDriver&) {}, 300));
@@ -306,10 +291,7 @@ TEST_F(DialogTest, CloseRequestsReachTheActiveWindowAsSystemCommands) {
       Dialog::OnSysCommand(cmd, l);
     }
   };
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 60;
-  t.style = WS_POPUP;
+  DialogTemplate t = Popup();
   Screen s(t);
   int result = 0;
   d.RunScript([&] { result = s.DoModal(); },
@@ -349,10 +331,7 @@ TEST_F(DialogTest, ChecksRadioGroupsAndListsExchangeTheirChoices) {
       ExchangeListIndex(dx, 16, list);
     }
   };
-  DialogTemplate t;
-  t.cx = 150;
-  t.cy = 120;
-  t.style = WS_POPUP | WS_VISIBLE;
+  DialogTemplate t = Popup(150, 120, WS_VISIBLE);
   t.Add(kClassButton, 11, "check", 5, 5, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
   t.Add(kClassButton, 12, "a", 5, 18, 60, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON);
   t.Add(kClassButton, 13, "b", 5, 30, 60, 10, WS_VISIBLE | BS_AUTORADIOBUTTON);
@@ -377,10 +356,7 @@ TEST_F(DialogTest, ChecksRadioGroupsAndListsExchangeTheirChoices) {
 }
 
 TEST_F(DialogTest, AControlWithTheOkIdEndsTheDialogLikeItsOkButton) {
-  DialogTemplate t;
-  t.cx = 100;
-  t.cy = 60;
-  t.style = WS_POPUP;
+  DialogTemplate t = Popup();
   t.Add(kClassButton, IDOK, "check", 5, 5, 60, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
   Dialog dlg(t);
   int result = 0;
