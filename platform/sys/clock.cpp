@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/sys/waiter_count.h"
+
 namespace sys {
 namespace {
 
@@ -16,6 +18,7 @@ struct ClockState {
   std::condition_variable_any advanced;
   std::map<int, std::function<void()>> listeners;
   int nextToken = 1;
+  std::atomic<int> timedWaiters{0};
 };
 
 ClockState& S() {
@@ -151,9 +154,16 @@ void Clock::SleepMs(int64_t ms) {
     }
   }
   const int64_t deadline = TickMs() + ms;
+  const CountedWait counted;
   std::unique_lock<std::mutex> lk(s.mu);
   WaitUntil(s.advanced, lk, deadline, [] { return false; });
 }
+
+int TimedWaiters() { return S().timedWaiters.load(); }
+
+CountedWait::CountedWait() { ++S().timedWaiters; }
+
+CountedWait::~CountedWait() { --S().timedWaiters; }
 
 int Clock::AddAdvanceListener(std::function<void()> fn) {
   auto& s = S();

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/wait_pump.h"
+#include "platform/sys/waiter_count.h"
 
 namespace sys {
 namespace {
@@ -64,6 +66,8 @@ int Event::WaitAny(const std::vector<Event*>& events, int64_t timeoutMs) {
   if (events.empty()) return -1;
   const bool forever = timeoutMs < 0;
   const int64_t deadline = forever ? 0 : Clock::TickMs() + timeoutMs;
+  std::optional<CountedWait> counted;
+  if (!forever) counted.emplace();
   std::unique_lock<std::mutex> lk(Mu());
   for (;;) {
     for (size_t i = 0; i < events.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/sys/clock.h"
+#include "timed_waiters.h"
 
 namespace {
 
@@ -32,9 +33,15 @@ TEST_F(ManualClock, SleepReturnsOnlyAfterEnoughManualTime) {
     sys::Clock::SleepMs(120000);
     woke = true;
   });
-  // Let the sleeper take its deadline before time moves.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Time moves once the sleeper has taken its deadline.
+  if (!testutil::WaitForTimedWaiters(1)) {
+    ADD_FAILURE() << "the sleeper never slept";
+    sys::Clock::Advance(1000000000);
+    sleeper.join();
+    return;
+  }
   sys::Clock::Advance(60000);
+  // A sleeper woken too early would show here; a slow one cannot make this fail.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(woke.load());
   sys::Clock::Advance(60000);

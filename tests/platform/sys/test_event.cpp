@@ -7,6 +7,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/wait_pump.h"
+#include "timed_waiters.h"
 
 namespace {
 
@@ -34,12 +35,9 @@ T GetOrUnstick(std::future<T>& f) {
 
 TEST_F(EventTest, TimedWaitEndsOnlyWhenProgramTimeRunsOut) {
   sys::Event ev(true);
-  std::atomic<bool> started{false};
-  auto waiter = std::async(std::launch::async, [&] {
-    started = true;
-    return ev.Wait(10000);
-  });
-  while (!started) std::this_thread::yield();
+  auto waiter = std::async(std::launch::async, [&] { return ev.Wait(10000); });
+  // Time moves once the waiter has taken its deadline.
+  EXPECT_TRUE(testutil::WaitForTimedWaiters(1));
   EXPECT_EQ(waiter.wait_for(kSettle), std::future_status::timeout);
   sys::Clock::Advance(9999);
   EXPECT_EQ(waiter.wait_for(kSettle), std::future_status::timeout);
@@ -76,7 +74,8 @@ TEST_F(EventTest, AutoResetLetsOneOfTwoWaitersThrough) {
   std::atomic<int> through{0};
   auto wait = [&] { if (ev.Wait(5000)) ++through; };
   std::thread a(wait), b(wait);
-  std::this_thread::sleep_for(kSettle);
+  // Both wait with their deadlines taken, so the Advance below times the other one out.
+  EXPECT_TRUE(testutil::WaitForTimedWaiters(2));
   ev.Set();
   for (int i = 0; i < 5000 && through.load() == 0; ++i) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(kSettle);  // time for a second (wrong) release to show

@@ -20,6 +20,7 @@
 #include "platform/sys/thread.h"
 #include "platform/sys/wait_pump.h"
 #include "temp_dir.h"
+#include "timed_waiters.h"
 
 namespace {
 
@@ -36,12 +37,9 @@ TEST_F(ThreadTest, JoinWithTimeOutWaitsOnTheProgramClock) {
   sys::Thread t;
   ASSERT_TRUE(t.Start([&] { release.Wait(); }));
   EXPECT_TRUE(t.IsRunning());
-  std::atomic<bool> started{false};
-  auto join = std::async(std::launch::async, [&] {
-    started = true;
-    return t.Join(5000);
-  });
-  while (!started) std::this_thread::yield();
+  auto join = std::async(std::launch::async, [&] { return t.Join(5000); });
+  // Time moves once the join has taken its deadline.
+  EXPECT_TRUE(testutil::WaitForTimedWaiters(1));
   EXPECT_EQ(join.wait_for(30ms), std::future_status::timeout);
   sys::Clock::Advance(5000);
   if (join.wait_for(5s) != std::future_status::ready) {
