@@ -6,3 +6,8 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libdbus-1.so\n";
 }
+
+// The table of suppressions used, which LeakSanitizer prints at every exit that matched one, is
+// left out: a program run by the build (the skin drawer) printed it into the build's log. A leak
+// not suppressed is reported in full as before; LSAN_OPTIONS=print_suppressions=1 shows the table.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -188,7 +188,7 @@ void CBakRecover::Backup() {
   const auto inBackupFolder = [target, programFolder](const std::string& path) {
     return InBackupFolder(path, target, programFolder);
   };
-  BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText(true)};
+  BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText(true), {}};
   limits.quietFor = [inBackupFolder](const std::string& path) { return BackupQuietText(inBackupFolder(path)); };
   bool givenUp = false;
   std::string silentPath;
