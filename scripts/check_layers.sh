@@ -15,12 +15,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # One awk reads every file (a shell and a sed forked for every file and include took minutes on a
-# busy machine); files in the order git lists them, includes in the order they stand.
+# busy machine); files in name order, includes in the order they stand. The files are the tree's
+# own, found on disk (a tree exported without .git is checked too, and so are files not yet added
+# to git); only the floors' folders are read, and a build folder inside one is passed over.
 floors='platform=0 algorithm=0 resources=0 core=1 controls=2 analyzer=3 printing=3 measurement=4 lis=5
         history=6 calibration=6 qc=6 settings=6 service=6 app=7 tools=7'
-# A file listed but removed from the work tree is passed over, as before.
-found=$(git ls-files -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp' |
-  while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
+folders=()
+for pair in $floors; do [ -d "${pair%%=*}" ] && folders+=("${pair%%=*}"); done
+found=$(find "${folders[@]}" -type d -name 'build*' -prune -o -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.cpp' \) -print0 |
+  sort -z |
   xargs -0 -r awk -v floors="$floors" '
     BEGIN {
       n = split(floors, pairs, /[[:space:]]+/)
