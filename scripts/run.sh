@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds Quorvex and starts it with the board simulator standing in for
-# the analyzer and the thermal-printer simulator for the printer. Without a display it runs
-# under Xvfb (watch it with a VNC viewer or take screenshots with `xwd -root`).
+# the analyzer, the thermal-printer simulator for the printer and the LIS simulator for the
+# laboratory's system. Without a display it runs under Xvfb on a free display (watch it with a VNC
+# viewer, or have the program take its own picture: `bash scripts/run.sh --screenshot shot.png
+# --after 20`). Arguments are passed to the program (see docs/running.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -32,13 +34,21 @@ start_sim() {  # start_sim <program> <env var> [flags]: runs a simulator and exp
 # (see `build/bin/boardsim --help`); `pkill -USR1 boardsim` presses the count key once.
 # shellcheck disable=SC2086
 start_sim "$bin/boardsim" QUORVEX_COM4 ${QUORVEX_BOARDSIM_ARGS:-}
+[ -n "${QUORVEX_COM4:-}" ] && echo "run: to count a sample, press the count key: kill -USR1 ${pids[-1]}"
 start_sim "$bin/printersim" QUORVEX_COM3
 # The LIS simulator: Quorvex's network link is pointed at it (Setting.ini of the program folder,
 # sending after each count switched on) and it takes the serial text records on a pty (COM1).
 # Every message it receives goes to $work/lissim.log; QUORVEX_LISSIM_ARGS passes more flags,
 # e.g. "--ack AE --condition 101" or "--delay 3000" (see `build/bin/lissim --help`).
+# It listens on 127.0.0.1:5100 (QUORVEX_LIS_PORT chooses another); when something else holds that
+# port, run.sh says so and lets the simulator take a free one.
+lis_port="${QUORVEX_LIS_PORT:-5100}"
+if (exec 3<>"/dev/tcp/127.0.0.1/$lis_port") 2>/dev/null; then
+  echo "run: 127.0.0.1:$lis_port is taken by another program; the LIS simulator takes a free port"
+  lis_port=0
+fi
 # shellcheck disable=SC2086
-start_sim "$bin/lissim" QUORVEX_COM1 --serial --log "$work/lissim.log" --serial-log "$work/lissim-serial.log" \
+start_sim "$bin/lissim" QUORVEX_COM1 --port "$lis_port" --serial --log "$work/lissim.log" --serial-log "$work/lissim-serial.log" \
   --configure "$bin" ${QUORVEX_LISSIM_ARGS:-}
 
 if [ ! -x "$bin/Quorvex" ]; then
@@ -47,11 +57,24 @@ if [ ! -x "$bin/Quorvex" ]; then
   exit 0
 fi
 
+listening=$(grep -m1 -o 'listening on [0-9.:]*' "$work/lissim.out" 2>/dev/null || true)
+[ -n "$listening" ] && echo "run: lissim $listening"
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  Xvfb :77 -screen 0 800x600x24 >/dev/null 2>&1 &
+  # Xvfb picks a display no other X server uses and writes its number to the file.
+  display_file="$work/xvfb.display"
+  : >"$display_file"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" >"$work/xvfb.out" 2>&1 &
   pids+=($!)
-  export DISPLAY=:77
-  sleep 1
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "run: Xvfb did not start (its output is in $work/xvfb.out)" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$display_file")"
   echo "run: no display found, running under Xvfb on $DISPLAY"
 fi
 "$bin/Quorvex" "$@"

@@ -2,6 +2,7 @@
 # Installs every Debian package Quorvex needs to build, run and test. Safe to run again.
 set -euo pipefail
 
+# What each group is for is printed before anything is installed.
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -15,14 +16,39 @@ packages=(
   # without it a sanitizer's report shows module offsets instead of file and line.
   llvm-14
 )
+purposes=(
+  "the compilers and build tools (GCC, Clang with its sanitizer runtimes and symbolizer, CMake, Ninja)"
+  "GoogleTest and Google Benchmark"
+  "SDL, Cairo, Pango, fontconfig, SQLite and CUPS, which the program is built on"
+  "fonts for the five languages (Liberation, WenQuanYi Micro Hei, DejaVu)"
+  "Xvfb, xdotool, matchbox-keyboard and poppler-utils, for running in a window and the tests"
+)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# Prints apt's progress (read from its status lines on fd 3) as one line at every tenth of each
+# phase, so a first install that takes a quarter of an hour shows it is moving.
+progress() {
+  awk -F: '
+    $1 == "dlstatus" || $1 == "pmstatus" {
+      phase = $1 == "dlstatus" ? "downloading" : "installing"
+      step = int($3 / 10)
+      if (phase != last || step > shown) {
+        printf "setup: %s %3d%%  %s\n", phase, step * 10, $4
+        fflush()
+        last = phase; shown = step
+      }
+    }'
+}
+
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: ${#missing[@]} Debian packages to install (with what they need), for:"
+  printf 'setup:   %s\n' "${purposes[@]}"
+  echo "setup: the packages: ${missing[*]}"
+  echo "setup: on a fresh machine this takes minutes (a quarter of an hour on a slow line); progress follows"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
@@ -34,13 +60,15 @@ if ((${#missing[@]})); then
       if ! grep -qiE 'could not get lock|unable to lock|is another process using it' "$err"; then
         cat "$err" >&2; rm -f "$err"; return 1
       fi
-      echo "setup: waiting for another package manager to finish"
+      echo "setup: waiting for another package manager to finish" >&2
       sleep 5
     done
     cat "$err" >&2; rm -f "$err"; return 1
   }
+  echo "setup: reading the package lists (apt-get update)"
   apt_locked update -qq
-  apt_locked install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_locked install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${missing[@]}" 3>&1 >/dev/null | progress
+  echo "setup: installed"
 fi
 if ! /usr/bin/llvm-symbolizer-14 --version >/dev/null 2>&1; then
   echo "setup: /usr/bin/llvm-symbolizer-14 does not run: sanitizer reports would name no file and line" >&2
