@@ -25,6 +25,8 @@ for var in ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH; do
   [ -n "${!var:-}" ] || export "$var=/usr/bin/llvm-symbolizer-14"
 done
 stage layers bash scripts/check_layers.sh
+# Every relative link of the README and docs/ leads to a file and heading that are there.
+stage docs bash scripts/check_docs.sh
 asan_dir="${build_dir}-asan"
 # -O1 is the sanitizers' usual level: much quicker to build, still quick to run. Each test suite
 # runs in one process: a sanitized program's start and exit cost most of a second. Clang (which
