@@ -29,7 +29,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-# Prints apt's progress (read from its status lines on fd 3) as one line at every tenth of each
+# Prints apt's progress (read from its status lines) as one line at every tenth of each
 # phase, so a first install that takes a quarter of an hour shows it is moving.
 progress() {
   awk -F: '
@@ -67,7 +67,9 @@ if ((${#missing[@]})); then
   }
   echo "setup: reading the package lists (apt-get update)"
   apt_locked update -qq
-  apt_locked install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${missing[@]}" 3>&1 >/dev/null | progress
+  # The status lines come on apt's standard output (sudo passes no other descriptor on); the
+  # filter keeps only them.
+  apt_locked install -y -qq --no-install-recommends -o APT::Status-Fd=1 "${missing[@]}" | progress
   echo "setup: installed"
 fi
 if ! /usr/bin/llvm-symbolizer-14 --version >/dev/null 2>&1; then
