@@ -6,6 +6,8 @@
 # --after 20`). Arguments are passed to the program (see docs/running.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/xvfb_display.sh
+source scripts/xvfb_display.sh
 bash scripts/setup.sh
 # A part of the tree that does not build yet must not keep the program from starting.
 bash scripts/build.sh || cmake --build "${QUORVEX_BUILD_DIR:-build}" --target Quorvex boardsim printersim lissim
@@ -61,20 +63,7 @@ listening=$(grep -m1 -o 'listening on [0-9.:]*' "$work/lissim.out" 2>/dev/null |
 [ -n "$listening" ] && echo "run: lissim $listening"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # Xvfb picks a display no other X server uses and writes its number to the file.
-  display_file="$work/xvfb.display"
-  : >"$display_file"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$display_file" >"$work/xvfb.out" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-  done
-  if [ ! -s "$display_file" ]; then
-    echo "run: Xvfb did not start (its output is in $work/xvfb.out)" >&2
-    exit 1
-  fi
-  export DISPLAY=":$(head -n1 "$display_file")"
+  start_xvfb "$work" || exit 1
   echo "run: no display found, running under Xvfb on $DISPLAY"
 fi
 "$bin/Quorvex" "$@"

@@ -14,6 +14,8 @@
 #                               compiled here, with the compiler scripts/build.sh uses)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/xvfb_display.sh
+source scripts/xvfb_display.sh
 build="${QUORVEX_TSAN_BUILD_DIR:-build-tsan}"
 count=${QUORVEX_TSAN_COUNT_SECONDS:-40}
 endings=${QUORVEX_TSAN_ENDINGS:-seconds sigterm exit}
@@ -84,11 +86,7 @@ for ending in $endings; do
       echo "tsan: exit: skipped (Xvfb and xdotool are needed)"
       continue
     fi
-    Xvfb :79 -screen 0 800x600x24 >/dev/null 2>&1 &
-    xvfb=$!
-    pids+=($xvfb)
-    export DISPLAY=:79
-    sleep 1
+    start_xvfb "$work" || { fail=1; continue; }
     display_args=(--sdl)
   fi
   start_sim "$bin/boardsim" QUORVEX_COM4 "$ending" --quiet --key-every 8 --count-delay 300
@@ -113,7 +111,7 @@ for ending in $endings; do
       xdotool search --name Quorvex key alt+x >/dev/null 2>&1 || true
       # From the main menu the program ends by --seconds.
       wait_end "$qpid" 90 || { echo "tsan: exit: the program did not end"; fail=1; }
-      kill "$xvfb" 2>/dev/null || true
+      kill "$xvfb_pid" 2>/dev/null || true
       unset DISPLAY ;;
     *) echo "tsan: unknown ending $ending"; fail=1 ;;
   esac

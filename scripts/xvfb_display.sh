@@ -1,0 +1,21 @@
+# Sourced by run.sh and tsan.sh. start_xvfb WORKDIR starts Xvfb (800x600) on a display no other X
+# server uses (Xvfb picks it and writes its number to a file: -displayfd), adds its process to the
+# caller's `pids`, sets `xvfb_pid` and exports DISPLAY. When Xvfb does not come up it says so and
+# returns false.
+start_xvfb() {
+  local work=$1
+  local file="$work/xvfb.display"
+  : >"$file"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$file" >"$work/xvfb.out" 2>&1 &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  for _ in $(seq 100); do
+    [ -s "$file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$file" ]; then
+    echo "Xvfb did not start (its output is in $work/xvfb.out)" >&2
+    return 1
+  fi
+  export DISPLAY=":$(head -n1 "$file")"
+}
