@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -60,8 +61,11 @@ struct Keyboard {
   std::vector<draw::Rect> controls;                    // its lists, fields and the like, kept free after them
   std::vector<draw::Rect> watched;                     // its readings and outputs' states, kept free before the buttons
   std::vector<draw::Rect> captions;                    // the field's row caption and column head, kept free after it
+  std::vector<draw::Rect> labels;                      // its text labels: the naming line keeps clear of them
   std::string which;                                   // their texts: which parameter the field takes
-  draw::Rect covering;                                 // the keyboard, where it covers them all the same
+  ui::WindowHandle named = 0;                          // the field the captions and `which` are of
+  draw::Rect placed;                                   // where the keyboard was put (empty: nowhere yet)
+  draw::Rect covering;                                 // the keyboard, where it covers the captions all the same
   unsigned waiting = 0;                                // the current wait for a new window
   ui::WindowHandle watch = 0;                          // the watch on the screen that called it up
 };
@@ -117,6 +121,7 @@ constexpr uint32_t kWhichMessage = ui::WM_USER + 1516;
 // Notes where the keyboard lies and whether it covers what says which parameter the field takes
 // (called with the lock held); the watch shows that on a line of its own when it does.
 void NoteCovering(Keyboard& k, const draw::Rect& keyboard) {
+  k.placed = keyboard;
   bool covers = false;
   for (const draw::Rect& c : k.captions) covers = covers || !keyboard.Intersect(c).IsEmpty();
   k.covering = covers ? keyboard : draw::Rect();
@@ -148,6 +153,9 @@ void WaitAndPlace(std::vector<std::string> titles, unsigned wait) {
   }
 }
 
+bool IsTypedField(const ui::Window* c);
+std::vector<draw::Rect> FieldCaptions(ui::Window* field, std::string* which);
+
 // A hidden child of the screen that called the keyboard up: when the screen ends, so does the
 // watch, and the keyboard is taken away. So it is when another window of the program comes up
 // over the screen (a message box, a dialog of its own): the keyboard was placed clear of the
@@ -169,6 +177,7 @@ class ScreenWatch : public ui::Window {
   void OnTimer(uintptr_t id) override {
     if (id != kLookTimer) return;
     const ui::Window* active = ui::Window::GetActiveWindow();
+    if (active == GetParent()) FollowFocus();
     if (!active || active == GetParent()) return;
     Keyboard& k = State();
     bool wanted = false;
@@ -188,12 +197,37 @@ class ScreenWatch : public ui::Window {
  private:
   // Where no place kept the field's caption and column head free, a line beside the field, clear
   // of the keyboard, reads them ("RBC  Low"), so the operator still sees which parameter is typed.
+  // The focus moved on with the keyboard up (the operator tapped another field): the captions
+  // and the line are those of the field the keys now go to, and the line goes where the focus is
+  // on no field. Looked at on the watch's tick, as the active window is.
+  void FollowFocus() {
+    ui::Window* focus = ui::Window::GetFocus();
+    // The keyboard button holds the focus only for its own tap, which hands it back to the field.
+    if (!focus || focus->GetDlgCtrlID() == kKeyboardButtonId) return;
+    Keyboard& k = State();
+    {
+      std::lock_guard<std::mutex> held(k.lock);
+      if (!k.wanted || k.watch != Handle() || focus->Handle() == k.named) return;
+    }
+    const bool typed = IsTypedField(focus);
+    std::string which;
+    std::vector<draw::Rect> captions;
+    if (typed) captions = FieldCaptions(focus, &which);
+    std::lock_guard<std::mutex> held(k.lock);
+    if (!k.wanted || k.watch != Handle()) return;
+    k.named = focus->Handle();
+    k.field = typed ? focus->GetWindowRect() : draw::Rect();
+    k.captions = std::move(captions);
+    k.which = std::move(which);
+    if (!k.placed.IsEmpty()) NoteCovering(k, k.placed);
+  }
+
   void ShowWhich() {
     Keyboard& k = State();
     std::string which;
     draw::Rect keyboard, field;
     draw::Size display;
-    std::vector<draw::Rect> watched, buttons, controls;
+    std::vector<draw::Rect> watched, kept;
     {
       std::lock_guard<std::mutex> held(k.lock);
       if (k.wanted && k.watch == Handle()) {
@@ -202,20 +236,23 @@ class ScreenWatch : public ui::Window {
         field = k.field;
         display = k.display;
         watched = k.watched;
-        buttons = k.buttons;
-        controls = k.controls;
+        kept = k.buttons;
+        kept.insert(kept.end(), k.controls.begin(), k.controls.end());
+        kept.insert(kept.end(), k.labels.begin(), k.labels.end());
       }
     }
     if (which.empty() || keyboard.IsEmpty() || field.IsEmpty()) {
       which_.reset();
       return;
     }
-    const draw::Rect place = WhichLinePlace(which, keyboard, field, display, watched, buttons, controls);
+    const draw::Rect place = WhichLinePlace(which, keyboard, field, display, watched, kept);
     if (!which_) {
       which_ = std::make_unique<ui::Static>();
-      // Over the screen, taking no activation and no presses' meaning: a label, not a window to tap.
+      // Over the screen, taking no activation and no presses: a read-out, not a window to tap; a
+      // press on it reaches what lies under it.
       if (!which_->Create("Static", which, ui::WS_POPUP | ui::WS_BORDER | ui::SS_CENTER | ui::SS_CENTERIMAGE, place,
-                          GetTopLevel(), 0, uint32_t{ui::WS_EX_TOPMOST} | ui::WS_EX_NOACTIVATE)) {
+                          GetTopLevel(), 0,
+                          uint32_t{ui::WS_EX_TOPMOST} | ui::WS_EX_NOACTIVATE | ui::WS_EX_TRANSPARENT)) {
         which_.reset();
         return;
       }
@@ -227,47 +264,15 @@ class ScreenWatch : public ui::Window {
     which_->ShowWindow(ui::SW_SHOWNA);
   }
 
-  // Where the line goes: as wide as its text needs (at most the display), wholly on the display
-  // and clear of the keyboard and the field; beside the field where it can be, else next to the
-  // keyboard; of those, the place that hides the least of what the operator watches, then of the
-  // buttons, then of the other controls. A long head beside a field near the display's edge (the
-  // debug page's test count) no longer puts the line off the display or under the keyboard.
+  // The line's room: as wide as its text needs (at most the display), as high as the field.
   draw::Rect WhichLinePlace(const std::string& which, const draw::Rect& keyboard, const draw::Rect& field,
                             draw::Size display, const std::vector<draw::Rect>& watched,
-                            const std::vector<draw::Rect>& buttons, const std::vector<draw::Rect>& controls) {
+                            const std::vector<draw::Rect>& kept) {
     draw::DC dc;
     dc.SelectFont(*GetTopLevel()->GetFont());
     const draw::Size text = dc.GetTextExtent(which);
-    const int h = std::min(display.cy, std::max(field.Height() + 4, text.cy + 6));
-    const int w = std::min(display.cx, std::max(field.Width(), text.cx + 12));
-    const auto fit = [&](int x, int y) {
-      return draw::Rect::FromSize(std::clamp(x, 0, std::max(0, display.cx - w)), std::clamp(y, 0, std::max(0, display.cy - h)),
-                                  w, h);
-    };
-    const std::vector<draw::Rect> tries{
-        fit(field.left, field.top - h),     fit(field.left, field.bottom),    fit(field.right - w, field.top - h),
-        fit(field.right - w, field.bottom), fit(field.right, field.top),      fit(field.left - w, field.top),
-        fit(field.left, keyboard.top - h),  fit(field.left, keyboard.bottom), fit(field.right - w, keyboard.top - h),
-        fit(field.right - w, keyboard.bottom)};
-    using Cost = std::array<long, 5>;
-    const auto cost = [&](const draw::Rect& r) {
-      Cost c{Overlap(r, keyboard) + Overlap(r, field), 0, 0, 0, 0};
-      for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
-      for (const draw::Rect& b : buttons) c[2] += Overlap(r, b) > 0 ? 1 : 0;
-      for (const draw::Rect& o : controls) {
-        c[3] += Overlap(r, o) > 0 ? 1 : 0;
-        c[4] += Overlap(r, o);
-      }
-      return c;
-    };
-    draw::Rect best = tries.front();
-    Cost least = cost(best);
-    for (const draw::Rect& t : tries)
-      if (const Cost c = cost(t); c < least) {
-        least = c;
-        best = t;
-      }
-    return best;
+    const draw::Size line(std::max(field.Width(), text.cx + 12), std::max(field.Height() + 4, text.cy + 6));
+    return OnScreenKeyboardLinePlace(display, line, keyboard, field, watched, kept);
   }
   std::unique_ptr<ui::Static> which_;
 };
@@ -343,13 +348,16 @@ draw::Rect TappedPart(ui::Window* c) {
   return draw::Rect(whole.left, whole.top, whole.right, std::min(whole.bottom, rows.bottom));
 }
 
+bool IsTextLabel(ui::Window* w);
+
 // Where the controls of `screen` lie that the operator may tap while the keyboard is up, at any
 // depth, shown and working: into `buttons` every button but the group frames (push buttons, the
 // keyboard button, radios and check boxes, owner-drawn or not), into `controls` the other
 // tappable controls (of lists and tables the rows they show), into `watched` what its pages tell
-// the operator watches (WM_WATCHED_PARTS).
+// the operator watches (WM_WATCHED_PARTS), into `labels` the text it shows on labels (read, not
+// tapped: the keyboard may cover them, the line that names the typed parameter not).
 void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vector<draw::Rect>* controls,
-                 std::vector<draw::Rect>* watched) {
+                 std::vector<draw::Rect>* watched, std::vector<draw::Rect>* labels) {
   std::vector<ui::Window*> parents{screen};
   for (size_t i = 0; i < parents.size(); ++i) {
     if (dynamic_cast<ui::Dialog*>(parents[i]))
@@ -357,6 +365,7 @@ void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vect
     for (ui::Window* c : parents[i]->Children()) {
       if (!c->IsWindowVisible()) continue;
       parents.push_back(c);
+      if (IsTextLabel(c)) labels->push_back(c->GetWindowRect());
       if (!c->IsWindowEnabled()) continue;
       if (auto* b = dynamic_cast<ui::Button*>(c)) {
         if (b->Kind() != ui::BS_GROUPBOX) buttons->push_back(c->GetWindowRect());
@@ -365,6 +374,12 @@ void TappablesOf(ui::Window* screen, std::vector<draw::Rect>* buttons, std::vect
       }
     }
   }
+}
+
+// A field the keys typed on the keyboard go into.
+bool IsTypedField(const ui::Window* c) {
+  return dynamic_cast<const ui::Edit*>(c) || dynamic_cast<const ui::ComboBox*>(c) ||
+         dynamic_cast<const ui::IpAddress*>(c) || dynamic_cast<const ui::DateTimePicker*>(c);
 }
 
 // A static that shows words or numbers (not a picture, a frame, an owner-drawn face or a sign
@@ -490,6 +505,71 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
   return best;
 }
 
+draw::Rect OnScreenKeyboardLinePlace(draw::Size display, draw::Size line, const draw::Rect& keyboard,
+                                     const draw::Rect& field, const std::vector<draw::Rect>& watched,
+                                     const std::vector<draw::Rect>& kept) {
+  const int w = std::min(display.cx, line.cx), h = std::min(display.cy, line.cy);
+  const int lastX = std::max(0, display.cx - w), lastY = std::max(0, display.cy - h);
+  std::vector<draw::Point> places;
+  const auto add = [&](int x, int y) { places.emplace_back(std::clamp(x, 0, lastX), std::clamp(y, 0, lastY)); };
+  // Beside the field first (above, below, to its right and left), then next to the keyboard.
+  add(field.left, field.top - h);
+  add(field.left, field.bottom);
+  add(field.right - w, field.top - h);
+  add(field.right - w, field.bottom);
+  add(field.right, field.top);
+  add(field.left - w, field.top);
+  add(field.left, keyboard.top - h);
+  add(field.left, keyboard.bottom);
+  // Then every place against the edges of what is kept free: a free place slid left until it
+  // meets the display's edge or one of them, then up alike, is one of these.
+  std::vector<int> xs{0, lastX}, ys{0, lastY};
+  const auto edges = [&](const draw::Rect& r) {
+    if (r.IsEmpty()) return;
+    for (int x : {r.right, r.left - w})
+      if (x >= 0 && x <= lastX) xs.push_back(x);
+    for (int y : {r.bottom, r.top - h})
+      if (y >= 0 && y <= lastY) ys.push_back(y);
+  };
+  edges(keyboard);
+  edges(field);
+  for (const draw::Rect& r : watched) edges(r);
+  for (const draw::Rect& r : kept) edges(r);
+  for (std::vector<int>* v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  for (int y : ys)
+    for (int x : xs) places.emplace_back(x, y);
+  // What a place covers: the keyboard and the field, then what the operator watches, then how
+  // many of the controls and labels and how much of them; then how far it lies from the field,
+  // by its edge and then by its middle.
+  using Cost = std::array<long, 6>;
+  const auto cost = [&](draw::Point at) {
+    const draw::Rect r = draw::Rect::FromSize(at.x, at.y, w, h);
+    Cost c{Overlap(r, keyboard) + Overlap(r, field), 0, 0, 0, 0, 0};
+    for (const draw::Rect& v : watched) c[1] += Overlap(r, v);
+    for (const draw::Rect& o : kept) {
+      const long area = Overlap(r, o);
+      c[2] += area > 0 ? 1 : 0;
+      c[3] += area;
+    }
+    c[4] = std::max({0, field.left - r.right, r.left - field.right}) +
+           std::max({0, field.top - r.bottom, r.top - field.bottom});
+    const draw::Point mid = r.Center(), fieldMid = field.Center();
+    c[5] = std::abs(mid.x - fieldMid.x) + std::abs(mid.y - fieldMid.y);
+    return c;
+  };
+  draw::Point best = places.front();
+  Cost least = cost(best);
+  for (const draw::Point& at : places)
+    if (const Cost c = cost(at); c < least) {
+      least = c;
+      best = at;
+    }
+  return draw::Rect::FromSize(best.x, best.y, w, h);
+}
+
 void SetOnScreenKeyboardWindows(const OnScreenKeyboardWindows* windows) {
   Keyboard& k = State();
   std::lock_guard<std::mutex> held(k.lock);
@@ -502,8 +582,8 @@ int ShowOnScreenKeyboard() {
   ui::Window* field = GiveFocusBack();
   const draw::Rect fieldRect = field ? field->GetWindowRect() : draw::Rect();
   ui::Window* screen = field ? field->GetTopLevel() : ui::Window::GetActiveWindow();
-  std::vector<draw::Rect> buttons, controls, watched;
-  if (screen) TappablesOf(screen, &buttons, &controls, &watched);
+  std::vector<draw::Rect> buttons, controls, watched, labels;
+  if (screen) TappablesOf(screen, &buttons, &controls, &watched, &labels);
   std::string which;
   const std::vector<draw::Rect> captions = FieldCaptions(field, &which);
   const std::vector<std::string> titles = Titles();
@@ -531,7 +611,10 @@ int ShowOnScreenKeyboard() {
   k.controls = controls;
   k.watched = watched;
   k.captions = captions;
+  k.labels = labels;
   k.which = which;
+  k.named = field ? field->Handle() : 0;
+  k.placed = {};
   k.covering = {};
   WatchScreen(k, screen);
   for (const std::string& t : titles) {

@@ -50,6 +50,15 @@ draw::Point OnScreenKeyboardPlace(draw::Size display, draw::Size keyboard, const
                                   const std::vector<draw::Rect>& watched = {},
                                   const std::vector<draw::Rect>& captions = {});
 
+// Where the line that names the typed parameter (shown where the keyboard covers the field's
+// captions) goes: a `line`-sized room wholly on the display, clear of the `keyboard` and the
+// `field`, then of what the operator `watched`, then of every control the operator may tap or
+// read (`kept`: the screen's buttons, fields, lists and text labels), counted and then by area;
+// of equal places, the one nearest the field (beside it where it can be).
+draw::Rect OnScreenKeyboardLinePlace(draw::Size display, draw::Size line, const draw::Rect& keyboard,
+                                     const draw::Rect& field, const std::vector<draw::Rect>& watched,
+                                     const std::vector<draw::Rect>& kept);
+
 // Takes the keyboard off the display when it is shown (its program goes on running, for the
 // next tap).
 void HideOnScreenKeyboard();

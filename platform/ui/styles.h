@@ -27,7 +27,7 @@ inline constexpr uint32_t WS_POPUP = 0x80000000u;
 // Extended styles.
 inline constexpr uint32_t WS_EX_DLGMODALFRAME = 0x00000001u;
 inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
-inline constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020u;
+inline constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020u;  // a top-level window presses pass through (a read-out over the screen)
 inline constexpr uint32_t WS_EX_CLIENTEDGE = 0x00000200u;
 inline constexpr uint32_t WS_EX_STATICEDGE = 0x00020000u;
 inline constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000u;  // clicks do not activate it (drop-down lists, keyboards)

@@ -109,7 +109,8 @@ bool TopLevelUsable(Window* w) { return w && w->IsWindow() && w->IsWindowVisible
 Window* TopLevelAt(Point p) {
   auto& tl = Ctx().topLevels;
   for (auto it = tl.rbegin(); it != tl.rend(); ++it) {
-    if (TopLevelUsable(*it) && (*it)->GetWindowRect().Contains(p)) return *it;
+    if (TopLevelUsable(*it) && !((*it)->GetExStyle() & WS_EX_TRANSPARENT) && (*it)->GetWindowRect().Contains(p))
+      return *it;
   }
   return nullptr;
 }

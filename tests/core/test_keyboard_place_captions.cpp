@@ -94,9 +94,11 @@ constexpr int kField = 100;
 // (397 wide) covers the field wherever it lies across y 400..420, and the head wherever it lies
 // above; it covers the head (rows 296..396 at the least), and the screen says which parameter
 // is typed on a line of its own.
+// With `secondRow`, a row "HGB" under it (y 430..450) with a field of its own at x 300..340.
+constexpr int kSecondField = 101;
 class UnavoidableCaptions : public ui::Dialog {
  public:
-  UnavoidableCaptions() : ui::Dialog(Template()) {}
+  explicit UnavoidableCaptions(bool secondRow = false) : ui::Dialog(Template(secondRow)) {}
 
  protected:
   bool OnCommand(int id, int code, ui::Window* control) override {
@@ -108,7 +110,7 @@ class UnavoidableCaptions : public ui::Dialog {
   }
 
  private:
-  static ui::DialogTemplate Template() {
+  static ui::DialogTemplate Template(bool secondRow) {
     ui::DialogTemplate t;
     t.cx = 320;
     t.cy = 240;
@@ -117,6 +119,10 @@ class UnavoidableCaptions : public ui::Dialog {
     t.Add(ui::kClassStatic, 11, "RBC", 0, 200, 145, 10, ui::WS_VISIBLE | ui::SS_LEFT);
     t.Add(ui::kClassEdit, kField, "", 150, 200, 20, 10, ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP);
     t.Add(ui::kClassButton, kKeyboardButtonId, "KBD", 290, 225, 25, 12, ui::WS_VISIBLE | ui::BS_PUSHBUTTON);
+    if (secondRow) {
+      t.Add(ui::kClassStatic, 12, "HGB", 0, 215, 145, 10, ui::WS_VISIBLE | ui::SS_LEFT);
+      t.Add(ui::kClassEdit, kSecondField, "", 150, 215, 20, 10, ui::WS_VISIBLE | ui::WS_BORDER | ui::WS_TABSTOP);
+    }
     return t;
   }
 };
@@ -168,6 +174,104 @@ TEST(OnScreenKeyboardPlaceCaptions, WhereNoPlaceKeepsThemFreeTheScreenSaysWhichP
   SetForeignWindowRaiser(nullptr);
   g_captionsKeyboard = nullptr;
   ui::TestDriver::Stop();
+}
+
+// The line follows the focus: the operator taps the second row's field with the keyboard up,
+// and the line names that field, not the first; wherever it stands it covers no control nor label
+// of the screen (the fields, their captions, the keyboard button) and none of the keyboard.
+TEST(OnScreenKeyboardPlaceCaptions, TheLineNamesTheFieldNowTypedIntoAndCoversNothingOfTheScreen) {
+  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
+  CaptionsKeyboard keyboard;
+  g_captionsKeyboard = &keyboard;
+  SetOnScreenKeyboardWindows(&kCaptionsKeyboardWindows);
+  SetForeignWindowRaiser(&KbRaise);
+  {
+    ui::TestDriver d;
+    UnavoidableCaptions screen(true);
+    struct Seen {
+      bool first = false, second = false;
+      std::vector<std::string> covered;
+    } afterKey, afterSecond;
+    draw::Rect kb;
+    const auto look = [&](Seen& seen) {
+      ui::RunOnUiThread([&] {
+        ui::Window* first = LineReading("RBC  Low");
+        ui::Window* second = LineReading("HGB  Low");
+        seen.first = first != nullptr;
+        seen.second = second != nullptr;
+        ui::Window* line = second ? second : first;
+        if (!line) return;
+        const draw::Rect at = line->GetWindowRect();
+        for (ui::Window* c : screen.Children())
+          if (!at.Intersect(c->GetWindowRect()).IsEmpty() && c->GetWindowText() != "Low")
+            seen.covered.push_back(c->GetWindowText().empty() ? "a field" : c->GetWindowText());
+        std::lock_guard<std::mutex> held(keyboard.lock);
+        if (!at.Intersect(keyboard.rect).IsEmpty()) seen.covered.push_back("the keyboard");
+      });
+    };
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(s.Press(kField));
+      ASSERT_TRUE(s.Press(kKeyboardButtonId));
+      look(afterKey);
+      ASSERT_TRUE(s.Press(kSecondField));
+      s.Advance(250);  // the screen's watch looks at the focus on its tick
+      look(afterSecond);
+      {
+        std::lock_guard<std::mutex> held(keyboard.lock);
+        kb = keyboard.rect;
+      }
+      s.Press(kKeyboardButtonId);
+      s.Key(ui::VK_ESCAPE);
+    }));
+    // The keyboard lies above the first field, over the head "Low" (it covers "Low" for both).
+    EXPECT_EQ(kb.top, 296);
+    EXPECT_TRUE(afterKey.first);
+    EXPECT_FALSE(afterKey.second);
+    EXPECT_TRUE(afterKey.covered.empty()) << afterKey.covered.front();
+    EXPECT_FALSE(afterSecond.first) << "the line still names the first field";
+    EXPECT_TRUE(afterSecond.second);
+    EXPECT_TRUE(afterSecond.covered.empty()) << afterSecond.covered.front();
+  }
+  SetOnScreenKeyboardWindows(nullptr);
+  SetForeignWindowRaiser(nullptr);
+  g_captionsKeyboard = nullptr;
+  ui::TestDriver::Stop();
+}
+
+// Where the line goes, worked by hand on a 640 x 480 display, a 60 x 20 line, the keyboard over
+// x 100..500, y 210..310 and the field at x 300..340, y 320..340.
+TEST(OnScreenKeyboardPlaceCaptions, TheLineTakesAFreePlaceNearTheFieldElseCoversTheFewest) {
+  const draw::Size display(640, 480), line(60, 20);
+  const draw::Rect keyboard(100, 210, 500, 310), field(300, 320, 340, 340);
+  struct Case {
+    const char* what;
+    std::vector<draw::Rect> kept;
+    draw::Rect expected;
+  } cases[] = {
+      // Above the field is the keyboard's; under it is free.
+      {"nothing kept", {}, draw::Rect(300, 340, 360, 360)},
+      // A label under the field, a button to its right: its left is free (x 240..300).
+      {"a label under, a button right",
+       {draw::Rect(280, 340, 380, 360), draw::Rect(340, 320, 400, 340)},
+       draw::Rect(240, 320, 300, 340)},
+      // A band of fields across the display under the field and the row itself filled left and
+      // right: the nearest free places lie under the band (y 360..380); of them one whose middle
+      // is nearest the field's (x 280..340 and 300..360 are as near: the first, from the left).
+      {"rows all round",
+       {draw::Rect(0, 340, 640, 360), draw::Rect(0, 320, 300, 340), draw::Rect(340, 320, 640, 340)},
+       draw::Rect(280, 360, 340, 380)},
+      // Everything but the keyboard's room and the field filled: a place wholly on one control
+      // beside the field (under it, whose middle is nearest) rather than one across two.
+      {"no free place",
+       {draw::Rect(0, 0, 640, 210), draw::Rect(0, 310, 640, 320), draw::Rect(0, 320, 300, 340),
+        draw::Rect(340, 320, 640, 340), draw::Rect(0, 340, 640, 480), draw::Rect(0, 210, 100, 310),
+        draw::Rect(500, 210, 640, 310)},
+       draw::Rect(300, 340, 360, 360)},
+  };
+  for (const Case& c : cases) {
+    const draw::Rect at = OnScreenKeyboardLinePlace(display, line, keyboard, field, {}, c.kept);
+    EXPECT_EQ(at, c.expected) << c.what << ": " << at.left << "," << at.top;
+  }
 }
 
 }  // namespace

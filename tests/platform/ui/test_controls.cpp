@@ -604,3 +604,24 @@ TEST_F(ControlsTest, AWorkerThatChangesControlsHasItDoneOnTheUiThread) {
   EXPECT_EQ(list->GetCount(), 50);
   EXPECT_EQ(list->GetText(49), "line 49");
 }
+
+TEST_F(ControlsTest, APressPassesThroughATransparentReadOutToWhatLiesUnderIt) {
+  // A read-out laid over the screen (the line naming the typed parameter) takes no press: a tap
+  // on it is the tap on the button under it. Without the style, the popup takes the press.
+  Host& h = Open({{kClassButton, 10, "Go", 10, 10, 50, 14, V | BS_PUSHBUTTON, 0}});
+  const Rect r = h.GetDlgItem(10)->GetWindowRect();
+  for (const bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent ? "transparent" : "plain");
+    Static line;
+    const uint32_t ex = uint32_t{WS_EX_TOPMOST} | WS_EX_NOACTIVATE | (transparent ? WS_EX_TRANSPARENT : 0u);
+    ASSERT_TRUE(line.Create("Static", "RBC  Low", WS_POPUP | WS_BORDER | SS_CENTER, r, &h, 0, ex));
+    line.ShowWindow(SW_SHOWNA);
+    d.Settle();
+    h.notes.clear();
+    d.ClickAt(r.Center());
+    EXPECT_EQ(h.Has(10, BN_CLICKED), transparent);
+    EXPECT_EQ(WindowFromPoint(r.Center()) == h.GetDlgItem(10), transparent);
+    line.DestroyWindow();
+    d.Settle();
+  }
+}
