@@ -16,6 +16,7 @@
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
 #include "measurement/kept_limits.h"
+#include "platform/db/connection.h"
 #include "platform/db/fault_vfs.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
@@ -111,6 +112,7 @@ class StagingFolder {
       if (g_stagingInUse.count(name)) continue;
       std::error_code ec;
       const std::string path = Join(programFolder_, name);
+      sys::NoteWatchedStep(path);
       if (fs::create_directory(path, ec)) {
         g_stagingInUse.insert(name);
         name_ = name;
@@ -184,8 +186,13 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
     if (error) *error = std::string(what) + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
     return false;
   };
-  if (sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return fail(src.db, "cannot open the source");
+  std::error_code ec;
+  const bool fromLive = fs::equivalent(from, DatabasePath(), ec);
+  // Any other source (a backup's copy, one staged for a restore) is read as a file that does not
+  // change: nothing is made or left beside it, and a read-only medium reads the same.
+  const int opened = fromLive ? sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr)
+                              : db::OpenFileAlone(from, &src.db);
+  if (opened != SQLITE_OK) return fail(src.db, "cannot open the source");
   // A file that is not a database fails here, before anything is written.
   if (sqlite3_exec(src.db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail(src.db, "the source is not a database");
@@ -197,8 +204,7 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
   // The program's connections are held off only from a copy of or into the live store: one
   // between other files (a restore reading a backup folder) never keeps a screen from the store
   // while it waits on their disk.
-  std::error_code ec;
-  const bool live = fs::equivalent(from, DatabasePath(), ec) || fs::equivalent(to, DatabasePath(), ec);
+  const bool live = fromLive || fs::equivalent(to, DatabasePath(), ec);
   std::unique_lock<sys::RecursiveTimedLock> hold(DbLock(), std::defer_lock);
   if (live && !LockStoreWrites(hold)) {
     if (error) *error = StoreNotAnsweringText();
@@ -247,6 +253,7 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
     // The folder and whatever of its path is missing (the default folder on a fresh machine has
     // no parent yet). A new folder survives a power cut once the folder holding it is flushed.
     std::vector<std::string> made;
+    sys::NoteWatchedStep(folder);
     bool ok = sys::CreateFolders(folder, nullptr, &made);
     for (const std::string& m : made) {
       const std::string parent = fs::path(m).parent_path().string();
@@ -318,7 +325,7 @@ constexpr const char* kStagedSuffix = ".restore";
 bool CountStoredResults(const std::string& path, long long* count, std::string* why) {
   Handle db;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  if (db::OpenFileAlone(path, &db.db) != SQLITE_OK ||
       sqlite3_prepare_v2(db.db, "select count(*) from Person where coalesce(WBC,'')<>''", -1, &st, nullptr) !=
           SQLITE_OK) {
     *why = path + ": cannot read the results: " + sqlite3_errmsg(db.db);
