@@ -135,6 +135,31 @@ class StagingFolder {
   std::string programFolder_, name_, path_;
 };
 
+// The backup's note in the program folder (kBackupRunningMarker), from before it writes into
+// its backup folder until it has ended there, whatever its outcome: one a start finds names a
+// backup the program's end cut off.
+class RunningNote {
+ public:
+  explicit RunningNote(const std::string& programFolder)
+      : programFolder_(programFolder), path_(Join(programFolder, kBackupRunningMarker)) {}
+  ~RunningNote() {
+    if (!written_) return;
+    std::error_code ec;
+    fs::remove(path_, ec);
+    sys::SyncFolder(programFolder_);  // else named once more after a power cut: harmless
+  }
+  RunningNote(const RunningNote&) = delete;
+  RunningNote& operator=(const RunningNote&) = delete;
+  bool Write(const std::string& backupFolder, std::string* error) {
+    written_ = sys::WriteFileAtomic(path_, backupFolder + "\n", error);
+    return written_;
+  }
+
+ private:
+  std::string programFolder_, path_;
+  bool written_ = false;
+};
+
 struct StagedItem {
   StagedItem(std::string from_, std::string name_) : from(std::move(from_)), name(std::move(name_)) {}
   std::string from, name;
@@ -264,8 +289,15 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
       return out;
     }
   }
-  // A set whose switch was cut off is put in place first: its staged files are about to be reused.
+  // Noted before anything is written into the backup folder, so a cut is named at the next start.
   std::string error;
+  RunningNote note(programFolder);
+  if (!note.Write(folder, &error)) {
+    out.failed.push_back(error);
+    out.failedFiles.push_back(programFolder);
+    return out;
+  }
+  // A set whose switch was cut off is put in place first: its staged files are about to be reused.
   if (!SettleBackupFolder(folder, &error)) {
     out.failed.push_back(folder + ": " + error);
     out.failedFiles.push_back(folder);
@@ -365,6 +397,19 @@ std::string StagedLeft(const std::string& programFolder, int i) {
   return sys::FileExists(p) && !sys::IsDirectory(p) ? p : std::string();
 }
 
+// What a restore cut off without its marker left beside the live files: its copies (cut off
+// before its switch: dropped), or only the old files it kept aside (cut off after its switch:
+// finished), or nothing.
+CutRestore RestoreLeftovers(const std::string& programFolder) {
+  if (sys::FileExists(DatabasePath() + kStagedSuffix)) return CutRestore::kDropped;
+  bool old = false;
+  for (int i = 1; i < 4; ++i) {
+    if (!StagedLeft(programFolder, i).empty()) return CutRestore::kDropped;
+    old = old || sys::FileExists(sys::ResolveCase(Join(programFolder, kRestoreNames[i])) + ".old");
+  }
+  return old ? CutRestore::kFinished : CutRestore::kNone;
+}
+
 // The files a switch leaves beside the live ones once it is finished or undone.
 void DropRestoreLeftovers(const std::string& programFolder) {
   RemoveDatabaseFiles(DatabasePath() + kStagedSuffix);
@@ -379,12 +424,17 @@ void DropRestoreLeftovers(const std::string& programFolder) {
 
 const char* const kRestoreSwitchMarker = "RestoreSwitch.marker";
 
-bool FinishInterruptedRestore(const std::string& programFolder, std::string* error) {
+bool FinishInterruptedRestore(const std::string& programFolder, std::string* error, CutRestore* found) {
+  CutRestore ignored;
+  CutRestore& what = found ? *found : ignored;
+  what = CutRestore::kNone;
   if (!sys::FileExists(MarkerPath(programFolder))) {
     // A restore cut off before its switch: the live files are the old ones, its copies go.
+    what = RestoreLeftovers(programFolder);
     DropRestoreLeftovers(programFolder);
     return true;
   }
+  what = CutRestore::kFailed;
   // The switch had begun: every staged file still waiting takes its place, then the store.
   for (int i = 1; i < 4; ++i) {
     const std::string staged = StagedLeft(programFolder, i);
@@ -404,7 +454,21 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
   RemoveQuietly(MarkerPath(programFolder));
   if (!sys::SyncFolder(programFolder, error)) return false;
   DropRestoreLeftovers(programFolder);
+  what = CutRestore::kFinished;
   return true;
+}
+
+const char* const kBackupRunningMarker = "BackupRunning.marker";
+
+std::string TakeCutOffBackup(const std::string& programFolder) {
+  const std::string marker = Join(programFolder, kBackupRunningMarker);
+  std::string folder;
+  if (!sys::FileExists(marker)) return folder;
+  sys::ReadWholeFile(marker, &folder, nullptr);
+  if (!folder.empty() && folder.back() == '\n') folder.pop_back();
+  RemoveQuietly(marker);
+  sys::SyncFolder(programFolder);  // else told once more at the start after a power cut
+  return folder.empty() ? std::string("?") : folder;
 }
 
 CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder, bool uncheckedAccepted) {
