@@ -124,7 +124,6 @@ bool CVantoriumApp::InitInstance() {
   RunCoreStartup(conn);
   // The language the start-up settled, for a program of another user that finds the store in use.
   NoteOperatorLanguage();
-  TellCutOffWork(conn, cutOff);
   steps.push_back("core");
   if (StoreLeftAsItIs()) steps.push_back("store-left-as-is");
   // Told once the store has given the operator's language.
@@ -153,6 +152,8 @@ bool CVantoriumApp::InitInstance() {
 
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
+  // In the language the start-up screen settled (the edition's, not only the store's).
+  TellCutOffWork(conn, cutOff);
   // What the start-up's sweep could not do (the oldest results kept, the raw files not rewritten).
   for (const std::string& notice : TakeStartupNotices()) DoMessageBox(notice, ui::MB_ICONEXCLAMATION, 0);
   // Reports handed to a printer in an earlier run and not seen printed (one whose hand-over the
