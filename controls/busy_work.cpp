@@ -39,8 +39,8 @@ class CBusyWork : public CTesting {
   // Whether the work ran on the worker (false: it is still to be done).
   bool Ran() const { return started_; }
   bool GivenUp() const { return givenUp_; }
-  // The path of the operation that did not answer, once given up.
-  const std::string& SilentPath() const { return silentPath_; }
+  // The operation that did not answer, once given up.
+  const sys::IoPlace& Silent() const { return silent_; }
   // The worker has ended (a quit can end the pop-up's loop before it has).
   void Finish() { worker_->Join(); }
   // The worker of work given up, to be waited for later.
@@ -60,7 +60,7 @@ class CBusyWork : public CTesting {
         seen = ops;
         lastProgressMs = now;
       } else if (now - lastProgressMs >= limits_->quietMs) {
-        silentPath_ = job_->watch->LastPath();
+        silent_ = job_->watch->Last();
         givenUp_ = true;
         job_->watch->ended = true;
         return false;
@@ -114,13 +114,13 @@ class CBusyWork : public CTesting {
     }
     const int64_t quiet = now - lastProgressMs_;
     if (quiet >= limits_->giveUpMs) {
-      silentPath_ = job_->watch->LastPath();
+      silent_ = job_->watch->Last();
       givenUp_ = true;
       job_->watch->ended = true;
       EndDialog(ui::IDCANCEL);
     } else if (quiet >= limits_->quietMs && !quietShown_) {
       quietShown_ = true;
-      SetWord(limits_->quietFor ? limits_->quietFor(job_->watch->LastPath()) : limits_->quiet);
+      SetWord(limits_->quietFor ? limits_->quietFor(job_->watch->Last()) : limits_->quiet);
     }
   }
 
@@ -132,14 +132,14 @@ class CBusyWork : public CTesting {
   std::unique_ptr<sys::Thread> worker_ = std::make_unique<sys::Thread>();
   bool started_ = false;
   bool givenUp_ = false;
-  std::string silentPath_;
+  sys::IoPlace silent_;
   bool quietShown_ = false;
   uint64_t lastOperations_ = 0;
   int64_t lastProgressMs_ = 0;
 };
 
 bool Run(ui::Window* owner, const std::string& what, const std::function<void()>& work, const BusyLimits* limits,
-         std::string* silentPath) {
+         sys::IoPlace* silent) {
   if (!ui::IsInitialized() || !ui::IsUiThread()) {
     work();
     return true;
@@ -149,7 +149,7 @@ bool Run(ui::Window* owner, const std::string& what, const std::function<void()>
   popup.DoModal();
   if (limits && popup.Ran() && !popup.GivenUp() && ui::IsQuitPending()) popup.EndWhileAnswering();
   if (popup.GivenUp()) {
-    if (silentPath) *silentPath = popup.SilentPath();
+    if (silent) *silent = popup.Silent();
     std::lock_guard<std::mutex> g(g_givenUpLock);
     g_givenUp.push_back(popup.TakeWorker());
     return false;
@@ -174,8 +174,8 @@ void RunWhileBusy(ui::Window* owner, const std::string& what, const std::functio
 }
 
 bool RunWhileBusy(ui::Window* owner, const std::string& what, const std::function<void()>& work,
-                  const BusyLimits& limits, std::string* silentPath) {
-  return Run(owner, what, work, &limits, silentPath);
+                  const BusyLimits& limits, sys::IoPlace* silent) {
+  return Run(owner, what, work, &limits, silent);
 }
 
 bool EndGivenUpBusyWork(int64_t withinMs) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/sys/event.h"
+#include "platform/sys/file_io.h"
 #include "platform/ui/dialog_template.h"
 
 inline constexpr int IDD_BUSY_WORK = 322;
@@ -31,9 +32,9 @@ struct BusyLimits {
   int64_t quietMs = 5000;     // then the pop-up says `quiet` (back to its text once one starts)
   int64_t giveUpMs = 120000;  // then the work is ended
   std::string quiet;
-  // When set, what the pop-up says in place of `quiet`, given the path of the operation that has
-  // not answered: work that writes to two places names the one that is silent.
-  std::function<std::string(const std::string& silentPath)> quietFor;
+  // When set, what the pop-up says in place of `quiet`, given the operation that has not
+  // answered (its path and disk): work that writes to two places names the one that is silent.
+  std::function<std::string(const sys::IoPlace& silent)> quietFor;
 };
 // As above, watching the work's durable operations. Past the give-up limit the pop-up ends and
 // false is returned at once: every later durable operation of the work fails (ECANCELED), so it
@@ -42,9 +43,9 @@ struct BusyLimits {
 // the caller does not wait for it. True when the work ended on its own. A quit (the program
 // ending) while it runs waits for it only as long as its durable operations go on: with none
 // started for the quiet limit it is given up the same way.
-// When given up, *silentPath (if given) is the path of the operation that did not answer.
+// When given up, *silent (if given) is the operation that did not answer.
 bool RunWhileBusy(ui::Window* owner, const std::string& what, const std::function<void()>& work,
-                  const BusyLimits& limits, std::string* silentPath = nullptr);
+                  const BusyLimits& limits, sys::IoPlace* silent = nullptr);
 // Waits for the threads of work given up to end (the program, before main returns), at most
 // `withinMs` of program time (sys::kWaitForever: no limit). True when every one has ended; those
 // still waiting on their disk stay listed.

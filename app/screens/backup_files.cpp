@@ -16,6 +16,7 @@
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
 #include "measurement/kept_limits.h"
+#include "platform/db/connection.h"
 #include "platform/db/fault_vfs.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
@@ -111,6 +112,7 @@ class StagingFolder {
       if (g_stagingInUse.count(name)) continue;
       std::error_code ec;
       const std::string path = Join(programFolder_, name);
+      sys::NoteWatchedStep(path);
       if (fs::create_directory(path, ec)) {
         g_stagingInUse.insert(name);
         name_ = name;
@@ -131,6 +133,31 @@ class StagingFolder {
 
  private:
   std::string programFolder_, name_, path_;
+};
+
+// The backup's note in the program folder (kBackupRunningMarker), from before it writes into
+// its backup folder until it has ended there, whatever its outcome: one a start finds names a
+// backup the program's end cut off.
+class RunningNote {
+ public:
+  explicit RunningNote(const std::string& programFolder)
+      : programFolder_(programFolder), path_(Join(programFolder, kBackupRunningMarker)) {}
+  ~RunningNote() {
+    if (!written_) return;
+    std::error_code ec;
+    fs::remove(path_, ec);
+    sys::SyncFolder(programFolder_);  // else named once more after a power cut: harmless
+  }
+  RunningNote(const RunningNote&) = delete;
+  RunningNote& operator=(const RunningNote&) = delete;
+  bool Write(const std::string& backupFolder, std::string* error) {
+    written_ = sys::WriteFileAtomic(path_, backupFolder + "\n", error);
+    return written_;
+  }
+
+ private:
+  std::string programFolder_, path_;
+  bool written_ = false;
 };
 
 struct StagedItem {
@@ -184,8 +211,13 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
     if (error) *error = std::string(what) + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
     return false;
   };
-  if (sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return fail(src.db, "cannot open the source");
+  std::error_code ec;
+  const bool fromLive = fs::equivalent(from, DatabasePath(), ec);
+  // Any other source (a backup's copy, one staged for a restore) is read as a file that does not
+  // change: nothing is made or left beside it, and a read-only medium reads the same.
+  const int opened = fromLive ? sqlite3_open_v2(from.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr)
+                              : db::OpenFileAlone(from, &src.db);
+  if (opened != SQLITE_OK) return fail(src.db, "cannot open the source");
   // A file that is not a database fails here, before anything is written.
   if (sqlite3_exec(src.db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail(src.db, "the source is not a database");
@@ -197,8 +229,7 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
   // The program's connections are held off only from a copy of or into the live store: one
   // between other files (a restore reading a backup folder) never keeps a screen from the store
   // while it waits on their disk.
-  std::error_code ec;
-  const bool live = fs::equivalent(from, DatabasePath(), ec) || fs::equivalent(to, DatabasePath(), ec);
+  const bool live = fromLive || fs::equivalent(to, DatabasePath(), ec);
   std::unique_lock<sys::RecursiveTimedLock> hold(DbLock(), std::defer_lock);
   if (live && !LockStoreWrites(hold)) {
     if (error) *error = StoreNotAnsweringText();
@@ -247,6 +278,7 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
     // The folder and whatever of its path is missing (the default folder on a fresh machine has
     // no parent yet). A new folder survives a power cut once the folder holding it is flushed.
     std::vector<std::string> made;
+    sys::NoteWatchedStep(folder);
     bool ok = sys::CreateFolders(folder, nullptr, &made);
     for (const std::string& m : made) {
       const std::string parent = fs::path(m).parent_path().string();
@@ -257,8 +289,15 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
       return out;
     }
   }
-  // A set whose switch was cut off is put in place first: its staged files are about to be reused.
+  // Noted before anything is written into the backup folder, so a cut is named at the next start.
   std::string error;
+  RunningNote note(programFolder);
+  if (!note.Write(folder, &error)) {
+    out.failed.push_back(error);
+    out.failedFiles.push_back(programFolder);
+    return out;
+  }
+  // A set whose switch was cut off is put in place first: its staged files are about to be reused.
   if (!SettleBackupFolder(folder, &error)) {
     out.failed.push_back(folder + ": " + error);
     out.failedFiles.push_back(folder);
@@ -318,7 +357,7 @@ constexpr const char* kStagedSuffix = ".restore";
 bool CountStoredResults(const std::string& path, long long* count, std::string* why) {
   Handle db;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  if (db::OpenFileAlone(path, &db.db) != SQLITE_OK ||
       sqlite3_prepare_v2(db.db, "select count(*) from Person where coalesce(WBC,'')<>''", -1, &st, nullptr) !=
           SQLITE_OK) {
     *why = path + ": cannot read the results: " + sqlite3_errmsg(db.db);
@@ -358,6 +397,19 @@ std::string StagedLeft(const std::string& programFolder, int i) {
   return sys::FileExists(p) && !sys::IsDirectory(p) ? p : std::string();
 }
 
+// What a restore cut off without its marker left beside the live files: its copies (cut off
+// before its switch: dropped), or only the old files it kept aside (cut off after its switch:
+// finished), or nothing.
+CutRestore RestoreLeftovers(const std::string& programFolder) {
+  if (sys::FileExists(DatabasePath() + kStagedSuffix)) return CutRestore::kDropped;
+  bool old = false;
+  for (int i = 1; i < 4; ++i) {
+    if (!StagedLeft(programFolder, i).empty()) return CutRestore::kDropped;
+    old = old || sys::FileExists(sys::ResolveCase(Join(programFolder, kRestoreNames[i])) + ".old");
+  }
+  return old ? CutRestore::kFinished : CutRestore::kNone;
+}
+
 // The files a switch leaves beside the live ones once it is finished or undone.
 void DropRestoreLeftovers(const std::string& programFolder) {
   RemoveDatabaseFiles(DatabasePath() + kStagedSuffix);
@@ -372,12 +424,17 @@ void DropRestoreLeftovers(const std::string& programFolder) {
 
 const char* const kRestoreSwitchMarker = "RestoreSwitch.marker";
 
-bool FinishInterruptedRestore(const std::string& programFolder, std::string* error) {
+bool FinishInterruptedRestore(const std::string& programFolder, std::string* error, CutRestore* found) {
+  CutRestore ignored;
+  CutRestore& what = found ? *found : ignored;
+  what = CutRestore::kNone;
   if (!sys::FileExists(MarkerPath(programFolder))) {
     // A restore cut off before its switch: the live files are the old ones, its copies go.
+    what = RestoreLeftovers(programFolder);
     DropRestoreLeftovers(programFolder);
     return true;
   }
+  what = CutRestore::kFailed;
   // The switch had begun: every staged file still waiting takes its place, then the store.
   for (int i = 1; i < 4; ++i) {
     const std::string staged = StagedLeft(programFolder, i);
@@ -397,7 +454,21 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
   RemoveQuietly(MarkerPath(programFolder));
   if (!sys::SyncFolder(programFolder, error)) return false;
   DropRestoreLeftovers(programFolder);
+  what = CutRestore::kFinished;
   return true;
+}
+
+const char* const kBackupRunningMarker = "BackupRunning.marker";
+
+std::string TakeCutOffBackup(const std::string& programFolder) {
+  const std::string marker = Join(programFolder, kBackupRunningMarker);
+  std::string folder;
+  if (!sys::FileExists(marker)) return folder;
+  sys::ReadWholeFile(marker, &folder, nullptr);
+  if (!folder.empty() && folder.back() == '\n') folder.pop_back();
+  RemoveQuietly(marker);
+  sys::SyncFolder(programFolder);  // else told once more at the start after a power cut
+  return folder.empty() ? std::string("?") : folder;
 }
 
 CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder, bool uncheckedAccepted) {

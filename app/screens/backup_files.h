@@ -65,8 +65,27 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
 // program folder.
 extern const char* const kRestoreSwitchMarker;
 
+// What a start-up found of a restore cut off (a power cut, a kill) in an earlier run.
+enum class CutRestore {
+  kNone,      // none was cut off
+  kFinished,  // its switch had begun: finished now, the backup's files are in place
+  kDropped,   // cut off before its switch: the live files are as they were, its copies removed
+  kFailed,    // its switch could not be finished now (tried again at the next start)
+};
+
 // At start-up, before the settings or the store are read: a restore whose switch was cut off
 // (a power cut, a kill) is finished from the copies it staged beside the live files; one cut
 // off before its switch leaves the live files and its copies are removed. False with the
-// reason when a step could not be made (the marker stays for the next start).
-bool FinishInterruptedRestore(const std::string& programFolder, std::string* error = nullptr);
+// reason when a step could not be made (the marker stays for the next start). What was found
+// in *found.
+bool FinishInterruptedRestore(const std::string& programFolder, std::string* error = nullptr,
+                              CutRestore* found = nullptr);
+
+// The note a backup keeps in the program folder from before it writes into its backup folder
+// until it has ended there, whatever its outcome: "BackupRunning.marker", holding that folder.
+extern const char* const kBackupRunningMarker;
+
+// At start-up: the backup folder of a backup the end of an earlier run cut off (its note is
+// removed), or "" when there was none. The backup folder itself is not touched (it may be a
+// disk that is not there or does not answer): its next backup settles what was left there.
+std::string TakeCutOffBackup(const std::string& programFolder);

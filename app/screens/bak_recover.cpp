@@ -1,6 +1,7 @@
 #include "app/screens/bak_recover.h"
 
 #include <memory>
+#include <mutex>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -17,6 +18,7 @@
 #include "core/startup_notices.h"
 #include "core/store_check.h"
 #include "core/sys_log.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
 #include "platform/sys/path_map.h"
 #include "platform/ui/app.h"
@@ -56,15 +58,23 @@ std::string BackupBusyText() {
 constexpr int64_t kBackupQuietMs = 5000;
 constexpr int64_t kBackupGiveUpMs = 120000;
 
-// Which disk a backup waits on: the backup folder's, or the program folder's, where the copies
-// are staged under the store's and the raw files' locks (the folder may be one on the other).
-bool InBackupFolder(const std::string& path, const std::string& target, const std::string& programFolder) {
-  const auto under = [&path](std::string folder) {
-    if (folder.empty()) return false;
-    if (folder.back() != '/') folder += '/';
-    return path.rfind(folder, 0) == 0;
-  };
-  return under(target) || !under(programFolder);
+// The disk of the program folder, where a backup stages its copies under the store's and the raw
+// files' locks: looked up by the backup's own thread as its first step (never by the screen's).
+struct BackupDisks {
+  std::mutex lock;
+  uint64_t program = 0;
+  bool programKnown = false;
+};
+
+// Which disk a backup waits on, judged by the file system the silent operation's file is on,
+// whatever its path's spelling (a link, the engine's resolved name): the program folder's disk
+// (which may hold the backup folder too) or else the backup folder's, the only other place a
+// backup writes. A program folder whose look did not return is the silent one; a silent file
+// whose disk did not even answer a look is the backup folder's.
+bool InBackupFolder(const sys::IoPlace& silent, BackupDisks& disks) {
+  std::lock_guard<std::mutex> g(disks.lock);
+  if (!disks.programKnown) return false;
+  return !silent.deviceKnown || silent.device != disks.program;
 }
 
 std::string BackupQuietText(bool backupFolder) {
@@ -183,18 +193,25 @@ void CBakRecover::OnOK() {
 
 void CBakRecover::Backup() {
   const std::string target = sys::MapPath(folder);
-  const std::string programFolder = AppSettings.ProgramFolder;
   // The pop-up and the box name the disk that does not answer.
-  const auto inBackupFolder = [target, programFolder](const std::string& path) {
-    return InBackupFolder(path, target, programFolder);
-  };
-  BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText(true), {}};
-  limits.quietFor = [inBackupFolder](const std::string& path) { return BackupQuietText(inBackupFolder(path)); };
+  auto disks = std::make_shared<BackupDisks>();
+  const BusyLimits limits{kBackupQuietMs, kBackupGiveUpMs, BackupQuietText(true), [disks](const sys::IoPlace& silent) {
+                            return BackupQuietText(InBackupFolder(silent, *disks));
+                          }};
   bool givenUp = false;
-  std::string silentPath;
+  sys::IoPlace silent;
   const CopyOutcome out = RunFileWork(
-      BackupBusyText(), [target](const std::string& programFolder) { return BackupProgramFiles(programFolder, target); },
-      &limits, &givenUp, &silentPath);
+      BackupBusyText(),
+      [target, disks](const std::string& programFolder) {
+        uint64_t device = 0;
+        if (sys::DeviceOf(programFolder, &device)) {
+          std::lock_guard<std::mutex> g(disks->lock);
+          disks->program = device;
+          disks->programKnown = true;
+        }
+        return BackupProgramFiles(programFolder, target);
+      },
+      &limits, &givenUp, &silent);
   // Given up because the program is ending: no box (it would tell a wait that did not happen).
   if (givenUp && ui::IsQuitPending()) return;
   if (givenUp) {
@@ -202,7 +219,7 @@ void CBakRecover::Backup() {
     // the store's lock only while it stages its copies in the program folder, but that folder
     // may be the disk that does not answer, so the screen does not touch the store here: the
     // box tells it.
-    ui::MessageBox(nullptr, BackupGivenUpText(inBackupFolder(silentPath)), "", ui::MB_ICONERROR);
+    ui::MessageBox(nullptr, BackupGivenUpText(InBackupFolder(silent, *disks)), "", ui::MB_ICONERROR);
     return;
   }
   if (!out.ok()) {
@@ -333,7 +350,7 @@ void CBakRecover::Restore() {
 
 CopyOutcome CBakRecover::RunFileWork(const std::string& what,
                                      const std::function<CopyOutcome(const std::string& programFolder)>& work,
-                                     const BusyLimits* limits, bool* givenUp, std::string* silentPath) {
+                                     const BusyLimits* limits, bool* givenUp, sys::IoPlace* silent) {
   // Both read or replace the raw files: the rewrites queued after deletes end first, the screen
   // saying so (a restore would otherwise have its raw files rewritten, or replaced, by a rewrite
   // of the files it replaced). Then the copies run on a worker with the pop-up saying what they
@@ -348,7 +365,7 @@ CopyOutcome CBakRecover::RunFileWork(const std::string& what,
   // Work that may be given up owns what it uses: the screen may be gone when it ends.
   auto out = std::make_shared<CopyOutcome>();
   const bool ended =
-      RunWhileBusy(this, what, [out, work, programFolder] { *out = work(programFolder); }, *limits, silentPath);
+      RunWhileBusy(this, what, [out, work, programFolder] { *out = work(programFolder); }, *limits, silent);
   if (givenUp) *givenUp = !ended;
   return ended ? *out : CopyOutcome{};
 }

@@ -10,6 +10,7 @@
 #include "controls/small_widgets.h"
 #include "controls/xp_button.h"
 #include "controls/xp_group_box.h"
+#include "platform/sys/file_io.h"
 #include "platform/ui/dialog.h"
 
 inline constexpr int IDD_BAK_RECOVER = 113;
@@ -56,7 +57,7 @@ class CBakRecover : public ui::Dialog {
   CopyOutcome RunFileWork(const std::string& what,
                           const std::function<CopyOutcome(const std::string& programFolder)>& work,
                           const BusyLimits* limits = nullptr, bool* givenUp = nullptr,
-                          std::string* silentPath = nullptr);
+                          sys::IoPlace* silent = nullptr);
 
   CXPButton exit_, browse_, ok_;
   CBitmapKeyButton keyboard_;

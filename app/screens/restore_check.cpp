@@ -11,6 +11,7 @@
 
 #include "analyzer/raw_test_data.h"
 #include "core/data_store.h"
+#include "platform/db/connection.h"
 #include "platform/sys/atomic_file.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool IsProgramStore(const std::string& path, std::string* why) {
     return false;
   };
   Db src;
-  if (sqlite3_open_v2(path.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+  if (db::OpenFileAlone(path, &src.db) != SQLITE_OK)
     return fail(std::string("cannot open: ") + sqlite3_errmsg(src.db));
   sqlite3_busy_timeout(src.db, 5000);
   std::vector<std::string> check;
@@ -137,7 +138,7 @@ bool ResultsHaveTheirRecords(const std::string& storePath, const std::string& in
                 std::to_string(records) + ": the two files do not belong together");
   const std::map<std::string, std::vector<long>> keys = IndexedKeys(index);
   Db src;
-  if (sqlite3_open_v2(storePath.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+  if (db::OpenFileAlone(storePath, &src.db) != SQLITE_OK)
     return fail(storePath + ": cannot open: " + sqlite3_errmsg(src.db));
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(src.db, "select SampleNo, TestDate from Person where coalesce(WBC,'')<>''", -1, &st, nullptr) !=

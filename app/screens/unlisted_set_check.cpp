@@ -23,6 +23,7 @@
 #include "measurement/patient/reflag.h"
 #include "measurement/result_intake.h"
 #include "measurement/zentil_call.h"
+#include "platform/db/connection.h"
 #include "platform/sys/atomic_file.h"
 
 namespace {
@@ -123,7 +124,7 @@ uint8_t StoredCountTime(sqlite3* db) {
 bool ReadRows(const std::string& storePath, std::vector<StoredRow>* rows, uint8_t* countTime, std::string* why) {
   sqlite3* db = nullptr;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> hold(nullptr, sqlite3_close_v2);
-  const int opened = sqlite3_open_v2(storePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const int opened = db::OpenFileAlone(storePath, &db);
   hold.reset(db);
   if (opened != SQLITE_OK) {
     *why = storePath + ": cannot open: " + sqlite3_errmsg(db);

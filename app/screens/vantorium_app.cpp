@@ -17,6 +17,7 @@
 #include "controls/screen_common.h"
 #include "core/screen_registry.h"
 #include "app/screens/backup_files.h"
+#include "app/screens/cut_off_work.h"
 #include "app/screens/vantorium_dlg.h"
 #include "core/write_log.h"
 #include "controls/message_box_dlg.h"
@@ -113,10 +114,9 @@ bool CVantoriumApp::InitInstance() {
   steps.push_back("help-key");
 
   // A restore whose switch was cut off is finished before the settings or the store are read,
-  // so they never start on new raw files with the old store.
-  std::string restoreError;
-  if (!FinishInterruptedRestore(sys::ProgramDir(), &restoreError))
-    WriteLog("Finishing an interrupted restore failed: " + restoreError, "");
+  // so they never start on new raw files with the old store; told with a backup cut off once the
+  // operator's language is known.
+  const CutOffWork cutOff = SettleCutOffWork(sys::ProgramDir());
   ClearStaleBackupStaging(sys::ProgramDir());
   steps.push_back("restore");
 
@@ -152,6 +152,8 @@ bool CVantoriumApp::InitInstance() {
 
   RunScreen("CSysStart");
   steps.push_back("start-up-screen");
+  // In the language the start-up screen settled (the edition's, not only the store's).
+  TellCutOffWork(conn, cutOff);
   // What the start-up's sweep could not do (the oldest results kept, the raw files not rewritten).
   for (const std::string& notice : TakeStartupNotices()) DoMessageBox(notice, ui::MB_ICONEXCLAMATION, 0);
   // Reports handed to a printer in an earlier run and not seen printed (one whose hand-over the
@@ -169,7 +171,8 @@ bool CVantoriumApp::InitInstance() {
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterCopyFile,
                         AppSettings.ProgramFolder + analyzer::kRawIndexFile,
                         AppSettings.ProgramFolder + analyzer::kRawDataFile,
-                        AppSettings.ProgramFolder + kRestoreSwitchMarker});
+                        AppSettings.ProgramFolder + kRestoreSwitchMarker,
+                        AppSettings.ProgramFolder + kBackupRunningMarker});
   // A result shown and then lost when the program last ended (killed, the power failed before
   // its row was stored, or the program ended while it counted) is named in the system log now,
   // in the language the start-up settled, and on the test screen when it opens.

@@ -328,4 +328,10 @@ void Transaction::Rollback() {
   if (!keep.empty()) c_.Fail(keep, keepCode);  // the caller wants the first failure's text
 }
 
+int OpenFileAlone(const std::string& path, sqlite3** out) {
+  *out = nullptr;
+  return sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), out,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, LookOnlyVfs());
+}
+
 }  // namespace db

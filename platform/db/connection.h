@@ -135,4 +135,12 @@ class Transaction {
   bool active_ = false;
 };
 
+// Opens a database file that is not the program's to change (a backup copy, perhaps on a
+// read-only medium) for reading: the file alone is read, as a file that does not change while it
+// is open. No lock is taken and nothing is made, written or removed beside it (the engine would
+// otherwise make its log and shared index there, and leave them behind where it may not remove
+// them); a log beside the file is no part of it and is not read. The engine's result; the handle
+// in *out, to be closed with sqlite3_close_v2 (also after a failure).
+int OpenFileAlone(const std::string& path, sqlite3** out);
+
 }  // namespace db

@@ -92,10 +92,30 @@ thread_local std::shared_ptr<IoWatch> t_watch;
 
 void WatchThreadIo(std::shared_ptr<IoWatch> watch) { t_watch = std::move(watch); }
 
+bool DeviceOf(const std::string& path, uint64_t* device) {
+  if (path.empty()) return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && (errno != ENOENT || ::stat(FolderOf(path).c_str(), &st) != 0)) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  return true;
+}
+
+namespace {
+// Notes one operation in the thread's watch: its path, then its disk once looked up.
+void Note(IoWatch& w, IoOp op, const std::string& path) {
+  w.NotePath(path);
+  if (uint64_t device = 0; op != IoOp::Send && DeviceOf(path, &device)) w.NoteDevice(path, device);
+  w.operations.fetch_add(1);
+}
+}  // namespace
+
+void NoteWatchedStep(const std::string& path) {
+  if (IoWatch* w = t_watch.get()) Note(*w, IoOp::Open, path);
+}
+
 IoFault CheckIo(IoOp op, const std::string& path) {
   if (IoWatch* w = t_watch.get()) {
-    w->NotePath(path);
-    w->operations.fetch_add(1);
+    Note(*w, op, path);
     if (w->ended.load()) return IoFault{ECANCELED};
   }
   if (!g_hookSet.load(std::memory_order_relaxed)) return {};

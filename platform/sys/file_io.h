@@ -42,6 +42,20 @@ void SetIoFaultHook(IoFaultHook hook);
 // Asks the hook about one operation. Nothing installed: no fault.
 IoFault CheckIo(IoOp op, const std::string& path);
 
+// Where one durable operation goes: its path as the caller spelled it, and the file system
+// (st_dev) of the file, or of the folder it is made in. The device tells the disk whatever the
+// path's spelling (a link, a second mount, the engine's resolved name); it is unknown when it
+// could not be had (the disk did not answer that look either).
+struct IoPlace {
+  std::string path;
+  uint64_t device = 0;
+  bool deviceKnown = false;
+};
+
+// The file system of `path` (st_dev of the file, or of its folder when there is no such file
+// yet): false when neither can be looked at. It looks at the disk: not for the screen's thread.
+bool DeviceOf(const std::string& path, uint64_t* device);
+
 // The durable operations of one thread, watched from another (the busy pop-up over a backup):
 // each one that passes the seam is counted as it starts, so a count that stands still says the
 // disk has not answered the last one; once ended, every later one fails with ECANCELED, so work
@@ -49,23 +63,33 @@ IoFault CheckIo(IoOp op, const std::string& path);
 struct IoWatch {
   std::atomic<uint64_t> operations{0};
   std::atomic<bool> ended{false};
-  // The path of the last operation started: the one that has not answered when the count
-  // stands still, so whoever watches can say which disk is silent.
-  std::string LastPath() const {
-    std::lock_guard<std::mutex> g(pathLock);
-    return lastPath;
+  // The last operation started: the one that has not answered when the count stands still, so
+  // whoever watches can say which disk is silent.
+  IoPlace Last() const {
+    std::lock_guard<std::mutex> g(placeLock);
+    return last;
   }
+  // The path is noted first, its device unknown until the watched thread has looked it up.
   void NotePath(const std::string& path) {
-    std::lock_guard<std::mutex> g(pathLock);
-    lastPath = path;
+    std::lock_guard<std::mutex> g(placeLock);
+    last = IoPlace{path, 0, false};
+  }
+  void NoteDevice(const std::string& path, uint64_t device) {
+    std::lock_guard<std::mutex> g(placeLock);
+    if (last.path != path) return;
+    last.device = device;
+    last.deviceKnown = true;
   }
 
  private:
-  mutable std::mutex pathLock;
-  std::string lastPath;
+  mutable std::mutex placeLock;
+  IoPlace last;
 };
 // Watches the calling thread's operations from now on (null: none any more).
 void WatchThreadIo(std::shared_ptr<IoWatch> watch);
+// A step that is no durable operation but waits on a disk as one does (making a folder): noted
+// in the calling thread's watch as an operation on `path`, so that a disk silent there is named.
+void NoteWatchedStep(const std::string& path);
 
 // One open file. The destructor closes it without reporting; Close() reports.
 class File {

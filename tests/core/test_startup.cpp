@@ -314,36 +314,12 @@ TEST_F(StartupTest, TheNewDataStoreHoldsExactlyTheCatalogue) {
 #include <iostream>
 #include <sstream>
 
+#include "tests/support/child_process.h"
+
 namespace {
 
-// Runs `child` in a process of its own (forked): what it put in *said, and the status it returned
-// as its exit status (-1 when it did not exit).
-struct ChildEnd {
-  std::string said;
-  int status = -1;
-};
-ChildEnd InAProcessOfItsOwn(const std::function<int(std::string* said)>& child) {
-  ChildEnd end;
-  int out[2];
-  if (pipe(out) != 0) return end;
-  const pid_t pid = fork();
-  if (pid < 0) return end;
-  if (pid == 0) {
-    close(out[0]);
-    std::string said;
-    const int status = child(&said);
-    if (write(out[1], said.data(), said.size()) < 0) _exit(92);
-    _exit(status);
-  }
-  close(out[1]);
-  char buf[512];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) end.said.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
-  return end;
-}
+using support::ChildEnd;
+using support::InAProcessOfItsOwn;
 
 // A lock nobody holds is never told as another copy running: a lock file this user cannot open
 // (another account's, mode 000) is told with its name and the system's reason, a program folder on

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -30,11 +35,13 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
+#include "platform/sys/program_dir.h"
 #include "platform/sys/timed_lock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "screen_fixture.h"
 #include "tests/support/busy_popup.h"
+#include "tests/support/child_process.h"
 #include "tests/support/held_io.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/screen_pixels.h"
@@ -120,6 +127,61 @@ TEST_F(BackupTest, RoundTripWithALiveConnectionWriting) {
   live.CloseRecordset();
   EXPECT_EQ(Scalar("select Event from SysLog"), "Before");
   EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
+}
+
+// The files of a folder, by name, with their size and a hash of their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string bytes = ReadFile(entry.path());
+    files[entry.path().filename().string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+// A restore reads the backup without writing beside it: the engine's log and shared index are
+// not made in the backup folder (its store is in log mode), and a backup on a read-only medium is
+// restored all the same.
+TEST_F(BackupTest, ARestoreReadsTheBackupWithoutWritingBesideIt) {
+  CADOConn live;
+  ASSERT_EQ(live.Execute("insert into SysLog values('2026-1-5','08:00:00','Before','backup')"), 1);
+  ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+  const std::map<std::string, std::string> files = FilesIn(backup);
+  const auto restore = [&](std::string* said) {
+    const CopyOutcome out = RestoreProgramFiles(Folder().string() + "/", backup.string());
+    if (!out.ok()) *said = out.failed.empty() ? "a file is missing" : out.failed[0];
+    return out.ok() ? 0 : 1;
+  };
+  for (const bool readOnlyMedium : {false, true}) {
+    SCOPED_TRACE(readOnlyMedium ? "a read-only medium" : "a folder that may be written");
+    live.Execute("delete from SysLog");
+    Write("TD.dat", "raw-2");
+    std::string said;
+    int status = -1;
+    if (!readOnlyMedium) {
+      status = restore(&said);
+    } else {
+      const std::string folder = backup.string();
+      const support::ChildEnd end = support::InAProcessOfItsOwn([&](std::string* told) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+          return 91;
+        return restore(told);
+      });
+      if (end.status == 91) {
+        std::cout << "[  SKIPPED ] a read-only medium: no read-only mount can be made here\n";
+        continue;
+      }
+      status = end.status;
+      said = end.said;
+    }
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(FilesIn(backup), files);
+    EXPECT_EQ(ReadFile(Folder() / "TD.dat"), "raw-1");
+    EXPECT_EQ(Scalar("select group_concat(Event) from SysLog"), "Before");
+  }
 }
 
 // A start left the store as it is (a page of it damaged): "Data Recovery" stays the way out. The
@@ -663,36 +725,83 @@ TEST_F(BackupTest, BackupAndRestoreCopyOffTheScreensThreadUnderAPopUpSayingWhatT
   EXPECT_EQ(ReadFile(Folder() / "TDI.dat"), "index-1");
 }
 
-// The disk that does not answer is named: the backup folder's, or the program folder's, where
-// the copies are staged (under the store's and the raw files' locks) before they go out.
+// A folder on another file system than `than` (made fresh, removed by the caller); "" when no
+// such place can be written here.
+fs::path FolderOnAnotherDisk(const fs::path& than) {
+  struct stat own;
+  if (stat(than.c_str(), &own) != 0) return {};
+  for (const fs::path& base : {fs::path("/dev/shm"), fs::temp_directory_path(), fs::path("/var/tmp"), fs::path("/tmp")}) {
+    struct stat st;
+    if (stat(base.c_str(), &st) != 0 || st.st_dev == own.st_dev) continue;
+    const fs::path made = base / ("quorvex_other_disk_" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(made, ec);
+    if (fs::create_directory(made, ec)) return made;
+  }
+  return {};
+}
+
+// The disk that does not answer is named by the file system the silent file is on, whatever the
+// path's spelling: the backup folder's, or the program folder's, where the copies are staged
+// (under the store's and the raw files' locks) before they go out.
 TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeavingThePreviousOneWhole) {
+  const fs::path otherDisk = FolderOnAnotherDisk(Folder());
+  const fs::path linkedProgram = Folder().parent_path() / (Folder().filename().string() + "_link");
+  fs::create_directory_symlink(Folder(), linkedProgram);
   struct Case {
     const char* name;
-    std::string under;  // every operation under this path waits
+    fs::path folder;           // the backup folder as the operator gives it
+    std::string programDir;    // the program folder as the program spells it
+    bool stallBackupFolder;    // else every operation in the staging folder waits
     const char* quiet;
     const char* givenUp;
   };
+  const char* const kBackupQuiet = "The backup folder does not answer; going on";
+  const char* const kBackupGivenUp =
+      "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half backup.";
+  const char* const kProgramQuiet = "The program folder does not answer; going on";
+  const char* const kProgramGivenUp =
+      "Backup failed!\nThe program folder (the disk of the data store) did not answer for 2 minutes: the backup was "
+      "ended, leaving no half backup.";
   const Case cases[] = {
-      {"the backup folder", backup.string() + "/", "The backup folder does not answer; going on",
-       "Backup failed!\nThe backup folder did not answer for 2 minutes: the backup was ended, leaving no half "
-       "backup."},
-      {"the program folder, where the copies are staged", (Folder() / "BackupStaging.").string(),
-       "The program folder does not answer; going on",
-       "Backup failed!\nThe program folder (the disk of the data store) did not answer for 2 minutes: the backup was "
-       "ended, leaving no half backup."},
+      {"the backup folder on a disk of its own", otherDisk / "backup", Folder().string(), true, kBackupQuiet,
+       kBackupGivenUp},
+      {"the backup folder on a disk of its own, reached through a link in the program folder",
+       Folder() / "away" / "backup", Folder().string(), true, kBackupQuiet, kBackupGivenUp},
+      {"the program folder, where the copies are staged", backup, Folder().string(), false, kProgramQuiet,
+       kProgramGivenUp},
+      {"the program folder spelled through a link", backup, linkedProgram.string(), false, kProgramQuiet,
+       kProgramGivenUp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.stallBackupFolder && otherDisk.empty()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no second file system to write here\n";
+      continue;
+    }
+    fs::remove(Folder() / "away");
+    if (!otherDisk.empty()) fs::create_directory_symlink(otherDisk, Folder() / "away");
+    sys::SetProgramDir(c.programDir);
+    AppSettings.ProgramFolder = c.programDir + "/";
+    const fs::path target = c.folder;
+    struct stat other;
+    ASSERT_TRUE(!c.stallBackupFolder || stat(otherDisk.c_str(), &other) == 0);
     Write("TD.dat", "raw-1");
-    ASSERT_TRUE(BackupProgramFiles(Folder().string() + "/", backup.string()).ok());
+    ASSERT_TRUE(BackupProgramFiles(AppSettings.ProgramFolder, target.string()).ok());
     Write("TD.dat", "raw-2");
+    // From here on every operation on the chosen disk (the backup folder's) or in the staging
+    // folder (however the path to it is spelled) waits until the test lets it go.
+    const auto stalled = [&](const std::string& path) {
+      if (!c.stallBackupFolder) return path.find("/BackupStaging.") != std::string::npos;
+      uint64_t device = 0;
+      return sys::DeviceOf(path, &device) && device == static_cast<uint64_t>(other.st_dev);
+    };
     // From here on every operation under the chosen path waits until the test lets it go.
     std::mutex lock;
     std::condition_variable changed;
     bool held = false, released = false;
-    const std::string under = c.under;
     sys::SetIoFaultHook([&](sys::IoOp, const std::string& path) {
-      if (path.rfind(under, 0) != 0) return sys::IoFault{};
+      if (!stalled(path)) return sys::IoFault{};
       std::unique_lock<std::mutex> l(lock);
       held = true;
       changed.notify_all();
@@ -710,7 +819,7 @@ TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeaving
     CBakRecover screen;
     screen.mode = 1;
     EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
-      s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
+      s.Find(IDC_BAK_FOLDER)->SetWindowText(target.string());
       s.Press(ui::IDOK);
       ASSERT_TRUE(s.RunUntil(isHeld, 30000));
       EXPECT_TRUE(support::BusyPopUpSays(s, "Backing up the data"));
@@ -742,12 +851,16 @@ TEST_F(BackupTest, ABackupFolderThatStopsAnsweringIsToldThenTheBackupEndsLeaving
     // The backup's thread goes on once the folder answers, and fails at its next step.
     EndGivenUpBusyWork();
     sys::SetIoFaultHook(nullptr);
-    EXPECT_EQ(ReadFile(backup / "TD.dat"), "raw-1");
-    EXPECT_EQ(ReadFile(backup / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
-    for (const auto& entry : fs::directory_iterator(backup))
+    EXPECT_EQ(ReadFile(target / "TD.dat"), "raw-1");
+    EXPECT_EQ(ReadFile(target / "Setting.ini"), "[Setting]\nSOFTWAREVERSION=0\n");
+    for (const auto& entry : fs::directory_iterator(target))
       EXPECT_EQ(entry.path().string().find(kBackupStagedSuffix), std::string::npos) << entry.path();
     EXPECT_EQ(StagingLeft(Folder()), std::vector<std::string>());
   }
+  sys::SetProgramDir(Folder().string());
+  AppSettings.ProgramFolder = Folder().string() + "/";
+  fs::remove(linkedProgram);
+  if (!otherDisk.empty()) fs::remove_all(otherDisk);
 }
 
 // The program is asked to end (a signal, the display gone: its quit) while a backup waits on a

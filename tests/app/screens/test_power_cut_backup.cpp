@@ -9,15 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
 #include "app/screens/backup_files.h"
+#include "app/screens/backup_set.h"
+#include "app/screens/cut_off_work.h"
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/app_startup.h"
 #include "core/db_errors.h"
+#include "core/startup_notices.h"
 #include "platform/sys/program_dir.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/program_folder.h"
@@ -52,23 +58,32 @@ class BackupPowerCut : public ::testing::Test {
   void MakeLive() {
     for (const char* leftover : {"TD.dat", "TDI.dat"}) fs::remove(folder.path() / leftover);
     support::ExecSql("delete from Person");
+    support::ExecSql("delete from SysLog");
     CADOConn conn;
     SaveCount(conn, dir, 1);
     SaveCount(conn, dir, 2);
     folder.write("Setting.ini", "[Setting]\nFROM=live\n");
   }
-  // What the program's start-up does with the files, in its order.
-  void Start(const std::string& where) {
+  // What the program's start-up does with the files, in its order; what it found of a backup
+  // or a restore cut off, with what it told of it (the texts kept for the box at the start's end).
+  CutOffWork Start(const std::string& where, std::vector<std::string>* told = nullptr) {
     ClearRecentDbErrors();
-    std::string error;
-    EXPECT_TRUE(FinishInterruptedRestore(sys::ProgramDir(), &error)) << where << ": " << error;
+    TakeStartupNotices();
+    const CutOffWork found = SettleCutOffWork(sys::ProgramDir());
+    EXPECT_NE(found.restore, CutRestore::kFailed) << where << ": " << found.restoreError;
     ClearStaleBackupStaging(sys::ProgramDir());
     {
       CADOConn conn;
       EXPECT_TRUE(RunCoreStartup(conn)) << where;
+      AppSettings.LanguageIndex = 1;  // the texts compared are the English ones
+      TellCutOffWork(conn, found);
     }
+    std::string error;
     EXPECT_TRUE(analyzer::RecoverRawRewrite(dir, &error)) << where << ": " << error;
     EXPECT_EQ(support::QueryText("pragma integrity_check"), "ok") << where;
+    const std::vector<std::string> notices = TakeStartupNotices();
+    if (told) *told = notices;
+    return found;
   }
 
   support::ScratchProgramFolder folder{"quorvex_backup_cut_"};
@@ -89,12 +104,31 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfARestoreLeavesTheOldFilesOrTheRestoredOne
     screen.reset();
     return ok;
   };
+  int finished = 0, dropped = 0;
   auto check = [&](const std::string& where, bool saidRestored) {
-    Start(where);
+    std::vector<std::string> told;
+    const CutOffWork found = Start(where, &told);
     const std::string rows = RowsWithTheirRecords(dir, where);
     const std::string settings = Bytes(folder.path() / "Setting.ini");
     const bool restored = rows == "1,2,3";
     EXPECT_TRUE(restored || rows == "1,2") << where << ": rows " << rows;
+    // What became of the restore is told: finished when its files are in place and it had not
+    // said so, never when they are not.
+    if (restored && !saidRestored) {
+      EXPECT_EQ(found.restore, CutRestore::kFinished) << where;
+    }
+    if (!restored) {
+      EXPECT_TRUE(found.restore == CutRestore::kNone || found.restore == CutRestore::kDropped) << where;
+    }
+    finished += found.restore == CutRestore::kFinished;
+    dropped += found.restore == CutRestore::kDropped;
+    const std::string toldText = CutOffRestoreText(1, found.restore, "");
+    EXPECT_EQ(told, toldText.empty() ? std::vector<std::string>() : std::vector<std::string>{toldText}) << where;
+    const char* const row = found.restore == CutRestore::kFinished  ? "Cut off, finished at the start"
+                            : found.restore == CutRestore::kDropped ? "Cut off, dropped"
+                                                                    : "";
+    EXPECT_EQ(support::QueryText("select coalesce(group_concat(Result),'') from SysLog where Event='Recovery'"), row)
+        << where;
     // The settings go with the store: all the restored files or none of them.
     EXPECT_EQ(settings, restored ? "[Setting]\nFROM=backup\n" : "[Setting]\nFROM=live\n") << where;
     EXPECT_EQ(fs::file_size(folder.path() / "TDI.dat"), (restored ? 3u : 2u) * analyzer::kRawIndexRecordSize) << where;
@@ -115,6 +149,8 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfARestoreLeavesTheOldFilesOrTheRestoredOne
     EXPECT_EQ(RowsWithTheirRecords(dir, where + ", then a count"), (restored ? "1,2,3,7" : "1,2,7")) << where;
   };
   support::EachPowerCut({dir, good.string()}, reset, action, check);
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(dropped, 0);
 }
 
 // The backup is written over an older one (the `good` set): after the cut the folder holds that
@@ -127,8 +163,25 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfABackupLeavesAReportedBackupWhole) {
     MakeLive();
   };
   auto action = [&] { return BackupProgramFiles(dir, target.string()).ok(); };
+  int named = 0;
   auto check = [&](const std::string& where, bool saidDone) {
-    Start(where);
+    std::vector<std::string> told;
+    const CutOffWork found = Start(where, &told);
+    // Files a cut-off backup left in its folder are named at the next start, with the folder.
+    bool partsLeft = false;
+    for (const auto& e : fs::directory_iterator(target))
+      partsLeft = partsLeft || e.path().filename().string().find(kBackupStagedSuffix) != std::string::npos;
+    if (partsLeft) {
+      EXPECT_EQ(found.backupFolder, target.string()) << where;
+    }
+    if (!found.backupFolder.empty()) {
+      ++named;
+      EXPECT_EQ(found.backupFolder, target.string()) << where;
+      EXPECT_EQ(told, std::vector<std::string>{CutOffBackupText(1, target.string())}) << where;
+      EXPECT_EQ(support::QueryText("select Result from SysLog where Event='Backup'"), "Cut off: " + target.string())
+          << where;
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / kBackupRunningMarker)) << where;
     // The live files are never touched by a backup, and nothing it staged is left beside them.
     EXPECT_EQ(RowsWithTheirRecords(dir, where), "1,2") << where;
     for (const auto& e : fs::directory_iterator(folder.path()))
@@ -168,6 +221,31 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfABackupLeavesAReportedBackupWhole) {
     EXPECT_TRUE(BackupProgramFiles(dir, target.string()).ok()) << where;
   };
   support::EachPowerCut({dir, target.string()}, reset, action, checkSet);
+  EXPECT_GT(named, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the operator reads of work cut off, in each language: the folder and the reason in it,
+// nothing when nothing was cut off.
+TEST(CutOffWorkText, EachLanguageSaysItWithTheFolderOrTheReason) {
+  const std::string folder = "/media/usb/QuorvexData", reason = "disk full";
+  std::set<std::string> seen;
+  for (int l = 0; l < 5; ++l) {
+    SCOPED_TRACE(l);
+    const std::string backup = CutOffBackupText(l, folder);
+    EXPECT_NE(backup.find("\n" + folder + "\n"), std::string::npos) << backup;
+    const std::string failed = CutOffRestoreText(l, CutRestore::kFailed, reason);
+    EXPECT_NE(failed.find(reason), std::string::npos) << failed;
+    EXPECT_EQ(failed.find("%s"), std::string::npos) << failed;
+    for (const std::string& t : {backup, failed, CutOffRestoreText(l, CutRestore::kFinished, ""),
+                                 CutOffRestoreText(l, CutRestore::kDropped, "")})
+      EXPECT_TRUE(seen.insert(t).second) << "the same text twice: " << t;
+    EXPECT_EQ(CutOffRestoreText(l, CutRestore::kNone, ""), "");
+    EXPECT_EQ(CutOffBackupText(l, ""), "");
+  }
 }
 
 }  // namespace
