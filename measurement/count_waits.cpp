@@ -91,7 +91,11 @@ const WaitRule kRules[] = {
      "that the analyzer does not answer; the screen can be left; the board's next frame has it reset and then asked "
      "for sample mode again; a key press meanwhile is refused with \"press the key again\"",
      {false, true, true}},
-    {CycleWait::Rinse, "rinse", "AA 40 FF", kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
+    {CycleWait::Rinse, "rinse",
+     "AA 40 FF; the test screen's box that then asks for the count key stands outside the board's frame, so the "
+     "answer to the sample mode asked for at the rinse's end is taken while it stands, and a count key press "
+     "closes it and counts",
+     kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
      "after the give-up (booked then) a late reply books nothing again",
      "a fault that stops the board ends the wait, booked", "taken without its check",
      "the count key is refused with \"Rinse in progress\"", GiveUpEnd::BookAndReady,
