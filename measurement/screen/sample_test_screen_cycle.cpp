@@ -677,8 +677,11 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   // A fault code turns the message line red: it says which fault, so that it is read once the
   // box is closed, and the line is never red and empty.
   if (a.alarm) ShowWarning(a.box);
-  // A fault that stops the screen holds the count key from now on, its box open included.
-  if (!a.resetWithLog.empty()) exitPending_ = true;
+  // A fault that stops the screen holds the count key from now on, its box open included. The
+  // board has stopped what it did: it is reset before the box is shown, as after every operation
+  // given up, so that nothing awaited before the fault (a count's start, its data) runs on under
+  // the box to a time-out the board never had; the reset's answer then closes the screen.
+  if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
   if (!a.box.empty()) {
     if (a.logLines) WriteLog(a.box);
     Box(a.box, ui::MB_ICONEXCLAMATION);
@@ -688,7 +691,6 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
     startupPause_ = false;
     KillTimer(kButtonsEnableTimer);
   }
-  if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
   if (!a.sysLogSql.empty()) StoreWrite(a.sysLogSql);
   if (a.faultTimeout) cycle_.StartFaultTimeout(500);
 }
