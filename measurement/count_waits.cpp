@@ -25,7 +25,8 @@ constexpr std::string_view kOperationDamaged =
 constexpr std::string_view kOperationStray =
     "a key report, a sample-mode, diluent or wake reply, another count's acknowledgement or data change nothing; "
     "a temperature answer is no sign that it is done; a fault code ends the count half a second later; a fault "
-    "that stops the board resets it, which ends the count (the reset's wait takes over, the sample is named)";
+    "that stops the board resets it at once, before its box is shown, which ends the count (the reset's wait takes "
+    "over, the sample is named; nothing of the count runs on under the box)";
 
 const WaitRule kRules[] = {
     {CycleWait::None, "none", "", 0, false, OnLost::GiveUp, 0, 0, "", "", "", "", GiveUpEnd::Idle, "",
@@ -91,7 +92,11 @@ const WaitRule kRules[] = {
      "that the analyzer does not answer; the screen can be left; the board's next frame has it reset and then asked "
      "for sample mode again; a key press meanwhile is refused with \"press the key again\"",
      {false, true, true}},
-    {CycleWait::Rinse, "rinse", "AA 40 FF", kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
+    {CycleWait::Rinse, "rinse",
+     "AA 40 FF; the test screen's box that then asks for the count key stands outside the board's frame, so the "
+     "answer to the sample mode asked for at the rinse's end is taken while it stands, and a count key press "
+     "closes it and counts",
+     kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
      "after the give-up (booked then) a late reply books nothing again",
      "a fault that stops the board ends the wait, booked", "taken without its check",
      "the count key is refused with \"Rinse in progress\"", GiveUpEnd::BookAndReady,

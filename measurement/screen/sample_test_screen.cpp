@@ -749,6 +749,10 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     OnResultSaved();
     return 0;
   }
+  if (msg == kRinseFinishedMessage) {
+    ShowRinseFinished();
+    return 0;
+  }
   if (msg == WM_PRINT_PROGRESS) {
     OnPrintProgress(static_cast<int>(w));
     return 0;

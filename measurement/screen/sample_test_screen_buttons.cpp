@@ -248,8 +248,8 @@ void CSampleTest::EndWakeWait() {
 void CSampleTest::OnIdleTick() {
   // While a question of the patient screen is open the analyzer is not sent to stand-by.
   // Nor while the screen is being left: the port goes away before a wake-up could be read. Nor
-  // once a fault has stopped the board: its box (which the operator takes a while to answer)
-  // and the reset and leave after it come first.
+  // once a fault has stopped the board: its reset, its box (which the operator takes a while to
+  // answer) and the leave after them come first.
   if (dormancyTime_ == 0 || serviceOpen_ || exiting_ || exitPending_ || measurement::DiscardBoardInput) return;
   const uint32_t limit = IdleLimitMs();
   // Nor while the board may still be rinsing after a wake-up given up. Nor while a counted

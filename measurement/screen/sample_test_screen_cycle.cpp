@@ -113,6 +113,11 @@ KeyDecision CSampleTest::OnKeyPress() {
     OnKeyRefused(KeyRefusal::NotReady);
     return KeyDecision::Ignore;
   }
+  // The press the box after the rinse asks for: the box has said what it had to, and goes.
+  if (rinseFinishedOpen_) {
+    auto* box = dynamic_cast<ui::Dialog*>(ui::Window::GetActiveWindow());
+    if (box != nullptr && box != this && box->IsModal()) box->EndDialog(ui::IDOK);
+  }
   if (bloodMode_ == 2 && diluentRequested_) {
     if (!alarmShown_) SetText(IDC_MESSAGE, "");
     return KeyDecision::DispenseDiluent;
@@ -611,7 +616,16 @@ void CSampleTest::EndRinseWait(RinseEnd how) {
   const std::string notice =
       EndAutoRinse(cycle_, how, true, analyzer::ReagentOperation::CleanChambersTestScreen, lang);
   if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, lang)) ShowWarning(notice);
-  if (how == RinseEnd::Finished) Box(TestScreenText(ScreenText::RinseFinished, lang), ui::MB_ICONINFORMATION);
+  if (how == RinseEnd::Finished) PostMessage(kRinseFinishedMessage);
+}
+
+void CSampleTest::ShowRinseFinished() {
+  // A fault since the rinse's end has the screen reset the board and close (its box says so); a
+  // count key pressed since has done what the box would ask.
+  if (exiting_ || exitPending_ || cycle_.state() != CycleState::Idle) return;
+  rinseFinishedOpen_ = true;
+  Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
+  rinseFinishedOpen_ = false;
 }
 
 void CSampleTest::OnResultPending(bool pending) {
@@ -663,8 +677,11 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   // A fault code turns the message line red: it says which fault, so that it is read once the
   // box is closed, and the line is never red and empty.
   if (a.alarm) ShowWarning(a.box);
-  // A fault that stops the screen holds the count key from now on, its box open included.
-  if (!a.resetWithLog.empty()) exitPending_ = true;
+  // A fault that stops the screen holds the count key from now on, its box open included. The
+  // board has stopped what it did: it is reset before the box is shown, as after every operation
+  // given up, so that nothing awaited before the fault (a count's start, its data) runs on under
+  // the box to a time-out the board never had; the reset's answer then closes the screen.
+  if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
   if (!a.box.empty()) {
     if (a.logLines) WriteLog(a.box);
     Box(a.box, ui::MB_ICONEXCLAMATION);
@@ -674,7 +691,6 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
     startupPause_ = false;
     KillTimer(kButtonsEnableTimer);
   }
-  if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
   if (!a.sysLogSql.empty()) StoreWrite(a.sysLogSql);
   if (a.faultTimeout) cycle_.StartFaultTimeout(500);
 }

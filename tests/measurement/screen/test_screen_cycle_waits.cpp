@@ -616,47 +616,69 @@ TEST_F(CycleWaits, AKeyPressedDuringASlowResetIsRefusedAndStartsNothing) {
 // The board faults instead of acknowledging the start (DD 61, the carriage, right after AA 01)
 // and is silent from then on; it takes a real analyzer's time over a count, so the start's own
 // deadline is far off. The fault is told at once, whatever is awaited: its box comes while the
-// start is still awaited, not at the start's deadline. Then the board is reset, the sample named
-// as not counted, and, the reset going unanswered, the screen can be left.
+// start is still awaited, not at the start's deadline, also when the board had the start's
+// acknowledgement already on its way (it goes out in the count's time, behind the fault). The
+// stopped board is reset before the box is shown and the sample named as not counted, so a box the
+// operator reads only after the count's own time tells no time-out the board never had; the reset
+// going unanswered, the screen can be left.
 TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) {
-  sim.SetRealTiming();
-  CSampleTest screen(nullptr);
-  std::string box;
-  bool boxSeen = false, givenUp = false;
-  int64_t faultToBoxMs = -1;
-  size_t from = 0, resetsAtBox = 9;
-  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                          [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
-                            s.Advance(3100);
-                            sim.WithholdNext(0x01);
-                            from = sim.ReceivedCount();
-                            sim.PressCountKey();
-                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
-                            const int64_t faultAt = sys::Clock::TickMs();
-                            sim.SendRawNow(Frame(0xDD, 0x61));
-                            sim.SetSilent(true);
-                            boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 500);
-                            faultToBoxMs = sys::Clock::TickMs() - faultAt;
-                            resetsAtBox = ReceivedTimes(from, "AA FF");
-                            if (boxSeen) {
-                              box = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                            }
-                            givenUp = RunBoard(s, 60000, [&] {
-                              return ReceivedSince(from, "AA FF") && !screen.cycle().resetAwaited();
-                            }, 1000);
-                            sim.SetSilent(false);
-                            Leave(s, screen);
-                          }));
-  EXPECT_TRUE(boxSeen);
-  EXPECT_LE(faultToBoxMs, 1000);
-  EXPECT_EQ(box, "Carriage detection error!");
-  EXPECT_EQ(resetsAtBox, 0u);  // the reset follows the fault's box
-  EXPECT_TRUE(givenUp);
-  EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
-  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
-  EXPECT_TRUE(screen.IsEnded());
+  const struct {
+    const char* name;
+    bool withheld;
+    int64_t readAfterMs;  // how long the fault's box stands before the operator answers it
+  } cases[] = {{"acknowledgement on its way", false, 0},
+               {"start never acknowledged", true, 0},
+               {"box read after the count's time", true, CountCycle::kCountTimeoutMs + 10000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from SysLog");
+    sim.SetSilent(false);
+    sim.SetRealTiming();
+    CSampleTest screen(nullptr);
+    std::string box, statusAtBox;
+    bool boxSeen = false, givenUp = false;
+    int64_t faultToBoxMs = -1;
+    size_t from = 0, resetsAtBox = 9;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              if (c.withheld) sim.WithholdNext(0x01);
+                              from = sim.ReceivedCount();
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                              const int64_t faultAt = sys::Clock::TickMs();
+                              sim.SendRawNow(Frame(0xDD, 0x61));
+                              sim.SetSilent(true);
+                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 500);
+                              faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              resetsAtBox = ReceivedTimes(from, "AA FF");
+                              statusAtBox = s.Text(IDC_STATUS);
+                              RunBoard(s, c.readAfterMs, [] { return false; }, 1000);
+                              if (boxSeen) {
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                              givenUp = RunBoard(s, 60000, [&] {
+                                return ReceivedSince(from, "AA FF") && !screen.cycle().resetAwaited();
+                              }, 1000);
+                              sim.SetSilent(false);
+                              Leave(s, screen);
+                            }));
+    // The board jammed on the start takes the next screen's commands again (what it sends on the
+    // line meanwhile is dropped when that screen opens its port).
+    if (c.withheld) sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(box, "Carriage detection error!");
+    EXPECT_EQ(statusAtBox, "Restoring...");
+    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
+    EXPECT_TRUE(givenUp);
+    EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Test time out'"), "0");
+    EXPECT_TRUE(screen.IsEnded());
+  }
 }
 
 // The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s

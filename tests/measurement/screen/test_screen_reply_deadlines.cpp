@@ -276,6 +276,56 @@ TEST_F(ScreenReplyDeadlines, RepeatedRinseAndWakeRepliesAreBookedOnce) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// After the automatic rinse the box "Rinsing finished, press aspirate key to continue with sample
+// test ..." stands past the sample mode's deadline (the operator reads it), and the operator then
+// does as it says: presses the analyzer's key. The board's answer to the sample mode, sent as the
+// rinse ended, is taken while the box stands: no analyzer that does not answer is told, the status
+// says "Ready", no reset goes out, and the one press closes the box and counts the next sample.
+TEST_F(ScreenReplyDeadlines, TheKeyUnderRinsingFinishedContinuesWithTheSampleTest) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  CSampleTest screen(nullptr);
+  std::string finished, lineUnder, statusUnder, line, again;
+  bool closed = false, counted = false;
+  size_t atKey = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            s.AnswerMessageBox(ui::IDOK);  // the rinse question
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+                            finished = s.MessageBoxText();
+                            s.RunUntil([] { return false; }, 300);
+                            s.Advance(RuleOf(CycleWait::SampleMode).deadlineMs + 1000);
+                            s.RunUntil([] { return false; }, 300);
+                            lineUnder = s.Text(IDC_MESSAGE);
+                            statusUnder = s.Text(IDC_STATUS);
+                            atKey = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
+                            // This count's own rinse is asked at its end: declined.
+                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
+                              again = s.MessageBoxText();
+                              s.AnswerMessageBox(ui::IDCANCEL);
+                            }
+                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 15000);
+                            line = s.Text(IDC_MESSAGE);
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(finished, "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit");
+  EXPECT_EQ(lineUnder, "");
+  EXPECT_EQ(statusUnder, "Ready");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(again, "System will rinse automatically, please wait after confirmation");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(atKey, "AA FF"), 0u);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%not counted%'"), "0");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 TEST_F(ScreenReplyDeadlines, RepeatedWakeReplyIsBookedOnce) {
   Sql("update SysSetting set DormancyTime=1");
   CSampleTest screen(nullptr);

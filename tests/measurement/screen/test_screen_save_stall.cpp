@@ -350,4 +350,64 @@ TEST_F(ScreenSaveStall, TheWritesHeldBehindASaveWaitForTheStoreOnceTogether) {
   EXPECT_TRUE(shownOnScreen) << message;
 }
 
+// The buttons while a count's save is held: they come from the one rule of the screen's state,
+// and that rule keeps each of them off while the result is unstored (the board ready again after
+// the end of test, the state in which all would otherwise be on); once the save has ended they
+// are on again as the rule says, ReTest and Print among them.
+TEST_F(ScreenSaveStall, TheButtonsStayAsTheStateSaysWhileASaveIsHeld) {
+  const int ids[] = {IDC_MODE, IDC_RETEST, IDC_DILUENT, IDC_PROFILE, IDC_PRINT, IDC_SERVICE, IDC_EXIT};
+  const char* const names[] = {"Mode", "ReTest", "Diluent", "Profile", "Print", "Service", "Exit"};
+  const auto ruleOf = [](const TestScreenButtons& b) {
+    return std::vector<bool>{b.mode, b.retest, b.diluent, b.profile, b.print, b.service, b.exit};
+  };
+  CSampleTest screen(nullptr);
+  std::vector<bool> shownHeld, ruleHeld, shownAfter, ruleAfter;
+  bool saving = false, saved = false;
+  ASSERT_TRUE(d.RunScript(
+      [&] { screen.DoModal(); },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, screen));
+        s.Advance(3100);  // the first seconds of the screen
+        const auto read = [&](std::vector<bool>& shown, std::vector<bool>& rule) {
+          s.RunUntil([&] {
+            rule = ruleOf(screen.Buttons());
+            return true;
+          });
+          shown.clear();
+          for (int id : ids) shown.push_back(s.Enabled(id));
+        };
+        {
+          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+          });
+          sim.PressCountKey();
+          ASSERT_TRUE(disk.WaitHeld(30));
+          saving = s.RunUntil([&] {
+            return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready();
+          }, 10000);
+          s.RunUntil([] { return false; }, 200);
+          read(shownHeld, ruleHeld);
+          disk.Release();
+          saved = s.RunUntil([&] { return !screen.saving(); }, 20000);
+        }
+        s.RunUntil([] { return false; }, 200);
+        read(shownAfter, ruleAfter);
+        Leave(s, screen);
+      }));
+  EXPECT_TRUE(saving);
+  EXPECT_TRUE(saved);
+  ASSERT_EQ(shownHeld.size(), 7u);
+  ASSERT_EQ(shownAfter.size(), 7u);
+  const std::vector<bool> afterByHand = {true, true, false, true, true, true, true};  // no diluent screen
+  for (size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_FALSE(ruleHeld[i]);
+    EXPECT_EQ(shownHeld[i], ruleHeld[i]);
+    EXPECT_EQ(ruleAfter[i], afterByHand[i]);
+    EXPECT_EQ(shownAfter[i], ruleAfter[i]);
+  }
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(ScreenTimers, AnIdleScreenCountsItsSecondsWithoutWakingEverySecond) {
 }
 
 // The idle minute is up at the next tick when a fault makes the screen reset the board and
-// leave: the pause before the port is released runs past that tick, and no stand-by starts
-// (the one AA 91 of leaving, no AA 54 wake-up).
+// leave: the fault's box stands past that tick (the operator takes a while to read it), the pause
+// before the port is released runs past it too, and no stand-by starts (the one AA 91 of leaving,
+// no AA 54 wake-up).
 TEST_F(ScreenTimers, NoStandByWhileTheScreenIsLeft) {
   Sql("update SysSetting set DormancyTime=1");
   CSampleTest screen(nullptr);
@@ -129,6 +130,8 @@ TEST_F(ScreenTimers, NoStandByWhileTheScreenIsLeft) {
                             atFault = sim.ReceivedCount();
                             sim.SendRaw(Frame(0xDD, 0x61));
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            s.Advance(5000);
+                            s.RunUntil([] { return false; }, 200);
                             s.AnswerMessageBox(ui::IDOK);
                             // The board's reset answer runs Exit.
                             ASSERT_TRUE(s.RunUntil([&] { return Count(atFault, "AA 91") > 0; }, 3000));
