@@ -625,9 +625,11 @@ TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAg
     if (c.news == NoNews) {
       EXPECT_TRUE(news.empty());
     } else {
-      ASSERT_EQ(news.size(), 1u);
-      EXPECT_EQ(int(news[0].news), c.news);
-      EXPECT_EQ(news[0].pdfPath, pdf);
+      EXPECT_EQ(news.size(), 1u);
+      for (const FollowedJobNews& n : news) {
+        EXPECT_EQ(int(n.news), c.news);
+        EXPECT_EQ(n.pdfPath, pdf);
+      }
     }
     EXPECT_EQ(Exists(pdf), c.copyKept);
     FollowedJob record;
