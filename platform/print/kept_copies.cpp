@@ -1,7 +1,6 @@
 #include "platform/print/kept_copies.h"
 
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -90,29 +89,26 @@ bool Forget(const std::string& pdf, const std::string& record) {
   return true;
 }
 
-// The jobs the records name by number, with their creation times (0 or kCreatedNotRecorded where
-// not known).
-using FollowedNumbers = std::multimap<int, int64_t>;
-
-// Whether the listed job `l` is one another record follows: the same number and creation time, or
-// the same number where either time is not known (the number is then all that names it).
-bool FollowedByAnother(const JobListing& l, const FollowedNumbers& followed) {
-  const auto range = followed.equal_range(l.id);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second <= 0 || l.created <= 0 || it->second == l.created) return true;
-  return false;
+// Whether the server's answer `st` about the record's job number is about the record's own job. A
+// number names a job only within one life of the server (numbers start again at 1 when its spool is
+// cleared), so the job must also carry the name this program gave it, which no other job carries;
+// a time not known widens nothing. A record of a release that kept no job names is its job only
+// where both creation times are known and the same; without a time it names no job for sure.
+bool IsItsJob(const FollowedJob& job, const JobStatus& st) {
+  if (st.state == JobState::Unknown || st.state == JobState::NoAnswer) return false;
+  if (!job.jobName.empty()) return st.name == job.jobName;
+  return job.created > 0 && st.created == job.created;
 }
 
 // The job of a hand-over noted without its number, found in the server's list: the one job that
-// carries its own name and whose number no other record follows. A record of an older release
-// names no job of its own (its title is every report's of its kind): it finds none. Several such
-// jobs name none of them for sure; none: it never reached the server, or the server forgot it.
-bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed, const FollowedNumbers& followed,
-                   JobListing* found) {
+// carries its own name. A record of an older release names no job of its own (its title is every
+// report's of its kind): it finds none. Several such jobs name none of them for sure; none: it
+// never reached the server, or the server forgot it.
+bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed, JobListing* found) {
   if (job.jobName.empty()) return false;
   int matches = 0;
   for (const JobListing& l : listed) {
-    if (l.title != job.jobName || FollowedByAnother(l, followed)) continue;
+    if (l.title != job.jobName) continue;
     *found = l;
     ++matches;
   }
@@ -126,30 +122,17 @@ int Look(std::vector<FollowedJobNews>* news) {
   const SpoolerInUse spooler = CurrentSpooler();
   const int64_t now = sys::Clock::UnixSeconds();
   int removed = 0;
-  // A server found not answering would answer for no other job of this look either: the rest
-  // stay followed without asking it again (each ask may wait for the connection's time-out).
+  // A server that gave no answer in time would answer for no other job of this look either: the
+  // rest stay followed without asking it again (each ask may wait for the connection's time-out).
   bool serverSilent = false;
-  struct Kept {
-    std::string record, pdf;
-    FollowedJob job;
-  };
-  std::vector<Kept> kept;
-  FollowedNumbers followed;  // the jobs the records name by number
   for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
-    Kept k;
-    k.record = dir + name;
-    k.pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
-    if (!ReadRecord(k.record, &k.job) || !sys::FileExists(k.pdf)) {
-      if (!sys::FileExists(k.pdf)) sys::DeleteFile(k.record);  // a record of nothing
+    const std::string record = dir + name;
+    const std::string pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
+    FollowedJob job;
+    if (!ReadRecord(record, &job) || !sys::FileExists(pdf)) {
+      if (!sys::FileExists(pdf)) sys::DeleteFile(record);  // a record of nothing
       continue;
     }
-    if (k.job.jobId > 0) followed.emplace(k.job.jobId, k.job.created);
-    kept.push_back(k);
-  }
-  for (Kept& k : kept) {
-    const std::string& record = k.record;
-    const std::string& pdf = k.pdf;
-    FollowedJob& job = k.job;
     if (job.toldAt != 0) {
       if (now - job.toldAt >= int64_t{kToldCopyDays} * 86400 && Forget(pdf, record)) ++removed;
       continue;
@@ -158,13 +141,13 @@ int Look(std::vector<FollowedJobNews>* news) {
     if (job.jobId == 0) {
       if (g_handing.count(pdf)) continue;  // on its way in this process
       // A run ended between noting the hand-over and learning the job's number.
-      const std::vector<JobListing> listed = spooler.Jobs(job.printer);
-      if (listed.empty() && !spooler.Reachable()) {
-        serverSilent = true;
+      std::vector<JobListing> listed;
+      if (!spooler.Jobs(job.printer, &listed)) {
+        serverSilent = true;  // no list is not a list without the job
         continue;
       }
       JobListing found;
-      if (FindHandedJob(job, listed, followed, &found)) {
+      if (FindHandedJob(job, listed, &found)) {
         if (found.state == JobState::Completed) {
           if (Forget(pdf, record)) ++removed;
           continue;
@@ -173,7 +156,6 @@ int Look(std::vector<FollowedJobNews>* news) {
         job.jobId = found.id;
         job.created = found.created;
         job.handedAt = 0;
-        followed.emplace(job.jobId, job.created);
         sys::WriteFileAtomic(record, RecordText(job));
       } else {
         if (!news) continue;
@@ -189,28 +171,22 @@ int Look(std::vector<FollowedJobNews>* news) {
       }
     }
     const JobStatus st = spooler.Status(job.printer, job.jobId);
-    // Another job of the same number (the numbers started again) is not this one. A time the
-    // server did not give at the hand-over is not known: the number alone names the job then.
-    const bool same = st.state != JobState::Unknown && job.created != kCreatedNotRecorded &&
-                      (job.created == 0 || st.created == 0 || st.created == job.created);
-    if (same && st.state == JobState::Completed) {
-      if (Forget(pdf, record)) ++removed;
+    // No answer in time is no news: the server is asked again at the next look.
+    if (st.state == JobState::NoAnswer) {
+      serverSilent = true;
       continue;
     }
-    if (same && job.created == 0 && st.created > 0) {
-      // Known from now on by its number and time, as any other.
-      job.created = st.created;
-      sys::WriteFileAtomic(record, RecordText(job));
+    const bool its = IsItsJob(job, st);
+    if (its && st.state == JobState::Completed) {
+      if (Forget(pdf, record)) ++removed;
+      continue;
     }
     if (!news) continue;
     FollowedJobNews item;
     item.pdfPath = pdf;
-    if (!same) {
-      // No answer at all is no news: the server is asked again at the next look.
-      if (st.state == JobState::Unknown && !spooler.Reachable()) {
-        serverSilent = true;
-        continue;
-      }
+    if (!its) {
+      // The server answered, and lists no job that is this one (purged, or its number now names
+      // another job): whether it printed is not known. Its copy stays.
       item.news = JobNews::Unknown;
       job.toldAt = now;
     } else if (st.state == JobState::Cancelled || st.state == JobState::Aborted) {

@@ -5,9 +5,11 @@
 // named after the PDF) naming the queue, the job and what the operator was told of it; every look
 // asks the printing system about each followed job again.
 //
-// A job is known by its number and its creation time together: job numbers start again at 1 when
-// the server's spool is cleared, and another job of the same number must not stand for this one. A
-// creation time the server never gave is not known (0): such a job is known by its number alone.
+// A job is known by its number and its own name together (below): job numbers start again at 1
+// when the server's spool is cleared, and another job of the same number must not stand for this
+// one, whether or not the server gave creation times. A record of a release that kept no job names
+// is known by its number and creation time, both known, or names no job for sure. A question the
+// server did not answer in time is no news: the job stays followed.
 //
 // The record is made (and flushed) before the job is handed over, saying when it was handed over
 // and the job's own name on the server (the report's title, what it is of, when, and a mark of its
@@ -33,9 +35,9 @@ constexpr int kToldCopyDays = 30;
 struct FollowedJob {
   std::string printer;
   int jobId = 0;
-  // The job's creation time on the server (seconds). 0: the server did not say (no answer when
-  // asked), and the job is known by its number alone; kCreatedNotRecorded: a record of a release
-  // that kept no times, which names no job for sure.
+  // The job's creation time on the server (seconds), as the answer at the hand-over gave it. 0: the
+  // server did not say; kCreatedNotRecorded: a record of a release that kept no times. Only a
+  // record without a job name is known by it.
   int64_t created = 0;
   std::string title;          // the document's name
   std::string jobName;        // the job's own name on the server (empty in records of older releases)
@@ -83,12 +85,13 @@ struct FollowedJobNews {
   FollowedJob job;
 };
 
-// Asks the printing system about every followed copy in PrintOutDir(). The PDF of a completed job
-// is removed with its record; a job that waits is reported once; a job that ended unprinted, that
-// the server no longer knows, or whose hand-over was cut off by the program's end and that the
-// server does not list (by the job's own name, under a number no other record follows) is reported once and
-// its copy stays kToldCopyDays; a job
-// still on its way, or one no server answers for, stays followed. Told copies past their time go.
+// Asks the printing system about every followed copy in PrintOutDir(). The PDF of a job seen
+// completed (its number and its own name) is removed with its record; a job that waits is reported
+// once; a job that ended unprinted, that the server no longer lists (no job of its number, or one
+// of another name), or whose hand-over was cut off by the program's end and that the server does
+// not list by the job's own name is reported once and its copy stays kToldCopyDays; a job still on
+// its way, or one the server does not answer for in time, stays followed. Told copies past their
+// time go.
 // The caller tells the operator every item returned: the records now say it was told.
 std::vector<FollowedJobNews> LookAtKeptCopies();
 

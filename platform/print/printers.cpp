@@ -7,8 +7,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
@@ -86,15 +89,44 @@ std::string LastError() {
   return s && *s ? s : "the print server gave no reason";
 }
 
-// A request about the queue `printer`, from this user.
-ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
+// A request about the queue `printer` (and its job `jobId`, when above 0), from this user.
+ipp_t* QueueRequest(ipp_op_t op, const std::string& printer, int jobId = 0) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                    printer.c_str());
   ipp_t* request = ippNewRequest(op);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  if (jobId > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   return request;
+}
+
+// Asks a request's reply for `attributes` only.
+void AskFor(ipp_t* request, std::initializer_list<const char*> attributes) {
+  const std::vector<const char*> names(attributes);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(names.size()),
+                nullptr, names.data());
+}
+
+// The job whose attributes start at *at in `reply`: read to the end of their group, and *at left at
+// what follows (null at the end). The state stays Unknown when the group gives none.
+JobListing ReadJob(ipp_t* reply, ipp_attribute_t** at) {
+  JobListing job;
+  ipp_attribute_t* a = *at;
+  const ipp_tag_t group = a ? ippGetGroupTag(a) : IPP_TAG_ZERO;
+  for (; a && ippGetName(a) && ippGetGroupTag(a) == group; a = ippNextAttribute(reply)) {
+    const std::string name = ippGetName(a);
+    const ipp_tag_t tag = ippGetValueTag(a);
+    if (name == "job-id" && tag == IPP_TAG_INTEGER) job.id = ippGetInteger(a, 0);
+    if (name == "job-state" && tag == IPP_TAG_ENUM) job.state = StateOf(static_cast<ipp_jstate_t>(ippGetInteger(a, 0)));
+    if (name == "time-at-creation" && tag == IPP_TAG_INTEGER) job.created = ippGetInteger(a, 0);
+    if (name == "job-name" && (tag == IPP_TAG_NAME || tag == IPP_TAG_NAMELANG)) {
+      const char* v = ippGetString(a, 0, nullptr);
+      job.title = v ? v : "";
+    }
+  }
+  *at = a;
+  return job;
 }
 
 class Cups : public Spooler {
@@ -227,39 +259,67 @@ class Cups : public Spooler {
     return 0;
   }
 
+  // One question about the job itself (its number on its queue) and one about the queue, each for
+  // the few attributes the follower reads: a server with a long history answers them as fast as
+  // one without. A question given up, or a half answer, is no answer (NoAnswer), never "not known".
   JobStatus Status(const std::string& printer, int jobId) override {
     JobStatus st;
+    st.state = JobState::NoAnswer;
     Connection http;
     if (!http.get()) return st;
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(http.get(), &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
-    for (int i = 0; i < n; ++i)
-      if (jobs[i].id == jobId) {
-        st.state = StateOf(jobs[i].state);
-        st.created = static_cast<int64_t>(jobs[i].creation_time);
+    ipp_t* request = QueueRequest(IPP_OP_GET_JOB_ATTRIBUTES, printer, jobId);
+    AskFor(request, {"job-state", "job-name", "time-at-creation"});
+    ipp_t* reply = cupsDoRequest(http.get(), request, "/");
+    if (reply && ippGetStatusCode(reply) == IPP_STATUS_ERROR_NOT_FOUND) {
+      st.state = JobState::Unknown;  // the server said it has no such job
+    } else if (reply && ippGetStatusCode(reply) <= IPP_STATUS_OK_CONFLICTING) {
+      ipp_attribute_t* a = ippFirstAttribute(reply);
+      while (a && ippGetGroupTag(a) != IPP_TAG_JOB) a = ippNextAttribute(reply);
+      const JobListing job = ReadJob(reply, &a);
+      if (job.state != JobState::Unknown) {  // an answer without the job's state says nothing
+        st.state = job.state;
+        st.created = job.created;
+        st.name = job.title;
       }
-    cupsFreeJobs(n, jobs);
-    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
-    if (ipp_t* reply = cupsDoRequest(http.get(), request, "/")) {
-      if (ipp_attribute_t* a = ippFindAttribute(reply, "printer-state", IPP_TAG_ENUM))
+    }
+    ippDelete(reply);
+    if (st.state != JobState::NoAnswer && st.state != JobState::Unknown) {
+      request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
+      AskFor(request, {"printer-state"});
+      reply = cupsDoRequest(http.get(), request, "/");
+      if (!reply) st.state = JobState::NoAnswer;
+      if (ipp_attribute_t* a = reply ? ippFindAttribute(reply, "printer-state", IPP_TAG_ENUM) : nullptr)
         st.queueStopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
       ippDelete(reply);
     }
+    if (http.GaveUp()) st = JobStatus{JobState::NoAnswer};
     return st;
   }
 
-  std::vector<JobListing> Jobs(const std::string& printer) override {
-    std::vector<JobListing> out;
+  // This user's jobs only, with the attributes that find a job by its name: the number is not known,
+  // so the list cannot be narrowed to one job.
+  bool Jobs(const std::string& printer, std::vector<JobListing>* out) override {
+    out->clear();
     Connection http;
-    if (!http.get()) return out;
-    cups_job_t* jobs = nullptr;
-    const int n = cupsGetJobs2(http.get(), &jobs, printer.c_str(), 0, CUPS_WHICHJOBS_ALL);
-    for (int i = 0; i < n; ++i)
-      out.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "", StateOf(jobs[i].state),
-                     static_cast<int64_t>(jobs[i].creation_time)});
-    cupsFreeJobs(n, jobs);
-    return out;
+    if (!http.get()) return false;
+    ipp_t* request = QueueRequest(IPP_OP_GET_JOBS, printer);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    AskFor(request, {"job-id", "job-name", "job-state", "time-at-creation"});
+    ipp_t* reply = cupsDoRequest(http.get(), request, "/");
+    const bool answered = reply && ippGetStatusCode(reply) <= IPP_STATUS_OK_CONFLICTING && !http.GaveUp();
+    // Each job's attributes are a group of their own, after the operation's.
+    ipp_attribute_t* a = answered ? ippFirstAttribute(reply) : nullptr;
+    while (a) {
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+        a = ippNextAttribute(reply);
+        continue;
+      }
+      const JobListing job = ReadJob(reply, &a);
+      if (job.id > 0) out->push_back(job);
+    }
+    ippDelete(reply);
+    return answered;
   }
 
   // A server answers when a request gets a reply: one that takes the connection and never

@@ -41,12 +41,15 @@ enum class JobFault {
               // folder and the system's reason are in the job result)
 };
 
-// Where a job handed to a queue stands.
-enum class JobState { Unknown, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
+// Where a job handed to a queue stands. Unknown: the server answered and does not know the job.
+// NoAnswer: no answer came in time (the request was given up) or at all, and where the job stands
+// is not known: it is no news, never "gone".
+enum class JobState { Unknown, NoAnswer, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
 struct JobStatus {
-  JobState state = JobState::Unknown;  // Unknown: the printing system does not know the job (or does not answer)
-  bool queueStopped = false;           // the job's queue is stopped (paused, or disabled after a printer fault)
-  int64_t created = 0;                 // when the server made the job (seconds; 0 when it does not say)
+  JobState state = JobState::Unknown;
+  bool queueStopped = false;  // the job's queue is stopped (paused, or disabled after a printer fault)
+  int64_t created = 0;        // when the server made the job (seconds; 0 when it does not say)
+  std::string name{};         // the job's name on the server (empty when it does not say)
 };
 
 // One job of a queue as the server lists it.
@@ -83,18 +86,21 @@ class Spooler {
                      const SubmitOptions& options, std::string* error) = 0;
   // Whether the printing system answers at all; asked only to tell why no queue took a job.
   virtual bool Reachable() { return true; }
-  // Where job `jobId` of `printer` stands, whether that queue is stopped, and when the job was
-  // made (job numbers start again when the server's spool is cleared, so the number alone does
-  // not name a job). A spooler that does not follow its jobs says every job it took has completed.
+  // Where job `jobId` of `printer` stands, whether that queue is stopped, and the job's name and
+  // when it was made (job numbers start again when the server's spool is cleared, so the number
+  // alone does not name a job). A spooler that does not follow its jobs says every job it took has
+  // completed.
   virtual JobStatus Status(const std::string& printer, int jobId) {
     (void)printer, (void)jobId;
     return {JobState::Completed, false};
   }
-  // Every job the server lists for `printer`, ended ones too while it keeps them; empty when it
-  // lists none or does not answer. Asked only for a job whose number was never learnt.
-  virtual std::vector<JobListing> Jobs(const std::string& printer) {
+  // The jobs of this user the server lists for `printer` into *out, ended ones too while it keeps
+  // them, and whether it answered the whole list in time (false leaves *out empty: no list is not
+  // an empty one). Asked only for a job whose number was never learnt.
+  virtual bool Jobs(const std::string& printer, std::vector<JobListing>* out) {
     (void)printer;
-    return {};
+    out->clear();
+    return true;
   }
 };
 
@@ -124,7 +130,7 @@ class SpoolerInUse {
   }
   bool Reachable() const { return spooler_->Reachable(); }
   JobStatus Status(const std::string& printer, int jobId) const { return spooler_->Status(printer, jobId); }
-  std::vector<JobListing> Jobs(const std::string& printer) const { return spooler_->Jobs(printer); }
+  bool Jobs(const std::string& printer, std::vector<JobListing>* out) const { return spooler_->Jobs(printer, out); }
 
  private:
   friend SpoolerInUse CurrentSpooler();

@@ -61,11 +61,12 @@ struct CutServer : print::Spooler {
   }
   print::JobStatus Status(const std::string&, int id) override {
     if (id != 7 || Now() == JobState::Unknown) return {};
-    return {Now(), false, created};
+    return {Now(), false, created, title};
   }
-  std::vector<print::JobListing> Jobs(const std::string&) override {
-    if (Now() == JobState::Unknown) return {};
-    return {{7, title, Now(), created}};
+  bool Jobs(const std::string&, std::vector<print::JobListing>* out) override {
+    out->clear();
+    if (Now() != JobState::Unknown) out->push_back({7, title, Now(), created});
+    return true;
   }
 };
 

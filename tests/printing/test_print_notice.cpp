@@ -280,16 +280,21 @@ class FollowedJobs : public ::testing::Test {
  protected:
   struct Queue : print::Spooler {
     std::map<int, print::JobStatus> status;
+    std::map<int, std::string> names;  // the name each job was handed over with, which it carries
     int next = 0;
     std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
     bool SetDefault(const std::string&, std::string*) override { return true; }
-    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+    int Submit(const std::string&, const std::string&, const std::string& name, const print::SubmitOptions&,
                std::string*) override {
-      return ++next;
+      names[++next] = name;
+      return next;
     }
     print::JobStatus Status(const std::string&, int id) override {
       const auto it = status.find(id);
-      return it == status.end() ? print::JobStatus{} : it->second;
+      if (it == status.end()) return {};
+      print::JobStatus st = it->second;
+      st.name = names[id];
+      return st;
     }
   };
   void SetUp() override {

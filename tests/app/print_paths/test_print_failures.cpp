@@ -63,8 +63,10 @@ class TroubledPrinting : public print::Spooler {
   }
   // A stopped queue (its printer off or jammed) keeps the job pending; a held job waits as well.
   print::JobStatus Status(const std::string&, int) override {
-    if (trouble_ == Trouble::Held) return {print::JobState::Held, false};
-    return {print::JobState::Pending, trouble_ == Trouble::Stopped};
+    std::lock_guard<std::mutex> g(mu_);
+    const std::string name = titles_.empty() ? "" : titles_.back();
+    if (trouble_ == Trouble::Held) return {print::JobState::Held, false, 0, name};
+    return {print::JobState::Pending, trouble_ == Trouble::Stopped, 0, name};
   }
   std::vector<std::string> Titles() {
     std::lock_guard<std::mutex> g(mu_);
@@ -278,6 +280,7 @@ TEST_F(PrintFailures, AReplacedSpoolerIsNeverCalledByAJobStillLookingAtEarlierJo
   followed.printer = "Lab";
   followed.jobId = 5;
   followed.title = "Earlier";
+  followed.jobName = "Earlier 2026-12-10 09:00:00 #0000e5e5";
   ASSERT_TRUE(print::FollowKeptCopy(earlier, followed));
 
   // What the test sees of the old spooler; it outlives the spooler itself.
@@ -294,14 +297,18 @@ TEST_F(PrintFailures, AReplacedSpoolerIsNeverCalledByAJobStillLookingAtEarlierJo
   // notice holds until the spooler has been replaced (or 2 s, when the replacement waits for it).
   struct Held : print::Spooler {
     Seen& seen;
-    explicit Held(Seen& s) : seen(s) {}
+    std::map<int, std::string> names;  // the name each job was handed over with
+    explicit Held(Seen& s, const std::string& earlierName) : seen(s) { names[5] = earlierName; }
     std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
     bool SetDefault(const std::string&, std::string*) override { return true; }
-    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+    int Submit(const std::string&, const std::string&, const std::string& name, const print::SubmitOptions&,
                std::string*) override {
+      names[90] = name;
       return 90;
     }
-    print::JobStatus Status(const std::string&, int) override {
+    print::JobStatus Status(const std::string&, int id) override {
+      const auto it = names.find(id);
+      const std::string name = it == names.end() ? "" : it->second;
       Seen& s = seen;  // `this` may be gone once the hold ends
       std::unique_lock<std::mutex> l(s.mu);
       if (s.replaced) ++s.callsAfterGone;
@@ -311,10 +318,10 @@ TEST_F(PrintFailures, AReplacedSpoolerIsNeverCalledByAJobStillLookingAtEarlierJo
         s.cv.wait_for(l, std::chrono::seconds(2), [&] { return s.replaced; });
         s.inside = false;
       }
-      return {print::JobState::Pending, true};
+      return {print::JobState::Pending, true, 0, name};
     }
   };
-  auto held = std::make_unique<Held>(seen);
+  auto held = std::make_unique<Held>(seen, followed.jobName);
   print::SetSpooler(held.get());
   struct Fine : print::Spooler {
     std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
@@ -368,20 +375,26 @@ TEST_F(PrintFailures, AJobThatFailsAfterHandOverIsToldAtTheNextPrint) {
   struct Queue : print::Spooler {
     std::mutex mu;
     std::map<int, print::JobStatus> status;  // a job not listed is unknown to the server
+    std::map<int, std::string> names;        // the name each job was handed over with
     int next = 0;
     std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
     bool SetDefault(const std::string&, std::string*) override { return true; }
-    int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+    int Submit(const std::string&, const std::string&, const std::string& name, const print::SubmitOptions&,
                std::string*) override {
       std::lock_guard<std::mutex> g(mu);
       ++next;
+      names[next] = name;
       status[next] = {print::JobState::Pending, false, 1796000000 + next};
       return next;
     }
+    // A job the test gives no name carries its own.
     print::JobStatus Status(const std::string&, int id) override {
       std::lock_guard<std::mutex> g(mu);
       const auto it = status.find(id);
-      return it == status.end() ? print::JobStatus{} : it->second;
+      if (it == status.end()) return {};
+      print::JobStatus st = it->second;
+      if (st.name.empty()) st.name = names[id];
+      return st;
     }
   };
   const char* waits = "it waits in the printer queue (the printer is stopped or the job is held). A copy is kept as ";
@@ -403,7 +416,8 @@ TEST_F(PrintFailures, AJobThatFailsAfterHandOverIsToldAtTheNextPrint) {
       {"aborted", true, {print::JobState::Aborted, false, made}, ended},
       {"cancelled", true, {print::JobState::Cancelled, false, made}, ended},
       {"purged", false, {}, forgotten},
-      {"numbers started again", true, {print::JobState::Completed, false, made + 86400}, forgotten},
+      {"numbers started again", true, {print::JobState::Completed, false, made + 86400, "Log 2026-12-12 #5eed0001"},
+       forgotten},
   };
   const sys::LocalTime now{2026, 12, 11, 10, 0, 0};
   int run = 0;

@@ -267,7 +267,7 @@ struct HeldListing : print::Spooler {
              std::string*) override {
     return 0;
   }
-  std::vector<print::JobListing> Jobs(const std::string&) override {
+  bool Jobs(const std::string&, std::vector<print::JobListing>* out) override {
     std::unique_lock<std::mutex> l(m);
     ++asked;
     cv.notify_all();
@@ -277,7 +277,8 @@ struct HeldListing : print::Spooler {
     other.title = "Log";
     other.state = print::JobState::Completed;
     other.created = 1796000000;
-    return {other};
+    *out = {other};
+    return true;
   }
   int Asked() {
     std::lock_guard<std::mutex> l(m);

@@ -171,34 +171,71 @@ TEST_F(CupsServer, JobsThatFailAfterHandOverAreToldOnceAndTheirCopiesKept) {
   EXPECT_TRUE(Exists(first.pdfPath));
   EXPECT_TRUE(Exists(second.pdfPath));
   EXPECT_TRUE(LookAtKeptCopies().empty());
+
+  // The list that finds a job by its own name holds the cancelled one under that name, and not the
+  // purged one.
+  FollowedJob firstRecord, secondRecord;
+  ASSERT_TRUE(ReadKeptCopy(first.pdfPath, &firstRecord));
+  ASSERT_TRUE(ReadKeptCopy(second.pdfPath, &secondRecord));
+  std::vector<JobListing> listed;
+  ASSERT_TRUE(cups.Jobs("Lab", &listed));
+  int named = 0;
+  for (const JobListing& l : listed) {
+    EXPECT_NE(l.title, secondRecord.jobName);
+    if (l.title != firstRecord.jobName) continue;
+    ++named;
+    EXPECT_EQ(l.id, first.jobId);
+    EXPECT_EQ(l.state, JobState::Cancelled);
+    EXPECT_GT(l.created, 0);
+  }
+  EXPECT_EQ(named, 1);
 }
 
+// Two reports whose jobs the server loses with its spool: one whose creation time the record holds,
+// and one whose record has none (the question at its hand-over went unanswered). The server comes
+// back numbering from 1 and prints two other jobs under their numbers: neither report's copy goes
+// with them, and each is told once as no longer listed.
 TEST_F(CupsServer, AJobNumberGivenAgainAfterTheSpoolWasClearedIsNotTheFollowedJob) {
   const SpoolerInUse cups = CurrentSpooler();
   WriteText(root_ + "/mode", "wait");
   const JobResult lost = Print("Lost");
+  const JobResult lostUntimed = Print("Lost untimed");
   ASSERT_TRUE(lost.submitted);
+  ASSERT_TRUE(lostUntimed.submitted);
   ASSERT_FALSE(lost.pdfPath.empty());
+  ASSERT_FALSE(lostUntimed.pdfPath.empty());
   FollowedJob record;
   ASSERT_TRUE(ReadKeptCopy(lost.pdfPath, &record));
   ASSERT_NE(record.created, 0);
-  // The server goes down with the job; its spool and job cache are cleared; it comes back.
+  FollowedJob untimed;
+  ASSERT_TRUE(ReadKeptCopy(lostUntimed.pdfPath, &untimed));
+  untimed.created = 0;
+  ASSERT_TRUE(FollowKeptCopy(lostUntimed.pdfPath, untimed));
+  // The server goes down with the jobs; its spool and job cache are cleared; it comes back.
   Stop();
   ASSERT_EQ(std::system(("rm -rf '" + root_ + "/spool/'* '" + root_ + "/cache/'*").c_str()), 0);
   WriteText(root_ + "/mode", "ok");
   ASSERT_TRUE(Start());
-  // Another job of the same number, made in a later second, prints.
+  // Other jobs of the same numbers, made in a later second, print.
   ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) > record.created; }));
   const JobResult next = Print("Next");
+  const JobResult after = Print("After");
   ASSERT_TRUE(next.submitted);
+  ASSERT_TRUE(after.submitted);
   ASSERT_EQ(next.jobId, lost.jobId);
-  ASSERT_TRUE(WaitUntil([&] { return cups.Status("Lab", next.jobId).state == JobState::Completed; }));
+  ASSERT_EQ(after.jobId, lostUntimed.jobId);
+  ASSERT_TRUE(WaitUntil([&] { return cups.Status("Lab", after.jobId).state == JobState::Completed; }));
   const std::vector<FollowedJobNews> news = LookAtKeptCopies();
-  ASSERT_EQ(news.size(), 1u);
-  EXPECT_EQ(news[0].news, JobNews::Unknown);
-  EXPECT_EQ(news[0].pdfPath, lost.pdfPath);
-  EXPECT_TRUE(Exists(lost.pdfPath));  // the lost report's copy stays
-  EXPECT_TRUE(next.pdfPath.empty() || !Exists(next.pdfPath));  // the printed one's goes
+  ASSERT_EQ(news.size(), 2u);
+  for (const FollowedJobNews& n : news) {
+    EXPECT_EQ(n.news, JobNews::Unknown);
+    EXPECT_TRUE(n.pdfPath == lost.pdfPath || n.pdfPath == lostUntimed.pdfPath) << n.pdfPath;
+  }
+  EXPECT_TRUE(Exists(lost.pdfPath));  // the lost reports' copies stay
+  EXPECT_TRUE(Exists(lostUntimed.pdfPath));
+  EXPECT_TRUE(next.pdfPath.empty() || !Exists(next.pdfPath));  // the printed ones' go
+  EXPECT_TRUE(after.pdfPath.empty() || !Exists(after.pdfPath));
+  EXPECT_TRUE(LookAtKeptCopies().empty());
 }
 
 }  // namespace

@@ -300,27 +300,32 @@ TEST_F(PrintTest, TheJobResultSaysWhyNoQueueTookTheDocument) {
 namespace {
 
 // The queue of the follow-up tests below: job numbers from 1, each job's state and creation time as the
-// test sets them; a job not listed is one the server does not know.
+// test sets them; a job not listed is one the server does not know. A job the test gives no name
+// carries the name it was handed over with; a server that does not answer answers no question.
 struct FollowQueue : print::Spooler {
   std::map<int, JobStatus> status;
+  std::map<int, std::string> names;  // the name each job number was handed over with
   bool reachable = true;
   int next = 0;
   std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
   bool SetDefault(const std::string&, std::string*) override { return true; }
-  int Submit(const std::string&, const std::string&, const std::string&, const SubmitOptions&, std::string*) override {
-    return ++next;
+  int Submit(const std::string&, const std::string&, const std::string& jobName, const SubmitOptions&,
+             std::string*) override {
+    names[++next] = jobName;
+    return next;
   }
-  int statusAsked = 0, reachableAsked = 0;
+  int statusAsked = 0;
   JobStatus Status(const std::string& printer, int id) override {
     EXPECT_EQ(printer, "Lab");
     ++statusAsked;
+    if (!reachable) return {JobState::NoAnswer};
     const auto it = status.find(id);
-    return it == status.end() ? JobStatus{} : it->second;
+    if (it == status.end()) return JobStatus{};
+    JobStatus st = it->second;
+    if (st.name.empty()) st.name = names[id];
+    return st;
   }
-  bool Reachable() override {
-    ++reachableAsked;
-    return reachable;
-  }
+  bool Reachable() override { return reachable; }
 };
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -445,7 +450,8 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
       EXPECT_EQ(access(r.pdfPath.c_str(), F_OK) == 0, c.keptLater);
       EXPECT_EQ(access(KeptCopyRecordPath(r.pdfPath).c_str(), F_OK) == 0, c.followedLater);
     }
-    EXPECT_TRUE(second.Result().pdfPath.empty());
+    // Seen printed at once, where the server answers the question.
+    EXPECT_EQ(second.Result().pdfPath.empty(), c.reachableLater);
     SetSpooler(&spooler_);
     Run("rm -rf '" + dir_ + "'");
   }
@@ -453,9 +459,8 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
 
 
 // Every job handed over is followed until it completes or its end is told. A later look reports,
-// once, each job that has come to wait, that ended unprinted, or that the server no longer knows:
-// purged, or its number now names another job (the numbers started again); the copy stays for the
-// operator. A job on its way, one no server answers for, and one already told to wait give no
+// once, each job that has come to wait, that ended unprinted, or that the server no longer knows
+// (purged; and see the numbers given again below); the copy stays for the operator. A job on its way, one no server answers for, and one already told to wait give no
 // news; a completed job's copy goes.
 TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
   const int64_t t = 1796000000;  // job 1's creation time
@@ -466,7 +471,7 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
     st.queueStopped = queueStopped;
     return st;
   };
-  const JobStatus none{};
+  const JobStatus none{}, noAnswer{JobState::NoAnswer};
   enum { NoNews = -1 };
   const struct {
     const char* name;
@@ -486,18 +491,12 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
       {"cancelled later", at(JobState::Pending, t), at(JobState::Cancelled, t), true, int(JobNews::Ended), true, false},
       {"purged", at(JobState::Pending, t), none, true, int(JobNews::Unknown), true, false},
       {"purged, no server to ask", at(JobState::Pending, t), none, false, NoNews, true, true},
-      {"numbers restarted, another job 1 completed", at(JobState::Pending, t), at(JobState::Completed, t + 600), true,
-       int(JobNews::Unknown), true, false},
-      {"numbers restarted, another job 1 pending", at(JobState::Pending, t), at(JobState::Pending, t + 600), true,
-       int(JobNews::Unknown), true, false},
       {"on its way", at(JobState::Pending, t), at(JobState::Processing, t), true, NoNews, true, true},
       {"completed", at(JobState::Pending, t), at(JobState::Completed, t), true, NoNews, false, false},
-      // The server did not answer the question about the job at its hand-over: its creation time
-      // is not known, and the number alone names it.
-      {"no answer at hand-over, then completed", none, at(JobState::Completed, t), true, NoNews, false, false},
-      {"no answer at hand-over, then held", none, at(JobState::Held, t), true, int(JobNews::Waiting), true, true},
-      {"no answer at hand-over, still printing", none, at(JobState::Processing, t), true, NoNews, true, true},
-      {"no answer at hand-over, then purged", none, none, true, int(JobNews::Unknown), true, false},
+      // The server did not answer the question about the job at its hand-over.
+      {"no answer at hand-over, then held", noAnswer, at(JobState::Held, t), true, int(JobNews::Waiting), true, true},
+      {"no answer at hand-over, still printing", noAnswer, at(JobState::Processing, t), true, NoNews, true, true},
+      {"no answer at hand-over, then purged", noAnswer, none, true, int(JobNews::Unknown), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,11 +524,116 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
     EXPECT_EQ(Exists(pdf), c.copyKept);
     FollowedJob record;
     EXPECT_EQ(ReadKeptCopy(pdf, &record) && record.toldAt == 0, c.followed);
-    // A job followed on is known by its time from the first answer that gave it.
-    if (c.followed && c.later.state != JobState::Unknown) {
-      EXPECT_EQ(record.created, t);
-    }
     // Nothing is told twice, and a told copy stays.
+    EXPECT_TRUE(LookAtKeptCopies().empty());
+    EXPECT_EQ(Exists(pdf), c.copyKept);
+    SetSpooler(&spooler_);
+    Run("rm -rf '" + dir_ + "'");
+  }
+}
+
+// A job number names a job only within one life of the print server: a server that comes back with
+// a fresh spool numbers from 1 again, and another job then carries the number of a followed one.
+// The copy goes only with its own job's completion, known by its number and the name the program
+// gave it, whatever the server said of the job's creation time: known at the hand-over, not known
+// (that question went unanswered) or never given. A job of its number under another name is not
+// it: the server no longer lists the report's job, which is told once, and the copy stays. A record
+// of a release that kept no job names is known by its number and a creation time known on both
+// sides, or by nothing (told once as no longer listed, its copy kept).
+TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAgain) {
+  const int64_t t = 1796000000;  // job 1's creation time, where the server gives it
+  const std::string another = "Specimen 2026-12-01 10:15:00 #5eed0001";  // a job of the next life
+  enum class AtHandOver { TimeKnown, NoAnswer, TimeNeverGiven };
+  enum class Later { ItsJobCompleted, ItsJobPending, ReusedCompleted, ReusedPending, Absent };
+  enum { NoNews = -1 };
+  const struct {
+    const char* name;
+    AtHandOver atHandOver;
+    bool olderRecord;  // the record as a release without job names wrote it
+    Later later;
+    int news;       // a JobNews, or NoNews
+    bool copyKept;  // after the look
+    bool followed;  // asked again at the next look
+  } cases[] = {
+      {"time known, its job completed", AtHandOver::TimeKnown, false, Later::ItsJobCompleted, NoNews, false, false},
+      {"time known, its job pending", AtHandOver::TimeKnown, false, Later::ItsJobPending, NoNews, true, true},
+      {"time known, number given again, that job completed", AtHandOver::TimeKnown, false, Later::ReusedCompleted,
+       int(JobNews::Unknown), true, false},
+      {"time known, number given again, that job pending", AtHandOver::TimeKnown, false, Later::ReusedPending,
+       int(JobNews::Unknown), true, false},
+      {"time known, numbers restarted, number not given yet", AtHandOver::TimeKnown, false, Later::Absent,
+       int(JobNews::Unknown), true, false},
+      {"no answer at hand-over, its job completed", AtHandOver::NoAnswer, false, Later::ItsJobCompleted, NoNews, false,
+       false},
+      {"no answer at hand-over, its job pending", AtHandOver::NoAnswer, false, Later::ItsJobPending, NoNews, true, true},
+      {"no answer at hand-over, number given again, that job completed", AtHandOver::NoAnswer, false,
+       Later::ReusedCompleted, int(JobNews::Unknown), true, false},
+      {"no answer at hand-over, number given again, that job pending", AtHandOver::NoAnswer, false,
+       Later::ReusedPending, int(JobNews::Unknown), true, false},
+      {"no answer at hand-over, numbers restarted, number not given yet", AtHandOver::NoAnswer, false, Later::Absent,
+       int(JobNews::Unknown), true, false},
+      {"no times given, its job completed", AtHandOver::TimeNeverGiven, false, Later::ItsJobCompleted, NoNews, false,
+       false},
+      {"no times given, its job pending", AtHandOver::TimeNeverGiven, false, Later::ItsJobPending, NoNews, true, true},
+      {"no times given, number given again, that job completed", AtHandOver::TimeNeverGiven, false,
+       Later::ReusedCompleted, int(JobNews::Unknown), true, false},
+      {"no times given, number given again, that job pending", AtHandOver::TimeNeverGiven, false,
+       Later::ReusedPending, int(JobNews::Unknown), true, false},
+      {"no times given, numbers restarted, number not given yet", AtHandOver::TimeNeverGiven, false, Later::Absent,
+       int(JobNews::Unknown), true, false},
+      {"older record with its time, its job completed", AtHandOver::TimeKnown, true, Later::ItsJobCompleted, NoNews,
+       false, false},
+      {"older record with its time, number given again, that job completed", AtHandOver::TimeKnown, true,
+       Later::ReusedCompleted, int(JobNews::Unknown), true, false},
+      {"older record without a time, a job of its number completed", AtHandOver::NoAnswer, true,
+       Later::ItsJobCompleted, int(JobNews::Unknown), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FollowQueue queue;
+    SetSpooler(&queue);
+    const bool timesGiven = c.atHandOver != AtHandOver::TimeNeverGiven;
+    JobStatus pending;
+    pending.state = JobState::Pending;
+    pending.created = timesGiven ? t : 0;
+    queue.status[1] = c.atHandOver == AtHandOver::NoAnswer ? JobStatus{JobState::NoAnswer} : pending;
+    PageDevice dev;
+    PrintPages(dev, "Specimen", 1);
+    const std::string pdf = dev.Result().pdfPath;
+    ASSERT_EQ(dev.Result().jobId, 1);
+    ASSERT_FALSE(pdf.empty());
+    if (c.olderRecord) {
+      std::ifstream in(KeptCopyRecordPath(pdf));
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      const size_t at = text.find("\nname=");
+      ASSERT_NE(at, std::string::npos) << text;
+      text.erase(at, text.find('\n', at + 1) - at);
+      ASSERT_TRUE(WriteText(KeptCopyRecordPath(pdf), text));
+    }
+    // What the server says of job 1 at the next look.
+    queue.status.erase(1);
+    JobStatus later;
+    later.state = c.later == Later::ItsJobCompleted || c.later == Later::ReusedCompleted ? JobState::Completed
+                                                                                          : JobState::Pending;
+    later.created = timesGiven ? t : 0;
+    if (c.later == Later::ReusedCompleted || c.later == Later::ReusedPending) {
+      later.name = another;
+      later.created = timesGiven ? t + 3600 : 0;
+    }
+    if (c.later != Later::Absent) queue.status[1] = later;
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    if (c.news == NoNews) {
+      EXPECT_TRUE(news.empty());
+    } else {
+      EXPECT_EQ(news.size(), 1u);
+      for (const FollowedJobNews& n : news) {
+        EXPECT_EQ(int(n.news), c.news);
+        EXPECT_EQ(n.pdfPath, pdf);
+      }
+    }
+    EXPECT_EQ(Exists(pdf), c.copyKept);
+    FollowedJob record;
+    EXPECT_EQ(ReadKeptCopy(pdf, &record) && record.toldAt == 0, c.followed);
     EXPECT_TRUE(LookAtKeptCopies().empty());
     EXPECT_EQ(Exists(pdf), c.copyKept);
     SetSpooler(&spooler_);
@@ -556,10 +660,9 @@ TEST_F(PrintTest, ALookAsksASilentServerOnceAndKeepsFollowingEveryJob) {
   const std::map<int, JobStatus> known = queue.status;
   queue.status.clear();
   queue.reachable = false;
-  queue.statusAsked = queue.reachableAsked = 0;
+  queue.statusAsked = 0;
   EXPECT_TRUE(LookAtKeptCopies().empty());
   EXPECT_EQ(queue.statusAsked, 1);
-  EXPECT_EQ(queue.reachableAsked, 1);
   for (const std::string& pdf : pdfs) {
     FollowedJob record;
     EXPECT_TRUE(ReadKeptCopy(pdf, &record) && record.toldAt == 0 && !record.waitingTold) << pdf;
@@ -656,11 +759,15 @@ struct KilledAtHandOver : print::Spooler {
     return 7;
   }
   JobStatus Status(const std::string&, int id) override {
+    if (!reachable) return {JobState::NoAnswer};
     for (const JobListing& l : listed)
-      if (l.id == id) return {l.state, false, l.created};
+      if (l.id == id) return {l.state, false, l.created, l.title};
     return {};
   }
-  std::vector<JobListing> Jobs(const std::string&) override { return listed; }
+  bool Jobs(const std::string&, std::vector<JobListing>* out) override {
+    *out = reachable ? listed : std::vector<JobListing>{};
+    return reachable;
+  }
   bool Reachable() override { return reachable; }
 };
 
@@ -905,7 +1012,7 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
          return std::to_string(id) + (error.empty() ? " without a reason" : " with a reason");
        }},
       {"status",
-       [] { return std::string(print::CurrentSpooler().Status("Lab", 7).state == JobState::Unknown ? "unknown" : "known"); }},
+       [] { return std::string(print::CurrentSpooler().Status("Lab", 7).state == JobState::NoAnswer ? "no answer" : "an answer"); }},
   };
   std::vector<std::thread> threads;
   for (const auto& [name, call] : calls) {
@@ -936,7 +1043,7 @@ TEST_F(PrintTest, ASilentPrintServerHoldsNoCallForGood) {
       {"reachable", "no"},                   {"why no default queue", "no server"},
       // The server's kernel took the whole (small) job: it may have it, so no answer is not "refused".
       {"why submit failed", "no server"},    {"submit", std::to_string(kSubmitUnanswered) + " with a reason"},
-      {"status", "unknown"},
+      {"status", "no answer"},
   };
   EXPECT_EQ(got, expected);
 }
@@ -994,7 +1101,10 @@ namespace {
 // A queue "Lab" whose server answers and lists the jobs the test sets.
 struct ListingQueue : FollowQueue {
   std::vector<JobListing> listing;
-  std::vector<JobListing> Jobs(const std::string&) override { return listing; }
+  bool Jobs(const std::string&, std::vector<JobListing>* out) override {
+    *out = listing;
+    return true;
+  }
 };
 
 }  // namespace
@@ -1061,14 +1171,22 @@ TEST_F(PrintTest, AJobTakenWholeByASilentServerIsFollowedNotCalledUnprinted) {
 namespace {
 
 // A print server on a loopback socket that speaks enough IPP for the printer list ("Lab", the
-// default) and answers every request 3 s of program time after it came (the test's clock is
-// moved on by the server as it works). A request whose answer would come after the deadline of
-// its call (kCupsTimeoutMs from the connection's start) is not answered: the caller has given up
-// by then, and the server waits for it to close the connection.
+// default) and answers every request `answerMs` of program time after it came (the test's clock is
+// moved on by the server as it works), a question about jobs `jobAnswerMs` after it (a server with a
+// long history answers those slowly). A request whose answer would come after the deadline of its
+// call (kCupsTimeoutMs from the connection's start) is not answered: the caller has given up by
+// then, and the server waits for it to close the connection. The questions about jobs are kept.
 class SlowIppServer {
  public:
-  static constexpr int64_t kAnswerMs = 3000;
-  SlowIppServer() {
+  // A question about jobs and what it asked for.
+  struct JobQuestion {
+    ipp_op_t op = IPP_OP_GET_JOBS;
+    int jobId = 0;       // 0: none named
+    bool myJobs = false;
+    std::vector<std::string> attributes;  // requested-attributes
+  };
+  explicit SlowIppServer(int64_t answerMs = 3000, int64_t jobAnswerMs = 3000)
+      : answerMs_(answerMs), jobAnswerMs_(jobAnswerMs) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -1088,6 +1206,10 @@ class SlowIppServer {
   }
   const std::string& Where() const { return where_; }
   int Answered() const { return answered_; }
+  std::vector<JobQuestion> JobQuestions() {
+    std::lock_guard<std::mutex> g(mu_);
+    return jobQuestions_;
+  }
 
  private:
   struct Body {
@@ -1141,7 +1263,10 @@ class SlowIppServer {
       Body in{body};
       ipp_t* request = ippNew();
       ippReadIO(&in, reinterpret_cast<ipp_iocb_t>(ReadBody), 1, nullptr, request);
-      sys::Clock::Advance(kAnswerMs);
+      const ipp_op_t asked = ippGetOperation(request);
+      const bool aboutJobs = asked == IPP_OP_GET_JOBS || asked == IPP_OP_GET_JOB_ATTRIBUTES;
+      if (aboutJobs) Keep(request);
+      sys::Clock::Advance(aboutJobs ? jobAnswerMs_ : answerMs_);
       if (sys::Clock::TickMs() - start > print::kCupsTimeoutMs) {
         ippDelete(request);
         continue;  // too late: the caller has given up, and closes
@@ -1168,6 +1293,20 @@ class SlowIppServer {
     close(fd);
   }
 
+  void Keep(ipp_t* request) {
+    JobQuestion q;
+    q.op = ippGetOperation(request);
+    if (ipp_attribute_t* a = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER)) q.jobId = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(request, "my-jobs", IPP_TAG_BOOLEAN)) q.myJobs = ippGetBoolean(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(request, "requested-attributes", IPP_TAG_KEYWORD))
+      for (int i = 0; i < ippGetCount(a); ++i) q.attributes.push_back(ippGetString(a, i, nullptr));
+    std::lock_guard<std::mutex> g(mu_);
+    jobQuestions_.push_back(q);
+  }
+
+  const int64_t answerMs_, jobAnswerMs_;
+  std::mutex mu_;
+  std::vector<JobQuestion> jobQuestions_;
   int listener_ = -1;
   std::string where_;
   std::thread acceptor_;
@@ -1203,4 +1342,50 @@ TEST_F(PrintTest, APrintServerTooSlowForTheWholePrinterListIsToldSo) {
   sys::Clock::UseReal();
   EXPECT_EQ(r.fault, JobFault::SlowServer);
   EXPECT_TRUE(Exists(r.pdfPath));
+}
+
+// A print server with a long history answers a question about jobs only after the deadline of the
+// call, while it answers a short one at once. Given up, that question is no news, never "the job
+// is no longer listed": a followed job, and a hand-over cut before its number came, stay followed
+// and nothing is told; the server is asked about the job itself (its number), or about this user's
+// jobs, for the few attributes that find it, never for its whole history of every attribute.
+TEST_F(PrintTest, AJobQuestionAnsweredPastTheDeadlineLeavesTheJobFollowed) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  mkdir(dir_.c_str(), 0777);
+  SlowIppServer server(0, print::kCupsTimeoutMs + 1000);
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  for (const int jobId : {7, 0}) {  // 0: the hand-over was cut before the number came
+    SCOPED_TRACE(jobId);
+    const std::string pdf = dir_ + "Specimen_" + std::to_string(jobId) + ".pdf";
+    ASSERT_TRUE(WriteText(pdf, "%PDF-1.4\n"));
+    FollowedJob job;
+    job.printer = "Lab";
+    job.jobId = jobId;
+    job.created = jobId ? 1796000000 : 0;
+    job.handedAt = jobId ? 0 : sys::Clock::UnixSeconds();
+    job.title = "Specimen";
+    job.jobName = "Specimen 2026-12-01 08:59:00 #0c0ffee" + std::to_string(jobId);
+    ASSERT_TRUE(FollowKeptCopy(pdf, job));
+    const size_t asked = server.JobQuestions().size();
+    EXPECT_TRUE(LookAtKeptCopies().empty());
+    FollowedJob record;
+    ASSERT_TRUE(ReadKeptCopy(pdf, &record));
+    EXPECT_EQ(record.toldAt, 0);
+    EXPECT_EQ(record.jobId, jobId);
+    EXPECT_TRUE(Exists(pdf));
+    const std::vector<SlowIppServer::JobQuestion> questions = server.JobQuestions();
+    ASSERT_EQ(questions.size(), asked + 1);
+    const SlowIppServer::JobQuestion& q = questions.back();
+    EXPECT_EQ(q.op, jobId ? IPP_OP_GET_JOB_ATTRIBUTES : IPP_OP_GET_JOBS);
+    EXPECT_EQ(q.jobId, jobId);
+    EXPECT_EQ(q.myJobs, jobId == 0);
+    EXPECT_FALSE(q.attributes.empty());
+    EXPECT_EQ(std::count(q.attributes.begin(), q.attributes.end(), "all"), 0);
+    std::remove(pdf.c_str());
+    std::remove(KeptCopyRecordPath(pdf).c_str());
+  }
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
 }
