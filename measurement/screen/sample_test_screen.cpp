@@ -389,7 +389,7 @@ bool CSampleTest::OnInitDialog() {
     OnReportNotPrinted(notice);
     return true;
   });
-  SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample); });
+  SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample, true); });
   // A library that does not load while a report draws its histograms is told on this thread.
   SetHistogramMessageHook([](const std::string& text) {
     ui::PostToUiThread([text] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONERROR); });
