@@ -140,17 +140,12 @@ bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryS
 
 namespace {
 
-// Whether the system log holds a row naming the open delivery, in any of the languages (the
-// language may have changed between the start that wrote it and this one).
-bool OpenDeliveryBooked(CADOConn& conn, const OpenDelivery& open) {
-  std::string texts;
-  for (int language = 0; language < 5; ++language)
-    texts += std::string(language ? "," : "") + Q(OpenDeliveryText(open, language));
-  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
-  int64_t rows = 0;
-  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
-  conn.CloseRecordset();
-  return read && rows > 0;
+// The open delivery's words in each language (the language may have changed between the start
+// that logged it and this one).
+std::vector<std::string> InEveryLanguage(const OpenDelivery& open) {
+  std::vector<std::string> texts;
+  for (int language = 0; language < 5; ++language) texts.push_back(OpenDeliveryText(open, language));
+  return texts;
 }
 
 }  // namespace
@@ -162,7 +157,7 @@ std::string NameOpenDeliveries(CADOConn& conn, int language, std::vector<OpenDel
   if (!asked) return box;
   for (const OpenDelivery& d : open) {
     const std::string text = OpenDeliveryText(d, language);
-    if (!OpenDeliveryBooked(conn, d)) {
+    if (!SysLogHoldsAny(conn, InEveryLanguage(d))) {
       WriteLog(text);
       WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
     }

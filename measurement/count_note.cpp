@@ -174,17 +174,12 @@ std::string LostResultText(const CountNote& n, int language) {
 
 namespace {
 
-// Whether the system log holds a row naming the note's count, in any of the languages (the
-// language may have been changed between the start that wrote it and this one).
-bool LostCountBooked(CADOConn& conn, const CountNote& note) {
-  std::string texts;
-  for (int language = 0; language < 5; ++language)
-    texts += std::string(language ? "," : "") + "'" + SqlSafeText(LostResultText(note, language)) + "'";
-  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
-  int64_t rows = 0;
-  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
-  conn.CloseRecordset();
-  return read && rows > 0;
+// The words naming the note's count in each language (the language may have been changed
+// between the start that logged it and this one).
+std::vector<std::string> LostInEveryLanguage(const CountNote& note) {
+  std::vector<std::string> texts;
+  for (int language = 0; language < 5; ++language) texts.push_back(LostResultText(note, language));
+  return texts;
 }
 
 }  // namespace
@@ -214,7 +209,7 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
     return {};
   }
   const std::string text = LostResultText(read.note, language);
-  if (!LostCountBooked(conn, read.note)) {
+  if (!SysLogHoldsAny(conn, LostInEveryLanguage(read.note))) {
     WriteLog(text);
     WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
   }

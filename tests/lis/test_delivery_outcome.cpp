@@ -18,10 +18,13 @@
 #include "lis/auto_send.h"
 #include "lis/text_records.h"
 #include "measurement/screen/sample_globals.h"
+#include "tests/support/open_delivery.h"
 #include "tests/support/program_folder.h"
 #include "tools/lissim/serial_reader.h"
 
 namespace {
+
+using support::NamedAtStart;
 
 const DeliveryKey kKey{"23", "2026-03-07", "11:12:13"};
 const std::string kNotSent =
@@ -41,16 +44,6 @@ measurement::HandOffSnapshot Snapshot() {
   s.age = "35 Y";
   for (int i = 0; i < 20; ++i) s.values[i] = std::to_string(i) + ".0";
   return s;
-}
-
-// What a start after an end at this moment names (the rows are the disk's: each is committed).
-std::string NamedAtStart() {
-  CADOConn conn;
-  std::vector<OpenDelivery> open;
-  bool ok = false;
-  open = OpenDeliveries(conn, &ok);
-  conn.Disconnect();
-  return ok && !open.empty() ? OpenDeliveryText(open[0], 1) : std::string();
 }
 
 std::string LisState() { return support::QueryText("select Lis from ResultDelivery"); }

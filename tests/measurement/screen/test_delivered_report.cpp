@@ -18,9 +18,13 @@
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
+#include "tests/support/held_printer.h"
+#include "tests/support/open_delivery.h"
 #include "tests/support/program_folder.h"
 
 namespace {
+
+using support::NamedAtStart;
 
 const DeliveryKey kKey{"2", "2026-12-09", "08:15:30"};
 const std::string kHanded =
@@ -30,54 +34,6 @@ const std::string kNotPrinted =
     "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was not printed. Send or print it from "
     "the results as needed";
 
-// A thermal printer that takes nothing until it is let go, then takes everything, or gives up.
-class SlowPrinter : public ThermalOutput {
- public:
-  size_t Send(const uint8_t* data, size_t len, int, bool* timedOut) override {
-    std::unique_lock<std::mutex> l(m_);
-    ++waiting_;
-    cv_.notify_all();
-    cv_.wait(l, [&] { return open_; });
-    *timedOut = !takes_;
-    if (!takes_) return 0;
-    bytes_.append(reinterpret_cast<const char*>(data), len);
-    return len;
-  }
-  void Let(bool takes) {
-    std::lock_guard<std::mutex> l(m_);
-    open_ = true;
-    takes_ = takes;
-    cv_.notify_all();
-  }
-  void Hold() {
-    std::lock_guard<std::mutex> l(m_);
-    open_ = false;
-    waiting_ = 0;
-  }
-  bool WaitSending() {
-    std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, std::chrono::seconds(30), [&] { return waiting_ > 0; });
-  }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> l(m_);
-    return bytes_;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool open_ = false, takes_ = true;
-  int waiting_ = 0;
-  std::string bytes_;
-};
-
-std::string NamedAtStart() {
-  CADOConn conn;
-  bool ok = false;
-  const std::vector<OpenDelivery> open = OpenDeliveries(conn, &ok);
-  conn.Disconnect();
-  return ok && !open.empty() ? OpenDeliveryText(open[0], 1) : std::string();
-}
 
 std::string PrintState() { return support::QueryText("select Print from ResultDelivery"); }
 
@@ -94,7 +50,7 @@ class DeliveredReport : public ::testing::Test {
     PrinterSetOutput(&printer_);
   }
   void TearDown() override {
-    printer_.Let(true);
+    printer_.Release(true);
     FinishPrintJobs(30000);
     PrinterSetOutput(nullptr);
     PrinterResetState();
@@ -118,7 +74,7 @@ class DeliveredReport : public ::testing::Test {
   }
 
   support::ScratchProgramFolder folder{"delivered_report"};
-  SlowPrinter printer_;
+  support::HeldPrinter printer_;
   std::mutex m_;
   std::vector<std::string> told_;
 };
@@ -133,11 +89,11 @@ TEST_F(DeliveredReport, ReportIsDoneOnlyWhenThePrinterTookItWhole) {
     }
     EXPECT_EQ(NamedAtStart(), kNotPrinted);  // queued: nothing went
     Queue();
-    ASSERT_TRUE(printer_.WaitSending());
+    ASSERT_TRUE(printer_.WaitStarted());
     // Killed with the report in the printer's hands: not known printed.
     EXPECT_EQ(PrintState(), "2");
     EXPECT_EQ(NamedAtStart(), kHanded);
-    printer_.Let(takes);
+    printer_.Release(takes);
     ASSERT_TRUE(FinishPrintJobs(30000));
     EXPECT_EQ(PrintState(), takes ? "3" : "4");
     EXPECT_EQ(NamedAtStart(), "");
@@ -154,7 +110,7 @@ TEST_F(DeliveredReport, ReportIsDoneOnlyWhenThePrinterTookItWhole) {
 TEST_F(DeliveredReport, AReportWhoseStartCannotBeRecordedIsNotPrintedAndIsTold) {
   support::ExecSql(
       "create trigger refuse before update on ResultDelivery begin select raise(abort, 'disk I/O error'); end");
-  printer_.Let(true);
+  printer_.Release(true);
   Queue();
   ASSERT_TRUE(FinishPrintJobs(30000));
   EXPECT_EQ(printer_.Bytes(), "");
