@@ -573,7 +573,8 @@ TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
   const std::vector<std::string> boxes = BoxesOfTheStart();
   EXPECT_EQ(boxes, std::vector<std::string>{});
-  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
+  // The catalogue's 22 tables and the results' deliveries and retests' earlier records.
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "24");
   EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
   EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
 }
@@ -732,7 +733,7 @@ TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
     AppSettings.PowerOffFlag = 0;
   }
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('Doctor', 'XBQCRunResult')"), "0");
-  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "20");
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");  // 24 less the two
   EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
   EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
   EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);
