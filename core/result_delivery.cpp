@@ -1,9 +1,14 @@
 #include "core/result_delivery.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/db_errors.h"
 #include "core/field_read.h"
 #include "core/look.h"
+#include "core/store_waits.h"
 #include "core/sys_log.h"
 #include "core/write_log.h"
 
@@ -133,7 +138,25 @@ std::string DeliveryUnrecordedReason(int language) {
 
 bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state) {
   CADOConn conn;
-  const bool marked = MarkDelivery(conn, key, channel, state);
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(StoreWaitOf(StoreWait::DeliveryRecord).limitMs);
+  bool marked = false;
+  for (;;) {
+    // Another program holding the store (a backup tool) is waited for, as the result's save waits
+    // for it: its refusals are no refusal of the record until the wait is over.
+    std::vector<std::string> refused;
+    {
+      const DbErrorDiversion keep([&refused](const std::string& text) { refused.push_back(text); });
+      marked = MarkDelivery(conn, key, channel, state);
+    }
+    const int code = conn.Connection().LastErrorCode() & 0xff;
+    const bool held = !marked && (code == 5 /* busy */ || code == 6 /* locked */);
+    if (!held || std::chrono::steady_clock::now() >= until) {
+      for (const std::string& text : refused) ReportDbError(text);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   conn.Disconnect();
   return marked;
 }

@@ -68,7 +68,8 @@ bool DeliveriesNamed(CADOConn& conn, const std::vector<OpenDelivery>& named);
 // cut after it would then leave the result named as never sent or printed while it was).
 std::string DeliveryUnrecordedReason(int language);
 
-// MarkDelivery on the calling thread's own connection (a send's or a print job's thread).
+// MarkDelivery on the calling thread's own connection (a send's or a print job's thread). A
+// store held by another program is waited for (the table of waits' DeliveryRecord row).
 bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state);
 
 // The start-up's part: each open delivery is named in the system log (one row each, in the
