@@ -15,6 +15,7 @@
 #include "core/app_startup.h"
 #include "core/field_read.h"
 #include "core/look.h"
+#include "core/result_delivery.h"
 #include "core/store_check.h"
 #include "platform/db/connection.h"
 #include "platform/sys/file_io.h"
@@ -327,6 +328,10 @@ void UpgradeSystemTables(CADOConn& conn) {
                  "alter table Person add column PMARKER2 real");
   }
   if (!person.empty()) AddCountInputsColumn(conn, person);
+  // A store from before the results' deliveries and a retest's earlier record were kept in it:
+  // a count's row is written with its delivery row, so the tables are there before the first count.
+  if (!person.empty() && TableColumns(conn, "ResultDelivery").empty()) conn.Execute(kResultDeliveryTableSql);
+  if (!person.empty() && TableColumns(conn, "RetestEarlier").empty()) conn.Execute(kRetestEarlierTableSql);
 }
 
 void AddCountInputsColumn(CADOConn& conn, const std::vector<std::string>& personColumns) {

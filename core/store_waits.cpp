@@ -31,6 +31,16 @@ const StoreWaitRule kRules[] = {
      "the program ends without them: a row not committed is not stored, and the log with what was committed stays "
      "beside the store, which the next start reads and folds in",
      "nothing (the window is going); stderr says which was left"},
+    {StoreWait::DeliveryRecord, "delivery's record",
+     "the thread of a counted result's LIS send or automatic report, for the record of its step in the result's "
+     "delivery row (core/result_delivery.h): handed on before the first byte, done or failed after",
+     "another program's lock on the store (a backup tool, a second program) being let go; each try waits the "
+     "engine's busy time-out, then 200 ms",
+     60000,
+     "the record is refused (told as every store refusal is); a send or report whose hand-over was not recorded "
+     "does not go, and its failure is told with the reason that its delivery could not be recorded; an outcome "
+     "not recorded leaves the step as it was, named by the next start",
+     "nothing while it waits (the send or the report waits with it); then the refusal"},
 };
 
 }  // namespace

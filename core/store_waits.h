@@ -11,6 +11,7 @@ enum class StoreWait {
   ThreadWrite,  // a write of any other thread for the writers' lock
   EngineBusy,   // any call into the engine, a read too, for another connection's lock on the file
   ProgramEnd,   // the program's end for its own rows and for the store's last close
+  DeliveryRecord,  // a result's send or report for the record of its step, the store held by another program
 };
 
 struct StoreWaitRule {

@@ -4,6 +4,7 @@
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/field_read.h"
 #include "core/value_format.h"
 #include "core/person_row.h"
 
@@ -41,6 +42,17 @@ std::string SysLogInsertSql(const sys::LocalTime& when, const std::string& event
 
 int WriteSysLog(CADOConn& conn, const std::string& event, const std::string& result) {
   return conn.Execute(SysLogInsertSql(sys::Clock::Now(), event, result));
+}
+
+bool SysLogHoldsAny(CADOConn& conn, const std::vector<std::string>& results) {
+  if (results.empty()) return false;
+  std::string texts;
+  for (const std::string& r : results) texts += std::string(texts.empty() ? "" : ",") + "'" + SqlSafeText(r) + "'";
+  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
+  int64_t rows = 0;
+  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
+  conn.CloseRecordset();
+  return read && rows > 0;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // Event, Result) in the language in force, kept below 1000 rows. Chronological order is by
 // Date, then Time, as texts.
 #include <string>
+#include <vector>
 
 #include "platform/sys/clock.h"
 
@@ -36,6 +37,10 @@ std::string SysLogInsertSql(const sys::LocalTime& when, const std::string& event
 // Writes one row stamped with the program clock's local time now. 1 on success, 0 on a
 // (reported) failure.
 int WriteSysLog(CADOConn& conn, const std::string& event, const std::string& result);
+
+// Whether a row of the log holds one of `results` (the same news in each language it may have
+// been written in): a start cut off after naming something does not name it twice.
+bool SysLogHoldsAny(CADOConn& conn, const std::vector<std::string>& results);
 
 // Before the start-up rows: deletes the oldest rows (by Date, Time) while 1000 or more are
 // stored. Returns the rows deleted.

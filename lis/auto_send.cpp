@@ -9,6 +9,7 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/lis_link_state.h"
+#include "core/result_delivery.h"
 #include "core/sys_log.h"
 #include "lis/lis_link.h"
 #include "lis/send_texts.h"
@@ -230,16 +231,27 @@ bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
   std::optional<measurement::LisPortShare> share;
   if (kind == 0) share.emplace();
   std::thread([s, kind, language, share = std::move(share)]() mutable {
-    if (kind == 1) {
-      SendResultNetwork(s);
+    // The result's delivery row says what became of the send, each step before it is taken:
+    // handed on before the first byte goes, then acknowledged (done) or failed once told. A
+    // send whose start cannot be recorded does not go: a cut after it would leave the result
+    // named as never sent while the LIS has it.
+    const DeliveryKey key{s.sampleNo, s.testDate, s.testTime};
+    if (!MarkDeliveryHere(key, DeliveryChannel::Lis, DeliveryState::Handed)) {
+      LogUnsentSample(s, DeliveryUnrecordedReason(language), language);
+      MarkDeliveryHere(key, DeliveryChannel::Lis, DeliveryState::Failed);
+    } else if (kind == 1) {
+      const bool delivered = SendResultNetwork(s).delivered();
+      MarkDeliveryHere(key, DeliveryChannel::Lis, delivered ? DeliveryState::Done : DeliveryState::Failed);
     } else {
       // The port's lock is not held while the records go out: the screen opens and lets go of
       // the port meanwhile without waiting.
       const measurement::LisPortUse use;
+      bool sent = false;
       if (share->port() == nullptr || !share->port()->IsOpen())
         LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
-      else if (!SendResultSerial(s, *share->port(), language))
+      else if (!(sent = SendResultSerial(s, *share->port(), language)))
         LogUnsentSample(s, LisText(SendText::SendFailed, language), language);
+      MarkDeliveryHere(key, DeliveryChannel::Lis, sent ? DeliveryState::Done : DeliveryState::Failed);
     }
     share.reset();  // before the send counts as ended: the last one on a port let go closes it
     std::lock_guard<std::mutex> g(g_mutex);

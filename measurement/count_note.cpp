@@ -22,6 +22,7 @@
 namespace measurement {
 
 std::string LostCountNotice;
+std::vector<OpenDelivery> OpenDeliveriesNamed;
 
 static_assert(kCountNoteRowWindowS * 1000 >= CountCycle::kCountTimeoutMs + 60000,
               "a count's row is looked for up to its time-out and a minute after its start");
@@ -173,17 +174,12 @@ std::string LostResultText(const CountNote& n, int language) {
 
 namespace {
 
-// Whether the system log holds a row naming the note's count, in any of the languages (the
-// language may have been changed between the start that wrote it and this one).
-bool LostCountBooked(CADOConn& conn, const CountNote& note) {
-  std::string texts;
-  for (int language = 0; language < 5; ++language)
-    texts += std::string(language ? "," : "") + "'" + SqlSafeText(LostResultText(note, language)) + "'";
-  RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
-  int64_t rows = 0;
-  const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);
-  conn.CloseRecordset();
-  return read && rows > 0;
+// The words naming the note's count in each language (the language may have been changed
+// between the start that logged it and this one).
+std::vector<std::string> LostInEveryLanguage(const CountNote& note) {
+  std::vector<std::string> texts;
+  for (int language = 0; language < 5; ++language) texts.push_back(LostResultText(note, language));
+  return texts;
 }
 
 }  // namespace
@@ -207,45 +203,35 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
   const bool stored = CountNoteRowStored(conn, read.note, &asked);
   if (!asked) return {};  // the next start that reaches the store decides
   if (stored) {
-    // The row is there but the note is too: the program ended after the save and before the
-    // result was handed on (the LIS send, the automatic print, the day's counters). Named in the
-    // system log, so that the operator sends or prints it from the results.
-    const std::string text = UnhandedResultText(read.note, language);
-    WriteLog(text);
-    if (WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text) != 1) return {};  // named at the next start
+    // The row is there: the count was not lost. What became of its deliveries (the LIS, the
+    // automatic print) is its delivery row's to tell, written with the row.
     if (!ClearCountNote(path, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
     return {};
   }
   const std::string text = LostResultText(read.note, language);
-  if (!LostCountBooked(conn, read.note)) {
+  if (!SysLogHoldsAny(conn, LostInEveryLanguage(read.note))) {
     WriteLog(text);
     WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
   }
   return text;
 }
 
+void NameWhatTheLastEndLeft(CADOConn& conn, const std::string& folder, int language) {
+  const std::string lost = NameLostCount(conn, folder, language);
+  const std::string open = NameOpenDeliveries(conn, language, &OpenDeliveriesNamed);
+  LostCountNotice = lost + (!lost.empty() && !open.empty() ? "\n" : "") + open;
+}
+
 void LostCountSeen(const std::string& notePath) {
   LostCountNotice.clear();
   std::string error;
   if (!ClearCountNote(notePath, &error)) WriteLog(std::string(kCountNoteFile) + ": " + error);
-}
-
-std::string UnhandedResultText(const CountNote& n, int language) {
-  const std::string no = n.sampleNo, at = n.testDate + " " + n.testTime;
-  switch (language) {
-    case 0: return "样本 " + no + "（" + at + " 开始测试）的结果已保存，但程序在发送给 LIS 和自动打印之前结束；请在结果查询中发送或打印";
-    case 2:
-      return "Muestra " + no + " (recuento iniciado " + at +
-             "): su resultado se guardó, pero el programa terminó antes de enviarlo al LIS e imprimirlo; envíelo o imprímalo desde los resultados";
-    case 3:
-      return "Échantillon " + no + " (comptage commencé le " + at +
-             ") : son résultat est enregistré, mais le programme s'est arrêté avant de l'envoyer au LIS et de l'imprimer ; envoyez-le ou imprimez-le depuis les résultats";
-    case 4:
-      return "Проба " + no + " (аналіз розпочато " + at +
-             "): її результат збережено, але програма завершилася до надсилання в LIS і друку; надішліть або надрукуйте його з результатів";
-    default:
-      return "Sample " + no + " (count started " + at +
-             "): its result is stored, but the program ended before it was sent to the LIS and printed; send or print it from the results";
+  if (!OpenDeliveriesNamed.empty()) {
+    CADOConn conn;
+    // Not marked, they are named again at the next start.
+    DeliveriesNamed(conn, OpenDeliveriesNamed);
+    conn.Disconnect();
+    OpenDeliveriesNamed.clear();
   }
 }
 

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/result_delivery.h"
 #include "platform/sys/clock.h"
 
 class CADOConn;
@@ -76,27 +77,30 @@ bool CountNoteRowStored(CADOConn& conn, const CountNote& note, bool* ok = nullpt
 // The words that name a lost result, in the language: sample number, date and time.
 std::string LostResultText(const CountNote& note, int language);
 
-// The words that name a stored result whose hand-off (LIS send, automatic print) never ran.
-std::string UnhandedResultText(const CountNote& note, int language);
-
 // The start-up's part: reads the note in `folder` (ending in '/'). A note whose count left no
 // row is named in the system log (one row) and its text returned for the test screen; the note
 // stays until the operator has answered the test screen's box (LostCountSeen), so that a start
 // cut off before that names it again. A row naming it that is already in the log (a start cut
 // off between the row and the box) is not written again. A row of the count that is there gives
-// an empty text: the note was kept until the result was handed on, so its count ended between the
-// save and the hand-off, which is named in the system log (UnhandedResultText), and the note is
-// removed once that row is written; so is a note whose text is empty, damaged or of another
+// an empty text and the note is removed (what became of the result's deliveries is its delivery
+// row's to tell: core/result_delivery.h); so is a note whose text is empty, damaged or of another
 // version (with a log line). A note that cannot be read at all stays (with a log line).
 // When the store cannot be asked the note stays for the next start. The caller has the store
 // open (an attempt to open it here would tell the operator once more that it cannot be).
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language);
 
-// The lost result the start-up named, until the test screen has shown it (empty: none).
+// The lost result and the results with an open delivery the start-up named, until the test
+// screen has shown them in its box (empty: none).
 extern std::string LostCountNotice;
+// The open deliveries named in LostCountNotice.
+extern std::vector<OpenDelivery> OpenDeliveriesNamed;
 
-// The operator has answered the box that named the lost result: the notice is cleared and the
-// note at `notePath` removed.
+// The start-up's naming: the lost result (NameLostCount), then each stored result whose
+// delivery an end left open (NameOpenDeliveries), into LostCountNotice and OpenDeliveriesNamed.
+void NameWhatTheLastEndLeft(CADOConn& conn, const std::string& folder, int language);
+
+// The operator has answered the box that named them: the notice is cleared, the note at
+// `notePath` removed and the named deliveries marked so.
 void LostCountSeen(const std::string& notePath);
 
 // The test screen's note over a count's life.

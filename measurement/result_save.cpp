@@ -8,7 +8,9 @@
 #include "core/param_order.h"
 #include "core/value_format.h"
 #include "core/person_row.h"
+#include "core/result_delivery.h"
 #include "measurement/kept_inputs.h"
+#include "measurement/retest_keep.h"
 
 namespace measurement {
 namespace {
@@ -87,7 +89,12 @@ SaveStatus SavePersonRow(CADOConn& conn, const PersonRow& row, std::string* erro
     if (error) *error = conn.LastError();
     return SaveStatus::Failed;
   }
-  if (conn.Execute(exists ? PersonUpdateSql(row) : PersonInsertSql(row)) != 1) {
+  std::string sql = exists ? PersonUpdateSql(row) : PersonInsertSql(row);
+  if (row.deliveries)
+    sql += ";" + DeliveryRowSql(DeliveryKey{row.sampleNo, row.testDate, row.testTime}, row.deliveries->lis,
+                                row.deliveries->print);
+  if (row.dropsEarlier) sql += ";" + DropEarlierRecordSql(row.sampleNo, row.testDate);
+  if (conn.Execute(sql) != 1) {
     if (error) *error = conn.LastError();
     return SaveStatus::Failed;
   }

@@ -34,6 +34,16 @@ struct PersonRow {
   // the column out of the statement (a store from before it still takes the row), empty writes
   // Null.
   std::optional<std::string> keptInputs;
+  // A counted result's deliveries, written in the statement of the row (core/result_delivery.h):
+  // whether the LIS and the printer are to have it. Unset writes no delivery row (a stored
+  // count computed later keeps the row it has).
+  struct Deliveries {
+    bool lis = false, print = false;
+  };
+  std::optional<Deliveries> deliveries;
+  // A retest whose earlier record is kept (measurement/retest_keep.h): its entry is removed by
+  // the row's statement.
+  bool dropsEarlier = false;
 };
 
 // "update Person set TestDate=... where SampleNo='..' and TestDate='..'"; keeps the patient
@@ -46,7 +56,8 @@ std::string PersonInsertSql(const PersonRow& row);
 bool SampleExistsToday(CADOConn& conn, const std::string& sampleNo, const std::string& testDate, bool* ok = nullptr);
 
 enum class SaveStatus { Inserted, Updated, Failed };
-// Runs the update or the insert. A failure (already reported by the data layer) gives Failed and
+// Runs the update or the insert, and the row's delivery row with it as one unit (both or
+// neither are stored). A failure (already reported by the data layer) gives Failed and
 // the engine's text in *error.
 SaveStatus SavePersonRow(CADOConn& conn, const PersonRow& row, std::string* error = nullptr);
 

@@ -10,18 +10,10 @@
 #include "core/sys_log.h"
 #include "core/write_log.h"
 #include "measurement/raw_files.h"
-#include "platform/sys/atomic_file.h"
-#include "platform/sys/file_io.h"
-#include "platform/sys/file_ops.h"
 
 namespace measurement {
 
 namespace {
-
-constexpr const char* kHeading = "Quorvex retest earlier records";
-constexpr const char* kVersionLine = "version=1";
-
-std::string PathIn(const std::string& folder) { return folder + kRetestKeepFile; }
 
 bool IsDigits(const std::string& s, size_t n) {
   if (s.size() != n) return false;
@@ -30,19 +22,15 @@ bool IsDigits(const std::string& s, size_t n) {
   return true;
 }
 
-bool IsDate(const std::string& s) {
-  return s.size() == 10 && IsDigits(s.substr(0, 4), 4) && s[4] == '-' && IsDigits(s.substr(5, 2), 2) && s[7] == '-' &&
-         IsDigits(s.substr(8, 2), 2);
-}
-
 bool IsTime(const std::string& s) {
   return s.size() == 8 && IsDigits(s.substr(0, 2), 2) && s[2] == ':' && IsDigits(s.substr(3, 2), 2) && s[5] == ':' &&
          IsDigits(s.substr(6, 2), 2);
 }
 
-bool IsSampleNumber(const std::string& s) {
-  if (s.empty() || s.size() > 8) return false;
-  return IsDigits(s, s.size());
+std::string Q(const std::string& s) { return "'" + SqlSafeText(s) + "'"; }
+
+std::string EntryWhere(const std::string& sampleNo, const std::string& testDate) {
+  return " where SampleNo=" + Q(sampleNo) + " and TestDate=" + Q(testDate);
 }
 
 std::string Hex(const HistogramBuffers& h) {
@@ -74,123 +62,62 @@ bool FromHex(const std::string& text, HistogramBuffers* h) {
   return true;
 }
 
-std::vector<std::string> SplitOn(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find(sep, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
+// An entry as the store holds it; `damaged` when its times or its record cannot be read (the
+// sample and day are its key, always there).
+struct StoredEntry {
+  RetestEarlier e;
+  bool damaged = false;
+};
+
+std::vector<StoredEntry> ReadEntries(CADOConn& conn, const std::string& where, bool* asked) {
+  std::vector<StoredEntry> entries;
+  RecordsetPtr& rs =
+      conn.OpenRecordset("select SampleNo, TestDate, EarlierTime, RetestTime, Record from RetestEarlier" + where);
+  *asked = conn.RecordsetOpen();
+  if (*asked && HasRows(*rs)) {
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+      StoredEntry s;
+      std::string hex;
+      ReadField(*rs, 0, s.e.sampleNo);
+      ReadField(*rs, 1, s.e.testDate);
+      const bool read = ReadField(*rs, 2, s.e.earlierTime) && ReadField(*rs, 3, s.e.retestTime) &&
+                        ReadField(*rs, 4, hex);
+      s.damaged = !read || !IsTime(s.e.earlierTime) || !IsTime(s.e.retestTime) || !FromHex(hex, &s.e.record);
+      entries.push_back(std::move(s));
+    }
   }
-}
-
-RetestKeepRead Unread(RetestKeepState state, const std::string& problem) {
-  RetestKeepRead r;
-  r.state = state;
-  r.problem = problem;
-  return r;
-}
-
-RetestKeepRead Parse(const std::string& text) {
-  std::vector<std::string> lines = SplitOn(text, '\n');
-  for (std::string& l : lines)
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-  if (lines.size() < 2 || lines[0] != kHeading) return Unread(RetestKeepState::Damaged, "it has no heading");
-  if (lines[1] != kVersionLine) return Unread(RetestKeepState::Damaged, "it is of another version");
-  RetestKeepRead r;
-  r.state = RetestKeepState::Read;
-  for (size_t i = 2; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    if (lines[i].rfind("Sample=", 0) != 0) return Unread(RetestKeepState::Damaged, "line " + std::to_string(i + 1) + " is damaged");
-    const std::vector<std::string> f = SplitOn(lines[i].substr(7), '|');
-    RetestEarlier e;
-    if (f.size() != 5 || !IsSampleNumber(f[0]) || !IsDate(f[1]) || !IsTime(f[2]) || !IsTime(f[3]) ||
-        !FromHex(f[4], &e.record))
-      return Unread(RetestKeepState::Damaged, "line " + std::to_string(i + 1) + " is damaged");
-    e.sampleNo = f[0];
-    e.testDate = f[1];
-    e.earlierTime = f[2];
-    e.retestTime = f[3];
-    r.entries.push_back(e);
-  }
-  return r;
-}
-
-std::string Text(const std::vector<RetestEarlier>& entries) {
-  std::string text = std::string(kHeading) + "\n" + kVersionLine + "\n";
-  for (const RetestEarlier& e : entries)
-    text += "Sample=" + e.sampleNo + "|" + e.testDate + "|" + e.earlierTime + "|" + e.retestTime + "|" + Hex(e.record) + "\n";
-  return text;
-}
-
-// Replaces the file with `entries` (removes it when there are none), flushed either way.
-bool WriteEntries(const std::string& folder, const std::vector<RetestEarlier>& entries, std::string* error) {
-  const std::string path = PathIn(folder);
-  if (!entries.empty()) return sys::WriteFileAtomic(path, Text(entries), error);
-  if (!sys::FileExists(path)) return true;
-  return sys::DeleteFile(path, error) && sys::SyncFolder(folder, error);
-}
-
-bool SameSample(const RetestEarlier& e, const std::string& sampleNo, const std::string& testDate) {
-  return e.sampleNo == sampleNo && e.testDate == testDate;
+  conn.CloseRecordset();
+  return entries;
 }
 
 }  // namespace
 
-RetestKeepRead ReadRetestKeep(const std::string& folder) {
-  const std::string path = PathIn(folder);
-  if (!sys::FileExists(path)) return {};
-  std::string text, error;
-  if (!sys::ReadWholeFile(path, &text, &error)) return Unread(RetestKeepState::Unreadable, error);
-  return Parse(text);
-}
-
-bool KeepEarlierRecord(const std::string& folder, RetestEarlier* given, std::string* error) {
+bool KeepEarlierRecord(CADOConn& conn, RetestEarlier* given, std::string* error) {
   RetestEarlier& e = *given;
-  RetestKeepRead read = ReadRetestKeep(folder);
-  if (read.state == RetestKeepState::Unreadable) {
-    // Written over, an earlier sample's kept record would be lost.
-    if (error) *error = std::string(kRetestKeepFile) + " cannot be read: " + read.problem;
+  bool asked = false;
+  const std::vector<StoredEntry> there = ReadEntries(conn, EntryWhere(e.sampleNo, e.testDate), &asked);
+  if (!asked) {
+    if (error) *error = "RetestEarlier: " + conn.LastError();
     return false;
   }
-  // A damaged file holds nothing that can be put back: it is replaced.
-  std::vector<RetestEarlier> entries = read.state == RetestKeepState::Read ? read.entries : std::vector<RetestEarlier>{};
-  bool found = false;
-  for (RetestEarlier& kept : entries) {
-    if (!SameSample(kept, e.sampleNo, e.testDate)) continue;
-    found = true;
-    // Still the stored result's (its put-back failed): its record is the true one, not what the
-    // raw file holds now.
-    if (kept.earlierTime == e.earlierTime) {
-      kept.retestTime = e.retestTime;
-      e.record = kept.record;
-    } else {
-      kept = e;
-    }
-  }
-  if (!found) entries.push_back(e);
-  std::string why;
-  if (WriteEntries(folder, entries, &why)) return true;
-  if (error) *error = std::string(kRetestKeepFile) + ": " + why;
+  // Still the stored result's (its put-back failed): its record is the true one, not what the
+  // raw file holds now. A damaged entry holds nothing to put back: it is replaced.
+  if (!there.empty() && !there[0].damaged && there[0].e.earlierTime == e.earlierTime) e.record = there[0].e.record;
+  if (conn.Execute("insert or replace into RetestEarlier (SampleNo,TestDate,EarlierTime,RetestTime,Record) values (" +
+                   Q(e.sampleNo) + "," + Q(e.testDate) + "," + Q(e.earlierTime) + "," + Q(e.retestTime) + "," +
+                   Q(Hex(e.record)) + ")") == 1)
+    return true;
+  if (error) *error = "RetestEarlier: " + conn.LastError();
   return false;
 }
 
-bool DropEarlierRecord(const std::string& folder, const std::string& sampleNo, const std::string& testDate,
-                       std::string* error) {
-  RetestKeepRead read = ReadRetestKeep(folder);
-  if (read.state == RetestKeepState::Missing) return true;
-  if (read.state != RetestKeepState::Read) {
-    if (error) *error = std::string(kRetestKeepFile) + " is not read: " + read.problem;
-    return false;
-  }
-  std::vector<RetestEarlier> left;
-  for (const RetestEarlier& e : read.entries)
-    if (!SameSample(e, sampleNo, testDate)) left.push_back(e);
-  if (left.size() == read.entries.size()) return true;
-  std::string why;
-  if (WriteEntries(folder, left, &why)) return true;
-  if (error) *error = std::string(kRetestKeepFile) + ": " + why;
+std::string DropEarlierRecordSql(const std::string& sampleNo, const std::string& testDate) {
+  return "delete from RetestEarlier" + EntryWhere(sampleNo, testDate);
+}
+
+bool DropEarlierRecord(CADOConn& conn, const std::string& sampleNo, const std::string& testDate, std::string* error) {
+  if (conn.Execute(DropEarlierRecordSql(sampleNo, testDate)) == 1) return true;
+  if (error) *error = "RetestEarlier: " + conn.LastError();
   return false;
 }
 
@@ -241,58 +168,64 @@ std::string EarlierRecordNotPutBackText(const RetestEarlier& e, int language) {
 
 std::vector<std::string> SettleRetestKeep(CADOConn& conn, const std::string& folder, int language) {
   std::vector<std::string> told;
-  const RetestKeepRead read = ReadRetestKeep(folder);
-  if (read.state == RetestKeepState::Missing) return told;
+  bool asked = false;
+  const std::vector<StoredEntry> entries = ReadEntries(conn, "", &asked);
+  if (!asked) return told;  // the next start that reaches the store settles them
   std::string error;
-  if (read.state == RetestKeepState::Unreadable) {
-    WriteLog(std::string(kRetestKeepFile) + " cannot be read and is kept: " + read.problem);
-    return told;
-  }
-  if (read.state == RetestKeepState::Damaged) {
-    // Nothing in it can be put back or named; a crash-safe replacement never leaves it so.
-    WriteLog(std::string(kRetestKeepFile) + " is not read: " + read.problem);
-    if (!WriteEntries(folder, {}, &error)) WriteLog(std::string(kRetestKeepFile) + ": " + error);
-    return told;
-  }
-  std::vector<RetestEarlier> left;
   const auto tell = [&](const RetestEarlier& e) {
     const std::string text = EarlierRecordNotPutBackText(e, language);
     WriteLog(text);
     WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
     told.push_back(text);
   };
-  for (const RetestEarlier& e : read.entries) {
+  const auto drop = [&](const RetestEarlier& e) {
+    if (!DropEarlierRecord(conn, e.sampleNo, e.testDate, &error)) WriteLog(error);
+  };
+  for (const StoredEntry& s : entries) {
+    const RetestEarlier& e = s.e;
     std::string rowTime;
-    bool asked = false;
-    const bool row = StoredTestTime(conn, e.sampleNo, e.testDate, &rowTime, &asked);
-    if (!asked) {
-      left.push_back(e);  // the next start that reaches the store decides
+    bool rowAsked = false;
+    const bool row = StoredTestTime(conn, e.sampleNo, e.testDate, &rowTime, &rowAsked);
+    if (!rowAsked) continue;  // the next start that reaches the store decides
+    if (s.damaged) {
+      // Nothing in it can be put back. Named when the row may still be the earlier result's
+      // (anything but a retest's row of another time than the entry's): its histograms may be a
+      // later count's.
+      WriteLog("RetestEarlier: the entry of sample " + e.sampleNo + " of " + e.testDate + " is damaged and dropped");
+      if (row && (!IsTime(e.retestTime) || rowTime != e.retestTime)) {
+        RetestEarlier named = e;
+        if (!IsTime(named.earlierTime)) named.earlierTime = rowTime;
+        tell(named);
+      }
+      drop(e);
       continue;
     }
     if (!row || (rowTime != e.earlierTime && rowTime != e.retestTime)) {
       // The sample's row is neither result: the record belongs to none of them.
-      WriteLog(std::string(kRetestKeepFile) + ": sample " + e.sampleNo + " of " + e.testDate +
+      WriteLog("RetestEarlier: sample " + e.sampleNo + " of " + e.testDate +
                " has no row of either count; its kept record is dropped");
+      drop(e);
       continue;
     }
     if (rowTime == e.earlierTime && rowTime == e.retestTime) {
       // Both stamped at the same second: which one is stored cannot be told from the row.
       tell(e);
+      drop(e);
       continue;
     }
-    if (rowTime == e.retestTime) continue;  // the retest's row was written: its record is its own
+    if (rowTime == e.retestTime) {
+      drop(e);  // the retest's row was written: its record is its own
+      continue;
+    }
     // The row is still the earlier result's: its record goes back.
     if (PutBackEarlierRecord(folder, e, &error)) {
-      WriteLog(std::string(kRetestKeepFile) + ": the earlier record of sample " + e.sampleNo + " of " + e.testDate +
-               " is put back");
+      WriteLog("RetestEarlier: the earlier record of sample " + e.sampleNo + " of " + e.testDate + " is put back");
+      drop(e);
       continue;
     }
-    WriteLog(std::string(kRetestKeepFile) + ": " + error);
-    tell(e);
-    left.push_back(e);  // tried again at the next start
+    WriteLog("RetestEarlier: " + error);
+    tell(e);  // the entry stays: tried again at the next start
   }
-  if (left.size() != read.entries.size() && !WriteEntries(folder, left, &error))
-    WriteLog(std::string(kRetestKeepFile) + ": " + error);
   return told;
 }
 

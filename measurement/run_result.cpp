@@ -203,9 +203,8 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   std::string error;
   // A retest replaces the earlier result's record in place. It is put back should the row not be
   // written: the earlier result keeps its row, and must keep its histograms. While its row is
-  // the sample's stored result the earlier record is also kept on the disk beside the count's
-  // note (retest_keep.h), so that a cut before the row is written leaves it to the next start to
-  // put back.
+  // the sample's stored result the earlier record is also kept in the store (retest_keep.h), so
+  // that a cut before the row is written leaves it to the next start to put back.
   const std::string key = TestDataKey(r.testDate, in.sampleNo);
   HistogramBuffers earlier;
   // Read through the writer's kept positions of the index records: a full store's index is
@@ -216,7 +215,7 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   std::string earlierTime;
   if (hadEarlier && StoredTestTime(conn, in.sampleNo, r.testDate, &earlierTime)) {
     kept = RetestEarlier{in.sampleNo, r.testDate, earlierTime, r.testTime, earlier};
-    if (!KeepEarlierRecord(in.folder, &*kept, &error)) {
+    if (!KeepEarlierRecord(conn, &*kept, &error)) {
       // Written over without it, the earlier result could lose its histograms to a cut: the
       // record is not replaced, and so no row is stored, as when the raw file refuses it.
       r.saveError = error;
@@ -233,10 +232,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     std::string why;
     if (kept) {
       if (!PutBackEarlierRecord(in.folder, *kept, &why)) {
-        WriteLog(std::string(kRetestKeepFile) + ": " + why, stamp);
+        WriteLog("RetestEarlier: " + why, stamp);
         return EarlierRecordNotPutBackText(*kept, in.language);
       }
-      if (!DropEarlierRecord(in.folder, in.sampleNo, r.testDate, &why)) WriteLog(why, stamp);
+      if (!DropEarlierRecord(conn, in.sampleNo, r.testDate, &why)) WriteLog(why, stamp);
     } else if (hadEarlier && WriteTestDataRecord(in.folder, key, earlier, &why) != TestDataWrite::Written) {
       WriteLog("TD.dat: the earlier record of sample " + in.sampleNo + " could not be put back: " + why, stamp);
     }
@@ -270,6 +269,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
     }
     r.row.keptInputs = KeptInputsText(kept);
   }
+  // What the result is to be given to is stored with it: nothing of a result not computed.
+  r.row.deliveries = PersonRow::Deliveries{in.sendWanted && r.Storable(), in.printWanted && r.Storable()};
+  // The retest's row and the removal of its earlier record's entry are one unit.
+  r.row.dropsEarlier = kept.has_value();
   // Another program holds the store (a backup tool, a second program): its hold ends, and the
   // counted sample is not given up meanwhile when the caller waits for it. A try refused so and
   // tried again is no refusal of the row: the caller tells the wait (the store in use by another
@@ -290,14 +293,7 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   }
   for (const std::string& text : refused) ReportDbError(text);
   std::string notPutBack;
-  if (r.save == SaveStatus::Failed) {
-    notPutBack = putBack();
-  } else if (kept) {
-    // The retest's row is the stored result now, with its own record. An entry left by a
-    // removal that failed is settled by the next start (the row is the retest's).
-    std::string why;
-    if (!DropEarlierRecord(in.folder, in.sampleNo, r.testDate, &why)) WriteLog(why, stamp);
-  }
+  if (r.save == SaveStatus::Failed) notPutBack = putBack();
   if (r.save == SaveStatus::Inserted) r.person = InsertedPersonPatient(r.row.referValue);
   // A kept count whose row was not written has no place: it will never be computed.
   if (r.save == SaveStatus::Failed && !r.Storable()) GiveBackXbQcPlace(xb);

@@ -33,6 +33,9 @@ struct RunInputs {
   std::string units[20];           // unit texts, screen order
   int language = 1;
   std::string folder;              // program folder for TD.dat and TDI.dat, ending in '/'
+  // The automatic switches as the count found them: a computed result stored is to be sent to
+  // the LIS, printed. Written with its row, so the next start knows what was to happen.
+  bool sendWanted = false, printWanted = false;
 };
 
 struct RunResult {
@@ -154,9 +157,11 @@ RunResult PrepareRunResult(CADOConn& conn, RunInputs& inputs, HistogramBuffers& 
 // so the result history can compute it later.
 RunResult ProcessRunResult(CADOConn& conn, RunInputs& inputs, HistogramBuffers& histograms, XbQcState& xb);
 
-// Hands a processed result to the LIS and to printing when their automatic switches are on.
-// A result that was not computed, or whose row could not be written, goes to neither; the
-// notice says why.
+// Hands a processed result to the LIS and to printing when their automatic switches were on at
+// its count (the inputs' sendWanted and printWanted, stored with its row). A result that was not computed, or whose row could not be
+// written, goes to neither; the notice says why. Handed on is not delivered: each delivery's
+// outcome is written to its row by the send or the print job when it comes. A delivery that
+// nothing takes is recorded failed, and told.
 struct HandOffOutcome {
   bool sent = false, printed = false;
   std::string notice;

@@ -322,6 +322,10 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   return text + (zh ? "" : " ") + FillText(kept, {job.pdfPath});
 }
 
+std::string NotPrintedNoticeWith(const std::string& sentence, const std::string& reason, int language) {
+  return Notice(sentence, reason, language);
+}
+
 std::string ThermalNotPrintedNotice(const std::string& sentence, int language) {
   return Notice(sentence, ThermalNotPrintedReason(language), language);
 }

@@ -59,6 +59,8 @@ std::string SlowFolderReason(const std::string& folder, int language);
 std::string NotPrintedNotice(const std::string& sentence, const print::JobResult& job, int language);
 // The notice of a thermal report the printer did not take whole: `sentence` and why.
 std::string ThermalNotPrintedNotice(const std::string& sentence, int language);
+// The notice of a report not printed for the reason given (in the language).
+std::string NotPrintedNoticeWith(const std::string& sentence, const std::string& reason, int language);
 
 // Tells `notice` (see above) without waiting; nothing for "". The `logged` lines (the single
 // notices a summary stands for) go to the system log beside it; `inLog`: the notice is there

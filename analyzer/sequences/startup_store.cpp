@@ -161,14 +161,28 @@ void PrepareStatistic(CADOConn& conn, const std::string& today, int todayCount, 
   if (HasRows(*all)) ReadField(*all, "SampleCountAll", SampleCounters.SampleCountAll);
   conn.CloseRecordset();
   RecordsetPtr& day = conn.OpenRecordset("Select * from Statistic where DateToday='" + today + "'");
-  if (HasRows(*day)) {
-    ReadField(*day, "SampleCountToday", SampleCounters.SampleCountToday);
-    conn.CloseRecordset();
-  } else {
-    conn.CloseRecordset();
-    conn.Execute("update Statistic set SampleCountToday=0,DateToday='" + today + "'");
-    SampleCounters.SampleCountToday = 0;
+  const bool counterOfToday = HasRows(*day);
+  if (counterOfToday) ReadField(*day, "SampleCountToday", SampleCounters.SampleCountToday);
+  conn.CloseRecordset();
+  if (!counterOfToday) SampleCounters.SampleCountToday = 0;
+  // The test screen writes the counters when it closes: an end that did not close it (a kill,
+  // a power cut) left the day's counts since it opened unwritten, though their results are
+  // stored. The day then counts each result of the day stored once (a retest's two counts are
+  // one row: counters written by the screen, which counted both, are never lowered).
+  RecordsetPtr& results = conn.OpenRecordset("select count(*) from Person where TestDate='" + SqlSafeText(today) +
+                                             "' and coalesce(WBC,'')<>''");
+  int32_t stored = 0;
+  const bool read = conn.RecordsetOpen() && HasRows(*results) && ReadField(*results, 0, stored);
+  conn.CloseRecordset();
+  const int32_t missed = read ? stored - SampleCounters.SampleCountToday : 0;
+  if (missed > 0) {
+    SampleCounters.SampleCountToday += missed;
+    SampleCounters.SampleCountAll += missed;
   }
+  if (!counterOfToday || missed > 0)
+    conn.Execute(StrPrintf("update Statistic set SampleCountToday=%d,SampleCountAll=%d,DateToday='%s'",
+                           SampleCounters.SampleCountToday, SampleCounters.SampleCountAll,
+                           SqlSafeText(today).c_str()));
 }
 
 void UpgradeCalibrationCoef(CADOConn& conn) {

@@ -166,7 +166,6 @@ bool CVantoriumApp::InitInstance() {
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
   DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
-                        AppSettings.ProgramFolder + measurement::kRetestKeepFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterCopyFile,
                         AppSettings.ProgramFolder + analyzer::kRawIndexFile,
@@ -174,12 +173,12 @@ bool CVantoriumApp::InitInstance() {
                         AppSettings.ProgramFolder + kRestoreSwitchMarker,
                         AppSettings.ProgramFolder + kBackupRunningMarker});
   // A result shown and then lost when the program last ended (killed, the power failed before
-  // its row was stored, or the program ended while it counted) is named in the system log now,
-  // in the language the start-up settled, and on the test screen when it opens.
-  // (Not on a store left as it is: the note stays for a start on a sound store.)
+  // its row was stored, or the program ended while it counted), and each stored result whose
+  // sending or automatic print that end left without its outcome, are named in the system log
+  // now, in the language the start-up settled, and on the test screen when it opens.
+  // (Not on a store left as it is: the note and the rows stay for a start on a sound store.)
   if (conn.IsConnected() && !StoreLeftAsItIs())
-    measurement::LostCountNotice =
-        measurement::NameLostCount(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);
+    measurement::NameWhatTheLastEndLeft(conn, AppSettings.ProgramFolder, AppSettings.LanguageIndex);
 
   if (!PrinterOpen(printerPort)) {
     if (const char* text = PrinterPortFailedText(AppSettings.LanguageIndex))

@@ -37,5 +37,10 @@ ReportSnapshot SampleReportSnapshot(const CurrentSampleRecord& rec, const float 
 // the file a page report was kept in. True when it printed.
 bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
                           int printer);
+// The same for a counted result's automatic report, its outcome written to the result's
+// delivery row (core/result_delivery.h): handed to the printer first (a report whose hand-over
+// cannot be recorded is not printed, and told), then done or failed.
+bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                             int printer);
 
 }  // namespace measurement

@@ -139,7 +139,9 @@ CSampleTest::~CSampleTest() {
   // the save's end: the save is waited for, however long the disk takes (the board counted the
   // sample, the count is kept), and the result is handed on here as the screen would have (the
   // LIS send, the automatic print, the day's counters), then what the screen held behind it is
-  // written. The LIS and the print line end after the screens do: the send and the report go out.
+  // written. The LIS and the print line end after the screens do: the send and the report go out,
+  // each writing its outcome to the result's delivery row (one that an end cuts off is named by
+  // the next start).
   // The save worker ends with the screen, its connection to the store with it: the program's last
   // close comes after the screens have gone.
   saver_.Stop();
@@ -389,7 +391,7 @@ bool CSampleTest::OnInitDialog() {
     OnReportNotPrinted(notice);
     return true;
   });
-  SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample); });
+  SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample, true); });
   // A library that does not load while a report draws its histograms is told on this thread.
   SetHistogramMessageHook([](const std::string& text) {
     ui::PostToUiThread([text] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONERROR); });

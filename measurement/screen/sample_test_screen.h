@@ -302,7 +302,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnPrint();
   // Starts the report job of a snapshot on the printer of the settings; false when it could
   // not start (the controls are enabled again).
-  bool StartSampleReport(const ReportSnapshot& sample);
+  // `delivery`: the report is the result's automatic print, whose outcome its delivery row keeps.
+  bool StartSampleReport(const ReportSnapshot& sample, bool delivery);
   void OnPrintProgress(int state);
   void OnReportNotPrinted(const std::string& notice);
   // The soak reminder and the automatic rinse after a count, once both its end of test and

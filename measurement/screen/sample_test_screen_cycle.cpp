@@ -193,6 +193,8 @@ void CSampleTest::ProcessRunResult(bool) {
   for (int i = 0; i < 20; ++i) in.units[i] = UnitTexts[i];
   in.language = Language();
   in.folder = DataFolder();
+  in.sendWanted = isTransInstant_ != 0;
+  in.printWanted = printInstant_ != 0;
   auto r = std::make_unique<RunResult>(PrepareRunResult(db_, in, cycle_.histograms()));
   // The result's own date and time: a count after midnight is keyed, checked and counted by the
   // new day.
@@ -319,10 +321,10 @@ void CSampleTest::HandOnSavedResult() {
 
 void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in) {
   ++hasResult_;
-  // A result that was not stored keeps its note (the next start names it); a stored one's note
-  // goes once the result is handed on, below: a program that ends before that leaves the note,
-  // and the next start names the result stored and not handed on.
-  if (!r->Stored()) countNote_.NotStored();
+  // A result that was not stored keeps its note (the next start names it lost); a stored one's
+  // note goes: its row holds what becomes of its deliveries from here on.
+  if (r->Stored()) countNote_.Stored();
+  else countNote_.NotStored();
   // The notice is in the message line already; the system log keeps why, as soon as the store
   // takes the row again (at the latest with the next result).
   storeNotice_ = r->Stored() ? HeldNotice{} : StoreNotWritableNotice(Language());
@@ -367,8 +369,7 @@ void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs&
   const ReportSnapshot sample =
       SampleReportSnapshot(CurrentSample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, normalLimits_,
                            SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
-  HandOffResult(*r, printInstant_ != 0, isTransInstant_ != 0, Language(), sample);
-  if (r->Stored()) countNote_.Stored();
+  HandOffResult(*r, in.printWanted, in.sendWanted, Language(), sample);
   // After each result the volumes are checked again (as they were when the result came: the
   // end of test may have booked its reagents while the result was being saved); counting is not
   // refused.

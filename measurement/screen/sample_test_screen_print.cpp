@@ -3,6 +3,7 @@
 
 #include "analyzer/sequences/soak_reminder.h"
 #include "core/app_settings.h"
+#include "core/result_delivery.h"
 #include "measurement/result_globals.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/sample_globals.h"
@@ -73,24 +74,44 @@ void CSampleTest::OnPrint() {
   normalLimits_ = LoadNormalLimits(db_, groupIndex_);
   panicLimits_ = LoadPathologyLimits(db_, groupIndex_);
   MarkValues(CurrentResult, ParameterMarks, normalLimits_, panicLimits_, MarkTexts);
-  StartSampleReport(CurrentReportSnapshot());
+  StartSampleReport(CurrentReportSnapshot(), false);
   ui::RemoveMouseMessages(this);
   printBusy_ = false;
 }
 
-bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
+bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                             int printer) {
+  // The result's delivery row says what became of its report, each step before it is taken:
+  // handed to the printer before the first byte goes, then done when the printer took it whole
+  // (or the print server accepted it: its later fate is followed and told) or failed once told.
+  // A report whose start cannot be recorded is not printed, and told: a cut after it would
+  // leave the result named as not printed while the paper holds it.
+  const DeliveryKey key{sample.sampleNo, sample.testDate, sample.testTime};
+  if (!MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Handed)) {
+    const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
+    TellNotPrinted(NotPrintedNoticeWith(words.notPrinted, DeliveryUnrecordedReason(settings.language), settings.language));
+    MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Failed);
+    return false;
+  }
+  const bool printed = PrintSampleReportJob(sample, settings, now, printer);
+  MarkDeliveryHere(key, DeliveryChannel::Print, printed ? DeliveryState::Done : DeliveryState::Failed);
+  return printed;
+}
+
+bool CSampleTest::StartSampleReport(const ReportSnapshot& sample, bool delivery) {
   const ReportSettings settings = CurrentReportSettings();
   const int printer = printer_;
   const sys::LocalTime now = sys::Clock::Now();
+  const auto print = [sample, settings, now, printer, delivery] {
+    if (delivery) PrintDeliveredReportJob(sample, settings, now, printer);
+    else PrintSampleReportJob(sample, settings, now, printer);
+  };
   // The screen is gone (the program ends and the screen's end hands a saved result on): the
   // report goes on the print line all the same, which the program's end waits for; no screen
   // follows its progress. Named by its sample too: one the end's wait leaves is told by it
   // (without words it was left untold).
   if (!IsWindow())
-    return QueuePrintJob(
-        ui::WindowHandle{},
-        [sample, settings, now, printer] { PrintSampleReportJob(sample, settings, now, printer); },
-        SampleReportWords({sample.sampleNo}, settings.language));
+    return QueuePrintJob(ui::WindowHandle{}, print, SampleReportWords({sample.sampleNo}, settings.language));
   reportPrinting_ = true;
   ReportPrintingFlag = 1;
   UpdateButtons();
@@ -100,9 +121,7 @@ bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   // A report that did not print is told before the job's end (the same queue), so the screen
   // says it before it gives the buttons back.
   // Named by its sample, so that the program's end tells it if it never printed.
-  const bool started = QueuePrintJob(
-      Handle(), [sample, settings, now, printer] { PrintSampleReportJob(sample, settings, now, printer); },
-      SampleReportWords({sample.sampleNo}, settings.language));
+  const bool started = QueuePrintJob(Handle(), print, SampleReportWords({sample.sampleNo}, settings.language));
   if (!started) OnPrintProgress(0);
   return started;
 }

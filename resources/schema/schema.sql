@@ -121,6 +121,29 @@ CREATE INDEX PersonByName ON Person(Name, TestDate, TestTime);
 
 CREATE INDEX PersonWithoutResult ON Person(TestDate) WHERE coalesce(WBC,'')='';
 
+-- The delivery of each counted result to the LIS and the printer, keyed as its Person row and
+-- written with it: 0 not wanted, 1 queued, 2 handed on, 3 done, 4 failed and told, 5 named by a
+-- start after an end left it open.
+CREATE TABLE ResultDelivery (
+  SampleNo TEXT NOT NULL,
+  TestDate TEXT NOT NULL,
+  TestTime TEXT NOT NULL,
+  Lis INTEGER NOT NULL,
+  Print INTEGER NOT NULL,
+  PRIMARY KEY (SampleNo, TestDate)
+);
+
+-- The earlier result's raw record (5120 hex digits) while a retest of the sample is saved,
+-- removed with the retest's row.
+CREATE TABLE RetestEarlier (
+  SampleNo TEXT NOT NULL,
+  TestDate TEXT NOT NULL,
+  EarlierTime TEXT,
+  RetestTime TEXT,
+  Record TEXT,
+  PRIMARY KEY (SampleNo, TestDate)
+);
+
 -- Running minutes of earlier runs and the sample counters; one row.
 CREATE TABLE Statistic (
   TotalTime INTEGER,

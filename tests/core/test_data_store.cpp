@@ -63,7 +63,7 @@ TEST_F(DataStoreTest, AFreshFolderGetsEveryTableWithItsFirstRows) {
   ASSERT_TRUE(CreateDataStoreIfMissing(&created, &error)) << error;
   EXPECT_TRUE(created);
   EXPECT_FALSE(std::filesystem::exists(DatabasePath() + ".new"));
-  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "24");
 
   // Rows every start-up reads before any screen writes.
   EXPECT_EQ(RawScalar("select count(*) from SysSetting"), "1");
@@ -163,7 +163,7 @@ TEST_F(DataStoreTest, AnEmptyFileIsBuiltAsAMissingOneUnlessItsLogHoldsPages) {
     EXPECT_TRUE(CreateDataStoreIfMissing(&created, &error)) << c.name << ": " << error;
     EXPECT_EQ(created, c.built) << c.name;
     if (c.built) {
-      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22") << c.name;
+      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "24") << c.name;
       EXPECT_FALSE(std::filesystem::exists(path + c.companion) && *c.companion) << c.name;
     } else {
       EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
@@ -206,7 +206,7 @@ TEST_F(DataStoreTest, AnEmptyFileBehindALinkIsBuiltWhereTheLinkPointsAndTheLinkS
   ASSERT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link was replaced by a file";
   EXPECT_EQ(fs::read_symlink(path), target);
   EXPECT_GT(fs::file_size(target), 0u);
-  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "24");
   EXPECT_FALSE(fs::exists(path + ".new"));
   EXPECT_FALSE(fs::exists(target.string() + ".new"));
 }

@@ -297,7 +297,12 @@ TEST_F(StartupTest, TheNewDataStoreHoldsExactlyTheCatalogue) {
   for (const char* table : kDataStoreTables)
     EXPECT_EQ(RawScalar(std::string("select count(*) from sqlite_master where type='table' and name='") +
                         table + "'"), "1") << table;
-  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+  // And the two a start adds to a store from before them: the results' deliveries and the
+  // earlier records kept for retests.
+  for (const char* table : {"ResultDelivery", "RetestEarlier"})
+    EXPECT_EQ(RawScalar(std::string("select count(*) from sqlite_master where type='table' and name='") +
+                        table + "'"), "1") << table;
+  EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "24");
 }
 
 }  // namespace
@@ -634,7 +639,7 @@ TEST_F(StartupTest, OnlyAStorePathWhereNothingIsGetsANewStore) {
     }
     if (c.target.empty()) {
       EXPECT_EQ(fs::symlink_status(store).type(), fs::file_type::regular);
-      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "22");
+      EXPECT_EQ(RawScalar("select count(*) from sqlite_master where type='table'"), "24");
       continue;
     }
     // The link keeps its place and its target; nothing was made at either end.

@@ -219,6 +219,8 @@ TEST(TextRecords, QcRunRecords) {
 }
 
 TEST(TextRecords, AutomaticSendOnTheSerialLinkUsesTheTestScreensPort) {
+  // The send records its outcome in the results' store.
+  support::ScratchProgramFolder folder{"lis_serial_auto"};
   lissim::SerialReader reader;
   ASSERT_TRUE(reader.Start());
   {

@@ -140,24 +140,15 @@ TEST_F(CountNoteAtStartup, NamesALostResultOnceAndOnlyWhenItsRowIsMissing) {
     std::filesystem::remove(folder.file(kCountNoteFile));
     if (!c.note.empty()) folder.write(kCountNoteFile, c.note == " " ? "" : c.note);
     if (!c.rows.empty()) Exec(c.rows);
-    // The count's row stored with its note still there: the program ended between the save and
-    // the result's hand-off (the LIS send, the automatic print), which the system log names; no
-    // box, the row is there.
-    const bool unhanded = !c.named && !c.rows.empty();
-    const std::string logged = c.named || unhanded ? "1" : "0";
+    // The count's row stored with its note still there: the count was not lost, and the note
+    // tells nothing more (what became of the result's deliveries is its delivery row's to say).
+    const std::string logged = c.named ? "1" : "0";
     const std::string text = Start();
     EXPECT_EQ(text, c.named ? c.text : "");
     EXPECT_EQ(Scalar("select count(*) from SysLog"), logged);
     if (c.named) {
       EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
                 "2026-12-09 09:00:00|Sample test|" + c.text);
-    }
-    if (unhanded) {
-      const std::string when = c.note == kLateNote ? "2026-12-09 23:59:30" : "2026-12-09 08:15:30";
-      EXPECT_EQ(Scalar("select Date || ' ' || Time || '|' || Event || '|' || Result from SysLog"),
-                "2026-12-09 09:00:00|Sample test|Sample 12 (count started " + when +
-                    "): its result is stored, but the program ended before it was sent to the LIS and printed; send "
-                    "or print it from the results");
     }
     // A named note stays until the operator has answered the test screen's box.
     EXPECT_EQ(NoteLeft(), c.named);

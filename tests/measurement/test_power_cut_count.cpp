@@ -169,6 +169,9 @@ std::vector<std::string> StoredRow(const std::string& sampleNo, const std::strin
   return row;
 }
 
+// Whether an earlier record is kept aside in the store for a retest.
+bool KeptAside() { return support::QueryText("select count(*) from RetestEarlier") != "0"; }
+
 // The system log's rows of the sample test event, as "Time|Result".
 std::vector<std::string> SampleTestLog() {
   std::vector<std::string> rows;
@@ -194,9 +197,10 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
   const sys::LocalTime restart{2026, 12, 9, 9, 15, 0, 0, 3};
   const std::string name =
       "Sample 12 (count started 2026-12-09 08:15:30): its result may have been shown but was not kept; count it again";
-  const std::string unhanded =
-      "Sample 12 (count started 2026-12-09 08:15:30): its result is stored, but the program ended before it was sent "
-      "to the LIS and printed; send or print it from the results";
+  // Stored with the LIS send and the automatic print switched on, neither yet begun.
+  const std::string undelivered =
+      "Sample 12 (2026-12-09 08:15:30) is stored, but when the program ended it was not sent to the LIS; not "
+      "printed. Send or print it from the results as needed";
   struct Scenario {
     const char* name;
     bool earlierRow;  // sample 12 was counted at 07:40:00 already (the count updates its row)
@@ -211,6 +215,7 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
       std::filesystem::remove(folder.file("TDI.dat"));
       std::filesystem::remove(note);
       Exec("delete from Person");
+      Exec("delete from ResultDelivery");
       Exec("delete from SysLog");
       if (s.earlierRow) {
         sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 40, 0, 0, 3});
@@ -225,7 +230,7 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
     auto action = [&] {
       CountNoteKeeper keeper(note);
       noteWritten = keeper.Begin("12", sys::Clock::Now());
-      stored = CountSample(*screen, dir, 12).stored;
+      stored = CountSample(*screen, dir, 12, -1, true).stored;
       if (stored)
         keeper.Stored();
       else
@@ -235,14 +240,13 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
     };
     auto check = [&](const std::string& where, bool) {
       const std::string at = std::string(s.name) + ", " + where;
-      // The note outlived the cut: the count was cut before its hand-off was done.
-      const bool noteAtStart = std::filesystem::exists(note);
       sys::Clock::SetManualLocalTime(restart);
       std::string shown;
       {
         CADOConn conn;
         ASSERT_TRUE(RunCoreStartup(conn)) << at;
-        shown = NameLostCount(conn, AppSettings.ProgramFolder, 1);
+        NameWhatTheLastEndLeft(conn, AppSettings.ProgramFolder, 1);
+        shown = LostCountNotice;
         conn.Disconnect();
       }
       const std::vector<std::string> row = StoredRow("12", "2026-12-09");
@@ -258,7 +262,7 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
       }
       // A note that names a loss stays until the test screen's box is answered; no other
       // outlives the start-up.
-      EXPECT_EQ(std::filesystem::exists(note), !shown.empty()) << at;
+      EXPECT_EQ(std::filesystem::exists(note), !shown.empty() && shown != undelivered) << at;
       if (!shown.empty()) LostCountSeen(note);  // the operator answers the box
       if (!noteWritten) {
         // The machine stopped at the count's start: no result was shown, none is named.
@@ -266,13 +270,10 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
         EXPECT_EQ(shown, "") << at;
         EXPECT_TRUE(log.empty()) << at;
       } else if (row == whole) {
-        EXPECT_EQ(shown, "") << at;
-        // Stored, and cut before the result was handed on (its note was still there): the system
-        // log says that it was not sent or printed.
-        if (noteAtStart)
-          EXPECT_EQ(log, std::vector<std::string>{"09:15:00|" + unhanded}) << at;
-        else
-          EXPECT_TRUE(log.empty()) << at;
+        // Stored with its deliveries, whatever the note's fate: neither went, and the box and the
+        // system log say so. (A row is never stored without its delivery row: one unit.)
+        EXPECT_EQ(shown, undelivered) << at;
+        EXPECT_EQ(log, std::vector<std::string>{"09:15:00|" + undelivered}) << at;
       } else {
         // No row of the count: the earlier result as it was, or none at all.
         EXPECT_EQ(row, earlier) << at;
@@ -308,7 +309,6 @@ TEST_F(CountPowerCut, AResultShownAndLostByACutIsNamedAtTheNextStart) {
 // histograms, or the retest, with the retest's: nothing is named as affected and nothing kept
 // aside outlives the start-up. The next retest is then stored with its own record.
 TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
-  const std::string keep = folder.file(kRetestKeepFile);
   const std::string date = "2026-12-09";
   std::vector<std::string> earlierRow, whole;
   Counted earlier, retest;
@@ -316,7 +316,7 @@ TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
   auto reset = [&] {
     std::filesystem::remove(folder.file("TD.dat"));
     std::filesystem::remove(folder.file("TDI.dat"));
-    std::filesystem::remove(keep);
+    Exec("delete from RetestEarlier");
     Exec("delete from Person");
     Exec("delete from SysLog");
     sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 40, 0, 0, 3});
@@ -350,7 +350,7 @@ TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
       ASSERT_NE(whole, earlierRow);
     }
     EXPECT_TRUE(told.empty()) << where;
-    EXPECT_FALSE(std::filesystem::exists(keep)) << where;
+    EXPECT_FALSE(KeptAside()) << where;
     if (saidStored) EXPECT_EQ(row, whole) << where;
     if (row == whole) {
       EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, retest)) << where << ": the retest without its histograms";
@@ -367,7 +367,7 @@ TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
     const std::vector<std::string> after = StoredRow("12", date);
     ASSERT_GE(after.size(), 3u) << where;
     EXPECT_EQ(after[2], "09:20:00") << where;
-    EXPECT_FALSE(std::filesystem::exists(keep)) << where;
+    EXPECT_FALSE(KeptAside()) << where;
   };
   support::EachPowerCut({folder.path().string()}, reset, action, check);
 }
@@ -378,7 +378,6 @@ TEST_F(CountPowerCut, ACutRetestLeavesTheEarlierResultWithItsOwnHistograms) {
 // back, telling nothing more. A start that cannot put it back names the earlier result to the
 // operator and in the system log, and leaves it for the start after.
 TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
-  const std::string keep = folder.file(kRetestKeepFile);
   const std::string date = "2026-12-09";
   const std::string named =
       "Sample 12 (2026-12-09 07:40:00): the histograms of its stored result could not be put back; they may be "
@@ -399,7 +398,7 @@ TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
     EXPECT_GE(faults.ErrorsGiven(), 1);
   }
   EXPECT_EQ(notices, (std::vector<std::string>{"The result could not be saved; it is not printed or sent", named}));
-  EXPECT_TRUE(std::filesystem::exists(keep));
+  EXPECT_TRUE(KeptAside());
   EXPECT_EQ(StoredRow("12", date), earlierRow);
   EXPECT_FALSE(support::HasItsOwnRecord(dir, date, 12, earlier));  // the failed retest's record is in its place
 
@@ -407,7 +406,7 @@ TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
   sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 8, 30, 0, 0, 3});
   EXPECT_FALSE(CountSample(dir, 12, /*seed=*/79).stored);
   EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, earlier));
-  EXPECT_FALSE(std::filesystem::exists(keep));
+  EXPECT_FALSE(KeptAside());
 
   // Refused once more with the put-back failing; then starts: one that cannot put it back either,
   // then one that can.
@@ -428,7 +427,7 @@ TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
     conn.Disconnect();
   }
   EXPECT_EQ(SampleTestLog(), std::vector<std::string>{"09:15:00|" + named});
-  EXPECT_TRUE(std::filesystem::exists(keep));
+  EXPECT_TRUE(KeptAside());
   sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 10, 0, 0, 0, 3});
   {
     CADOConn conn;
@@ -436,11 +435,58 @@ TEST_F(CountPowerCut, AFailedPutBackIsToldAndTriedAgainAtTheNextStart) {
     EXPECT_TRUE(SettleRetestKeep(conn, AppSettings.ProgramFolder, 1).empty());
     conn.Disconnect();
   }
-  EXPECT_FALSE(std::filesystem::exists(keep));
+  EXPECT_FALSE(KeptAside());
   EXPECT_EQ(StoredRow("12", date), earlierRow);
   EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 12, earlier));
   EXPECT_EQ(SampleTestLog().size(), 1u);
   SetHandOffNotice(nullptr);
+}
+
+// Entries kept aside that the start cannot read: each is named by itself, the others are settled
+// as ever. A damaged entry whose sample's row is still the earlier result names that result
+// (its histograms may be the cut retest's); one whose row is the retest's has nothing to name.
+TEST_F(CountPowerCut, ADamagedEntryKeptAsideIsNamedAndTheOthersAreSettled) {
+  const std::string date = "2026-12-09";
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 40, 0, 0, 3});
+  const Counted earlier = CountSample(dir, 12);
+  ASSERT_TRUE(earlier.stored);
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 45, 0, 0, 3});
+  ASSERT_TRUE(CountSample(dir, 13).stored);
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 7, 50, 0, 0, 3});
+  const Counted fourteen = CountSample(dir, 14);
+  ASSERT_TRUE(fourteen.stored);
+  // Sample 14's intact entry, kept as a retest keeps it, and its record then written over.
+  {
+    CADOConn conn;
+    measurement::RetestEarlier e{"14", date, "07:50:00", "08:20:00", {}};
+    ASSERT_TRUE(measurement::ReadTestDataRecord(dir, measurement::TestDataKey(date, "14"), &e.record));
+    ASSERT_TRUE(KeepEarlierRecord(conn, &e));
+    conn.Disconnect();
+  }
+  measurement::HistogramBuffers other{};
+  other.wbc[100] = 7;
+  ASSERT_EQ(measurement::WriteTestDataRecord(dir, measurement::TestDataKey(date, "14"), other),
+            measurement::TestDataWrite::Written);
+  Exec("insert into RetestEarlier values('12','" + date + "','07:40:00','08:15:30','0a0b')");     // record cut short
+  Exec("insert into RetestEarlier values('13','" + date + "','07:4','08:16:00','" + std::string(5120, 'f') +
+       "')");  // a time damaged, and sample 13's row is still the earlier result
+  sys::Clock::SetManualLocalTime(sys::LocalTime{2026, 12, 9, 9, 15, 0, 0, 3});
+  std::vector<std::string> told;
+  {
+    CADOConn conn;
+    ASSERT_TRUE(RunCoreStartup(conn));
+    told = SettleRetestKeep(conn, AppSettings.ProgramFolder, 1);
+    conn.Disconnect();
+  }
+  const std::vector<std::string> named = {
+      "Sample 12 (2026-12-09 07:40:00): the histograms of its stored result could not be put back; they may be "
+      "those of a later count that was not kept",
+      "Sample 13 (2026-12-09 07:45:00): the histograms of its stored result could not be put back; they may be "
+      "those of a later count that was not kept"};
+  EXPECT_EQ(told, named);
+  EXPECT_EQ(SampleTestLog(), (std::vector<std::string>{"09:15:00|" + named[0], "09:15:00|" + named[1]}));
+  EXPECT_TRUE(support::HasItsOwnRecord(dir, date, 14, fourteen));  // the intact entry was put back
+  EXPECT_FALSE(KeptAside());
 }
 
 }  // namespace

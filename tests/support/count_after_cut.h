@@ -26,7 +26,10 @@ struct CountedSample {
 // Counts sample `sampleNo` on `conn` into the raw files of `folder` (ending in '/'). The board's
 // counts are seeded by the sample number; a recount of the same sample that must differ from its
 // first count names a seed of its own (`seed`, not negative).
-inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int sampleNo, int seed = -1) {
+// `delivered`: the LIS send and the automatic print are switched on for it (its row is stored
+// with both queued).
+inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int sampleNo, int seed = -1,
+                                 bool delivered = false) {
   static const std::string kUnits[20] = {"10^9/L", "10^9/L", "10^9/L", "10^9/L", "%",  "%",      "%",
                                          "10^12/L", "g/L",   "%",      "fL",     "pg", "g/L",    "fL",
                                          "%",      "10^9/L", "fL",     "fL",     "%",  "%"};
@@ -49,6 +52,7 @@ inline CountedSample CountSample(CADOConn& conn, const std::string& folder, int 
   in.bloodModeText = "Whole blood";
   for (int i = 0; i < 20; ++i) in.units[i] = kUnits[i];
   in.folder = folder;
+  in.sendWanted = in.printWanted = delivered;
   c.wbcMean100 = (in.counts[0].wbc[100] + in.counts[1].wbc[100]) * 0.5f;
   measurement::XbQcState xb = measurement::LoadXbQcState(conn);
   const measurement::RunResult r = measurement::ProcessRunResult(conn, in, c.histograms, xb);

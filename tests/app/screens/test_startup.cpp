@@ -219,13 +219,17 @@ TEST_F(StartupTest, AnEarlierRecordKeptAsideByACutRetestIsSettledBeforeTheLisLin
     earlier.wbc[100] = 9.0f;
     ASSERT_EQ(measurement::WriteTestDataRecord(dir, key, retest), measurement::TestDataWrite::Written);
     measurement::RetestEarlier kept{"12", "2026-12-09", "07:40:00", c.retestTime, earlier};
-    ASSERT_TRUE(measurement::KeepEarlierRecord(dir, &kept));
+    {
+      CADOConn conn;
+      ASSERT_TRUE(measurement::KeepEarlierRecord(conn, &kept));
+      conn.Disconnect();
+    }
     app.steps.clear();
     const std::vector<std::string> boxes = BoxesOfTheStart();
     measurement::HistogramBuffers back{};
     ASSERT_TRUE(measurement::ReadTestDataRecord(dir, key, &back));
     EXPECT_EQ(back.wbc[100], c.named ? 5.0f : 9.0f);
-    EXPECT_FALSE(std::filesystem::exists(dir + measurement::kRetestKeepFile));
+    EXPECT_EQ(Scalar("select count(*) from RetestEarlier"), "0");
     EXPECT_EQ(boxes, c.named ? std::vector<std::string>{named} : std::vector<std::string>{});
     EXPECT_EQ(Scalar("select count(*) from SysLog where Event='Sample test'"), c.named ? "1" : "0");
     if (c.named) EXPECT_EQ(Scalar("select Result from SysLog where Event='Sample test'"), named);
@@ -250,6 +254,31 @@ TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
   EXPECT_EQ(measurement::LostCountNotice, name);
   EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
   measurement::LostCountNotice.clear();
+}
+
+// The previous run ended with sample 2 stored, its message at the LIS unacknowledged and its
+// report not begun: the start names both in the system log and for the test screen's box, and
+// again at a start before the box was answered; once it was, nothing.
+TEST_F(StartupTest, AResultWhoseDeliveriesThePreviousRunLeftOpenIsNamedForTheBox) {
+  Sql("delete from SysLog");
+  Sql("insert into Person(SampleNo, TestDate, TestTime, WBC) values('2','2026-12-09','08:15:30','6.03')");
+  Sql("insert into ResultDelivery(SampleNo, TestDate, TestTime, Lis, Print) values('2','2026-12-09','08:15:30',2,1)");
+  const std::string name =
+      "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was sent to the LIS and not "
+      "acknowledged (check at the LIS whether it has it before sending it again); not printed. Send or print it "
+      "from the results as needed";
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog where Event='Sample test'"), "Sample test|" + name);
+  EXPECT_EQ(measurement::LostCountNotice, name);
+  measurement::LostCountNotice.clear();
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_EQ(measurement::LostCountNotice, name);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
+  // The operator answers the box: nothing is sent or printed by itself, and nothing more named.
+  measurement::LostCountSeen(AppSettings.ProgramFolder + measurement::kCountNoteFile);
+  EXPECT_EQ(Scalar("select Lis || ',' || Print from ResultDelivery"), "5,5");
+  RunStartup([&](ui::TestDriver&) {});
+  EXPECT_EQ(measurement::LostCountNotice, "");
 }
 
 namespace {
@@ -545,7 +574,8 @@ TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
   std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
   const std::vector<std::string> boxes = BoxesOfTheStart();
   EXPECT_EQ(boxes, std::vector<std::string>{});
-  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");
+  // The catalogue's 22 tables and the results' deliveries and retests' earlier records.
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "24");
   EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
   EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
 }
@@ -704,7 +734,7 @@ TEST_F(StartupTest, AStoreMissingATableIsToldAndLeftAsItIs) {
     AppSettings.PowerOffFlag = 0;
   }
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('Doctor', 'XBQCRunResult')"), "0");
-  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "20");
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "22");  // 24 less the two
   EXPECT_EQ(Scalar("select SampleNo || '/' || WBC from Person"), "5/6.1");
   EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
   EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);

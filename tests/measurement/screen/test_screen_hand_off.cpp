@@ -26,9 +26,11 @@
 #include "printing/print_line.h"
 #include "printing/thermal_printer.h"
 #include "core/ado_conn.h"
+#include "core/result_delivery.h"
 #include "core/db_errors.h"
 #include "platform/db/connection.h"
 #include "tests/support/held_io.h"
+#include "tests/support/open_delivery.h"
 
 using namespace measurement;
 namespace fs = std::filesystem;
@@ -89,10 +91,15 @@ class HandOffTest : public CountedSampleTest {
     Sql("update Statistic set SampleCountToday=0, SampleCountAll=0");
     Sql("update SysSetting set PrintInstant=1, Printer=0, PrintFormat=3, IsTransInstant=1, DormancyTime=1");
     PrinterSetOutput(&paper_);
+    // A LIS that acknowledges at once: the send's outcome is written as the LIS link writes it.
     SetSendHandOffEntry([this](const HandOffSnapshot& s) {
-      std::lock_guard<std::mutex> l(m_);
-      sent_.push_back(s.sampleNo);
-      return true;
+      {
+        std::lock_guard<std::mutex> l(m_);
+        sent_.push_back(s.sampleNo);
+      }
+      const DeliveryKey key{s.sampleNo, s.testDate, s.testTime};
+      return MarkDeliveryHere(key, DeliveryChannel::Lis, DeliveryState::Handed) &&
+             MarkDeliveryHere(key, DeliveryChannel::Lis, DeliveryState::Done);
     });
   }
   void TearDown() override {
@@ -291,6 +298,12 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
     EXPECT_LT(paper.find(NumberRow(1)), paper.find(NumberRow(2)));
     if (third) { EXPECT_LT(paper.find(NumberRow(2)), paper.find(NumberRow(3))); }
     EXPECT_EQ(Scalar("select SampleCountToday from Statistic"), third ? "3" : "2");
+    // Each stored result's deliveries were wanted, and each is ended by its outcome: the report
+    // by the printer's taking it whole. A start now names nothing.
+    EXPECT_EQ(Scalar("select group_concat(SampleNo || ':' || Lis || ',' || Print, ' ') from (select * from "
+                     "ResultDelivery order by SampleNo)"),
+              third ? "1:3,3 2:3,3 3:3,3" : "1:3,3 2:3,3");
+    EXPECT_EQ(support::NamedAtStart(), "");
     // Nothing named lost or not handed on, and no note left for the next start.
     EXPECT_EQ(Scalar("select count(*) from SysLog"), "0") << Scalar("select group_concat(Result, ' | ') from SysLog");
     EXPECT_FALSE(fs::exists(File(kCountNoteFile)));

@@ -23,6 +23,7 @@
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 #include "tests/support/board_took.h"
+#include "tests/support/held_printer.h"
 #include "tests/support/program_display.h"
 #include "tools/printersim/server.h"
 
@@ -30,43 +31,7 @@ using namespace measurement;
 
 namespace {
 
-// A printer that takes the report's bytes only when the test lets it.
-class HeldPrinter : public ThermalOutput {
- public:
-  size_t Send(const uint8_t* data, size_t len, int, bool* timedOut) override {
-    std::unique_lock<std::mutex> l(m_);
-    started_ = true;
-    cv_.notify_all();
-    cv_.wait(l, [&] { return !hold_; });
-    bytes_.append(reinterpret_cast<const char*>(data), len);
-    *timedOut = false;
-    return len;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> l(m_);
-    hold_ = false;
-    cv_.notify_all();
-  }
-  // However a script ends, the job is let go and cannot hold the screen.
-  struct ReleaseAtEnd {
-    HeldPrinter& p;
-    ~ReleaseAtEnd() { p.Release(); }
-  };
-  bool Started() {
-    std::lock_guard<std::mutex> l(m_);
-    return started_;
-  }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> l(m_);
-    return bytes_;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool hold_ = true, started_ = false;
-  std::string bytes_;
-};
+using support::HeldPrinter;
 
 // What the driver sends for one row.
 class RowRecorder : public ThermalOutput {

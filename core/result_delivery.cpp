@@ -1,0 +1,191 @@
+#include "core/result_delivery.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/ado_conn.h"
+#include "core/app_settings.h"
+#include "core/db_errors.h"
+#include "core/field_read.h"
+#include "core/look.h"
+#include "core/store_waits.h"
+#include "core/sys_log.h"
+#include "core/write_log.h"
+
+const char* const kResultDeliveryTableSql =
+    "create table if not exists ResultDelivery (SampleNo TEXT not null, TestDate TEXT not null, "
+    "TestTime TEXT not null, Lis INTEGER not null, Print INTEGER not null, primary key (SampleNo, TestDate))";
+
+const char* const kRetestEarlierTableSql =
+    "create table if not exists RetestEarlier (SampleNo TEXT not null, TestDate TEXT not null, EarlierTime TEXT, "
+    "RetestTime TEXT, Record TEXT, primary key (SampleNo, TestDate))";
+
+namespace {
+
+std::string Q(const std::string& s) { return "'" + SqlSafeText(s) + "'"; }
+
+const char* ColumnOf(DeliveryChannel channel) { return channel == DeliveryChannel::Lis ? "Lis" : "Print"; }
+
+std::string Number(DeliveryState s) { return std::to_string(static_cast<int>(s)); }
+
+DeliveryState StateOf(int64_t value) {
+  return value >= 0 && value <= static_cast<int>(DeliveryState::Named) ? static_cast<DeliveryState>(value)
+                                                                         : DeliveryState::Queued;
+}
+
+std::string KeyWhere(const DeliveryKey& k) {
+  return "SampleNo=" + Q(k.sampleNo) + " and TestDate=" + Q(k.testDate) + " and TestTime=" + Q(k.testTime);
+}
+
+bool IsOpen(DeliveryState s) { return s == DeliveryState::Queued || s == DeliveryState::Handed; }
+
+}  // namespace
+
+std::string DeliveryRowSql(const DeliveryKey& k, bool lisWanted, bool printWanted) {
+  const DeliveryState lis = lisWanted ? DeliveryState::Queued : DeliveryState::NotWanted;
+  const DeliveryState print = printWanted ? DeliveryState::Queued : DeliveryState::NotWanted;
+  return "insert or replace into ResultDelivery (SampleNo,TestDate,TestTime,Lis,Print) values (" + Q(k.sampleNo) +
+         "," + Q(k.testDate) + "," + Q(k.testTime) + "," + Number(lis) + "," + Number(print) + ")";
+}
+
+bool MarkDelivery(CADOConn& conn, const DeliveryKey& key, DeliveryChannel channel, DeliveryState state) {
+  const std::string column = ColumnOf(channel);
+  // Named is the operator's answer to an open state; every other state only moves forwards.
+  const std::string forwards =
+      state == DeliveryState::Named ? column + " in (1,2)" : column + "<" + Number(state) + " and " + column + "<>0";
+  return conn.Execute("update ResultDelivery set " + column + "=" + Number(state) + " where " + KeyWhere(key) +
+                      " and " + forwards) == 1;
+}
+
+std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok) {
+  std::vector<OpenDelivery> open;
+  RecordsetPtr& rs = conn.OpenRecordset(
+      "select d.SampleNo, d.TestDate, d.TestTime, d.Lis, d.Print from ResultDelivery d "
+      "where (d.Lis in (1,2) or d.Print in (1,2)) and exists (select 1 from Person p where p.SampleNo=d.SampleNo "
+      "and p.TestDate=d.TestDate and p.TestTime=d.TestTime) order by d.TestDate, d.TestTime, d.rowid");
+  const bool read = conn.RecordsetOpen();
+  if (read && HasRows(*rs)) {
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+      OpenDelivery d;
+      int64_t lis = 0, print = 0;
+      ReadField(*rs, 0, d.key.sampleNo);
+      ReadField(*rs, 1, d.key.testDate);
+      ReadField(*rs, 2, d.key.testTime);
+      ReadField(*rs, 3, lis);
+      ReadField(*rs, 4, print);
+      d.lis = StateOf(lis);
+      d.print = StateOf(print);
+      open.push_back(std::move(d));
+    }
+  }
+  conn.CloseRecordset();
+  if (ok) *ok = read;
+  return open;
+}
+
+std::string OpenDeliveryText(const OpenDelivery& d, int language) {
+  std::string text = PickText(language, "样本 ", "Sample ", "Muestra ", "Échantillon ", "Проба ") + d.key.sampleNo +
+                     " (" + d.key.testDate + " " + d.key.testTime + ")" +
+                     PickText(language, " 的结果已保存，但程序结束时：", " is stored, but when the program ended it was ",
+                              " está guardada, pero cuando el programa terminó estaba ",
+                              " est enregistré, mais à l'arrêt du programme il était ",
+                              " збережена, але коли програма завершилася, її було ");
+  std::string parts;
+  const auto add = [&](const char* part) {
+    if (!parts.empty()) parts += PickText(language, "；", "; ", "; ", " ; ", "; ");
+    parts += part;
+  };
+  if (d.lis == DeliveryState::Queued)
+    add(PickText(language, "未发送给 LIS", "not sent to the LIS", "no enviada al LIS", "non envoyé au LIS",
+                 "не надіслано в LIS"));
+  if (d.lis == DeliveryState::Handed)
+    add(PickText(language, "已发送给 LIS 但未获确认（再次发送前请在 LIS 上查看是否已收到）",
+                 "sent to the LIS and not acknowledged (check at the LIS whether it has it before sending it again)",
+                 "enviada al LIS y sin confirmación (compruebe en el LIS si la tiene antes de enviarla otra vez)",
+                 "envoyé au LIS et non confirmé (vérifiez au LIS s'il l'a avant de l'envoyer à nouveau)",
+                 "надіслано в LIS без підтвердження (перевірте в LIS, чи отримано її, перш ніж надсилати знову)"));
+  if (d.print == DeliveryState::Queued)
+    add(PickText(language, "未打印", "not printed", "no impresa", "non imprimé", "не надруковано"));
+  if (d.print == DeliveryState::Handed)
+    add(PickText(language, "已交给打印机但不知是否打印完成（再次打印前请查看纸张）",
+                 "handed to the printer and not known printed (look at the paper before printing it again)",
+                 "entregada a la impresora sin saber si se imprimió (mire el papel antes de imprimirla otra vez)",
+                 "remis à l'imprimante sans savoir s'il a été imprimé (regardez le papier avant de l'imprimer à nouveau)",
+                 "передано на принтер, невідомо, чи надруковано (перегляньте папір, перш ніж друкувати знову)"));
+  text += parts;
+  text += PickText(language, "。请在结果查询中按需发送或打印", ". Send or print it from the results as needed",
+                   ". Envíela o imprímala desde los resultados según haga falta",
+                   ". Envoyez-le ou imprimez-le depuis les résultats selon le besoin",
+                   ". Надішліть або надрукуйте її з результатів за потреби");
+  return text;
+}
+
+bool DeliveriesNamed(CADOConn& conn, const std::vector<OpenDelivery>& named) {
+  bool all = true;
+  for (const OpenDelivery& d : named) {
+    if (IsOpen(d.lis)) all = MarkDelivery(conn, d.key, DeliveryChannel::Lis, DeliveryState::Named) && all;
+    if (IsOpen(d.print)) all = MarkDelivery(conn, d.key, DeliveryChannel::Print, DeliveryState::Named) && all;
+  }
+  return all;
+}
+
+std::string DeliveryUnrecordedReason(int language) {
+  return PickText(language, "无法在数据库中记录其发送状态", "its delivery could not be recorded in the data store",
+                  "no se pudo registrar su entrega en la base de datos",
+                  "sa remise n'a pas pu être enregistrée dans la base de données",
+                  "її доставку не вдалося записати в базу даних");
+}
+
+bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state) {
+  CADOConn conn;
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(StoreWaitOf(StoreWait::DeliveryRecord).limitMs);
+  bool marked = false;
+  for (;;) {
+    // Another program holding the store (a backup tool) is waited for, as the result's save waits
+    // for it: its refusals are no refusal of the record until the wait is over.
+    std::vector<std::string> refused;
+    {
+      const DbErrorDiversion keep([&refused](const std::string& text) { refused.push_back(text); });
+      marked = MarkDelivery(conn, key, channel, state);
+    }
+    const int code = conn.Connection().LastErrorCode() & 0xff;
+    const bool held = !marked && (code == 5 /* busy */ || code == 6 /* locked */);
+    if (!held || std::chrono::steady_clock::now() >= until) {
+      for (const std::string& text : refused) ReportDbError(text);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  conn.Disconnect();
+  return marked;
+}
+
+namespace {
+
+// The open delivery's words in each language (the language may have changed between the start
+// that logged it and this one).
+std::vector<std::string> InEveryLanguage(const OpenDelivery& open) {
+  std::vector<std::string> texts;
+  for (int language = 0; language < 5; ++language) texts.push_back(OpenDeliveryText(open, language));
+  return texts;
+}
+
+}  // namespace
+
+std::string NameOpenDeliveries(CADOConn& conn, int language, std::vector<OpenDelivery>* named) {
+  bool asked = false;
+  std::vector<OpenDelivery> open = OpenDeliveries(conn, &asked);
+  std::string box;
+  if (!asked) return box;
+  for (const OpenDelivery& d : open) {
+    const std::string text = OpenDeliveryText(d, language);
+    if (!SysLogHoldsAny(conn, InEveryLanguage(d))) {
+      WriteLog(text);
+      WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
+    }
+    box += (box.empty() ? "" : "\n") + text;
+  }
+  if (named) *named = std::move(open);
+  return box;
+}

@@ -1,0 +1,153 @@
+// The delivery rows of counted results: states move on only by outcomes, and only the result of
+// the row's own test time; the start names what an end left open, once, as the row says it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ado_conn.h"
+#include "core/app_settings.h"
+#include "core/data_store.h"
+#include "core/result_delivery.h"
+#include "tests/support/program_folder.h"
+
+namespace {
+
+class ResultDeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AppSettings.LanguageIndex = 1; }
+  void TearDown() override { conn.Disconnect(); }
+
+  // A counted result's row and its delivery row, as the save writes them.
+  void Stored(const DeliveryKey& k, bool lis, bool print) {
+    support::ExecSql("insert into Person(SampleNo, TestDate, TestTime, WBC) values('" + k.sampleNo + "','" +
+                     k.testDate + "','" + k.testTime + "','6.03')");
+    support::ExecSql(DeliveryRowSql(k, lis, print));
+  }
+  std::string States(const DeliveryKey& k) {
+    return support::QueryText("select Lis || ',' || Print from ResultDelivery where SampleNo='" + k.sampleNo +
+                              "' and TestDate='" + k.testDate + "'");
+  }
+
+  support::ScratchProgramFolder folder{"result_delivery"};
+  CADOConn conn;
+  const DeliveryKey two{"2", "2026-12-09", "08:15:30"};
+};
+
+TEST_F(ResultDeliveryTest, AStateMovesOnlyForwardsAndOnlyForItsOwnCount) {
+  Stored(two, true, true);
+  EXPECT_EQ(States(two), "1,1");
+  struct Step {
+    const char* name;
+    DeliveryKey key;
+    DeliveryChannel channel;
+    DeliveryState state;
+    const char* after;  // Lis,Print
+  } steps[] = {
+      {"the send starts", two, DeliveryChannel::Lis, DeliveryState::Handed, "2,1"},
+      {"the report starts", two, DeliveryChannel::Print, DeliveryState::Handed, "2,2"},
+      {"the LIS acknowledged", two, DeliveryChannel::Lis, DeliveryState::Done, "3,2"},
+      {"a late hand-over changes nothing", two, DeliveryChannel::Lis, DeliveryState::Handed, "3,2"},
+      {"an earlier count's outcome is not this one's", {"2", "2026-12-09", "08:10:00"}, DeliveryChannel::Print,
+       DeliveryState::Done, "3,2"},
+      {"another day's sample 2 is not this one", {"2", "2026-12-08", "08:15:30"}, DeliveryChannel::Print,
+       DeliveryState::Done, "3,2"},
+      {"the report failed, told", two, DeliveryChannel::Print, DeliveryState::Failed, "3,4"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(MarkDelivery(conn, s.key, s.channel, s.state)) << s.name;
+    EXPECT_EQ(States(two), s.after) << s.name;
+  }
+  // A delivery that was not wanted never becomes one.
+  const DeliveryKey three{"3", "2026-12-09", "08:20:00"};
+  Stored(three, false, true);
+  MarkDelivery(conn, three, DeliveryChannel::Lis, DeliveryState::Done);
+  EXPECT_EQ(States(three), "0,1");
+}
+
+TEST_F(ResultDeliveryTest, TheStartNamesEachOpenDeliveryWithWhatIsKnown) {
+  struct Case {
+    const char* name;
+    bool lis, print;
+    DeliveryState lisTo, printTo;  // Queued: left as stored
+    const char* named;             // "" when nothing is named
+  } cases[] = {
+      {"neither switched on", false, false, DeliveryState::Queued, DeliveryState::Queued, ""},
+      {"both queued", true, true, DeliveryState::Queued, DeliveryState::Queued,
+       "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was not sent to the LIS; not "
+       "printed. Send or print it from the results as needed"},
+      {"sent, no acknowledgement; printed", true, true, DeliveryState::Handed, DeliveryState::Done,
+       "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was sent to the LIS and not "
+       "acknowledged (check at the LIS whether it has it before sending it again). Send or print it from the "
+       "results as needed"},
+      {"acknowledged; half a report", true, true, DeliveryState::Done, DeliveryState::Handed,
+       "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was handed to the printer and not "
+       "known printed (look at the paper before printing it again). Send or print it from the results as needed"},
+      {"print only, queued", false, true, DeliveryState::Queued, DeliveryState::Queued,
+       "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was not printed. Send or print it "
+       "from the results as needed"},
+      {"both ended, one failed and told", true, true, DeliveryState::Failed, DeliveryState::Done, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::ExecSql("delete from Person; delete from ResultDelivery; delete from SysLog");
+    Stored(two, c.lis, c.print);
+    if (c.lisTo != DeliveryState::Queued) {
+      MarkDelivery(conn, two, DeliveryChannel::Lis, DeliveryState::Handed);
+      MarkDelivery(conn, two, DeliveryChannel::Lis, c.lisTo);
+    }
+    if (c.printTo != DeliveryState::Queued) {
+      MarkDelivery(conn, two, DeliveryChannel::Print, DeliveryState::Handed);
+      MarkDelivery(conn, two, DeliveryChannel::Print, c.printTo);
+    }
+    std::vector<OpenDelivery> named;
+    EXPECT_EQ(NameOpenDeliveries(conn, 1, &named), c.named);
+    const std::string logged = std::string(c.named).empty() ? "0" : "1";
+    EXPECT_EQ(support::QueryText("select count(*) from SysLog where Result='" + std::string(c.named) + "'"),
+              std::string(c.named).empty() ? "0" : "1");
+    // A start cut off before the box was answered names it again, and logs it no second time,
+    // whatever language it starts in.
+    EXPECT_EQ(NameOpenDeliveries(conn, 1, nullptr), c.named);
+    NameOpenDeliveries(conn, 3, nullptr);
+    EXPECT_EQ(support::QueryText("select count(*) from SysLog"), logged);
+    // The box answered: the next start names nothing.
+    EXPECT_TRUE(DeliveriesNamed(conn, named));
+    EXPECT_EQ(NameOpenDeliveries(conn, 1, nullptr), "");
+  }
+}
+
+TEST_F(ResultDeliveryTest, AResultNoLongerStoredAsItWasIsNotNamed) {
+  Stored(two, true, true);
+  const DeliveryKey five{"5", "2026-12-09", "09:00:00"};
+  Stored(five, true, false);
+  ASSERT_EQ(OpenDeliveries(conn).size(), 2u);
+  // Sample 2's row deleted from the results; sample 5 counted again (its row is the retest's,
+  // stored by a program that kept no delivery row).
+  support::ExecSql("delete from Person where SampleNo='2'");
+  support::ExecSql("update Person set TestTime='09:05:00' where SampleNo='5'");
+  bool ok = false;
+  EXPECT_TRUE(OpenDeliveries(conn, &ok).empty());
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(ResultDeliveryTest, EveryLanguageNamesTheSampleAndEachPart) {
+  OpenDelivery d{two, DeliveryState::Handed, DeliveryState::Queued};
+  for (int language = 0; language < 5; ++language) {
+    const std::string text = OpenDeliveryText(d, language);
+    EXPECT_NE(text.find("2 (2026-12-09 08:15:30)"), std::string::npos) << language;
+    EXPECT_NE(text.find("LIS"), std::string::npos) << language;
+    EXPECT_FALSE(DeliveryUnrecordedReason(language).empty()) << language;
+  }
+  EXPECT_NE(OpenDeliveryText(d, 0), OpenDeliveryText(d, 4));
+}
+
+TEST_F(ResultDeliveryTest, AStoreFromBeforeThemGetsTheTablesAtTheStart) {
+  support::ExecSql("drop table ResultDelivery; drop table RetestEarlier");
+  UpgradeSystemTables(conn);
+  EXPECT_EQ(support::QueryText("select count(*) from sqlite_master where name in ('ResultDelivery','RetestEarlier')"),
+            "2");
+  // A count's row is then stored with its delivery row.
+  Stored(two, true, false);
+  EXPECT_EQ(States(two), "1,0");
+}
+
+}  // namespace
