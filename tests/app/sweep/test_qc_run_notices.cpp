@@ -75,9 +75,13 @@ TEST_F(ScreenSweep, QcRunNoticesAreDrawnWholeOnEveryDisplay) {
       {"end of test given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::EndOfTest); }},
       {"dispense given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::Dispense); }},
       {"sample mode given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::SampleMode); }},
-      // The longest: a result not saved because the program's disk does not answer.
+      // The longest: a result not saved because the program's disk does not answer, alone on the
+      // line (no warning beside it, which would show the notice's short mark instead).
       {"not saved, the disk silent",
-       [](qc::QcRunScreen& r) { r.HoldNotice(measurement::NotSavedNotice(StoreNotAnsweringText(), r.Language())); }},
+       [](qc::QcRunScreen& r) {
+         r.ShowMessage("");
+         r.HoldNotice(measurement::NotSavedNotice(StoreNotAnsweringText(), r.Language()));
+       }},
   };
   const struct {
     const char* name;
