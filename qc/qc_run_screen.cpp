@@ -228,10 +228,18 @@ void QcRunScreen::ShowMessage(const std::string& text) {
   InvalidateRect(&was, true);
   message_.SetWindowText(line);
   // It keeps to its place in the lot line, reaching down at most to the run table's top (the
-  // table stays in view), in a smaller size for a notice that needs it; the lot line's labels
-  // keep their size.
-  measurement::PlaceMessageLine(&message_, GetDlgItem(IDC_QC_RUN_EXPIRY), &message_, GetDlgItem(layout_.gridId));
+  // table stays in view), in a smaller size for a notice that needs it; a notice that still does
+  // not fit reaches left over the lot line's labels, which give way while it stands (the line is
+  // drawn on the screen's background, so their text would show through it). The labels keep
+  // their size.
+  measurement::PlaceMessageLine(&message_, GetDlgItem(IDC_QC_RUN_EXPIRY), GetDlgItem(layout_.lotCaptionId),
+                                GetDlgItem(layout_.gridId));
   const ui::Rect now = message_.GetRectInParent();
+  for (int id : {layout_.lotCaptionId, IDC_QC_RUN_BATCH, layout_.validityCaptionId, IDC_QC_RUN_EXPIRY})
+    if (ui::Window* label = GetDlgItem(id)) {
+      const bool clear = label->GetRectInParent().Intersect(now).IsEmpty();
+      if (clear != label->IsWindowVisible()) label->ShowWindow(clear ? ui::SW_SHOWNA : ui::SW_HIDE);
+    }
   InvalidateRect(&now, true);
 }
 

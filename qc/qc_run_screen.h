@@ -85,6 +85,11 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   }
   void OnBoardReport(const analyzer::CollectedFrame& frame) override;
 
+  // A warning on the message line, beside the held notice's mark (empty: the notice alone).
+  void ShowMessage(const std::string& text);
+  // Holds a notice on the message line until the next sample (an empty one lets go).
+  void HoldNotice(const measurement::HeldNotice& notice);
+
  protected:
   // ---- what each screen adds
   virtual std::string Title(int language) = 0;
@@ -125,10 +130,6 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   // Store errors while the count cycle runs go to the log and to lastStoreError_, never to a box
   // that would stop the count.
   DbErrorDiversion CountStoreErrors();
-  // A warning on the message line, beside the held notice's mark (empty: the notice alone).
-  void ShowMessage(const std::string& text);
-  // Holds a notice on the message line until the next sample (an empty one lets go).
-  void HoldNotice(const measurement::HeldNotice& notice);
   // The algorithm library could not be used in this sample (`why`: its message): no result comes
   // of it, which the message line and the system log say.
   void TellNotComputed(const std::string& why);

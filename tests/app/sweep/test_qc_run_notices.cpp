@@ -1,7 +1,8 @@
 // The notices of the QC run screens' message line, as the operator sees them on every display in
 // every language: each is drawn whole, every line with its descenders, in the box the line took
 // in the lot row, at a readable size. The line may reach down to the run table's top; its last
-// line's descenders are never cut there.
+// line's descenders are never cut there. It may reach left over the lot row's labels, which then
+// give way: no label shows under it.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ado_conn.h"
 #include "measurement/count_cycle.h"
 #include "measurement/count_waits.h"
 #include "measurement/screen/message_line.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/draw/dc.h"
 #include "qc/lj_qc_run.h"
 #include "qc/qc_run_screen.h"
@@ -72,6 +75,13 @@ TEST_F(ScreenSweep, QcRunNoticesAreDrawnWholeOnEveryDisplay) {
       {"end of test given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::EndOfTest); }},
       {"dispense given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::Dispense); }},
       {"sample mode given up", [](qc::QcRunScreen& r) { r.OnOperationGivenUp(CycleWait::SampleMode); }},
+      // The longest: a result not saved because the program's disk does not answer, alone on the
+      // line (no warning beside it, which would show the notice's short mark instead).
+      {"not saved, the disk silent",
+       [](qc::QcRunScreen& r) {
+         r.ShowMessage("");
+         r.HoldNotice(measurement::NotSavedNotice(StoreNotAnsweringText(), r.Language()));
+       }},
   };
   const struct {
     const char* name;
@@ -102,6 +112,7 @@ TEST_F(ScreenSweep, QcRunNoticesAreDrawnWholeOnEveryDisplay) {
             ui::Rect box, below;
             draw::Font font;
             draw::Color letters = draw::kBlack;
+            std::vector<std::string> under;  // the texts of labels shown under the line
             s.RunUntil([&] {
               n.tell(*run);
               auto* line = dynamic_cast<measurement::CMessageLine*>(run->GetDlgItem(qc::IDC_QC_RUN_MESSAGE));
@@ -110,6 +121,11 @@ TEST_F(ScreenSweep, QcRunNoticesAreDrawnWholeOnEveryDisplay) {
               box = line->GetWindowRect();
               font = line->DrawnFont();
               below = run->grid().GetWindowRect();
+              under.clear();
+              for (ui::Window* label : run->Children())
+                if (label != line && label->IsWindowVisible() && dynamic_cast<ui::Static*>(label) &&
+                    !label->GetWindowText().empty() && !label->GetWindowRect().Intersect(box).IsEmpty())
+                  under.push_back(label->GetWindowText());
               return true;
             });
             const draw::Bitmap shot = s.Screen();
@@ -138,6 +154,9 @@ TEST_F(ScreenSweep, QcRunNoticesAreDrawnWholeOnEveryDisplay) {
               Finding(at, "drawn at " + std::to_string(std::abs(font.height)) + " px");
             if (box.bottom > below.top)
               Finding(at, "the line reaches over the run table");
+            // The line is drawn on the screen's background: a label it reaches over must give way.
+            for (const std::string& label : under)
+              Finding(at, "the line lies over the label \"" + label + "\"");
             const ui::Rect room = measurement::MessageTextRoom(box, font);
             const int whole = WholeInkHeight(text, font, room.Width(), letters);
             const auto [top, bottom] = InkRows(shot, box, letters);
