@@ -75,6 +75,7 @@ struct Figure {
   double medianMs = -1, p90Ms = -1, cpuMedianMs = -1, screenCpuMedianMs = -1, serialMs = -1;
   double storedMedianMs = -1, storedP90Ms = -1, flushMedianMs = -1, flushBeforeFrameMs = -1;
   double presentMedianMs = -1, presentP90Ms = -1;
+  double countCpuMedianMs = -1;  // the whole process, from the count's first byte to its result stored
   size_t counts = 0;
 };
 Figure gFigures[2];  // empty store, full store
@@ -328,6 +329,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   board.Write(sampleMode);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::vector<double> times, cpuTimes, screenCpuTimes, storedTimes, flushTimes, flushBeforeFrame, presentTimes;
+  std::vector<double> countCpuTimes;
   size_t serialBytes = 0;
   int results = 0;
   for (auto _ : state) {
@@ -340,6 +342,9 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
                                       &second.header, &second.wbc, &second.rbc})
       upTo.insert(upTo.end(), b->begin(), b->end());
     upTo.insert(upTo.end(), second.plt.begin(), second.plt.end() - 1);
+    // The whole count's processor time, every thread of the process: its first byte to its result
+    // stored (the library's load or look at the first histogram, its two ends, the frame, the save).
+    const double countCpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     board.Write(upTo);
     // The screen takes every byte before the last and shows what they changed; the frame before
     // the last byte has long been presented, as it has when the PLT frame's bytes come in at
@@ -355,6 +360,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
       state.SkipWithError("no result was presented and stored");
       break;
     }
+    countCpuTimes.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - countCpu0);
     const double s = std::chrono::duration<double>(t.presented - t0).count();
     state.SetIterationTime(s);
     times.push_back(s * 1000.0);
@@ -392,6 +398,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   f.flushBeforeFrameMs = Percentile(flushBeforeFrame, 0.5);
   f.presentMedianMs = Percentile(presentTimes, 0.5);
   f.presentP90Ms = Percentile(presentTimes, 0.9);
+  f.countCpuMedianMs = Percentile(countCpuTimes, 0.5);
   f.serialMs = static_cast<double>(serialBytes) * 10.0 / 115200.0 * 1000.0;
   state.counters["median_ms"] = f.medianMs;
   state.counters["p90_ms"] = f.p90Ms;
@@ -425,6 +432,8 @@ void PrintParts(const Parts& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read by the run beside the previous release (count_alongside.h): how this loop times a count.
+  std::printf("%s\n", count_alongside::kMethod);
   // Beside the previous release: this program becomes the driver of both, run by turns.
   if (const char* previous = std::getenv("QUORVEX_BENCH_PREVIOUS"); previous != nullptr && *previous != 0)
     return count_alongside::RunBesidePrevious(previous, QUORVEX_COMMIT_PROBE_PATH);
@@ -447,8 +456,9 @@ int main(int argc, char** argv) {
                 f.flushBeforeFrameMs, display, f.presentMedianMs, f.presentP90Ms);
     std::printf("Count, last histogram byte on the port to the result stored and handed on (%s): median %.2f ms, "
                 "p90 %.2f ms, of it waiting for the disk's flushes median %.2f ms; "
-                "the count's bytes take %.1f ms on the line\n",
-                names[i], f.storedMedianMs, f.storedP90Ms, f.flushMedianMs, f.serialMs);
+                "the count's bytes take %.1f ms on the line; "
+                "processor time per count, whole process, first byte to stored median %.2f ms\n",
+                names[i], f.storedMedianMs, f.storedP90Ms, f.flushMedianMs, f.serialMs, f.countCpuMedianMs);
   }
   PrintParts(gParts);
   return 0;

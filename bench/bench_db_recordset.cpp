@@ -91,6 +91,44 @@ void BM_OpenSortedAndReadOnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSortedAndReadOnePage)->Unit(benchmark::kMillisecond);
 
+// What the results browser does at each page turn on the screen thread's kept connection: a new
+// recordset over the next 100 results in date order (each page's text its own), its rows read.
+// The connection's prepared statements fill up with earlier pages' as they would in the program.
+void BM_TurnPageOnKeptConnection(benchmark::State& state) {
+  EnsureTable();
+  db::Connection c;
+  c.Open(DatabasePath());
+  int offset = 0;
+  for (auto _ : state) {
+    auto rs = c.OpenRecordset(
+        "select SampleNo, TestDate, TestTime, Name, V0, V1, V2, V3, V4, V5, V6, V7, V8, V9 from Person order by "
+        "TestDate desc, TestTime desc limit 100 offset " + std::to_string(offset));
+    offset = (offset + 100) % (kRows / 2);
+    int n = 0;
+    while (!rs->IsEOF()) {
+      for (int f = 0; f < rs->FieldCount(); ++f) benchmark::DoNotOptimize(rs->Field(f));
+      rs->MoveNext();
+      ++n;
+    }
+    if (n != 100) state.SkipWithError("short page");
+  }
+}
+BENCHMARK(BM_TurnPageOnKeptConnection)->Unit(benchmark::kMicrosecond);
+
+// The same statement opened again and again on a kept connection (a sample's limits, a count's
+// row): its statement comes from the connection's prepared ones.
+void BM_ReopenOneRowOnKeptConnection(benchmark::State& state) {
+  EnsureTable();
+  db::Connection c;
+  c.Open(DatabasePath());
+  for (auto _ : state) {
+    auto rs = c.OpenRecordset("select * from Person where rowid=1234");
+    if (rs->IsEOF()) state.SkipWithError("no row");
+    benchmark::DoNotOptimize(rs->Field(3));
+  }
+}
+BENCHMARK(BM_ReopenOneRowOnKeptConnection)->Unit(benchmark::kMicrosecond);
+
 // For comparison: copy every row and every field, as a cursor that holds the result whole.
 void BM_NaiveCopyAll(benchmark::State& state) {
   EnsureTable();

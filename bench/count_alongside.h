@@ -8,7 +8,12 @@
 //   result stored and handed on (each child's own figure);
 // - each child's own figures of the frame: last byte to the frame presented (median and p90),
 //   the process's processor time to it, the present's own cost (median and p90), and the count's
-//   parts on the screen's thread where a child times them.
+//   parts on the screen's thread where a child times them;
+// - the whole process's processor time per count (every thread, the count's first byte to its
+//   result stored), where a child prints it.
+// The comparison holds where both children time a count the same way: each prints the method line
+// below first. Build this bench's source (bench/) in the previous release's tree for its
+// bench_count; a previous bench_count of another method is named as such in the output.
 // The order within a round alternates, so that neither release always runs first; the machine's
 // load is printed at each round's start and end. Run it under xvfb-run (or on a display) for the
 // window: the children show theirs on the display this program was given, else they draw
@@ -31,6 +36,13 @@
 #include <vector>
 
 namespace count_alongside {
+
+// How bench_count times a count, printed as its first line. A bench_count whose loop differs says
+// otherwise (or, an older one, nothing).
+inline constexpr const char* kMethod =
+    "bench_count method: the bytes before a count's last one taken 60 ms ahead; the count waited for to its result "
+    "stored and handed on, then the board's end reply and 20 ms before the next; nothing of the bench posted to the "
+    "screen's thread while a save runs";
 
 inline int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -73,18 +85,29 @@ inline double After(const std::string& line, const std::string& key, size_t from
 }
 
 // The frame's figures a child prints, in the order they are shown; -1 where it printed none.
-enum FrameFigure { kFrameMedian, kFrameP90, kProcessor, kScreenProcessor, kPresentMedian, kPresentP90, kFrameFigures };
+enum FrameFigure {
+  kFrameMedian,
+  kFrameP90,
+  kProcessor,
+  kScreenProcessor,
+  kPresentMedian,
+  kPresentP90,
+  kCountProcessor,
+  kFrameFigures
+};
 inline const char* const kFrameFigureNames[kFrameFigures] = {
     "frame presented, median (ms)", "frame presented, p90 (ms)", "processor time to the frame (ms)",
-    "  of it the screen's thread (ms)", "present of the frame, median (ms)", "present of the frame, p90 (ms)"};
+    "  of it the screen's thread (ms)", "present of the frame, median (ms)", "present of the frame, p90 (ms)",
+    "processor time per count, whole process (ms)"};
 
 // One child's figures: each count's time to its row committed, its printed median to the result
 // stored and handed on, its frame's figures and the medians of the count's parts (by name).
 struct Run {
   std::vector<double> committedMs;
   double storedMedianMs = -1;
-  double frame[kFrameFigures] = {-1, -1, -1, -1, -1, -1};
+  double frame[kFrameFigures] = {-1, -1, -1, -1, -1, -1, -1};
   std::vector<std::pair<std::string, double>> partsMs;
+  std::string method;  // the child's method line, empty where it printed none
   bool ok = false;
 };
 
@@ -93,8 +116,11 @@ inline void ReadFigures(std::istream& in, Run* r) {
   const std::string stored = "to the result stored and handed on (", presented = "to the result presented (",
                     present = "the present of the result's frame (", parts = "Count, its parts on the screen's thread";
   for (std::string line; std::getline(in, line);) {
-    if (line.find(stored) != std::string::npos) {
+    if (line.rfind("bench_count method: ", 0) == 0) {
+      r->method = line;
+    } else if (line.find(stored) != std::string::npos) {
       r->storedMedianMs = After(line, "median ");
+      r->frame[kCountProcessor] = After(line, "processor time per count, whole process, first byte to stored median ");
     } else if (line.find(presented) != std::string::npos) {
       // "median M ms, p90 P ms" first, then "processor time median C ms", then the present's own
       // "(window) median M ms, p90 P ms" (or "(offscreen) ...").
@@ -255,6 +281,7 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
               "alternating, %s; load at the start %s\n",
               previous.c_str(), rounds, counts, display, LoadAverage().c_str());
   int failures = 0;
+  bool methodTold = false;
   for (const bool full : {false, true}) {
     const char* store = full ? "store of 50,000 results with raw files" : "empty store";
     std::vector<double> prevCommitted, thisCommitted, prevStored, thisStored, commitRatios, storedRatios;
@@ -277,6 +304,16 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
         continue;
       }
       ++roundsWithFigures;
+      if (!methodTold) {
+        methodTold = true;
+        if (prev.method == cur.method)
+          std::printf("both releases time a count the same way (one bench source): %s\n", cur.method.c_str());
+        else
+          std::printf("THE METHODS DIFFER: the previous release's bench_count says \"%s\"; this one \"%s\". Figures "
+                      "that follow the frame (row committed, stored and handed on) are not comparable: build this "
+                      "bench's source against the previous release's tree\n",
+                      prev.method.empty() ? "nothing of its method" : prev.method.c_str(), cur.method.c_str());
+      }
       loads += (loads.empty() ? "" : ", ") + loadAtStart.substr(0, loadAtStart.find(' '));
       prevCommitted.insert(prevCommitted.end(), prev.committedMs.begin(), prev.committedMs.end());
       thisCommitted.insert(thisCommitted.end(), cur.committedMs.begin(), cur.committedMs.end());

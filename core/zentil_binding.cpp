@@ -8,22 +8,58 @@
 
 namespace {
 
+using Loaded = std::shared_ptr<sys::DynamicLibrary>;
+
 std::mutex g_callLock;
 std::atomic<uint64_t> g_loads{0};
 std::atomic<uint64_t> g_loadsBegun{0};
 thread_local ZentilUse* t_use = nullptr;
 
-// `library` loaded, or null when it cannot be. Nothing of a use is kept for the next one, and a
-// use runs on a private copy of the file's bytes taken at its load: a library file overwritten in
-// place (a copy onto it keeps its inode and may keep its size and time) changes the pages of any
-// mapping of the file itself, also during the use that loaded it. A file caught while it is being
-// written does not load, and the use reports the library missing.
-std::unique_ptr<sys::DynamicLibrary> Acquire(const std::string& library, bool begunAlready = false) {
+// Under the call lock: the library last loaded, kept loaded from one use to the next so that a
+// count does not pay the loader again. It runs from its kept private copy (see
+// sys::DynamicLibrary::LoadPrivateCopy), so a write over the library file never changes what runs.
+// What makes it false, and has the next use load the library anew: the name leading to another
+// file; the file replaced (another device or inode) or written over in place (its size,
+// modification or change time moved: a copy onto it moves the change time even where it keeps
+// the size and puts the modification time back); a file that had not settled when it was copied
+// (a change within one tick of the file system's clock leaves its times as they were); the copy
+// itself touched; a copy taken in memory, or a library left to the system's search, whose file
+// cannot be looked at. Never destroyed: a thread still calling at the process's end keeps it.
+struct Resident {
+  std::string library;
+  Loaded loaded;
+};
+Resident& Kept() {
+  static Resident* kept = new Resident;
+  return *kept;
+}
+
+// Under the call lock: `library` loaded, or null when it cannot be (then nothing is kept). What
+// was kept serves while it is current; else the library is loaded from a private copy taken now,
+// and a file caught while it is being written does not load (the use reports the library missing).
+Loaded Acquire(const std::string& library, bool begunAlready = false) {
   if (!begunAlready) g_loadsBegun.fetch_add(1);
-  auto lib = std::make_unique<sys::DynamicLibrary>();
+  Resident& kept = Kept();
+  if (kept.loaded != nullptr && kept.library == library && kept.loaded->KeptCopyStillCurrent(library))
+    return kept.loaded;
+  kept.loaded.reset();  // unloaded here unless a use still runs on it
+  kept.library.clear();
+  auto lib = std::make_shared<sys::DynamicLibrary>();
   if (!lib->LoadPrivateCopy(library)) return nullptr;
   g_loads.fetch_add(1);
+  // One that would not be current at the next look is not kept: it would only hold memory.
+  if (lib->KeptCopyStillCurrent(library)) {
+    kept.library = library;
+    kept.loaded = lib;
+  }
   return lib;
+}
+
+// Under the call lock: lets go of what `held` holds (the library unloads when nothing else does).
+void LetGo(Loaded& held) {
+  if (held == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_callLock);
+  held.reset();
 }
 
 }  // namespace
@@ -59,9 +95,7 @@ bool ZentilPreload::Holds(const std::string& library) {
 
 void ZentilPreload::Release() {
   Settle();
-  if (!lib_) return;
-  std::lock_guard<std::mutex> lock(g_callLock);
-  lib_.reset();
+  LetGo(lib_);
   library_.clear();
 }
 
@@ -75,10 +109,7 @@ ZentilUse::ZentilUse(std::string library, ZentilPreload& preload) : ZentilUse(st
 
 ZentilUse::~ZentilUse() {
   t_use = outer_;
-  if (loaded_) {
-    std::lock_guard<std::mutex> lock(g_callLock);
-    loaded_.reset();
-  }
+  LetGo(loaded_);
 }
 
 ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
@@ -86,22 +117,15 @@ ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
   std::lock_guard<std::mutex> lock(g_callLock);
   ZentilUse* use = t_use;
   while (use != nullptr && use->library_ != library) use = use->outer_;
-  if (use != nullptr) {
-    if (!use->loaded_) {
-      use->loaded_ = Acquire(library);
-      if (!use->loaded_) return ZentilCallStatus::LibraryMissing;
-    }
-    void* address = use->loaded_->Symbol(entry);
-    if (address == nullptr) return ZentilCallStatus::EntryMissing;
-    call(address);
-    return ZentilCallStatus::Computed;
-  }
-  std::unique_ptr<sys::DynamicLibrary> lib = Acquire(library);
-  if (!lib) return ZentilCallStatus::LibraryMissing;
+  Loaded lib = use != nullptr ? use->loaded_ : nullptr;
+  if (lib == nullptr) lib = Acquire(library);
+  if (lib == nullptr) return ZentilCallStatus::LibraryMissing;
+  // A use keeps what its first call found for the rest of its calls.
+  if (use != nullptr) use->loaded_ = lib;
   void* address = lib->Symbol(entry);
-  if (address != nullptr) call(address);
-  lib.reset();
-  return address != nullptr ? ZentilCallStatus::Computed : ZentilCallStatus::EntryMissing;
+  if (address == nullptr) return ZentilCallStatus::EntryMissing;
+  call(address);
+  return ZentilCallStatus::Computed;
 }
 
 uint64_t ZentilLoadCount() { return g_loads.load(); }

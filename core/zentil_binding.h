@@ -2,15 +2,17 @@
 // Binding the algorithm library Zentil for one call: load it by name, look up the entry point,
 // call it. The library keeps state in module globals between calls, so every binding in the
 // process (a sample count, the start-up blank) runs under one call lock and never overlaps
-// another. Nothing is kept loaded from one use to the next: each use loads the library as it is
-// on disk then and unloads it at its end. A use runs on a private copy of the file's bytes taken
-// when it loads (sys::DynamicLibrary::LoadPrivateCopy): a file overwritten in place changes the
-// pages of a mapping of the file itself, without any sign a look at the file could see, also in
-// the middle of the use. A file caught while being written is not loaded (LibraryMissing).
+// another. A use runs on a private copy of the file's bytes (sys::DynamicLibrary::LoadPrivateCopy):
+// a file overwritten in place changes the pages of a mapping of the file itself, without any sign
+// a look at the file could see, also in the middle of the use. A file caught while being written
+// is not loaded (LibraryMissing). The library last loaded stays loaded from one use to the next
+// while its kept copy is current, that is while a look at the file finds it as it was copied
+// (sys::DynamicLibrary::KeptCopyStillCurrent); otherwise the next use loads it as it is on disk
+// then, so that a count never runs a library other than the one its file holds.
 //
 // One use of the library may make several calls (a count's quick values, then its result): a
-// ZentilUse on the calling thread keeps the library loaded from the first of them to its end,
-// so the use loads it once. Each call still takes the call lock on its own.
+// ZentilUse on the calling thread keeps what its first call found from then to its end, so the
+// use looks at the file once. Each call still takes the call lock on its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,10 +29,10 @@ enum class ZentilCallStatus {
   EntryMissing,    // it loaded but has no such entry point
 };
 
-// Under the call lock: loads `library` (a path, or a name as sys::DynamicLibrary takes it),
-// looks up `entry` and runs `call` with its address. `call` runs only when both are found.
-// Inside a ZentilUse of the same library on this thread, the use's loaded library serves and
-// stays loaded.
+// Under the call lock: loads `library` (a path, or a name as sys::DynamicLibrary takes it) unless
+// the one kept loaded is current, looks up `entry` and runs `call` with its address. `call` runs
+// only when both are found. Inside a ZentilUse of the same library on this thread, what the use
+// found serves.
 ZentilCallStatus CallZentilEntry(const std::string& library, const char* entry,
                                  const std::function<void(void* address)>& call);
 
@@ -41,8 +43,8 @@ ZentilCallStatus WithZentilEntry(const std::string& library, const char* entry, 
 }
 
 // A library loaded ahead of the use it is meant for, so that the use does not wait for the
-// load: a count loads it when its first histogram has come, while the others are still on the
-// line. The load runs on a thread of its own (the caller's thread does not wait for the file's
+// load: a count loads it (or finds the one kept loaded current) when its first histogram has
+// come, while the others are still on the line. The load runs on a thread of its own (the caller's thread does not wait for the file's
 // copy nor for the loader); whatever asks what is held (Holds, a use taking it over, Release, the
 // end of the owner) waits for a load under way first. A ZentilUse of the same library takes it
 // over; one that no use took is let go by Release or at the end of its owner. Loading and
@@ -64,13 +66,13 @@ class ZentilPreload {
   friend class ZentilUse;
   void Settle();  // waits for a load under way
   std::string library_;
-  std::unique_ptr<sys::DynamicLibrary> lib_;
+  std::shared_ptr<sys::DynamicLibrary> lib_;
   std::thread loader_;
 };
 
-// One use of `library` on this thread: the first call loads it (a call that cannot load it
-// reports LibraryMissing, and the next call tries again), the end of the use lets it go. Uses
-// nest; calls on other threads bind as usual.
+// One use of `library` on this thread: the first call loads it or finds it kept (a call that
+// cannot load it reports LibraryMissing, and the next call tries again), the end of the use lets
+// it go. Uses nest; calls on other threads bind as usual.
 class ZentilUse {
  public:
   explicit ZentilUse(std::string library);
@@ -83,13 +85,13 @@ class ZentilUse {
  private:
   friend ZentilCallStatus CallZentilEntry(const std::string&, const char*, const std::function<void(void*)>&);
   std::string library_;
-  std::unique_ptr<sys::DynamicLibrary> loaded_;
+  std::shared_ptr<sys::DynamicLibrary> loaded_;
   ZentilUse* outer_ = nullptr;
 };
 
 // How many times a binding has loaded a library since the process started (for the checks that
-// a use loads once, and that each use loads the library anew).
+// a use loads once, and that a library is loaded again only when its file changed).
 uint64_t ZentilLoadCount();
-// How many loads a binding has begun (done or not, loaded or not): a load ahead is counted from
-// its start on its own thread.
+// How many loads a binding has begun (done or not, loaded or not, or served by the library kept
+// loaded): a load ahead is counted from its start on its own thread.
 uint64_t ZentilLoadsBegun();

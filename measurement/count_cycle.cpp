@@ -538,8 +538,8 @@ void CountCycle::OnHistogram(const CollectedFrame& f) {
   if (ch == analyzer::ChannelWbc) {
     expectedChannel_ = analyzer::ChannelRbc;
     SendCommand(analyzer::FrameClassData, analyzer::data::RbcHistogram);
-    // The count's end is the library's next use: it is loaded while the RBC and PLT frames are
-    // on the line, not after their last byte.
+    // The count's end is the library's next use: it is loaded (or the one kept loaded is found
+    // current) while the RBC and PLT frames are on the line, not after their last byte.
     library_.Load(ZentilLibraryPath());
   } else if (ch == analyzer::ChannelRbc) {
     expectedChannel_ = analyzer::ChannelPlt;
@@ -561,7 +561,7 @@ CountInputs CountCycle::MakeCountInputs() {
 
 void CountCycle::EndOfCount() {
   // The end of a count is one use of the library: its quick values and, when the test ends
-  // with it, the result are computed with one load.
+  // with it, the result are computed with one look at the library's file (one load at most).
   const ZentilUse use(ZentilLibraryPath(), library_);
   library_.Release();  // one loaded for a library no longer named
   if (countNumber_ == 1 || countNumber_ == 2) {

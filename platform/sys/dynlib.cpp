@@ -288,6 +288,15 @@ class CopyFolder {
 
 CopyFolder g_folder;
 
+// Under g_keptLock: whether `kept` still stands for the library file whose state is `now`: the
+// file had settled when it was copied and is as it was then (device, inode, size, modification
+// and change times), and the copy is as it was written.
+bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) {
+  struct stat copyNow {};
+  return kept.settled >= g_settle && SameFile(now, kept.source) && stat(kept.path.c_str(), &copyNow) == 0 &&
+         SameFile(copyNow, kept.copy);
+}
+
 enum class CopyOutcome { Made, Refused, NoRoom };
 
 // Under g_keptLock: the kept copy of `path`, made anew when there is none or the file changed.
@@ -301,9 +310,7 @@ CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::stri
   }
   auto kept = g_kept.find(path);
   if (kept != g_kept.end()) {
-    struct stat copyNow {};
-    if (kept->second.settled >= g_settle && SameFile(now, kept->second.source) && stat(kept->second.path.c_str(), &copyNow) == 0 &&
-        SameFile(copyNow, kept->second.copy)) {
+    if (KeptCopyHolds(kept->second, now)) {
       copyPath = kept->second.path;
       return CopyOutcome::Made;
     }
@@ -416,6 +423,7 @@ bool DynamicLibrary::LoadFrom(const std::string& nameOrPath, bool privateCopy) {
     if (h) {
       handle_ = h;
       copyFd_ = copy;
+      keptCopy_ = copy < 0 && file != c ? file : std::string();
       path_ = c;
       loadedFile_ = identity;
       identified_ = !searched;
@@ -458,6 +466,21 @@ bool DynamicLibrary::StillOnDisk(const std::string& nameOrPath) const {
   return false;
 }
 
+bool DynamicLibrary::KeptCopyStillCurrent(const std::string& nameOrPath) const {
+  if (!handle_ || keptCopy_.empty() || nameOrPath.empty()) return false;
+  // The file a load would take now: the first candidate that is a file (a load stops at it).
+  for (const std::string& c : Candidates(nameOrPath)) {
+    if (c.find('/') == std::string::npos) return false;
+    struct stat now {};
+    if (stat(c.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) continue;
+    if (c != path_) return false;
+    std::lock_guard<std::mutex> lock(g_keptLock);
+    const auto kept = g_kept.find(c);
+    return kept != g_kept.end() && kept->second.path == keptCopy_ && KeptCopyHolds(kept->second, now);
+  }
+  return false;
+}
+
 void* DynamicLibrary::Symbol(const std::string& name) {
   if (!handle_) {
     error_ = "no library loaded";
@@ -477,6 +500,7 @@ bool DynamicLibrary::Unload() {
   void* h = handle_;
   handle_ = nullptr;
   path_.clear();
+  keptCopy_.clear();
   identified_ = false;
   dlerror();
   const bool unloaded = dlclose(h) == 0;

@@ -53,6 +53,13 @@ class DynamicLibrary {
   // size and modification time). False for a library found by the system's search, whose file
   // is not known here, and for one that is not loaded.
   bool StillOnDisk(const std::string& nameOrPath) const;
+  // Whether this object, loaded by LoadPrivateCopy from a kept copy, holds what LoadPrivateCopy of
+  // `nameOrPath` would load now: the name still leads to the same file, that file's kept copy is
+  // still the one loaded here and still stands for it (as LoadPrivateCopy judges a kept copy: the
+  // file settled when copied, and unchanged since in device, inode, size, modification and change
+  // times; the copy as it was written). False for a copy taken in memory, a library found by the
+  // system's search, and one not loaded.
+  bool KeptCopyStillCurrent(const std::string& nameOrPath) const;
 
  private:
   // What identifies a file on disk between two looks at it.
@@ -67,6 +74,7 @@ class DynamicLibrary {
 
   void* handle_ = nullptr;
   int copyFd_ = -1;  // the memory file a private copy lives in, open while it is loaded
+  std::string keptCopy_;  // the kept copy loaded, when it was one
   std::string error_;
   std::string path_;
   FileIdentity loadedFile_;

@@ -1,11 +1,17 @@
 // Binding a library entry point for one call: what runs and what is reported for a library that
 // is missing, an entry point that is missing, and one that is found.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "core/zentil_binding.h"
+#include "platform/sys/dynlib.h"
 
 namespace {
 
@@ -139,6 +145,91 @@ TEST(ZentilBinding, ALoadAheadDoesNotHoldItsCaller) {
   const uint64_t before = ZentilLoadCount();
   EXPECT_EQ(CallZentilEntry("libm.so.6", "cos", [](void*) {}), ZentilCallStatus::Computed);
   EXPECT_EQ(ZentilLoadCount(), before) << "the use runs on what was loaded ahead";
+}
+
+// A folder of its own for a library file, removed with what is in it at the end.
+class LibraryFolder {
+ public:
+  LibraryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qxbind-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~LibraryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// `from` written over `to` in place, as a copy onto it does (the same inode, truncated and written
+// again).
+void WriteOver(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+using NameProc = const char* (*)();
+
+// The name the library at `library` gives of itself through a call, or what the call reported.
+std::string CalledName(const std::string& library) {
+  std::string name;
+  const ZentilCallStatus status =
+      WithZentilEntry<NameProc>(library, "QxTestName", [&](NameProc fn) { name = fn(); });
+  return status == ZentilCallStatus::Computed ? name : "not computed";
+}
+
+// The library is loaded once and kept from one use to the next (a count does not pay the loader
+// again) while its file stays as it was; what makes the kept one false has the next use load the
+// file as it is then: here written over in place (the kinds of change are dynlib's tests), and
+// removed. A use under way keeps running what it found while another thread loads the new file.
+TEST(ZentilBinding, TheLibraryStaysLoadedFromUseToUseUntilItsFileChanges) {
+  namespace fs = std::filesystem;
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
+  LibraryFolder folder;
+  const std::string library = folder.file("libQxKept.so");
+  fs::copy_file(QX_TESTLIB_A, library);
+  tick();
+
+  const uint64_t before = ZentilLoadCount();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CalledName(library), "qx-testlib");
+  {
+    const ZentilUse use(library);
+    EXPECT_EQ(CalledName(library), "qx-testlib");
+    ZentilPreload ahead;
+    ahead.Load(library);
+    EXPECT_TRUE(ahead.Holds(library));
+  }
+  EXPECT_EQ(ZentilLoadCount() - before, 1u) << "loaded by the first call only";
+
+  tick();
+  WriteOver(QX_TESTLIB_B, library);
+  {
+    const ZentilUse use(library);
+    EXPECT_EQ(CalledName(library), "qx-testlib-other");
+    EXPECT_EQ(ZentilLoadCount() - before, 2u);
+    tick();
+    WriteOver(QX_TESTLIB_A, library);
+    std::thread other([&] { EXPECT_EQ(CalledName(library), "qx-testlib"); });
+    other.join();
+    EXPECT_EQ(ZentilLoadCount() - before, 3u);
+    EXPECT_EQ(CalledName(library), "qx-testlib-other") << "the use runs on what it found";
+  }
+  EXPECT_EQ(CalledName(library), "qx-testlib");
+  EXPECT_EQ(ZentilLoadCount() - before, 3u);
+
+  fs::remove(library);
+  EXPECT_EQ(CalledName(library), "not computed");
+  fs::copy_file(QX_TESTLIB_B, library);
+  tick();
+  EXPECT_EQ(CalledName(library), "qx-testlib-other");
+  EXPECT_EQ(ZentilLoadCount() - before, 4u);
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
 }
 
 }  // namespace

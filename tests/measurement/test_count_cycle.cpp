@@ -19,6 +19,7 @@
 #include "measurement/run_result.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/dynlib.h"
 #include "program_folder.h"
 #include "tools/boardsim/board_model.h"
 
@@ -215,20 +216,31 @@ class LibraryHost : public ModelHost {
   }
 };
 
+// Clock ticks apart: a change of a file in the same tick of the file system's clock as the one
+// before leaves its times as they were.
+namespace {
+void FileClockTick() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+}  // namespace
+
 TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsResult) {
-  SetZentilLibraryPath(BuiltZentilPath());
+  // A copy of its own, settled at once, so that the library kept loaded is what serves.
+  const std::string library = folder.file("libZentilOnce.so");
+  std::filesystem::copy_file(BuiltZentilPath(), library);
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
+  FileClockTick();
+  SetZentilLibraryPath(library);
+  const uint64_t firstLoads = ZentilLoadCount();
   const struct {
     const char* what;
     std::vector<CountValues> script;  // empty: the counts agree
-    // Loads made by each call since the sample's first call: each count's end is a use of its own
-    // that loads the library once, whatever it computes (the second count's end its quick values
-    // and, when the counts agree, the result); nothing is kept from one use to the next.
+    // Loads made by each call since the sample's first call: the library loaded by the first
+    // call ever is kept while its file stays as it was, so no later call loads it again.
     std::vector<uint64_t> loadsAfterFirst;
   } cases[] = {
-      {"two counts", {}, {0, 1, 1}},
+      {"two counts", {}, {0, 0, 0}},
       {"a third count",
        {{5.0f, 4.5f, 200.0f, ZentilStatus::Computed}, {5.5f, 4.5f, 200.0f, ZentilStatus::Computed}},
-       {0, 1, 2}},
+       {0, 0, 0}},
   };
   for (const auto& c : cases) {
     LibraryHost h;
@@ -247,6 +259,8 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
     for (size_t i = 0; i < h.loadsBegunAtPltRequest.size(); ++i)
       EXPECT_EQ(h.loadsBegunAtPltRequest[i], h.loadsBegunAtCall[i]) << c.what << ", count " << i + 1;
   }
+  EXPECT_EQ(ZentilLoadCount() - firstLoads, 1u) << "one load for both samples";
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
   SetZentilLibraryPath("");
 }
 
@@ -607,9 +621,10 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnload
   SetZentilLibraryPath("");
 }
 
-// Nothing of the library is kept from one sample to the next: whatever became of its file, the
-// next sample loads it as it is on disk then (once for each of its two counts), or finds it
-// missing.
+// The library stays loaded from one sample to the next while its file stays as it was; whatever
+// else became of the file, the next sample loads it as it is on disk then (once, for both its
+// counts), or finds it missing. Of the changes that make the kept library false, these are the
+// ones a library's update makes (the rest are dynlib's tests).
 TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
   namespace fs = std::filesystem;
   const struct {
@@ -618,25 +633,34 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
     ZentilStatus status;  // of the next sample's calls
     uint64_t loads;       // made by the next sample
   } cases[] = {
-      {"unchanged", [](const std::string&) {}, ZentilStatus::Computed, 2},
+      {"unchanged", [](const std::string&) {}, ZentilStatus::Computed, 0},
       {"replaced by another file",
        [](const std::string& library) {
          fs::copy_file(BuiltZentilPath(), library + ".new");
          fs::rename(library + ".new", library);
        },
-       ZentilStatus::Computed, 2},
+       ZentilStatus::Computed, 1},
       {"written again (a newer time)",
        [](const std::string& library) {
          fs::last_write_time(library, fs::last_write_time(library) + std::chrono::seconds(2));
        },
-       ZentilStatus::Computed, 2},
+       ZentilStatus::Computed, 1},
+      {"the same bytes copied onto it, its time put back",
+       [](const std::string& library) {
+         const fs::file_time_type time = fs::last_write_time(library);
+         fs::copy_file(BuiltZentilPath(), library, fs::copy_options::overwrite_existing);
+         fs::last_write_time(library, time);
+       },
+       ZentilStatus::Computed, 1},
       {"removed", [](const std::string& library) { fs::remove(library); }, ZentilStatus::LibraryMissing, 0},
   };
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string library = folder.file("libZentilKept" + std::to_string(n++) + ".so");
     fs::copy_file(BuiltZentilPath(), library);
+    FileClockTick();
     SetZentilLibraryPath(library);
     {
       LibraryHost first;
@@ -645,8 +669,10 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
       ASSERT_EQ(first.processed.size(), 1u);
       EXPECT_EQ(first.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
     }
-    EXPECT_FALSE(LoadedNow(library));
+    EXPECT_TRUE(LoadedNow(library)) << "kept for the next sample";
+    FileClockTick();
     c.change(library);
+    FileClockTick();
     const uint64_t before = ZentilLoadCount();
     LibraryHost next;
     next.EnterSampleMode();
@@ -655,8 +681,9 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
     ASSERT_FALSE(next.statuses.empty());
     for (ZentilStatus s : next.statuses) EXPECT_EQ(s, c.status);
     EXPECT_EQ(ZentilLoadCount() - before, c.loads);
-    EXPECT_FALSE(LoadedNow(library));
+    EXPECT_EQ(LoadedNow(library), c.status == ZentilStatus::Computed);
   }
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
   SetZentilLibraryPath("");
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "measurement/run_result.h"
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/dynlib.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
 #include "tools/boardsim/blood_profile.h"
@@ -699,6 +701,11 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     WriteOver(from, to);
     if (keepTime) fs::last_write_time(to, time);
   };
+  // The library loaded for the first count is kept loaded for the next while its file stays as it
+  // was: settled at once here, with the file system's clock ticks apart, so that the kept one is
+  // what the write over the file must make false.
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
   const std::string a = STAND_IN_A, b = STAND_IN_B;
   const struct {
     const char* what;
@@ -717,6 +724,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     const std::string library = folder.file("libZentilInPlace" + std::to_string(n) + ".so");
     fs::copy_file(c.before, library);
     if (c.sameSize) fs::resize_file(library, fs::file_size(c.after));
+    tick();
     SetZentilLibraryPath(library);
     const std::string first = std::to_string(10 + 2 * n), second = std::to_string(11 + 2 * n);
     ++n;
@@ -725,6 +733,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     EXPECT_TRUE(r1.Stored());
     EXPECT_EQ(StoredWbc(first), c.wbcBefore);
 
+    tick();
     copyOnto(c.after, library, c.keepTime);
     if (c.sameSize) { ASSERT_EQ(fs::file_size(library), fs::file_size(c.after)); }
 
@@ -734,6 +743,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     EXPECT_EQ(r2.storedTexts[0], c.wbcAfter);
     EXPECT_EQ(StoredWbc(second), c.wbcAfter);
   }
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
 }

@@ -235,6 +235,90 @@ TEST(DynamicLibrary, APrivateCopyIsAWholeFileKeptWhileTheLibraryStaysAsItWas) {
   sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
 }
 
+// What a library loaded from its kept copy is judged current by (a caller keeps it loaded while it
+// is): every change that could leave other bytes in the file, or another file under the name, makes
+// it not current. The subtlest: the same bytes written over in place with the modification time put
+// back, which only the change time tells.
+TEST(DynamicLibrary, AKeptCopyIsCurrentUntilTheFileOrTheCopyChanges) {
+  namespace fs = std::filesystem;
+  // Clock ticks apart from the file's creation and from each change below: a change in the same
+  // tick of the file system's clock leaves the times as they were (the settle time covers that).
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir, const std::string& copy)> change;
+    bool current;
+  } cases[] = {
+      {"nothing changed", [](const fs::path&, const std::string&) {}, true},
+      {"another build written over it in place",
+       [](const fs::path& dir, const std::string&) { WriteOver(QXSYS_TESTLIB_OTHER, dir / "QxTest.so"); }, false},
+      {"the same bytes written over it, its modification time put back",
+       [](const fs::path& dir, const std::string&) {
+         const fs::file_time_type time = fs::last_write_time(dir / "QxTest.so");
+         WriteOver(QXSYS_TESTLIB, dir / "QxTest.so");
+         fs::last_write_time(dir / "QxTest.so", time);
+         ASSERT_EQ(fs::last_write_time(dir / "QxTest.so"), time);
+       },
+       false},
+      {"replaced by another file",
+       [](const fs::path& dir, const std::string&) {
+         fs::copy_file(QXSYS_TESTLIB, dir / "next.so");
+         fs::rename(dir / "next.so", dir / "QxTest.so");
+       },
+       false},
+      {"removed", [](const fs::path& dir, const std::string&) { fs::remove(dir / "QxTest.so"); }, false},
+      {"a file the name prefers", [](const fs::path& dir, const std::string&) {
+         fs::copy_file(QXSYS_TESTLIB, dir / "libQxTest.so");
+       }, false},
+      {"the copy itself written to",
+       [](const fs::path&, const std::string& copy) {
+         fs::permissions(copy, fs::perms::owner_all);
+         std::ofstream spoil(copy, std::ios::binary | std::ios::in);
+         spoil.seekp(0);
+         spoil.write("\0\0\0\0", 4);
+       },
+       false},
+      {"a copy made anew for another load (the file unsettled)",
+       [](const fs::path&, const std::string&) {
+         sys::SetPrivateCopySettleTime(std::chrono::hours(1));
+         sys::DynamicLibrary other;
+         ASSERT_TRUE(other.LoadPrivateCopy("QxTest.dll")) << other.Error();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    fs::copy_file(QXSYS_TESTLIB, dir / "QxTest.so");
+    sys::SetProgramDir(dir.path());
+    sys::SetPrivateCopySettleTime(std::chrono::milliseconds(0));
+    tick();
+    sys::DynamicLibrary lib;
+    ASSERT_TRUE(lib.LoadPrivateCopy("QxTest.dll")) << lib.Error();
+    EXPECT_TRUE(lib.KeptCopyStillCurrent("QxTest.dll"));
+    EXPECT_TRUE(lib.KeptCopyStillCurrent(dir / "QxTest.so")) << "by its path";
+    tick();
+    c.change(dir.path(), MappedFile(lib.Symbol("QxTestAdd")));
+    EXPECT_EQ(lib.KeptCopyStillCurrent("QxTest.dll"), c.current);
+    lib.Unload();
+    EXPECT_FALSE(lib.KeptCopyStillCurrent("QxTest.dll")) << "unloaded";
+    sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+    sys::SetProgramDir("");
+  }
+  // Not settled when copied (the default settle time, the file just made): never current.
+  testutil::TempDir dir;
+  fs::copy_file(QXSYS_TESTLIB, dir / "QxTest.so");
+  sys::DynamicLibrary fresh;
+  ASSERT_TRUE(fresh.LoadPrivateCopy(dir / "QxTest.so")) << fresh.Error();
+  EXPECT_FALSE(fresh.KeptCopyStillCurrent(dir / "QxTest.so"));
+  // Loaded from its own file, or found by the system's search: nothing to judge by.
+  sys::DynamicLibrary plain, system;
+  ASSERT_TRUE(plain.Load(dir / "QxTest.so")) << plain.Error();
+  EXPECT_FALSE(plain.KeptCopyStillCurrent(dir / "QxTest.so"));
+  ASSERT_TRUE(system.LoadPrivateCopy("libm.so.6")) << system.Error();
+  EXPECT_FALSE(system.KeptCopyStillCurrent("libm.so.6"));
+}
+
 // A process that ended without removing its copies (killed, or the power cut) leaves their folder:
 // the next process of the same user that keeps a copy removes it, and never another's in use.
 TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
