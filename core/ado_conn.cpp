@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include "core/app_settings.h"
@@ -117,10 +118,23 @@ std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error, int* c
   k.Drop();
   auto conn = std::make_shared<db::Connection>();
   db::OpenOptions options;
-  options.lookOnly = lookOnly;
-  // A store left as it is is replaced by Data Recovery while the threads' looks into it are open:
-  // they map no index of its log, which would make the process's writes to it fail.
-  options.fileAlone = lookOnly;
+  // A store left as it is is replaced by Data Recovery while the threads' connections into it are
+  // open, and the engine shares one mapping of the log's index among the connections of the
+  // process: none of them maps it for reading only, which would refuse the restore's writes. A
+  // log that holds committed changes is read through, on a connection that reads only (the
+  // index, a scratch file, may be rebuilt, as the start-up's check does); without one the file
+  // alone is read, and nothing at all is made beside it.
+  if (lookOnly) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    const std::string log = (ec ? path : real.string()) + "-wal";
+    if (struct stat logStat; ::stat(log.c_str(), &logStat) == 0 && logStat.st_size > 0) {
+      options.readOnly = true;
+    } else {
+      options.lookOnly = true;
+      options.fileAlone = true;
+    }
+  }
   // Set before the engine's first statement, so it covers whatever the engine waits for from
   // the opening on (the log made good by another connection, a last one folding it in).
   options.busyTimeoutMs = static_cast<int>(StoreWaitOf(StoreWait::EngineBusy).limitMs);

@@ -61,10 +61,12 @@ std::string StoreNotAnsweringText();
 std::string DatabasePath();
 
 // A store that the start-up found unfit to be written (core/store_check.h) is left as it is:
-// while a refusal text is set, every CADOConn opens the store only to look into it, changing
-// nothing on the disk (no write, no log, no index), and a statement it is asked to run is not
+// while a refusal text is set, every CADOConn opens the store only to read it, writing nothing
+// into it and making no log (where a log beside it holds committed changes they are read through
+// it, whose index, a scratch file, may be rebuilt), and a statement it is asked to run is not
 // run but reported with that text. A store left as it is that cannot be opened even to look into
-// (the start-up told why, once) fails every read with that text, reporting nothing. An empty text makes the store writable again (a restored
+// (the start-up told why, once) fails every read with that text, reporting nothing. An empty
+// text makes the store writable again (a restored
 // store that passed the check).
 void LeaveStoreAsItIs(const std::string& refusal);
 bool StoreLeftAsItIs();

@@ -12,18 +12,17 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "analyzer/reagent.h"
 #include "app/screens/backup_files.h"
-#include "app/screens/bak_recover.h"
-#include "controls/message_box_dlg.h"
 #include "core/ado_conn.h"
 #include "core/store_check.h"
 #include "platform/db/connection.h"
-#include "platform/ui/message_box.h"
+#include "recover_on_screen.h"
 #include "screen_fixture.h"
 #include "tests/support/store_damage.h"
 
@@ -184,19 +183,7 @@ TEST_F(StoreOwnerTest, DataRecoveryReplacesAStoreLeftAsItIsWhileTheThreadsLookIn
   KeepingThread other;
   ASSERT_TRUE(other.Read());
 
-  CBakRecover screen;
-  screen.mode = 0;
-  std::string told;
-  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
-    s.Find(IDC_BAK_FOLDER)->SetWindowText(backup.string());
-    s.Press(ui::IDOK);
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
-    EXPECT_TRUE(s.RunUntil([&s] { return s.MessageBox() != nullptr; }, 30000));
-    told = s.MessageBoxText();
-    s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-    s.Press(ui::IDCANCEL);
-  }));
-  EXPECT_EQ(told, "Recovery finished!");
+  EXPECT_EQ(RecoverOnScreen(d, backup.string()), "Recovery finished!");
   EXPECT_FALSE(StoreLeftAsItIs());
   analyzer::Reagents().Book(analyzer::ReagentOperation::SampleWholeOrPeripheral);
   analyzer::Reagents().Book(analyzer::ReagentOperation::SampleWholeOrPeripheral);
