@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include "core/app_settings.h"
@@ -105,7 +106,7 @@ thread_local KeptConnection t_kept;
 
 }  // namespace
 
-std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error) {
+std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error, int* code) {
   const std::string path = DatabasePath();
   const bool lookOnly = StoreLeftAsItIs();
   struct stat st;
@@ -117,12 +118,29 @@ std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error) {
   k.Drop();
   auto conn = std::make_shared<db::Connection>();
   db::OpenOptions options;
-  options.lookOnly = lookOnly;
+  // A store left as it is is replaced by Data Recovery while the threads' connections into it are
+  // open, and the engine shares one mapping of the log's index among the connections of the
+  // process: none of them maps it for reading only, which would refuse the restore's writes. A
+  // log that holds committed changes is read through, on a connection that reads only (the
+  // index, a scratch file, may be rebuilt, as the start-up's check does); without one the file
+  // alone is read, and nothing at all is made beside it.
+  if (lookOnly) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    const std::string log = (ec ? path : real.string()) + "-wal";
+    if (struct stat logStat; ::stat(log.c_str(), &logStat) == 0 && logStat.st_size > 0) {
+      options.readOnly = true;
+    } else {
+      options.lookOnly = true;
+      options.fileAlone = true;
+    }
+  }
   // Set before the engine's first statement, so it covers whatever the engine waits for from
   // the opening on (the log made good by another connection, a last one folding it in).
   options.busyTimeoutMs = static_cast<int>(StoreWaitOf(StoreWait::EngineBusy).limitMs);
   if (!conn->Open(path, options)) {
     *error = conn->LastError();
+    if (code) *code = conn->LastErrorCode();
     if (error->empty()) *error = "Cannot open the database " + path;
     return nullptr;
   }
@@ -201,20 +219,30 @@ bool CADOConn::OpenConnection(std::string* error) {
   std::shared_ptr<db::Connection> kept = ThreadStoreConnection(error);
   // Nothing half-open is kept: the next operation connects anew.
   connection_ = kept ? std::move(kept) : std::make_shared<db::Connection>();
-  return connection_->IsOpen();
+  if (connection_->IsOpen()) return true;
+  // A store left as it is that cannot even be opened to look into (another user's, say): the
+  // start-up told why, once, in the operator's language. Every read fails with the words it was
+  // left with, and tells nothing again.
+  if (const std::string refusal = Refusal(); !refusal.empty()) {
+    *error = refusal;
+    openRefusedQuietly_ = true;
+  }
+  return false;
 }
 
 void CADOConn::Connect() {
   std::string error;
+  openRefusedQuietly_ = false;
   const bool ok = OpenConnection(&error);
   error_ = error;
-  if (!ok) ReportDbError(error);
+  if (!ok && !openRefusedQuietly_) ReportDbError(error);
 }
 
 RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql) { return OpenRecordset(sql, {}); }
 
 RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql, const std::vector<db::Value>& params) {
   std::string error;
+  openRefusedQuietly_ = false;
   // A fresh recordset each time: a caller still holding the previous pointer keeps its own.
   recordset_ = std::make_shared<db::Recordset>();
   if (connection_->IsOpen() || OpenConnection(&error)) {
@@ -224,7 +252,7 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql, const std::vector<
     }
   }
   error_ = error;
-  if (!error.empty()) ReportDbError(error, true);
+  if (!error.empty() && !openRefusedQuietly_) ReportDbError(error, true);
   return recordset_;
 }
 

@@ -61,9 +61,12 @@ std::string StoreNotAnsweringText();
 std::string DatabasePath();
 
 // A store that the start-up found unfit to be written (core/store_check.h) is left as it is:
-// while a refusal text is set, every CADOConn opens the store only to look into it, changing
-// nothing on the disk (no write, no log, no index), and a statement it is asked to run is not
-// run but reported with that text. An empty text makes the store writable again (a restored
+// while a refusal text is set, every CADOConn opens the store only to read it, writing nothing
+// into it and making no log (where a log beside it holds committed changes they are read through
+// it, whose index, a scratch file, may be rebuilt), and a statement it is asked to run is not
+// run but reported with that text. A store left as it is that cannot be opened even to look into
+// (the start-up told why, once) fails every read with that text, reporting nothing. An empty
+// text makes the store writable again (a restored
 // store that passed the check).
 void LeaveStoreAsItIs(const std::string& refusal);
 bool StoreLeftAsItIs();
@@ -75,9 +78,9 @@ class CADOConn;
 
 // The calling thread's connection to the data store: made at the thread's first use and kept for
 // its life (or until the store's file at its path is another one, or the store is left as it
-// is), shared by every CADOConn of the thread. Null, with the engine's text in *error, when the
-// store cannot be opened; the next call tries again.
-std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error);
+// is), shared by every CADOConn of the thread. Null, with the engine's text in *error (and its
+// code in *code when given), when the store cannot be opened; the next call tries again.
+std::shared_ptr<db::Connection> ThreadStoreConnection(std::string* error, int* code = nullptr);
 
 // The program's end, bounded whatever the disk does (the rows of StoreWait::ProgramEnd). Each
 // runs on a thread of its own and is waited for at most `limitMs` (program clock): false when it
@@ -162,4 +165,6 @@ class CADOConn {
   std::shared_ptr<db::Connection> connection_;
   RecordsetPtr recordset_;
   std::string error_;
+  // The last opening failed on a store left as it is, which was told already.
+  bool openRefusedQuietly_ = false;
 };

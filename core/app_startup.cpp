@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <charconv>
-#include <filesystem>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -64,53 +63,39 @@ StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder)
   return StoreLock::kUnprotected;
 }
 
-std::vector<StoreLockPlace> LinkedStoreLockPlaces(const std::string& programFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path own = fs::canonical(programFolder, ec);
-  if (ec) own = fs::path(programFolder).lexically_normal();
-  std::vector<StoreLockPlace> places;
-  const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
-  for (const char* name : {"Vantorium.mdb", "TDI.dat", "TD.dat"}) {
-    // Where the file really is; one that is not there (yet) is the program folder's own.
-    const fs::path real = fs::canonical(sys::ResolveCase(folder + name), ec);
-    if (ec) continue;
-    const std::string realName = real.filename().string();
-    const bool ownName = sys::EqualsNoCase(realName, name);
-    if (ownName && real.parent_path() == own) continue;
-    StoreLockPlace place{real.parent_path().string(), ownName ? std::string(kStoreLockName) : realName};
-    if (place.folder.empty() || place.folder.back() != '/') place.folder += '/';
-    bool seen = false;
-    for (const StoreLockPlace& p : places) seen = seen || (p.folder == place.folder && p.name == place.name);
-    if (!seen) places.push_back(place);
-  }
-  return places;
-}
+namespace {
+// The files another program folder may reach through a link, a hard link or a bind mount: the
+// store and the raw data files, in this order.
+constexpr const char* kSharedFileNames[StoreFileLocks::kFiles] = {"Vantorium.mdb", "TDI.dat", "TD.dat"};
+}  // namespace
 
-StoreLock AcquireLinkedStoreLocks(std::vector<std::unique_ptr<sys::SingleInstance>>& locks,
-                                  const std::string& programFolder, std::string* lockFile,
-                                  std::string* reason) {
-  using R = sys::SingleInstance::Result;
-  for (const StoreLockPlace& place : LinkedStoreLockPlaces(programFolder)) {
-    auto lock = std::make_unique<sys::SingleInstance>();
-    const R r = lock->Acquire(place.name, place.folder);
-    if (r == R::kFirst) {
-      locks.push_back(std::move(lock));
-      continue;
+StoreLock StoreFileLocks::Take(const std::string& programFolder, std::string* refusedFile) {
+  using R = sys::FileOwnerLock::Result;
+  const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string path = sys::ResolveCase(folder + kSharedFileNames[i]);
+    switch (locks_[i].Acquire(path)) {
+      case R::kTaken:
+      case R::kMissing:  // locked once it is made
+        break;
+      case R::kInUse:
+        if (refusedFile) *refusedFile = path;
+        WriteLog(path + " is held by another program");
+        return StoreLock::kInUse;
+      case R::kUnopenable:
+        // The engine cannot open it either: the store's own checks tell the operator.
+        WriteLog(path + " cannot be opened to lock it: " + locks_[i].Reason());
+        break;
+      case R::kNoLocking:
+        WriteLog(path + " is not locked: " + locks_[i].Reason());
+        break;
     }
-    const std::string path = place.folder + place.name + ".lock";
-    if (r == R::kNotFirst || r == R::kUnopenable || r == R::kNotAFile) {
-      if (lockFile) *lockFile = path;
-      if (reason) *reason = lock->Reason();
-      WriteLog("The lock of the data where a link leads is refused: " +
-               (r == R::kNotFirst ? path + " is held by another program" : lock->Error()));
-      return r == R::kNotFirst ? StoreLock::kInUse : r == R::kUnopenable ? StoreLock::kUnopenable : StoreLock::kNotAFile;
-    }
-    // Kept open as if held where there are no locks; else nothing is held there.
-    WriteLog("The data where a link leads is not locked: " + lock->Error());
-    if (lock->Held()) locks.push_back(std::move(lock));
   }
   return StoreLock::kTaken;
+}
+
+void StoreFileLocks::Release() {
+  for (sys::FileOwnerLock& lock : locks_) lock.Release();
 }
 
 namespace {
@@ -431,6 +416,9 @@ bool OpenAndUpgradeDataStore(CADOConn& conn) {
   // none is opened, so nothing is counted into a new store while the laboratory's sits elsewhere.
   const StorePath found = ExamineStorePath(path);
   if (found.kind == StorePath::Kind::kUnusable) {
+    // No language can be read from a store that cannot be opened: the operator's is the system's.
+    if (const int language = LanguageOfSystemLocale(); language >= 0) AppSettings.LanguageIndex = language;
+    FitLanguageToEdition();
     const std::string told = StorePathText(AppSettings.LanguageIndex, path, found);
     // Every write of the run is refused with these words rather than tried on the path.
     LeaveStoreAsItIs(told);
@@ -444,7 +432,8 @@ bool OpenAndUpgradeDataStore(CADOConn& conn) {
   SetDataStoreMadeAtStart(created);
   if (created) TellNewStore();
   // Checked before anything can write into it: a store that may hold results, or the bytes that
-  // would bring them back, is neither upgraded nor written into.
+  // would bring them back, is neither upgraded nor written into. No connection of the program
+  // holds the store yet (the threads that use it start later), so the check opens one of its own.
   const StoreCheck check = CheckStoreFile(path);
   if (check.fault != StoreFault::kNone) {
     LeaveAsItIs(

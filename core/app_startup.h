@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/file_owner_lock.h"
 #include "platform/sys/single_instance.h"
 
 class CADOConn;
@@ -41,22 +42,25 @@ enum class StoreLock {
 // Takes the lock; every outcome but kTaken is written as a log line.
 StoreLock AcquireStoreLock(sys::SingleInstance& lock, const std::string& folder);
 
-// The store and the raw files may be links: the program works on the files they lead to, which
-// another program folder may reach too. Each such file that is not the program folder's own gets
-// a lock where it really is: "Vantorium.lock" in its folder when it has its own name there (so a
-// program folder holding it, whose program holds that lock already, is one with it), else
-// "<its name>.lock" beside it. The places, without repeats, in the order store, TDI.dat, TD.dat.
-struct StoreLockPlace {
-  std::string folder;  // ends with '/'
-  std::string name;    // the lock file's name without ".lock"
+// The store and the raw data files of a program folder may be reached from another program
+// folder too (a hard link, a symbolic link, a bind mount): a program of that folder is another
+// copy using this data store. Each of them is locked on the file itself (sys::FileOwnerLock,
+// known by its device and inode, whatever path leads to it) for the life of this object.
+class StoreFileLocks {
+ public:
+  static constexpr int kFiles = 3;  // Vantorium.mdb, TDI.dat, TD.dat
+  // Locks each of the files of `programFolder` that is there and not held yet (a file made later,
+  // the store a start makes, is locked by the next call). kInUse, with *refusedFile naming it
+  // (the path in the program folder), when another program holds one; else kTaken (a file that
+  // cannot be opened or locked is left, with a log line: the store's own checks tell the rest).
+  StoreLock Take(const std::string& programFolder, std::string* refusedFile);
+  // Closing the locks' descriptors drops the engine's process-associated locks on the store:
+  // only once no connection of the process is open on it.
+  void Release();
+
+ private:
+  sys::FileOwnerLock locks_[kFiles];
 };
-std::vector<StoreLockPlace> LinkedStoreLockPlaces(const std::string& programFolder);
-// Takes the locks of LinkedStoreLockPlaces into `locks`, held for their life. kTaken when every
-// one is held or none can be had there (a read-only folder, no locks: the store's own checks
-// tell what follows); else what the first one refused found, *lockFile naming it.
-StoreLock AcquireLinkedStoreLocks(std::vector<std::unique_ptr<sys::SingleInstance>>& locks,
-                                  const std::string& programFolder, std::string* lockFile,
-                                  std::string* reason);
 
 // Why a program ends at once when another one uses its program folder's data; empty for a
 // language outside 0..4.

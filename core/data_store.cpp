@@ -343,6 +343,9 @@ void LoadFirstSettings(CADOConn& conn) {
   const SysSettingRow row = LoadSysSetting(conn).row;
   TakeSetting(row.SerialNum, AppSettings.SerialNumber);
   TakeSetting(row.SLanguage, AppSettings.LanguageIndex);
+  // The language the operator sees from here on (and the one noted for a program turned away):
+  // the international edition shows a Chinese setting in English.
+  FitLanguageToEdition();
 }
 
 const char* const kSysSettingColumns[37] = {

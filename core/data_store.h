@@ -80,7 +80,8 @@ void UpgradeSystemTables(CADOConn& conn);
 void AddCountInputsColumn(CADOConn& conn, const std::vector<std::string>& personColumns);
 
 // Reads the settings row into AppSettings: SerialNum (serial number) and SLanguage (language
-// index). Null columns and a missing row leave the values as they are.
+// index, fitted to the edition: FitLanguageToEdition). Null columns and a missing row leave the
+// values as they are.
 void LoadFirstSettings(CADOConn& conn);
 
 // SysSetting's columns in table order. The first 27 are those the start-up's default settings

@@ -3,11 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/app_startup.h"
 #include "core/field_read.h"
@@ -15,9 +13,6 @@
 
 namespace {
 
-// What every database file begins with.
-constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
-constexpr size_t kHeaderSize = 100;
 // A finding of the engine is cut to what a message box shows.
 constexpr size_t kDetailMax = 200;
 
@@ -113,7 +108,15 @@ StoreCheck ContentsReadInPieces(db::Connection& c) {
 
 }  // namespace
 
-StoreCheck CheckStoreFile(const std::string& path) {
+namespace {
+
+// The smallest file the engine takes for a database: its header.
+constexpr off_t kHeaderSize = 100;
+
+// The check of the file alone, by what the system tells of it and of its companions without
+// opening any of them: *done when that settles it.
+StoreCheck FileAlone(const std::string& path, bool* done) {
+  *done = true;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   if (st.st_size == 0) {
@@ -124,21 +127,32 @@ StoreCheck CheckStoreFile(const std::string& path) {
         return Failed(StoreFault::kEmptyWithLog, std::filesystem::path(path + log).filename().string());
     return {};
   }
-  {
-    char header[kHeaderSize] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Failed(StoreFault::kUnreadable, std::strerror(errno));
-    in.read(header, kHeaderSize);
-    if (static_cast<size_t>(in.gcount()) != kHeaderSize || std::memcmp(header, kHeader, sizeof kHeader) != 0)
-      return Failed(StoreFault::kNotAStore, "");
-  }
+  if (st.st_size < kHeaderSize) return Failed(StoreFault::kNotAStore, "");
+  *done = false;
+  return {};
+}
+
+// What an open that failed with `code` (the engine's text `text`) says of the store: a file
+// that does not begin as a database does is no store; anything else the engine's finding.
+StoreCheck OpenFailed(int code, const std::string& text) {
+  if ((code & 0xff) == SQLITE_NOTADB) return Failed(StoreFault::kNotAStore, "");
+  return Failed(MeansDamage(code) ? StoreFault::kDamaged : StoreFault::kUnreadable, text);
+}
+
+}  // namespace
+
+StoreCheck CheckStoreFile(const std::string& path) {
+  bool done = false;
+  if (StoreCheck alone = FileAlone(path, &done); done) return alone;
+  // Only the engine opens the file: a descriptor of the program's own, closed, would take the
+  // engine's locks on it with it (they belong to the process, not to a descriptor).
   db::Connection c;
   db::OpenOptions options;
   // A rollback journal beside a store that holds pages is an unfinished change, which the engine
   // undoes only on a connection that may write: read without it, the file may look damaged.
   if (HoldsBytes(path + "-journal")) {
     options.keepJournalMode = true;
-    if (!c.Open(path, options)) return FromEngine(c);
+    if (!c.Open(path, options)) return OpenFailed(c.LastErrorCode(), c.LastError());
     return ContentsReadInPieces(c);
   }
   // Committed changes in the log are read through it (a read-only connection makes no log; its
@@ -148,8 +162,19 @@ StoreCheck CheckStoreFile(const std::string& path) {
     options.readOnly = true;
   else
     options.lookOnly = true;
-  if (!c.Open(path, options)) return FromEngine(c);
+  if (!c.Open(path, options)) return OpenFailed(c.LastErrorCode(), c.LastError());
   return ContentsReadInPieces(c);
+}
+
+StoreCheck CheckLiveStore() {
+  const std::string path = DatabasePath();
+  bool done = false;
+  if (StoreCheck alone = FileAlone(path, &done); done) return alone;
+  std::string error;
+  int code = 0;
+  const std::shared_ptr<db::Connection> kept = ThreadStoreConnection(&error, &code);
+  if (!kept) return OpenFailed(code, error);
+  return CheckStoreContents(*kept);
 }
 
 std::string StoreFaultText(const StoreCheck& check, int language) {

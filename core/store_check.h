@@ -34,7 +34,15 @@ struct StoreCheck {
 // the file may look damaged), and the contents are checked after that, the file's journal mode
 // kept. A missing file, or something that is not a plain file, is kNone here (it is made, or its
 // open fails as ever).
+// The check opens the file through the engine only, on a connection of its own: for a store no
+// connection of the program holds yet (the start-up's first look) or a copy.
 StoreCheck CheckStoreFile(const std::string& path);
+// The same check of the live store (DatabasePath) where the program's connections hold it (after
+// a restore): its contents are read through the calling thread's kept connection
+// (ThreadStoreConnection), opened to look only while the store is left as it is, and nothing
+// else opens or closes the file. A rollback journal is not looked for: the kept connections keep
+// the store in WAL mode.
+StoreCheck CheckLiveStore();
 
 // The contents' part of the check on an open connection: the engine's quick check of every page,
 // the program's tables, the stored language. Reads only.

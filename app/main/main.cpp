@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
 
   int code = 0;
   bool endRowsLeft = false;
+  std::unique_ptr<StoreFileLocks> storeFileLocks;
   {
     InstallProgramScreens();
     CVantoriumApp app;
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     app.InitInstance();
     code = app.ExitInstance();
     endRowsLeft = app.EndRowsLeft();
+    storeFileLocks = app.HandOverStoreFileLocks();
     RunningApp = nullptr;
   }
   // Whatever port a screen left open is closed and its thread joined while the event layer
@@ -151,6 +153,12 @@ int main(int argc, char** argv) {
   // beside the store with everything committed, and the next start folds it in.
   const int64_t storeEndLimitMs = StoreWaitOf(StoreWait::ProgramEnd).limitMs;
   const bool storeLeft = !CloseStoreWithin(storeEndLimitMs) || endRowsLeft;
+  // The store's files are let go of after its last close; a close still waiting on the disk keeps
+  // them held until the process ends.
+  if (storeLeft)
+    (void)storeFileLocks.release();
+  else
+    storeFileLocks.reset();
   if (storeLeft)
     std::fprintf(stderr,
                  "Quorvex: the data store's disk did not answer within %lld ms at the end; what was committed stays "

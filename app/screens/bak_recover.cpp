@@ -312,17 +312,19 @@ void CBakRecover::Restore() {
                    "", ui::MB_ICONERROR);
     return;
   }
-  // The restored store is checked as the start-up checks one: only a sound store is written
-  // into again (a store the start-up left as it is becomes writable here); one that fails is
-  // left as it is, and said so.
-  const StoreCheck check = CheckStoreFile(DatabasePath());
+  // The restored store is the backup's, checked whole before it was copied: a store the start-up
+  // left as it is is left so no longer, so every thread's connection opens it anew for writing.
+  // It is checked again as the start-up checks one, through this thread's kept connection (a
+  // connection of its own closed here would drop the locks the others rely on); one that fails
+  // is left as it is, and said so.
+  const bool wasLeftAsItIs = StoreLeftAsItIs();
+  LeaveStoreAsItIs("");
+  const StoreCheck check = CheckLiveStore();
   if (check.fault != StoreFault::kNone) {
     LeaveStoreAsItIs(StoreNotWrittenText(AppSettings.LanguageIndex));
     ui::MessageBox(nullptr, StoreFaultText(check, AppSettings.LanguageIndex), "", ui::MB_ICONERROR);
     return;
   }
-  const bool wasLeftAsItIs = StoreLeftAsItIs();
-  LeaveStoreAsItIs("");
   conn_.Connect();
   UpgradeSystemTables(conn_);  // a store from an older program gets the columns this one uses
   // The start left the store as it was: what it skipped on it is done now, the reagent account

@@ -48,6 +48,12 @@ CVantoriumApp::~CVantoriumApp() {
   if (helpKey_ >= 0) RemoveHelpKey(helpKey_);
 }
 
+std::unique_ptr<StoreFileLocks> CVantoriumApp::HandOverStoreFileLocks() {
+  auto locks = std::move(fileLocks_);
+  fileLocks_ = std::make_unique<StoreFileLocks>();
+  return locks;
+}
+
 bool InstallCrashDumpFilter() { return InstallCrashDumps(); }
 
 bool CVantoriumApp::InitInstance() {
@@ -65,29 +71,25 @@ bool CVantoriumApp::InitInstance() {
   // operator's language (the one the other program noted in the lock, else read from its store,
   // which is not written to).
   const std::string ownLockFile = sys::ProgramDir() + kStoreLockName + ".lock";
-  std::string lockFile = ownLockFile;
+  const std::string lockFile = ownLockFile;
   StoreLock lock = AcquireStoreLock(storeLock_, sys::ProgramDir());
-  // The store or the raw files reached through a link are locked where they are too: a program of
-  // another folder on the same files is another copy using this data store.
-  StoreLock linked = StoreLock::kTaken;
-  std::string linkedLockFile, reason;
-  if (lock == StoreLock::kTaken || lock == StoreLock::kUnprotected)
-    linked = AcquireLinkedStoreLocks(linkedLocks_, sys::ProgramDir(), &linkedLockFile, &reason);
-  if (linked != StoreLock::kTaken) {
-    lock = linked;
-    lockFile = linkedLockFile;
-  } else {
-    reason = storeLock_.Reason();
-  }
+  // The store and the raw files are locked on the files themselves: a program of another folder
+  // reaching them (a hard link, a symbolic link, a bind mount) is another copy using this data.
+  std::string refusedFile;
+  if ((lock == StoreLock::kTaken || lock == StoreLock::kUnprotected) &&
+      fileLocks_->Take(sys::ProgramDir(), &refusedFile) == StoreLock::kInUse)
+    lock = StoreLock::kInUse;
+  const std::string reason = storeLock_.Reason();
   if (lock != StoreLock::kTaken && lock != StoreLock::kUnprotected) {
     // Each told as what it is: only a lock another program holds is called another program.
     struct Why {
       const char* step;
       std::string log;
     };
-    const std::string dataFolder = lockFile.substr(0, lockFile.rfind('/') + 1);
+    // What is in use: the folder whose lock another program holds, or the file it holds.
+    const std::string inUse = refusedFile.empty() ? lockFile.substr(0, lockFile.rfind('/') + 1) : refusedFile;
     const Why why = lock == StoreLock::kInUse
-                        ? Why{"store-in-use", "another program uses the data of " + dataFolder}
+                        ? Why{"store-in-use", "another program uses the data of " + inUse}
                     : lock == StoreLock::kNotAFile ? Why{"store-lock-not-a-file", lockFile + " is not a plain file"}
                     : lock == StoreLock::kUnopenable
                         ? Why{"store-lock-unopenable", lockFile + " cannot be opened: " + reason}
@@ -95,10 +97,12 @@ bool CVantoriumApp::InitInstance() {
     steps.push_back(why.step);
     WriteLog("Quorvex: " + why.log + "; this one ends", "");
     // The holder's own note of its language is read only from a lock it holds: another file
-    // under the lock's name may be anything.
-    TakeLanguageOfATurnedAwayProgram(lock == StoreLock::kInUse ? lockFile : std::string(), DatabasePath());
+    // under the lock's name may be anything. A program holding the files from another folder
+    // notes it in that folder's lock, which this one cannot find: the store tells its language.
+    TakeLanguageOfATurnedAwayProgram(lock == StoreLock::kInUse && refusedFile.empty() ? lockFile : std::string(),
+                                     DatabasePath());
     const int l = AppSettings.LanguageIndex;
-    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, dataFolder)
+    DoMessageBox(lock == StoreLock::kInUse        ? StoreInUseText(l, inUse)
                  : lock == StoreLock::kNotAFile   ? StoreLockNotAFileText(l, lockFile)
                  : lock == StoreLock::kUnopenable ? StoreLockUnopenableText(l, lockFile, reason)
                                                   : StoreReadOnlyText(l, sys::ProgramDir()),
@@ -122,6 +126,8 @@ bool CVantoriumApp::InitInstance() {
 
   CADOConn conn;
   RunCoreStartup(conn);
+  // A store this start made is locked as the others are.
+  fileLocks_->Take(sys::ProgramDir(), nullptr);
   // The language the start-up settled, for a program of another user that finds the store in use.
   NoteOperatorLanguage();
   steps.push_back("core");

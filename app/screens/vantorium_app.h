@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_startup.h"
 #include "platform/sys/single_instance.h"
 #include "platform/ui/types.h"
 
@@ -45,6 +46,10 @@ class CVantoriumApp {
   bool EndedBySignal() const { return endedBySignal_; }
   // The end's own rows were still waiting on the disk when ExitInstance gave them up.
   bool EndRowsLeft() const { return endRowsLeft_; }
+  // The locks on the store and the raw files, for the program's end to let go of once the store's
+  // last connection has closed (closing them sooner would drop that connection's locks too);
+  // otherwise they go with this object.
+  std::unique_ptr<StoreFileLocks> HandOverStoreFileLocks();
 
   // Where the single-instance lock file lives (empty: the session's runtime folder).
   std::string lockFolder;
@@ -58,8 +63,8 @@ class CVantoriumApp {
  private:
   sys::SingleInstance instance_;
   sys::SingleInstance storeLock_;  // the program folder's data (AcquireStoreLock)
-  // The data's own places where a link leads (AcquireLinkedStoreLocks).
-  std::vector<std::unique_ptr<sys::SingleInstance>> linkedLocks_;
+  // The store and the raw files themselves (StoreFileLocks).
+  std::unique_ptr<StoreFileLocks> fileLocks_ = std::make_unique<StoreFileLocks>();
   bool usesFolder_ = false;        // took that lock (or runs where none can be had)
   std::unique_ptr<analyzer::CSerialPort> boardPort_;
   int helpKey_ = -1;

@@ -144,7 +144,7 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
       std::free(resolved);
     }
     struct stat log;
-    const bool hasLog = ::stat((real + "-wal").c_str(), &log) == 0;
+    const bool hasLog = !options.fileAlone && ::stat((real + "-wal").c_str(), &log) == 0;
     flags |= SQLITE_OPEN_URI;
     rc = hasLog ? OpenHandle(FileUri(real, "mode=ro&readonly_shm=1"), flags, LookOnlyVfs(), options.busyTimeoutMs,
                              true, &h, &text)

@@ -36,6 +36,12 @@ struct OpenOptions {
   // committed in the log is read while its holder keeps the log and the index in place; with
   // no log beside it, the file alone is read. Implies readOnly.
   bool lookOnly = false;
+  // With lookOnly: the file alone is read even where a log lies beside it (what the log holds is
+  // not read). The engine shares one mapping of a log's index among the connections of a process,
+  // and one mapped for reading only refuses the writes of every other connection of the process
+  // on the file ("attempt to write a readonly database"): a look kept open while the program may
+  // come to write the file (a restore) maps none.
+  bool fileAlone = false;
   // Leave the file in the journal mode it has (not switched to WAL): for a connection that only
   // lets the engine finish what the file's own journal holds, and reads.
   bool keepJournalMode = false;

@@ -410,6 +410,8 @@ TEST_F(DataStoreTest, TheNewFilePassesItsOwnUpgradeUnchanged) {
   StatementLog log(conn);
   UpgradeSystemTables(conn);
   EXPECT_TRUE(log.Writes().empty());
+  // The new file's language is Chinese, which the Chinese edition shows as it is.
+  AppSettings.ChineseEdition = 1;
   LoadFirstSettings(conn);
   EXPECT_EQ(AppSettings.LanguageIndex, 0);
   EXPECT_EQ(AppSettings.SerialNumber, "");

@@ -511,6 +511,7 @@ TEST(StoreLockTest, AProgramOfAnotherUserTurnedAwaySpeaksTheOperatorsLanguage) {
 #include "core/data_store.h"
 #include "core/field_read.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -649,6 +650,84 @@ TEST_F(StartupTest, OnlyAStorePathWhereNothingIsGetsANewStore) {
     EXPECT_FALSE(fs::exists(folder_.path() / "Vantorium.mdb.new"));
     if (c.then == Then::kNothingOpened) EXPECT_FALSE(fs::exists(disk / "Vantorium.mdb"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The language a running program notes for a program turned away is the one its operator sees:
+// a store set to Chinese runs in English in the international edition, and the note says English.
+TEST_F(StartupTest, TheLanguageNotedForAProgramTurnedAwayIsTheOneOnTheScreen) {
+  struct Case {
+    const char* softwareVersion;  // "1": the Chinese edition
+    int stored;
+    int shown;
+  } cases[] = {{"0", 0, 1}, {"1", 0, 0}, {"0", 3, 3}};
+  ASSERT_TRUE(CreateDataStoreIfMissing());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.softwareVersion) + " " + std::to_string(c.stored));
+    AppSettings = AppSettingsValues();
+    folder_.write("Setting.ini", std::string("[Setting]\nSOFTWAREVERSION=") + c.softwareVersion + "\n");
+    RawExec("update SysSetting set SLanguage=" + std::to_string(c.stored));
+    sys::SingleInstance holder;
+    ASSERT_EQ(AcquireStoreLock(holder, folder_.folder()), StoreLock::kTaken);
+    SetHeldStoreLock(&holder);
+    CADOConn conn;
+    ASSERT_TRUE(RunCoreStartup(conn));
+    NoteOperatorLanguage();
+    SetHeldStoreLock(nullptr);
+    EXPECT_EQ(AppSettings.LanguageIndex, c.shown);
+    const std::string note = support::FileBytes(folder_.file(std::string(kStoreLockName) + ".lock"));
+    EXPECT_NE(note.find("\nlanguage=" + std::to_string(c.shown) + "\n"), std::string::npos) << note;
+  }
+}
+
+// A store of another user (mode 0600) cannot be opened at all: the start tells so once, in the
+// operator's language (the system's: the store's own cannot be read), and the program's reads
+// afterwards tell nothing again; a change refused says the same words, as on any store the start
+// left as it is. The program runs as user nobody, in a process of its own, with a French locale.
+TEST_F(StartupTest, AStoreOfAnotherUserIsToldOnceInTheOperatorsLanguage) {
+  if (getuid() != 0) GTEST_SKIP() << "needs to start a process as another user";
+  ASSERT_TRUE(CreateDataStoreIfMissing());
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(DatabasePath().c_str(), 0600), 0);
+  folder_.write("Setting.ini", "[Setting]\nSOFTWAREVERSION=0\n");
+  ASSERT_EQ(chmod(folder_.file("Setting.ini").c_str(), 0644), 0);
+  const ChildEnd end = InAProcessOfItsOwn([](std::string* said) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 90;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES"}) unsetenv(var);
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    std::vector<std::string> told;
+    SetDbErrorSink([&told](const std::string& text) { told.push_back(text); });
+    ui::SetMessageBoxHandler([&told](ui::Window*, const std::string& text, const std::string&, unsigned) {
+      told.push_back(text);
+      return ui::IDOK;
+    });
+    CADOConn conn;
+    RunCoreStartup(conn);
+    const size_t atStart = told.size();
+    for (int i = 0; i < 3; ++i) {
+      CADOConn screen;
+      screen.OpenRecordset("select SLanguage from SysSetting");
+      if (screen.RecordsetOpen()) return 93;
+    }
+    const size_t afterReads = told.size();
+    CADOConn save;
+    if (save.Execute("insert into SysLog values('2026-12-13','08:00:00','Count','saved')") != 0) return 94;
+    *said = std::to_string(atStart) + " " + std::to_string(afterReads) + " " + std::to_string(told.size()) + "\n";
+    for (const std::string& t : told) *said += t + "\n--\n";
+    return 0;
+  });
+  ASSERT_EQ(end.status, 0) << end.said;
+  const std::string& said = end.said;
+  EXPECT_EQ(said.substr(0, said.find('\n')), "1 1 2") << said;
+  const std::string first = said.substr(said.find('\n') + 1, said.find("\n--\n") - said.find('\n') - 1);
+  EXPECT_EQ(first.rfind("La base de données ne peut pas être ouverte comme fichier", 0), 0u) << said;
+  EXPECT_NE(first.find(DatabasePath()), std::string::npos) << said;
+  EXPECT_EQ(said.find("unable to open"), std::string::npos) << said;
+  // The change refused says the same words.
+  EXPECT_NE(said.find(first + "\n--\n" + first + "\n--\n"), std::string::npos) << said;
 }
 
 }  // namespace

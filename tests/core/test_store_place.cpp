@@ -1,9 +1,10 @@
-// Where the store really is: the locks that keep a second program off the files a link leads to,
-// and the start-up's proof that the engine can write the store (its log and index included), as
+// Where the store really is: the locks on the store's and the raw files themselves that keep a
+// second program off them whatever path leads there, and the start-up's proof that the engine can write the store (its log and index included), as
 // another user would find it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,73 +33,98 @@ void Touch(const fs::path& p) {
   std::fclose(f);
 }
 
-// Program folders side by side under one scratch folder (its real path: the places compare real
-// paths).
-class StoreLockPlaceTest : public ::testing::Test {
+// Program folders side by side under one scratch folder: A's holds the store and the raw files.
+class StoreFileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::canonical(scratch_.path());
-    for (const char* f : {"A/Vantorium.mdb", "A/TDI.dat", "A/TD.dat", "C/lab.mdb"}) Touch(root_ / f);
+    for (const char* f : {"A/Vantorium.mdb", "A/TDI.dat", "A/TD.dat"}) Touch(root_ / f);
     for (const char* f : {"B", "D"}) fs::create_directories(root_ / f);
   }
   fs::path root_;
   support::ScratchProgramFolder scratch_{"quorvex_place_", /*withDataStore=*/false};
 };
 
-TEST_F(StoreLockPlaceTest, TheDataIsLockedWhereTheLinksLeadAndASecondProgramThereIsRefused) {
+enum class Link { kHard, kSymbolic, kBindMount };
+
+// A second program folder reaches the first one's files whatever the path: through a hard link
+// or a symbolic link of the store or of a raw data file alone, or the whole folder bind-mounted.
+// While a program of one folder runs, a program of the other is refused, named by what it meets
+// (its own folder's lock for a bind mount, where the folder is the same; else the file it
+// reaches); once the first has ended it runs.
+TEST_F(StoreFileLockTest, ASecondProgramOnTheSameFilesIsRefusedWhateverThePath) {
   struct Case {
     const char* name;
-    std::vector<std::pair<const char*, const char*>> links;  // in B and D: name -> target below root
-    std::vector<std::string> places;                      // B's, as folder + name
-    std::string refusedLock;                              // what D is refused on, B running ("": none)
+    Link link;
+    std::vector<const char*> files;  // of A's, reached from B and D ("": the folder itself)
+    const char* refused;             // what D meets: "" none, "Vantorium.lock", or the file's name
   } cases[] = {
-      {"no links", {}, {}, ""},
-      {"the store is A's", {{"B/Vantorium.mdb", "A/Vantorium.mdb"}, {"D/Vantorium.mdb", "A/Vantorium.mdb"}},
-       {"A/Vantorium"}, "A/Vantorium.lock"},
-      {"the raw data file is A's", {{"B/TD.dat", "A/TD.dat"}, {"D/TD.dat", "A/TD.dat"}}, {"A/Vantorium"},
-       "A/Vantorium.lock"},
-      {"both raw files and the store are A's",
-       {{"B/Vantorium.mdb", "A/Vantorium.mdb"}, {"B/TDI.dat", "A/TDI.dat"}, {"D/TDI.dat", "A/TDI.dat"}},
-       {"A/Vantorium"}, "A/Vantorium.lock"},
-      {"a store of another name elsewhere", {{"B/Vantorium.mdb", "C/lab.mdb"}, {"D/Vantorium.mdb", "C/lab.mdb"}},
-       {"C/lab.mdb"}, "C/lab.mdb.lock"},
+      {"no links", Link::kHard, {}, ""},
+      {"the store hard-linked", Link::kHard, {"Vantorium.mdb"}, "Vantorium.mdb"},
+      {"the store linked", Link::kSymbolic, {"Vantorium.mdb"}, "Vantorium.mdb"},
+      {"the raw data file hard-linked alone", Link::kHard, {"TD.dat"}, "TD.dat"},
+      {"the raw index file linked alone", Link::kSymbolic, {"TDI.dat"}, "TDI.dat"},
+      {"both raw files hard-linked", Link::kHard, {"TDI.dat", "TD.dat"}, "TDI.dat"},
+      {"the program folder bind-mounted", Link::kBindMount, {""}, "Vantorium.lock"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<fs::path> mounted;
+    bool made = true;
+    for (const char* folder : {"B", "D"}) {
+      const fs::path at = root_ / folder;
+      for (const char* f : c.files) {
+        if (c.link == Link::kBindMount) {
+          made = made && mount((root_ / "A").c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+          if (made) mounted.push_back(at);
+        } else if (c.link == Link::kHard) {
+          fs::create_hard_link(root_ / "A" / f, at / f);
+        } else {
+          fs::create_symlink(root_ / "A" / f, at / f);
+        }
+      }
+    }
+    if (!made) {
+      std::printf("[ SKIPPED  ] %s: a bind mount needs privileges this test has not\n", c.name);
+    } else {
+      // B runs: its own folder's lock and its files'.
+      sys::SingleInstance bOwn;
+      StoreFileLocks bFiles;
+      std::string refusedFile;
+      ASSERT_EQ(AcquireStoreLock(bOwn, Slash(root_ / "B")), StoreLock::kTaken);
+      ASSERT_EQ(bFiles.Take(Slash(root_ / "B"), &refusedFile), StoreLock::kTaken);
+      // D, and A's own program when the files are A's, meet what B holds.
+      for (const char* other : {"D", "A"}) {
+        SCOPED_TRACE(other);
+        const bool shared = *c.refused != '\0';
+        sys::SingleInstance own;
+        StoreFileLocks files;
+        refusedFile.clear();
+        const StoreLock folderLock = AcquireStoreLock(own, Slash(root_ / other));
+        const StoreLock fileLocks = folderLock == StoreLock::kTaken ? files.Take(Slash(root_ / other), &refusedFile)
+                                                                     : StoreLock::kTaken;
+        if (!shared) {
+          EXPECT_EQ(folderLock, StoreLock::kTaken);
+          EXPECT_EQ(fileLocks, StoreLock::kTaken);
+        } else if (std::string(c.refused) == "Vantorium.lock") {
+          EXPECT_EQ(folderLock, StoreLock::kInUse);
+        } else {
+          EXPECT_EQ(folderLock, StoreLock::kTaken);
+          EXPECT_EQ(fileLocks, StoreLock::kInUse);
+          EXPECT_EQ(refusedFile, Slash(root_ / other) + c.refused);
+        }
+      }
+      // Once B has ended, D runs.
+      bFiles.Release();
+      bOwn.Release();
+      sys::SingleInstance dOwn;
+      StoreFileLocks dFiles;
+      EXPECT_EQ(AcquireStoreLock(dOwn, Slash(root_ / "D")), StoreLock::kTaken);
+      EXPECT_EQ(dFiles.Take(Slash(root_ / "D"), &refusedFile), StoreLock::kTaken);
+    }
+    for (const fs::path& at : mounted) EXPECT_EQ(umount(at.c_str()), 0);
     for (const char* folder : {"B", "D"})
       for (const auto& e : fs::directory_iterator(root_ / folder)) fs::remove(e.path());
-    for (const auto& [link, target] : c.links) fs::create_symlink(root_ / target, root_ / link);
-    std::vector<std::string> places;
-    for (const StoreLockPlace& p : LinkedStoreLockPlaces(Slash(root_ / "B"))) places.push_back(p.folder + p.name);
-    std::vector<std::string> expected;
-    for (const std::string& p : c.places) expected.push_back(Slash(root_) + p);
-    EXPECT_EQ(places, expected);
-
-    // B runs: its own folder's lock and the linked ones.
-    sys::SingleInstance own;
-    ASSERT_EQ(AcquireStoreLock(own, Slash(root_ / "B")), StoreLock::kTaken);
-    std::vector<std::unique_ptr<sys::SingleInstance>> bLocks;
-    std::string lockFile, reason;
-    ASSERT_EQ(AcquireLinkedStoreLocks(bLocks, Slash(root_ / "B"), &lockFile, &reason), StoreLock::kTaken);
-    // D, another program folder on the same files, is refused; so is A's own program, when the
-    // files are A's.
-    std::vector<std::unique_ptr<sys::SingleInstance>> dLocks;
-    const StoreLock d = AcquireLinkedStoreLocks(dLocks, Slash(root_ / "D"), &lockFile, &reason);
-    if (c.refusedLock.empty()) {
-      EXPECT_EQ(d, StoreLock::kTaken);
-    } else {
-      EXPECT_EQ(d, StoreLock::kInUse);
-      EXPECT_EQ(lockFile, Slash(root_) + c.refusedLock);
-    }
-    sys::SingleInstance a;
-    EXPECT_EQ(AcquireStoreLock(a, Slash(root_ / "A")),
-              c.refusedLock.rfind("A/", 0) == 0 ? StoreLock::kInUse : StoreLock::kTaken);
-    a.Release();
-    // Once B has ended, D runs.
-    bLocks.clear();
-    own.Release();
-    dLocks.clear();
-    EXPECT_EQ(AcquireLinkedStoreLocks(dLocks, Slash(root_ / "D"), &lockFile, &reason), StoreLock::kTaken);
   }
 }
 

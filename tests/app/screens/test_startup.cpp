@@ -1017,67 +1017,86 @@ TEST_F(StartupTest, OneProgramPerProgramFolderWhateverItsSession) {
   }
 }
 
-// Two program folders on one store: the second program's store is a link to the store of a running
-// program of another session. Each folder has its own lock file, but the store is one: the second
-// ends, saying that another copy uses the data store (of the folder where it really is), in the
-// running program's language, read from that store without writing to it.
+// Two program folders on one store: the second program's store is a link (symbolic or hard) to
+// the store of a running program of another session. Each folder has its own lock file, but the
+// store is one file, which the running program holds: the second ends, saying that another copy
+// uses the data store (naming the file it met), in the running program's language, read from
+// that store without writing to it.
 TEST_F(StartupTest, AProgramOnALinkToARunningProgramsStoreIsRefused) {
-  SideFolder sessions, second;
-  std::filesystem::create_directory(sessions.path / "this");
-  std::filesystem::create_directory(sessions.path / "other");
   const std::string running = AppSettings.ProgramFolder;
   Sql("delete from SysLog");
-  std::ofstream(second.path / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
-  std::filesystem::create_symlink(DatabasePath(), second.path / "Vantorium.mdb");
-  int toWriter[2], fromWriter[2];
-  ASSERT_EQ(pipe(toWriter), 0);
-  ASSERT_EQ(pipe(fromWriter), 0);
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    sys::SingleInstance instance, store;
-    db::Connection held;
-    char r = AcquireSingleInstance(instance, (sessions.path / "other").string()) &&
-                     AcquireStoreLock(store, running) == StoreLock::kTaken && held.Open(DatabasePath()) &&
-                     held.Execute("update SysSetting set SLanguage=3")
-                 ? 'F'
-                 : 'N';
-    if (write(fromWriter[1], &r, 1) != 1) _exit(2);
-    if (read(toWriter[0], &r, 1) != 1) _exit(3);
-    _exit(0);
-  }
-  char r = 0;
-  ASSERT_EQ(read(fromWriter[0], &r, 1), 1);
-  ASSERT_EQ(r, 'F');
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    SideFolder sessions;
+    // Beside the running program's folder: a hard link stays on its file system.
+    const struct Second {
+      std::filesystem::path path;
+      ~Second() { std::filesystem::remove_all(path); }
+    } second{Folder().string() + "_second"};
+    std::filesystem::create_directory(second.path);
+    std::filesystem::create_directory(sessions.path / "this");
+    std::filesystem::create_directory(sessions.path / "other");
+    std::ofstream(second.path / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+    if (hard)
+      std::filesystem::create_hard_link(DatabasePath(), second.path / "Vantorium.mdb");
+    else
+      std::filesystem::create_symlink(DatabasePath(), second.path / "Vantorium.mdb");
+    int toWriter[2], fromWriter[2];
+    ASSERT_EQ(pipe(toWriter), 0);
+    ASSERT_EQ(pipe(fromWriter), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // The running program: its locks, as it takes them, and its store switched to French.
+      sys::SingleInstance instance, store;
+      StoreFileLocks files;
+      db::Connection held;
+      char r = AcquireSingleInstance(instance, (sessions.path / "other").string()) &&
+                       AcquireStoreLock(store, running) == StoreLock::kTaken &&
+                       files.Take(running, nullptr) == StoreLock::kTaken && held.Open(DatabasePath()) &&
+                       held.Execute("update SysSetting set SLanguage=3") &&
+                       // The engine keeps the log beside the name it was opened by: the other name
+                       // of a hard link reads the file alone, as the last fold-in left it.
+                       (!hard || held.Execute("pragma wal_checkpoint(PASSIVE)"))
+                   ? 'F'
+                   : 'N';
+      if (write(fromWriter[1], &r, 1) != 1) _exit(2);
+      if (read(toWriter[0], &r, 1) != 1) _exit(3);
+      _exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(read(fromWriter[0], &r, 1), 1);
+    ASSERT_EQ(r, 'F');
 
-  AppSettings.LanguageIndex = 0;
-  CVantoriumApp run;
-  run.lockFolder = (sessions.path / "this").string();
-  run.boardCheckWaitMs = 0;
-  sys::SetProgramDir(second.path.string() + "/");
-  std::string box;
-  EXPECT_TRUE(d.RunScript([&] { EXPECT_FALSE(run.InitInstance()); },
-                          [&](ui::TestDriver& s) {
-                            if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) return;
-                            box = s.MessageBoxText();
-                            s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
-                          }));
-  run.ExitInstance();
-  sys::SetProgramDir(running);
-  EXPECT_EQ(run.steps, (std::vector<std::string>{"screen", "single-instance", "store-in-use"}));
-  EXPECT_EQ(box,
-            "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la base "
-            "de données de ce dossier\u00A0:\n" +
-                std::filesystem::canonical(running).string() + "/\nCette copie se ferme.");
-  EXPECT_TRUE(order.empty());  // no screen of the start-up
-  char q = 'q';
-  ASSERT_EQ(write(toWriter[1], &q, 1), 1);
-  waitpid(writer, nullptr, 0);
-  for (int fd : {toWriter[0], toWriter[1], fromWriter[0], fromWriter[1]}) close(fd);
-  // Nothing of the run was stored in the running program's store.
-  EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
-  Sql("update SysSetting set SLanguage=1");
-  AppSettings.PowerOffFlag = 0;
+    AppSettings.LanguageIndex = 0;
+    CVantoriumApp run;
+    run.lockFolder = (sessions.path / "this").string();
+    run.boardCheckWaitMs = 0;
+    sys::SetProgramDir(second.path.string() + "/");
+    std::string box;
+    EXPECT_TRUE(d.RunScript([&] { EXPECT_FALSE(run.InitInstance()); },
+                            [&](ui::TestDriver& s) {
+                              if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) return;
+                              box = s.MessageBoxText();
+                              s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+                            }));
+    run.ExitInstance();
+    sys::SetProgramDir(running);
+    EXPECT_EQ(run.steps, (std::vector<std::string>{"screen", "single-instance", "store-in-use"}));
+    EXPECT_EQ(box,
+              "Une autre copie du programme (lancée par un autre utilisateur ou une autre session) utilise déjà la "
+              "base de données de ce dossier\u00A0:\n" +
+                  (second.path / "Vantorium.mdb").string() + "\nCette copie se ferme.");
+    EXPECT_TRUE(order.empty());  // no screen of the start-up
+    char q = 'q';
+    ASSERT_EQ(write(toWriter[1], &q, 1), 1);
+    waitpid(writer, nullptr, 0);
+    for (int fd : {toWriter[0], toWriter[1], fromWriter[0], fromWriter[1]}) close(fd);
+    // Nothing of the run was stored in the running program's store.
+    EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
+    Sql("update SysSetting set SLanguage=1");
+    AppSettings.PowerOffFlag = 0;
+  }
 }
 
 // A lock file that is not a plain file (a link to a file elsewhere, a link to nothing, a folder,
