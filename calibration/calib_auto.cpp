@@ -297,6 +297,10 @@ ui::LResult CCalibAuto::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) 
     if (exiting_ && IsWindow()) EndExit();
     return 0;
   }
+  if (msg == measurement::RinseFinishedBox::kMessage) {
+    ShowRinseFinished();
+    return 0;
+  }
   return ui::Dialog::WindowProc(msg, w, l);
 }
 
@@ -342,6 +346,8 @@ void CCalibAuto::OnTimer(uintptr_t id) {
 }
 
 KeyDecision CCalibAuto::OnKeyPress() {
+  // The press the box after the rinse asks for: the box has said what it had to, and goes.
+  rinseFinished_.CloseAtKey(*this);
   const int lang = Language();
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   if (v.ReagentAlarmType == 0) {
@@ -521,7 +527,13 @@ void CCalibAuto::EndRinseWait(measurement::RinseEnd how) {
   const std::string notice =
       measurement::EndAutoRinse(cycle_, how, sent, analyzer::ReagentOperation::CleanChambersService, lang);
   if (!notice.empty()) ShowBox(notice, ui::MB_ICONWARNING);
-  if (how == measurement::RinseEnd::Finished) ShowBox(TextOf(CaliText::RinseFinished, lang), ui::MB_ICONINFORMATION);
+  if (how == measurement::RinseEnd::Finished) rinseFinished_.Post(*this);
+}
+
+void CCalibAuto::ShowRinseFinished() {
+  // A count key pressed since has done what the box would ask; Exit taken since needs no key.
+  rinseFinished_.Show(cycle_.state() == CycleState::Idle && !exiting_,
+                      [this] { ShowBox(TextOf(CaliText::RinseFinished, Language()), ui::MB_ICONINFORMATION); });
 }
 
 void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
@@ -604,7 +616,10 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
   }
   if (cls == analyzer::FrameClassFault) {
     // The board has stopped: a rinse it ran never reports its end.
-    if (measurement::FaultStopsBoard(c)) EndRinseWait(measurement::RinseEnd::BoardStopped);
+    if (measurement::FaultStopsBoard(c)) {
+      EndRinseWait(measurement::RinseEnd::BoardStopped);
+      rinseFinished_.Withdraw();  // the board waits for no count key now
+    }
     if (c == 0x90 || c == 0x91) {
       ShowBox(TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
       return;

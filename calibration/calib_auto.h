@@ -17,6 +17,7 @@
 #include "core/ado_conn.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/rinse_finished_box.h"
 #include "measurement/screen/screen_buttons.h"
 #include "platform/ui/dialog.h"
 
@@ -105,6 +106,8 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   // The rinse is over (the board's end, a fault that stopped the board, or its deadline): the
   // counting screens' one path, with this screen's boxes.
   void EndRinseWait(measurement::RinseEnd how);
+  // The posted box that the rinse is done (measurement::RinseFinishedBox).
+  void ShowRinseFinished();
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
@@ -139,6 +142,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
+  measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   bool exiting_ = false;
   bool cycleTimerOn_ = false;
 };

@@ -93,9 +93,9 @@ const WaitRule kRules[] = {
      "for sample mode again; a key press meanwhile is refused with \"press the key again\"",
      {false, true, true}},
     {CycleWait::Rinse, "rinse",
-     "AA 40 FF; the test screen's box that then asks for the count key stands outside the board's frame, so the "
-     "answer to the sample mode asked for at the rinse's end is taken while it stands, and a count key press "
-     "closes it and counts",
+     "AA 40 FF; the box that then asks for the count key (the test, control run and calibration screens alike) "
+     "stands outside the board's frame, so the answer to the sample mode asked for at the rinse's end is taken "
+     "while it stands, and a count key press closes it and counts",
      kRinseLongestMs, false, OnLost::GiveUp, 0, 0,
      "after the give-up (booked then) a late reply books nothing again",
      "a fault that stops the board ends the wait, booked", "taken without its check",

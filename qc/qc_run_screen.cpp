@@ -186,6 +186,8 @@ bool QcRunScreen::LastWriteFailed() { return port_ && port_->SendError(); }
 bool QcRunScreen::ReadCountTimes(uint8_t* wbc, uint8_t* rbc) { return measurement::ReadCountTimes(conn_, wbc, rbc); }
 
 measurement::KeyDecision QcRunScreen::OnKeyPress() {
+  // The press the box after the rinse asks for: the box has said what it had to, and goes.
+  rinseFinished_.CloseAtKey(*this);
   if (!SampleAllowed()) return measurement::KeyDecision::Ignore;
   const int lang = Language();
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
@@ -377,14 +379,21 @@ void QcRunScreen::EndRinseWait(measurement::RinseEnd how) {
   const std::string notice =
       measurement::EndAutoRinse(cycle_, how, sent, analyzer::ReagentOperation::CleanChambersService, lang);
   if (!notice.empty()) ShowMessage(notice);
-  if (how == measurement::RinseEnd::Finished)
+  if (how == measurement::RinseEnd::Finished) rinseFinished_.Post(*this);
+}
+
+void QcRunScreen::ShowRinseFinished() {
+  // A count key pressed since has done what the box would ask; Exit taken since needs no key.
+  const bool idle = cycle_.state() == measurement::CycleState::Idle && !leaving_;
+  rinseFinished_.Show(idle, [this] {
     QcMessage(this,
-              PickText(lang, "清洗完毕,按吸样键继续测试或按\"退出\"退出",
+              PickText(Language(), "清洗完毕,按吸样键继续测试或按\"退出\"退出",
                        "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit",
                        "Enjuague terminado, pulse la tecla de aspiración para continuar o \"Salir\" para salir",
                        "Rinçage terminé, appuyez sur la touche d'aspiration pour continuer ou \"Quitter\" pour sortir",
                        "Промивання завершено, натисніть клавішу аспірації для продовження або \"Вихід\" для виходу"),
               ui::MB_ICONINFORMATION);
+  });
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
@@ -430,7 +439,10 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
   }
   if (f.cls() == analyzer::FrameClassFault) {
     // The board has stopped: a rinse it ran never reports its end.
-    if (measurement::FaultStopsBoard(f.command())) EndRinseWait(measurement::RinseEnd::BoardStopped);
+    if (measurement::FaultStopsBoard(f.command())) {
+      EndRinseWait(measurement::RinseEnd::BoardStopped);
+      rinseFinished_.Withdraw();  // the board waits for no count key now
+    }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
     if (!text.empty()) QcMessage(this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
@@ -570,6 +582,8 @@ ui::LResult QcRunScreen::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
       const DbErrorDiversion quiet = CountStoreErrors();
       cycle_.OnByte(static_cast<uint8_t>(w));
     }
+  } else if (msg == measurement::RinseFinishedBox::kMessage) {
+    ShowRinseFinished();
   } else {
     r = ui::Dialog::WindowProc(msg, w, l);
   }

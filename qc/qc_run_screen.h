@@ -20,6 +20,7 @@
 #include "measurement/screen/board_reports.h"
 #include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/message_line.h"
+#include "measurement/screen/rinse_finished_box.h"
 #include "platform/ui/dialog.h"
 #include "qc/lj_run_result.h"
 
@@ -144,6 +145,8 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   // The rinse is over (the board's end, a fault that stopped the board, or its deadline): the
   // counting screens' one path, with this screen's message line and box.
   void EndRinseWait(measurement::RinseEnd how);
+  // The posted box that the rinse is done (measurement::RinseFinishedBox).
+  void ShowRinseFinished();
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
 
@@ -159,6 +162,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
+  measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used

@@ -751,8 +751,11 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     OnResultSaved();
     return 0;
   }
-  if (msg == kRinseFinishedMessage) {
-    ShowRinseFinished();
+  if (msg == RinseFinishedBox::kMessage) {
+    // A fault since the rinse's end has the screen reset the board and close (its box says so); a
+    // count key pressed since has done what the box would ask.
+    const bool idle = !exiting_ && !exitPending_ && cycle_.state() == CycleState::Idle;
+    rinseFinished_.Show(idle, [&] { Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION); });
     return 0;
   }
   if (msg == WM_PRINT_PROGRESS) {

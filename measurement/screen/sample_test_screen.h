@@ -29,6 +29,7 @@
 #include "measurement/screen/graph_view.h"
 #include "measurement/screen/message_line.h"
 #include "measurement/screen/result_saver.h"
+#include "measurement/screen/rinse_finished_box.h"
 #include "measurement/screen/screen_buttons.h"
 #include "platform/sys/thread.h"
 #include "platform/ui/dialog.h"
@@ -103,9 +104,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   };
   // Posted by the save worker when the result's save has ended.
   static constexpr uint32_t kResultSavedMessage = ui::WM_USER + 1020;
-  // Posted when the board has said that the automatic rinse is done: its box is shown once the
-  // board's frame has been handled, so that the board's answers are taken while it stands.
-  static constexpr uint32_t kRinseFinishedMessage = ui::WM_USER + 1021;
   static constexpr unsigned kCycleTimerMs = 500;
   static constexpr unsigned kWakeMs = static_cast<unsigned>(kWakeLongestMs);  // the wake-up's time (and the wait after it)
 
@@ -217,10 +215,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The rinse asked for is over (its end reported, or without it: a fault, a reset, its
   // deadline): it is booked, the screen counts and can be left again, and the operator is told.
   void EndRinseWait(RinseEnd how);
-  // The box that says the rinse is done and asks for the count key. It is no box inside the
-  // board's frame: the board's bytes reach the screen while it stands, so the answer to the sample
-  // mode asked for at the rinse's end is taken, and a count key press closes it and counts.
-  void ShowRinseFinished();
   void RecordFaultAndReset(const std::string& faultText);
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
   void ShowWarning(const std::string& text, bool reagent = false);
@@ -376,7 +370,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool noRinseRunning_ = true, alarmShown_ = false, reagentAlarmShown_ = false, standBy_ = false;
   bool retestRequested_ = false, sampleNumberEntered_ = false, diluentRequested_ = false;
   bool exitPending_ = false, serviceOpen_ = false, longName_ = false, exiting_ = false;
-  bool rinseFinishedOpen_ = false;  // the box that asks for the count key after the rinse stands
+  RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   // AA 40 and AA 54 sent and their end not yet taken: each operation is booked once.
   bool rinseAwaited_ = false, wakeAwaited_ = false;
   // The wake-up was given up and booked; the board may still be rinsing until it answers the

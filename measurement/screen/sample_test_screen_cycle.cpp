@@ -114,10 +114,7 @@ KeyDecision CSampleTest::OnKeyPress() {
     return KeyDecision::Ignore;
   }
   // The press the box after the rinse asks for: the box has said what it had to, and goes.
-  if (rinseFinishedOpen_) {
-    auto* box = dynamic_cast<ui::Dialog*>(ui::Window::GetActiveWindow());
-    if (box != nullptr && box != this && box->IsModal()) box->EndDialog(ui::IDOK);
-  }
+  rinseFinished_.CloseAtKey(*this);
   if (bloodMode_ == 2 && diluentRequested_) {
     if (!alarmShown_) SetText(IDC_MESSAGE, "");
     return KeyDecision::DispenseDiluent;
@@ -617,16 +614,7 @@ void CSampleTest::EndRinseWait(RinseEnd how) {
   const std::string notice =
       EndAutoRinse(cycle_, how, true, analyzer::ReagentOperation::CleanChambersTestScreen, lang);
   if (!notice.empty() || warning_ == TestScreenText(ScreenText::RinseInProgress, lang)) ShowWarning(notice);
-  if (how == RinseEnd::Finished) PostMessage(kRinseFinishedMessage);
-}
-
-void CSampleTest::ShowRinseFinished() {
-  // A fault since the rinse's end has the screen reset the board and close (its box says so); a
-  // count key pressed since has done what the box would ask.
-  if (exiting_ || exitPending_ || cycle_.state() != CycleState::Idle) return;
-  rinseFinishedOpen_ = true;
-  Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION);
-  rinseFinishedOpen_ = false;
+  if (how == RinseEnd::Finished) rinseFinished_.Post(*this);
 }
 
 void CSampleTest::OnResultPending(bool pending) {

@@ -12,6 +12,7 @@
 #include "analyzer/reagent.h"
 #include "tests/support/board_took.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/rinse_finished_key.h"
 #include "analyzer/sequences/process_values.h"
 #include "core/app_settings.h"
 #include <chrono>
@@ -739,6 +740,43 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(sampleModes, 0);
   EXPECT_TRUE(exitAfter);
   EXPECT_TRUE(counted);
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// After the automatic rinse the box "Rinsing finished, press aspirate key ..." stands past the
+// sample mode's deadline (the operator reads it), and the operator then does as it says: presses
+// the analyzer's key. The board's answer to the sample mode, asked for as the rinse ended, is taken
+// while the box stands: no box over it says the analyzer did not answer, no reset goes out, and
+// the one press closes the box and counts the next calibrator.
+TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALK", 0, targets);
+  CCalibAuto screen;
+  support::KeyUnderRinseFinished box;
+  bool counted = false;
+  size_t atKey = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(WaitReady(s, screen));
+    Load(s, screen, "CALK");
+    sim.PressCountKey();
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+    box = support::PressKeyUnderRinseFinished(s, [&] {
+      atKey = sim.ReceivedCount();
+      sim.PressCountKey();
+    });
+    counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);
+    Leave(s, screen);
+  }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.stillShown, finished);
+  EXPECT_TRUE(box.closed);
+  EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(atKey, "AA FF"), 0u);
   EXPECT_TRUE(screen.IsEnded());
 }
 

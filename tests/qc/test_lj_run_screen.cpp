@@ -21,6 +21,7 @@
 #include "platform/sys/file_io.h"
 #include "tests/support/board_took.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/rinse_finished_key.h"
 #include "qc/lj_qc_run.h"
 #include "qc/lj_run_result.h"
 #include "measurement/screen/message_line.h"
@@ -443,6 +444,56 @@ TEST_F(LjRunScreen, ARinsePostponedThreeTimesStartsByItself) {
 }  // namespace
 
 namespace {
+
+// After the automatic rinse the box "Rinsing finished, press aspirate key ..." stands past the
+// sample mode's deadline (the operator reads it), and the operator then does as it says: presses
+// the analyzer's key. The board's answer to the sample mode, asked for as the rinse ended, is taken
+// while the box stands: no analyzer that does not answer is told, no reset goes out, and the one
+// press closes the box and counts the next control.
+TEST_F(LjRunScreen, TheKeyUnderRinsingFinishedCountsTheNextControl) {
+  SetUpFile();
+  Sql("update SysSetting set AutoCleanTime=1");
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  support::KeyUnderRinseFinished box;
+  std::string lineUnder;
+  bool counted = false;
+  std::vector<std::string> afterKey;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            size_t atKey = 0;
+                            int columns = 0;
+                            box = support::PressKeyUnderRinseFinished(s, [&] {
+                              lineUnder = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                              atKey = Received().size();
+                              columns = screen.usedColumns();
+                              sim_->PressCountKey();
+                            });
+                            counted = s.RunUntil(
+                                [&] {
+                                  return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
+                                         screen.cycle().state() == measurement::CycleState::Idle;
+                                },
+                                15000);
+                            const std::vector<std::string> rx = Received();
+                            afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
+                            Leave(s, screen);
+                          }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.stillShown, finished);
+  EXPECT_EQ(lineUnder, "");
+  EXPECT_TRUE(box.closed);
+  EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA 01"), 1);
+  EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA FF"), 0);
+  EXPECT_TRUE(screen.IsEnded());
+}
 
 // An end-of-rinse answer that no rinse of this screen asked for (the board repeating itself)
 // ends nothing: no reagent booked, no "Rinsing finished" and no return to sample mode sent.

@@ -9,6 +9,7 @@
 #include "measurement/screen/sample_test_screen.h"
 #include "platform/ui/message_box.h"
 #include "counted_sample.h"
+#include "tests/support/rinse_finished_key.h"
 
 using namespace measurement;
 
@@ -284,8 +285,9 @@ TEST_F(ScreenReplyDeadlines, RepeatedRinseAndWakeRepliesAreBookedOnce) {
 TEST_F(ScreenReplyDeadlines, TheKeyUnderRinsingFinishedContinuesWithTheSampleTest) {
   Sql("update SysSetting set AutoCleanTime=1");
   CSampleTest screen(nullptr);
-  std::string finished, lineUnder, statusUnder, line, again;
-  bool closed = false, counted = false;
+  support::KeyUnderRinseFinished box;
+  std::string lineUnder, statusUnder, line;
+  bool counted = false;
   size_t atKey = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
@@ -293,31 +295,24 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderRinsingFinishedContinuesWithTheSampleTes
                             s.Advance(3100);
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                            s.AnswerMessageBox(ui::IDOK);  // the rinse question
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
-                            finished = s.MessageBoxText();
-                            s.RunUntil([] { return false; }, 300);
-                            s.Advance(RuleOf(CycleWait::SampleMode).deadlineMs + 1000);
-                            s.RunUntil([] { return false; }, 300);
-                            lineUnder = s.Text(IDC_MESSAGE);
-                            statusUnder = s.Text(IDC_STATUS);
-                            atKey = sim.ReceivedCount();
-                            sim.PressCountKey();
-                            closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
-                            // This count's own rinse is asked at its end: declined.
-                            if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
-                              again = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDCANCEL);
-                            }
+                            box = support::PressKeyUnderRinseFinished(s, [&] {
+                              lineUnder = s.Text(IDC_MESSAGE);
+                              statusUnder = s.Text(IDC_STATUS);
+                              atKey = sim.ReceivedCount();
+                              sim.PressCountKey();
+                            });
                             counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 15000);
                             line = s.Text(IDC_MESSAGE);
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(finished, "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit");
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.stillShown, finished);
   EXPECT_EQ(lineUnder, "");
   EXPECT_EQ(statusUnder, "Ready");
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(again, "System will rinse automatically, please wait after confirmation");
+  EXPECT_TRUE(box.closed);
+  EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
   EXPECT_TRUE(counted);
   EXPECT_EQ(line, "");
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
