@@ -78,41 +78,41 @@ const std::string kDrainPipelineQuestion =
 
 std::vector<Row> MenuRows() {
   using S = CServiceSel;
-  // An operation's second tap finds it running and is refused; the operation then ends on its
-  // own acknowledgement. A button that opens a screen opens it once for each tap.
+  // A double tap on a button that starts something acts once: the second tap is held back. The
+  // operation then ends on its own acknowledgement; a screen opens once.
   return {
-      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .started = {"CReagentSel:1", "CReagentSel:1"}},
+      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .started = {"CReagentSel:1"}},
       {.name = "Drain Chambers", .screen = On::Menu, .button = S::kDrainChambersId, .withheld = {0x20},
-       .boxes = {{kNotFinished}}, .answered = {0x20}, .afterAnswers = {{kFinished}}, .frames = {"AA 20"}},
+       .answered = {0x20}, .afterAnswers = {{kFinished}}, .frames = {"AA 20"}},
       {.name = "Clean Chambers", .screen = On::Menu, .button = S::kCleanChambersId, .withheld = {0x40},
-       .boxes = {{kNotFinished}}, .answered = {0x40}, .afterAnswers = {{kFinished}}, .frames = {"AA 40"}},
+       .answered = {0x40}, .afterAnswers = {{kFinished}}, .frames = {"AA 40"}},
       // The question opens on the first tap; the second lands on the screen beneath it.
       {.name = "Drain pipeline", .screen = On::Menu, .button = S::kDrainPipelineId, .withheld = {0x30},
        .boxes = {{kDrainPipelineQuestion}}, .answered = {0x30}, .afterAnswers = {{kFinished}}, .frames = {"AA 30"}},
       {.name = "Back Flush", .screen = On::Menu, .button = S::kBackFlushId, .withheld = {0x10},
-       .boxes = {{kNotFinished}}, .answered = {0x10}, .afterAnswers = {{kFinished}}, .frames = {"AA 10"}},
+       .answered = {0x10}, .afterAnswers = {{kFinished}}, .frames = {"AA 10"}},
       // After its acknowledgement the pulse sends the eight gains (answered by the board).
       {.name = "High voltage pulse", .screen = On::Menu, .button = S::kPulseId, .withheld = {0x53},
-       .boxes = {{kNotFinished}}, .answered = {0x53}, .afterAnswers = {{kFinished}},
+       .answered = {0x53}, .afterAnswers = {{kFinished}},
        .frames = {"AA 53", "AA 80", "AA 81", "AA 82", "AA 83", "AA 84", "AA 85", "AA 86", "AA 87"}},
       {.name = "Remove Blockage", .screen = On::Menu, .button = S::kRemoveBlockageId, .withheld = {0x52},
-       .boxes = {{kNotFinished}}, .answered = {0x52}, .afterAnswers = {{kFinished}}, .frames = {"AA 52"}},
+       .answered = {0x52}, .afterAnswers = {{kFinished}}, .frames = {"AA 52"}},
       {.name = "Machine Reset", .screen = On::Menu, .button = S::kResetId, .withheld = {0xFF},
-       .boxes = {{kNotFinished}}, .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
+       .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
       // A silent board: the reset is given up at the menu's deadline.
       {.name = "Machine Reset, silent board", .screen = On::Menu, .button = S::kResetId, .silent = true,
-       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000,
+       .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000,
        .afterWait = {{"No reply from the analyzer to the reset; the menu can be left!"}}, .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
       {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId,
-       .started = {"CReagentSel:2", "CReagentSel:2"}},
-      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop", "CStop"}},
+       .started = {"CReagentSel:2"}},
+      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop"}},
       {.name = "Check Mechanics", .screen = On::Menu, .button = S::kMechanicsId,
-       .started = {"CMechCheckDlg", "CMechCheckDlg"}},
-      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .started = {"CDebugSel", "CDebugSel"}},
+       .started = {"CMechCheckDlg"}},
+      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .started = {"CDebugSel"}},
       {.name = "Engineering adjust", .screen = On::Menu, .button = S::kAdjustId,
-       .started = {"CEngineeringAdjust", "CEngineeringAdjust"}},
+       .started = {"CEngineeringAdjust"}},
   };
 }
 
