@@ -157,16 +157,16 @@ std::vector<Row> DebugPageRows() {
     rows.push_back({.name = motors[m], .screen = On::DebugPage, .button = P::kStepButtonIds[m], .silent = true,
                     .frames = {f, f}});
   }
-  // A needle position waits for its acknowledgement: the second tap sends nothing and is told so,
-  // and the silent board's wait is given up once, reset once, and that reset given up.
+  // A needle position goes out once (the second tap of a double tap is held back), and the silent
+  // board's wait is given up once, reset once, and that reset given up.
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
     rows.push_back({.name = "Needle position " + std::to_string(i + 1), .screen = On::DebugPage,
-                    .button = P::kNeedleSendIds[i], .silent = true, .boxes = {{kNotFinished}}, .waitMs = waitAndReset,
+                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = waitAndReset,
                     .afterWait = {{GivenUp("Needle position " + std::to_string(i + 1))}, {kResetUnanswered}},
                     .frames = {needles[i], "AA FF"}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
+                  .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
   rows.push_back({.name = "Pressure Send", .screen = On::DebugPage, .button = P::kPressureSendId, .silent = true,
                   .waitMs = waitAndReset, .afterWait = {{GivenUp("Pressure target")}, {kResetUnanswered}},
@@ -195,9 +195,9 @@ std::vector<Row> ToolsRows() {
   using T = CBackDoor2;
   return {
       {.name = "Explorer", .screen = On::Tools, .button = T::kExplorerId,
-       .started = {"C:\\WINDOWS\\Explorer.exe", "C:\\WINDOWS\\Explorer.exe"}},
-      {.name = "Backup", .screen = On::Tools, .button = T::kBackupId, .started = {"backup 1", "backup 1"}},
-      {.name = "Recovery", .screen = On::Tools, .button = T::kRecoveryId, .started = {"backup 2", "backup 2"}},
+       .started = {"C:\\WINDOWS\\Explorer.exe"}},
+      {.name = "Backup", .screen = On::Tools, .button = T::kBackupId, .started = {"backup 1"}},
+      {.name = "Recovery", .screen = On::Tools, .button = T::kRecoveryId, .started = {"backup 2"}},
       // The question opens on the first tap; the second lands on its text.
       {.name = "Update back-end, cancelled", .screen = On::Tools, .button = T::kUpdateBackId,
        .boxes = {{"The running program will be closed,are you sure?", kCancel}}},
@@ -214,38 +214,38 @@ std::vector<Row> MechanicsRows() {
   using M = CMechCheckDlg;
   const int64_t wait = MechCheck::kReplyTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000;
   std::vector<Row> rows;
-  // A check goes out once: the second tap finds it outstanding. The silent board's wait is given
-  // up once, reset once, and that reset given up.
+  // A check goes out once (the second tap of a double tap is held back). The silent board's wait
+  // is given up once, reset once, and that reset given up.
   const int checks[4] = {M::kNeedleId, M::kCarriageId, M::kLiquidSyringeId, M::kPressureSyringeId};
   const char* const names[4] = {"Needle", "Carriage", "Liquid Syringe", "Pressure Syringe"};
   for (int i = 0; i < 4; ++i) {
     const std::string f = "AA 6" + std::to_string(i);
     rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true,
-                    .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp(names[i])}, {kResetUnanswered}},
+                    .waitMs = wait, .afterWait = {{GivenUp(names[i])}, {kResetUnanswered}},
                     .frames = {f, "AA FF"}});
   }
   // The valve check opens on the first tap; the second lands on it where no valve button is.
   rows.push_back({.name = "Valves", .screen = On::Mechanics, .button = M::kValvesId, .opensScreen = true});
-  // A valve goes out once while it is unanswered, "All Valves" too.
+  // A valve goes out once (the second tap of a double tap is held back), "All Valves" too.
   for (int v = 1; v <= 11; ++v) {
     char f[8];
     std::snprintf(f, sizeof f, "AA %02X", 0x70 + v - 1);
     const std::string name = "Valve " + std::to_string(v);
     rows.push_back({.name = name, .screen = On::Valves, .button = CValvesCheckDlg::kFirstValveId + v - 1,
-                    .silent = true, .boxes = {{kNotFinished}}, .waitMs = wait,
+                    .silent = true, .waitMs = wait,
                     .afterWait = {{GivenUp(name)}, {kResetUnanswered}}, .frames = {f, "AA FF"}});
   }
   rows.push_back({.name = "All Valves", .screen = On::Valves, .button = CValvesCheckDlg::kAllValvesId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp("All Valves")}, {kResetUnanswered}},
+                  .waitMs = wait, .afterWait = {{GivenUp("All Valves")}, {kResetUnanswered}},
                   .frames = {"AA 7B", "AA FF"}});
   return rows;
 }
 
 std::vector<Row> AdjustRows() {
   using A = CEngineeringAdjust;
-  // Update is refused while its download runs: AA 80 goes out once.
+  // Update acts once per double tap: AA 80 goes out once.
   return {
-      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true, .boxes = {{kNotFinished}},
+      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true,
        .waitMs = AdjustDownload::kAckTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000,
        .afterWait = {{GivenUp("Update")}, {kResetUnanswered}}, .frames = {"AA 80", "AA FF"}},
       // The box opens on the first tap; the second lands on the screen beneath it.
