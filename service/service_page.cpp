@@ -106,6 +106,9 @@ void CService::DoDataExchange(ui::DataExchange& dx) {
 bool CService::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   ScaleDialogLayout(this);
+  // The output switches and the motors' steps take every tap: a switch tapped twice is back where
+  // it was, a motor stepped twice has gone two steps.
+  for (int i = 0; i < 7; ++i) buttons_[i].SetStepping(true);
   logic_->Load();
   for (int i = 0; i < 4; ++i) {
     spins_[i].SetBuddy(GetDlgItem(kStepFieldIds[i]));

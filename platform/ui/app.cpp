@@ -73,6 +73,11 @@ bool ServeSent() {
     any = true;
     LResult r = 0;
     if (item->fn) {
+      // Another thread's call follows from no press, whatever the UI thread was handling.
+      const Message* prev = c.current;
+      const uint64_t prevPress = c.handlingPress;
+      c.current = nullptr;
+      c.handlingPress = 0;
       try {
         item->fn();
       } catch (const std::exception& e) {
@@ -80,11 +85,16 @@ bool ServeSent() {
       } catch (...) {
         ReportFault("unknown exception in a call run on the UI thread");
       }
+      c.current = prev;
+      c.handlingPress = prevPress;
     } else if (Window* w = Window::FromHandle(item->msg.hwnd)) {
       const Message* prev = c.current;
+      const uint64_t prevPress = c.handlingPress;
       c.current = &item->msg;
+      c.handlingPress = 0;
       r = SafeCall(w, item->msg.message, item->msg.wParam, item->msg.lParam);
       c.current = prev;
+      c.handlingPress = prevPress;
     }
     {
       std::lock_guard<std::mutex> g(c.mu);
@@ -145,6 +155,7 @@ bool TakePosted(Message& msg, Window* filter, uint32_t first, uint32_t last, boo
       if (filter || first || last) continue;
       if (call) *call = it->fn;
       msg = Message{};
+      msg.press = it->msg.press;
       if (remove) c.posted.erase(it);
       return true;
     }
@@ -155,6 +166,20 @@ bool TakePosted(Message& msg, Window* filter, uint32_t first, uint32_t last, boo
     return true;
   }
   return false;
+}
+
+// Runs a posted call as the message `msg` it came in: posted while a press was handled, it
+// carries on that press's action.
+void RunPostedCall(const Message& msg, const std::function<void()>& call) {
+  auto& c = Ctx();
+  const uint64_t prevPress = c.handlingPress;
+  c.handlingPress = msg.press;
+  try {
+    call();
+  } catch (...) {
+    ReportFault("exception in a call posted to the UI thread");
+  }
+  c.handlingPress = prevPress;
 }
 
 bool TakeDueTimer(Message& msg, Window* filter) {
@@ -343,8 +368,7 @@ void Shutdown() {
   // What the windows of this run uncovered is gone with them (a later run's clock may start over).
   c.uncovered.clear();
   c.droppedPresses = 0;
-  c.pressStamp = 0;
-  c.lastPressMs = std::numeric_limits<int64_t>::min() / 2;
+  c.lastPress = {};
   c.backend.reset();
   c.screen = draw::Bitmap();
   c.quit = false;
@@ -386,11 +410,7 @@ bool GetMessage(Message& msg) {
     std::function<void()> call;
     if (NextReady(msg, &call)) {
       if (call) {
-        try {
-          call();
-        } catch (...) {
-          ReportFault("exception in a call posted to the UI thread");
-        }
+        RunPostedCall(msg, call);
         continue;
       }
       return true;
@@ -411,7 +431,22 @@ bool PeekMessage(Message& msg, Window* window, uint32_t first, uint32_t last, bo
   return false;
 }
 
+static bool PreTranslateAs(Message& msg);
+
 bool PreTranslate(Message& msg) {
+  auto& c = Ctx();
+  // A hook or a window that acts on the message here handles it as much as its window would.
+  const Message* prev = c.current;
+  const uint64_t prevPress = c.handlingPress;
+  c.current = &msg;
+  c.handlingPress = msg.press;
+  const bool swallowed = PreTranslateAs(msg);
+  c.current = prev;
+  c.handlingPress = prevPress;
+  return swallowed;
+}
+
+static bool PreTranslateAs(Message& msg) {
   auto& c = Ctx();
   auto hooks = c.hooks;
   for (auto& [tok, fn] : hooks) {
@@ -452,9 +487,12 @@ LResult DispatchMessage(const Message& msg) {
     if (!live) return 0;
   }
   const Message* prev = c.current;
+  const uint64_t prevPress = c.handlingPress;
   c.current = &msg;
+  c.handlingPress = msg.press;
   LResult r = SafeCall(w, msg.message, msg.wParam, msg.lParam);
   c.current = prev;
+  c.handlingPress = prevPress;
   return r;
 }
 
@@ -487,11 +525,7 @@ int PumpPending() {
       break;
     }
     if (call) {
-      try {
-        call();
-      } catch (...) {
-        ReportFault("exception in a call posted to the UI thread");
-      }
+      RunPostedCall(msg, call);
     } else if (!PreTranslate(msg)) {
       DispatchMessage(msg);
     }
@@ -576,6 +610,7 @@ bool PostToUiThread(std::function<void()> fn) {
     if (!c.alive.load()) return false;
     QueueItem q;
     q.fn = std::move(fn);
+    if (IsUiThread()) q.msg.press = CurrentPress();
     c.posted.push_back(std::move(q));
     SignalLocked(c);
   }
@@ -618,6 +653,8 @@ bool PostMessageTo(WindowHandle h, uint32_t msg, WParam w, LParam l) {
     q.msg.wParam = w;
     q.msg.lParam = l;
     q.msg.time = sys::Clock::TickMs();
+    // Posted while a press is handled, it carries on that press's action.
+    if (IsUiThread()) q.msg.press = CurrentPress();
     c.posted.push_back(std::move(q));
     SignalLocked(c);
   }
@@ -694,9 +731,11 @@ int HandlerFaultCount() { return Ctx().faults.load(); }
 
 void InjectInput(const InputEvent& ev) {
   auto& c = Ctx();
+  InputEvent made = ev;
+  if (made.time < 0) made.time = sys::Clock::TickMs();
   {
     std::lock_guard<std::mutex> g(c.mu);
-    c.injected.push_back(ev);
+    c.injected.push_back(made);
     SignalLocked(c);
   }
   c.cv.notify_all();

@@ -121,6 +121,9 @@ int Dialog::DoModal() {
   } else if (ended_ == false && detail::Ctx().quit.load()) {
     result_ = kModalQuit;
   }
+  // The dialog goes, and its opener carries on, from the press that ended it (none when a timer
+  // or another thread did).
+  if (ended_) detail::CarryOnPress(endedBy_);
   if (disableOwner) {
     if (Window* o = FromHandle(ownerHandle)) {
       o->EnableWindow(true);
@@ -190,6 +193,7 @@ void Dialog::EndDialog(int result) {
   }
   result_ = result;
   ended_ = true;
+  endedBy_ = detail::CurrentPress();
   if (!modal_ && IsWindow()) ShowWindow(SW_HIDE);
   // The modal loop looks at the flag when its next message arrives; make sure one does.
   if (IsWindow()) PostMessage(WM_NULL);

@@ -82,6 +82,7 @@ class Dialog : public Window {
   Window* parentWanted_ = nullptr;
   bool modal_ = false;
   bool ended_ = false;
+  uint64_t endedBy_ = 0;  // the operator's press whose action ended the dialog (0: none)
   int result_ = IDCANCEL;
   int defId_ = 0;
 };

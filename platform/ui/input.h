@@ -19,6 +19,10 @@ struct InputEvent {
   unsigned ch = 0;     // Char: Unicode code point
   bool shift = false, ctrl = false, alt = false;
   bool repeat = false;
+  // Mouse presses and releases: when the operator made them, in ms on the display's own clock
+  // (only the difference between two presses counts). Negative: InjectInput stamps it with the
+  // program clock as it queues the event.
+  int64_t time = -1;
 };
 
 // Thread-safe: queues the event for the UI thread.

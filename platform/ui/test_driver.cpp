@@ -172,15 +172,15 @@ void TestDriver::MoveTo(Point screen) {
 }
 
 void TestDriver::ClickAt(Point screen, int button) {
-  // An operator sees what they tap: a window that came on the screen under the point after the
-  // last press is not tapped before it has been there long enough for a press to reach it.
+  // An operator's tap is not the second of a double tap unless the test makes one.
   WaitUntilPressable(screen);
   TapAt(screen, button);
 }
 
 void TestDriver::WaitUntilPressable(Point screen) {
-  const int64_t from = OnUi<int64_t>([screen] { return detail::PressDeliveredFrom(screen); });
-  if (from > sys::Clock::TickMs()) Advance(from - sys::Clock::TickMs());
+  const int64_t now = sys::Clock::TickMs();
+  const int64_t from = OnUi<int64_t>([screen, now] { return detail::PressDeliveredFrom(screen, now); });
+  if (from > now) Advance(from - now);
 }
 
 void TestDriver::TapAt(Point screen, int button) {

@@ -45,14 +45,14 @@ class TestDriver {
   // --- input -----------------------------------------------------------------------------
   bool Press(int id);                      // a click in the middle of control `id`
   bool Press(Window* w);
-  // A tap as an operator makes it, on what they see: when what lies under the point came on the
-  // screen after the last press, too lately for a press to reach it, the program clock is first
-  // moved on until a press does.
+  // A tap as an operator makes it, who does not tap twice in quick succession unless asked to:
+  // when a press now would be the held-back second tap of a double tap (on what the last press
+  // brought, or again on a button that acts once), the program clock is first moved on past it.
   void ClickAt(Point screen, int button = 0);
   // A press and its release at the point now, whatever came there lately.
   void TapAt(Point screen, int button = 0);
-  // Moves the program clock on, when what lies under the point came on the screen too lately for
-  // a press there to be delivered, until one is (what ClickAt does before its tap): for tests
+  // Moves the program clock on, when a press at the point now would be held back as the second
+  // tap of a double tap, until one is delivered (what ClickAt does before its tap): for tests
   // that inject their own presses (with Shift or Ctrl held, a drag).
   void WaitUntilPressable(Point screen);
   // A tap, then at once a second press counted as a double click.

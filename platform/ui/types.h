@@ -29,6 +29,9 @@ struct Message {
   LParam lParam = 0;
   int64_t time = 0;  // program clock, ms
   Point pt;          // pointer position on the screen when the message was made
+  // The operator's mouse press this message follows from (its number; 0: none): a window that
+  // comes while it is handled came from that press's action.
+  uint64_t press = 0;
 };
 
 constexpr uint32_t MakeLong(unsigned lo, unsigned hi) { return (lo & 0xFFFFu) | ((hi & 0xFFFFu) << 16); }

@@ -67,9 +67,6 @@ std::atomic<uint64_t>& LastStamp() {
 
 uint64_t detail::NextStamp() { return ++LastStamp(); }
 uint64_t detail::LatestStamp() { return LastStamp().load(); }
-// The latest stamp: a window that comes on the screen later gets a larger one (no new stamp, so a
-// tap does not make the next paint lay the windows out again).
-uint64_t WindowAccess::StampNow() { return detail::LatestStamp(); }
 
 void Window::ChildLayoutChanged() {
   if (!parent_) return;
@@ -117,7 +114,7 @@ bool Window::Create(const std::string& className, const std::string& text, uint3
   text_ = text;
   textStamp_ = NextStamp();
   shownStamp_ = (style & WS_VISIBLE) ? NextStamp() : 0;
-  shownMs_ = sys::Clock::TickMs();
+  shownBy_ = (style & WS_VISIBLE) ? CurrentPress() : 0;
   rect_ = rect.Normalized();
   destroying_ = false;
   if (style & WS_CHILD) {
@@ -267,7 +264,7 @@ void Window::ModifyStyle(uint32_t remove, uint32_t add) {
   UI_MARSHAL_VOID(ModifyStyle(remove, add));
   if ((add & WS_VISIBLE) && !(style_ & WS_VISIBLE)) {
     shownStamp_ = NextStamp();
-    shownMs_ = sys::Clock::TickMs();
+    shownBy_ = CurrentPress();
   }
   style_ = (style_ & ~remove) | add;
   ChildLayoutChanged();
@@ -480,7 +477,7 @@ bool Window::ShowWindow(int cmd) {
     // presses on to it) is not something new to tap.
     if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) {
       shownStamp_ = NextStamp();
-      shownMs_ = sys::Clock::TickMs();
+      shownBy_ = CurrentPress();
     }
     // A screen or box that goes uncovers what lies beneath: that comes on the screen too.
     if (!show && !parent_ && shownStamp_ && !(exStyle_ & WS_EX_NOACTIVATE)) Uncovered(rect_);

@@ -239,6 +239,10 @@ class Window {
   bool IsMessageBox() const { return messageBox_; }
   // Hit tests pass through the window to what lies beneath (group boxes).
   virtual bool IsHitTransparent() const { return false; }
+  // The window acts once for a double tap: the second press, close to the first in time and
+  // place, is not delivered (a button that starts something). Windows that take each tap (keys,
+  // lists, arrows and page turns) say no.
+  virtual bool ActsOncePerDoubleTap() const { return false; }
 
  protected:
   // --- typed handlers, called by WindowProc; the base versions give the default behaviour ---
@@ -336,10 +340,11 @@ class Window {
   bool destroying_ = false;
   uintptr_t userData_ = 0;
   uint64_t childLayout_ = 0, childText_ = 0, textStamp_ = 0;
-  // When the window last came on the screen (made, or shown after being hidden), as a stamp and
-  // on the program clock: a quick press does not reach a window that came after the press before.
+  // Whether the window came on the screen as something to tap (made or shown, not only as a tip),
+  // and the press whose action last brought it (0: it came by itself): the second tap of a double
+  // tap does not reach a window its first tap brought.
   uint64_t shownStamp_ = 0;
-  int64_t shownMs_ = 0;
+  uint64_t shownBy_ = 0;
   // Invalid part of the client area and whether it needs erasing first.
   Rect invalid_;
   bool eraseNeeded_ = false;

@@ -1,6 +1,7 @@
 // The window manager: top-level windows in z-order composited into the one screen, the
 // paint cycle, and the routing of raw input to windows.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/sys/clock.h"
 #include "platform/ui/detail/context.h"
@@ -125,9 +126,10 @@ Window* ChildAt(Window* w, Point screen) {
   return w;
 }
 
-void Post(Window* w, uint32_t msg, WParam wp, LParam lp) {
+void Post(Window* w, uint32_t msg, WParam wp, LParam lp, uint64_t press = 0) {
   auto& c = Ctx();
   QueueItem q;
+  q.msg.press = press;
   q.msg.hwnd = w->Handle();
   q.msg.message = msg;
   q.msg.wParam = wp;
@@ -483,49 +485,45 @@ void DrainInput() {
 }
 
 namespace {
-// The latest program time at which `target`, one of its parents or what uncovered `screen` came on
-// the screen after `stamp`; -1 when none did.
-int64_t CameAfter(Window* target, Point screen, uint64_t stamp) {
-  int64_t at = WindowAccess::ShownAfter(target, stamp);
-  for (const auto& u : Ctx().uncovered)
-    if (u.stamp > stamp && u.rect.Contains(screen)) at = std::max(at, u.ms);
-  return at;
+// Whether a press at `screen` made `time` (button `button`) on `target` is the second of a double
+// tap that is held back: close to the press before in the display's time and in place, on what
+// that press's own action brought under the finger (a screen or box it opened there, a window or
+// button it uncovered by closing one), or again on a window that acts once per double tap. Any
+// other press is the operator's: a box that came by itself, however soon after another press,
+// takes it, and so does a list the first tap dropped down beside the finger.
+bool HeldBack(Window* target, Point screen, int64_t time, int button) {
+  const auto& c = Ctx();
+  const Context::Press& first = c.lastPress;
+  if (!target || !first.id || first.button != button) return false;
+  if (time < first.time || time - first.time >= kDoubleTapMs) return false;
+  if (std::abs(screen.x - first.pt.x) > kDoubleTapPx || std::abs(screen.y - first.pt.y) > kDoubleTapPx) return false;
+  for (const Window* w = target; w; w = w->GetParent())
+    if (WindowAccess::ShownBy(w) == first.id && w->GetWindowRect().Contains(first.pt)) return true;
+  for (const Rect& r : c.uncovered)
+    if (r.Contains(screen) && r.Contains(first.pt)) return true;
+  return target->Handle() == first.target && target->ActsOncePerDoubleTap();
 }
 
-// The program time until which a press on `target` at `screen`, made at `now`, is not delivered.
-// Within a quick series of presses (the press before it less than kFreshWindowMs before), what
-// came on the screen after the series began was not there for the operator to aim at until it
-// has stood kFreshWindowMs, or until the series ends; whatever came, from a press or by itself,
-// takes kSeenWindowMs to be seen.
-int64_t RefusedUntil(Window* target, Point screen, int64_t now) {
-  auto& c = Ctx();
-  int64_t until = 0;
-  if (now - c.lastPressMs < kFreshWindowMs) {
-    const int64_t came = CameAfter(target, screen, c.pressStamp);
-    if (came >= 0) until = std::min(came + kFreshWindowMs, c.lastPressMs + kFreshWindowMs);
-  }
-  const int64_t came = CameAfter(target, screen, 0);
-  if (came >= 0) until = std::max(until, came + kSeenWindowMs);
-  return until;
+// The window a press at `screen` goes to: the one holding the mouse, else the one under it.
+Window* PressTarget(Point screen) {
+  Window* target = Window::FromHandle(Ctx().capture);
+  if (target && !Accepts(target)) target = nullptr;
+  if (target) return target;
+  Window* top = TopLevelAt(screen);
+  return top ? ChildAt(top, screen) : nullptr;
 }
 }  // namespace
 
+uint64_t CurrentPress() { return Ctx().handlingPress; }
+void CarryOnPress(uint64_t press) { Ctx().handlingPress = press; }
+
 void Uncovered(const Rect& screenRect) {
   auto& c = Ctx();
-  const int64_t now = sys::Clock::TickMs();
-  std::erase_if(c.uncovered, [&](const Context::Uncovering& u) { return now - u.ms >= kFreshWindowMs; });
-  c.uncovered.push_back({screenRect, NextStamp(), now});
+  if (CurrentPress() != 0 && CurrentPress() == c.lastPress.id) c.uncovered.push_back(screenRect);
 }
 
-int64_t PressDeliveredFrom(Point screen) {
-  auto& c = Ctx();
-  Window* target = Window::FromHandle(c.capture);
-  if (target && !Accepts(target)) target = nullptr;
-  if (!target) {
-    Window* top = TopLevelAt(screen);
-    target = top ? ChildAt(top, screen) : nullptr;
-  }
-  return target ? RefusedUntil(target, screen, sys::Clock::TickMs()) : 0;
+int64_t PressDeliveredFrom(Point screen, int64_t time) {
+  return HeldBack(PressTarget(screen), screen, time, 0) ? Ctx().lastPress.time + kDoubleTapMs : time;
 }
 
 void RouteInput(const InputEvent& ev) {
@@ -565,18 +563,16 @@ void RouteInput(const InputEvent& ev) {
         target = top ? ChildAt(top, ev.pt) : nullptr;
       }
       if (ev.kind == K::MouseMove) SetMouseOver(target);
-      // A quick press was meant for what was on the screen when the quick series of presses it
-      // belongs to began: on a window that came since, less than a second ago (a screen or box the
-      // first tap opened, a button a closing box uncovered), it is not delivered, nor its release,
-      // whatever the display counted it as (a second tap 600 ms on is no double click, nor is a
-      // third). Nor is a press on a window that came too lately to have been seen. A box that came
-      // by itself, seen and tapped, takes the tap.
+      // The second tap of a double tap is not delivered where the first one's action brought
+      // something under the finger, nor again to a window that acts once per double tap; nor is
+      // its release, whatever the display counted it as (a second tap 600 ms on is no double
+      // click). The press's own time decides, not when it is routed: a screen busy after the
+      // first tap routes the second late.
       if (ev.kind == K::MouseDown) {
-        const int64_t now = sys::Clock::TickMs();
-        const bool refused = target && RefusedUntil(target, ev.pt, now) > now;
-        if (now - c.lastPressMs >= kFreshWindowMs) c.pressStamp = WindowAccess::StampNow();
-        c.lastPressMs = now;
-        if (refused) {
+        const bool held = HeldBack(target, ev.pt, ev.time, ev.button);
+        c.lastPress = {++c.lastPressId, ev.time, ev.pt, ev.button, target ? target->Handle() : 0};
+        c.uncovered.clear();
+        if (held) {
           c.droppedPresses |= bit;
           c.lastPressWnd = 0;
           return;
@@ -627,7 +623,8 @@ void RouteInput(const InputEvent& ev) {
       } else if (ev.kind == K::MouseUp) {
         msg = ev.button == 0 ? WM_LBUTTONUP : ev.button == 1 ? WM_RBUTTONUP : WM_MBUTTONUP;
       }
-      Post(target, msg, MouseFlags(), lp);
+      // A press and its release carry the press's number: what they bring came from it.
+      Post(target, msg, MouseFlags(), lp, ev.kind == K::MouseMove ? 0 : c.lastPress.id);
       return;
     }
     case K::Wheel: {

@@ -53,4 +53,12 @@ int WatchX11Connection(SDL_Window* window, void (*onLost)()) {
   return ConnectionNumber(display);
 }
 
+int64_t X11ButtonTime(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return -1;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ButtonPress && x.type != ButtonRelease) return -1;
+  return static_cast<int64_t>(x.xbutton.time);
+}
+
 }  // namespace ui::detail

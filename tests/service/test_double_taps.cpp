@@ -78,41 +78,41 @@ const std::string kDrainPipelineQuestion =
 
 std::vector<Row> MenuRows() {
   using S = CServiceSel;
-  // An operation's second tap finds it running and is refused; the operation then ends on its
-  // own acknowledgement. A button that opens a screen opens it once for each tap.
+  // A double tap on a button that starts something acts once: the second tap is held back. The
+  // operation then ends on its own acknowledgement; a screen opens once.
   return {
-      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .started = {"CReagentSel:1", "CReagentSel:1"}},
+      {.name = "Prime", .screen = On::Menu, .button = S::kPrimeId, .started = {"CReagentSel:1"}},
       {.name = "Drain Chambers", .screen = On::Menu, .button = S::kDrainChambersId, .withheld = {0x20},
-       .boxes = {{kNotFinished}}, .answered = {0x20}, .afterAnswers = {{kFinished}}, .frames = {"AA 20"}},
+       .answered = {0x20}, .afterAnswers = {{kFinished}}, .frames = {"AA 20"}},
       {.name = "Clean Chambers", .screen = On::Menu, .button = S::kCleanChambersId, .withheld = {0x40},
-       .boxes = {{kNotFinished}}, .answered = {0x40}, .afterAnswers = {{kFinished}}, .frames = {"AA 40"}},
+       .answered = {0x40}, .afterAnswers = {{kFinished}}, .frames = {"AA 40"}},
       // The question opens on the first tap; the second lands on the screen beneath it.
       {.name = "Drain pipeline", .screen = On::Menu, .button = S::kDrainPipelineId, .withheld = {0x30},
        .boxes = {{kDrainPipelineQuestion}}, .answered = {0x30}, .afterAnswers = {{kFinished}}, .frames = {"AA 30"}},
       {.name = "Back Flush", .screen = On::Menu, .button = S::kBackFlushId, .withheld = {0x10},
-       .boxes = {{kNotFinished}}, .answered = {0x10}, .afterAnswers = {{kFinished}}, .frames = {"AA 10"}},
+       .answered = {0x10}, .afterAnswers = {{kFinished}}, .frames = {"AA 10"}},
       // After its acknowledgement the pulse sends the eight gains (answered by the board).
       {.name = "High voltage pulse", .screen = On::Menu, .button = S::kPulseId, .withheld = {0x53},
-       .boxes = {{kNotFinished}}, .answered = {0x53}, .afterAnswers = {{kFinished}},
+       .answered = {0x53}, .afterAnswers = {{kFinished}},
        .frames = {"AA 53", "AA 80", "AA 81", "AA 82", "AA 83", "AA 84", "AA 85", "AA 86", "AA 87"}},
       {.name = "Remove Blockage", .screen = On::Menu, .button = S::kRemoveBlockageId, .withheld = {0x52},
-       .boxes = {{kNotFinished}}, .answered = {0x52}, .afterAnswers = {{kFinished}}, .frames = {"AA 52"}},
+       .answered = {0x52}, .afterAnswers = {{kFinished}}, .frames = {"AA 52"}},
       {.name = "Machine Reset", .screen = On::Menu, .button = S::kResetId, .withheld = {0xFF},
-       .boxes = {{kNotFinished}}, .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
+       .answered = {0xFF}, .afterAnswers = {{kFinished}}, .frames = {"AA FF"}},
       // A silent board: the reset is given up at the menu's deadline.
       {.name = "Machine Reset, silent board", .screen = On::Menu, .button = S::kResetId, .silent = true,
-       .boxes = {{kNotFinished}}, .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000,
+       .waitMs = MaintenanceMenu::kOperationTimeoutMs + 1000,
        .afterWait = {{"No reply from the analyzer to the reset; the menu can be left!"}}, .frames = {"AA FF"}},
       {.name = "Conc. Cleanser Soaking, cancelled", .screen = On::Menu, .button = S::kSoakId,
        .boxes = {{"Execute soaking procedure?", kCancel}}},
       {.name = "Replace Reagent", .screen = On::Menu, .button = S::kReplaceId,
-       .started = {"CReagentSel:2", "CReagentSel:2"}},
-      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop", "CStop"}},
+       .started = {"CReagentSel:2"}},
+      {.name = "Stop Use", .screen = On::Menu, .button = S::kStopUseId, .started = {"CStop"}},
       {.name = "Check Mechanics", .screen = On::Menu, .button = S::kMechanicsId,
-       .started = {"CMechCheckDlg", "CMechCheckDlg"}},
-      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .started = {"CDebugSel", "CDebugSel"}},
+       .started = {"CMechCheckDlg"}},
+      {.name = "Debug", .screen = On::Menu, .button = S::kDebugId, .started = {"CDebugSel"}},
       {.name = "Engineering adjust", .screen = On::Menu, .button = S::kAdjustId,
-       .started = {"CEngineeringAdjust", "CEngineeringAdjust"}},
+       .started = {"CEngineeringAdjust"}},
   };
 }
 
@@ -157,16 +157,16 @@ std::vector<Row> DebugPageRows() {
     rows.push_back({.name = motors[m], .screen = On::DebugPage, .button = P::kStepButtonIds[m], .silent = true,
                     .frames = {f, f}});
   }
-  // A needle position waits for its acknowledgement: the second tap sends nothing and is told so,
-  // and the silent board's wait is given up once, reset once, and that reset given up.
+  // A needle position goes out once (the second tap of a double tap is held back), and the silent
+  // board's wait is given up once, reset once, and that reset given up.
   const char* const needles[5] = {"EF 09", "EF 10", "EF 11", "EF 12", "EF 13"};
   for (int i = 0; i < 5; ++i)
     rows.push_back({.name = "Needle position " + std::to_string(i + 1), .screen = On::DebugPage,
-                    .button = P::kNeedleSendIds[i], .silent = true, .boxes = {{kNotFinished}}, .waitMs = waitAndReset,
+                    .button = P::kNeedleSendIds[i], .silent = true, .waitMs = waitAndReset,
                     .afterWait = {{GivenUp("Needle position " + std::to_string(i + 1))}, {kResetUnanswered}},
                     .frames = {needles[i], "AA FF"}});
   rows.push_back({.name = "Machine Reset", .screen = On::DebugPage, .button = P::kResetId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
+                  .waitMs = wait, .afterWait = {{kResetUnanswered}}, .frames = {"AA FF"}});
   // The pressure target turns its own button off until it is answered.
   rows.push_back({.name = "Pressure Send", .screen = On::DebugPage, .button = P::kPressureSendId, .silent = true,
                   .waitMs = waitAndReset, .afterWait = {{GivenUp("Pressure target")}, {kResetUnanswered}},
@@ -195,9 +195,9 @@ std::vector<Row> ToolsRows() {
   using T = CBackDoor2;
   return {
       {.name = "Explorer", .screen = On::Tools, .button = T::kExplorerId,
-       .started = {"C:\\WINDOWS\\Explorer.exe", "C:\\WINDOWS\\Explorer.exe"}},
-      {.name = "Backup", .screen = On::Tools, .button = T::kBackupId, .started = {"backup 1", "backup 1"}},
-      {.name = "Recovery", .screen = On::Tools, .button = T::kRecoveryId, .started = {"backup 2", "backup 2"}},
+       .started = {"C:\\WINDOWS\\Explorer.exe"}},
+      {.name = "Backup", .screen = On::Tools, .button = T::kBackupId, .started = {"backup 1"}},
+      {.name = "Recovery", .screen = On::Tools, .button = T::kRecoveryId, .started = {"backup 2"}},
       // The question opens on the first tap; the second lands on its text.
       {.name = "Update back-end, cancelled", .screen = On::Tools, .button = T::kUpdateBackId,
        .boxes = {{"The running program will be closed,are you sure?", kCancel}}},
@@ -214,38 +214,38 @@ std::vector<Row> MechanicsRows() {
   using M = CMechCheckDlg;
   const int64_t wait = MechCheck::kReplyTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000;
   std::vector<Row> rows;
-  // A check goes out once: the second tap finds it outstanding. The silent board's wait is given
-  // up once, reset once, and that reset given up.
+  // A check goes out once (the second tap of a double tap is held back). The silent board's wait
+  // is given up once, reset once, and that reset given up.
   const int checks[4] = {M::kNeedleId, M::kCarriageId, M::kLiquidSyringeId, M::kPressureSyringeId};
   const char* const names[4] = {"Needle", "Carriage", "Liquid Syringe", "Pressure Syringe"};
   for (int i = 0; i < 4; ++i) {
     const std::string f = "AA 6" + std::to_string(i);
     rows.push_back({.name = names[i], .screen = On::Mechanics, .button = checks[i], .silent = true,
-                    .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp(names[i])}, {kResetUnanswered}},
+                    .waitMs = wait, .afterWait = {{GivenUp(names[i])}, {kResetUnanswered}},
                     .frames = {f, "AA FF"}});
   }
   // The valve check opens on the first tap; the second lands on it where no valve button is.
   rows.push_back({.name = "Valves", .screen = On::Mechanics, .button = M::kValvesId, .opensScreen = true});
-  // A valve goes out once while it is unanswered, "All Valves" too.
+  // A valve goes out once (the second tap of a double tap is held back), "All Valves" too.
   for (int v = 1; v <= 11; ++v) {
     char f[8];
     std::snprintf(f, sizeof f, "AA %02X", 0x70 + v - 1);
     const std::string name = "Valve " + std::to_string(v);
     rows.push_back({.name = name, .screen = On::Valves, .button = CValvesCheckDlg::kFirstValveId + v - 1,
-                    .silent = true, .boxes = {{kNotFinished}}, .waitMs = wait,
+                    .silent = true, .waitMs = wait,
                     .afterWait = {{GivenUp(name)}, {kResetUnanswered}}, .frames = {f, "AA FF"}});
   }
   rows.push_back({.name = "All Valves", .screen = On::Valves, .button = CValvesCheckDlg::kAllValvesId, .silent = true,
-                  .boxes = {{kNotFinished}}, .waitMs = wait, .afterWait = {{GivenUp("All Valves")}, {kResetUnanswered}},
+                  .waitMs = wait, .afterWait = {{GivenUp("All Valves")}, {kResetUnanswered}},
                   .frames = {"AA 7B", "AA FF"}});
   return rows;
 }
 
 std::vector<Row> AdjustRows() {
   using A = CEngineeringAdjust;
-  // Update is refused while its download runs: AA 80 goes out once.
+  // Update acts once per double tap: AA 80 goes out once.
   return {
-      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true, .boxes = {{kNotFinished}},
+      {.name = "Update", .screen = On::Adjust, .button = A::kUpdateId, .silent = true,
        .waitMs = AdjustDownload::kAckTimeoutMs + ServiceSequence::kResetAfterGiveUpMs + 1000,
        .afterWait = {{GivenUp("Update")}, {kResetUnanswered}}, .frames = {"AA 80", "AA FF"}},
       // The box opens on the first tap; the second lands on the screen beneath it.

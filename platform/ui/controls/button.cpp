@@ -74,6 +74,11 @@ void Button::Click() {
   NotifyParent(BN_CLICKED);
 }
 
+bool Button::ActsOncePerDoubleTap() const {
+  const uint32_t k = Kind();
+  return !stepping_ && !(GetStyle() & BS_NOTIFY) && (k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_OWNERDRAW);
+}
+
 LResult Button::WindowProc(uint32_t msg, WParam w, LParam l) {
   switch (msg) {
     case BM_GETCHECK: return check_;

@@ -136,6 +136,11 @@ class Button : public Window {
   void Click();
   bool IsHitTransparent() const override { return Kind() == BS_GROUPBOX; }
   uint32_t Kind() const { return GetStyle() & BS_TYPEMASK; }
+  // A push button starts something: a double tap on it acts once. One that steps (an arrow, a
+  // page turn, a key that types) is marked so, and takes each quick tap; so does a button that
+  // asks for double clicks (BS_NOTIFY), and a check box or radio button.
+  void SetStepping(bool stepping) { stepping_ = stepping; }
+  bool ActsOncePerDoubleTap() const override;
   // Owner-drawn buttons (BS_OWNERDRAW) are painted here; the default asks the parent.
   virtual void DrawItem(DrawItemInfo& info);
 
@@ -166,6 +171,7 @@ class Button : public Window {
   bool tracking_ = false;
   bool focused_ = false;
   bool spaceDown_ = false;
+  bool stepping_ = false;
   draw::Bitmap bitmap_;
 };
 

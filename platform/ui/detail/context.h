@@ -74,19 +74,21 @@ struct Context {
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
-  // Presses less than kFreshWindowMs apart make one quick series (a double or triple tap): when
-  // the series began (a window stamp) and when the last press of it came (program time), whether
-  // it was delivered or not.
-  uint64_t pressStamp = 0;
-  int64_t lastPressMs = std::numeric_limits<int64_t>::min() / 2;
-  // Where screens and boxes went from the screen lately, uncovering what lay beneath: the
-  // rectangle (screen coordinates), the stamp and the program time.
-  struct Uncovering {
-    Rect rect;
-    uint64_t stamp;
-    int64_t ms;
+  // The last mouse press as the operator made it: its number, its time on the display's clock,
+  // where it landed and on which window, delivered or not. The next press close to it in time
+  // and place is the second of a double tap.
+  struct Press {
+    uint64_t id = 0;
+    int64_t time = 0;
+    Point pt;
+    int button = 0;
+    WindowHandle target = 0;
   };
-  std::vector<Uncovering> uncovered;
+  Press lastPress;
+  uint64_t lastPressId = 0;
+  // Where screens and boxes went from the screen while the last press's action was handled,
+  // uncovering what lay beneath (screen coordinates): that came from the press too.
+  std::vector<Rect> uncovered;
   unsigned droppedPresses = 0;     // MK_ flags of presses not delivered: their release is not either
   bool shift = false, ctrl = false;
   // Dragging the thumb of a window's own scroll bar.
@@ -102,6 +104,8 @@ struct Context {
   std::vector<HotKey> hotKeys;
   int loopDepth = 0;
   const Message* current = nullptr;
+  // The operator's press whose action the UI thread is handling (0: none); see CurrentPress.
+  uint64_t handlingPress = 0;
   std::vector<std::pair<int, std::function<bool(Message&)>>> hooks;
   int nextHookToken = 1;
   std::vector<Window*> pendingDelete;
@@ -163,18 +167,22 @@ int64_t NextHoverDue();  // -1: none
 void OnWindowDestroyed(Window* w);
 // A top-level window left the screen from `screenRect`: what lay beneath comes on the screen.
 void Uncovered(const Rect& screenRect);
-// How long after a window comes on the screen a press on it may be a quick second tap meant for
-// what was there when the series of quick presses began: such a press is not delivered.
-inline constexpr int64_t kFreshWindowMs = 1000;
-// How long after a window comes on the screen, by itself or from a press, a press on it can only
-// be one already on its way (no one sees a box and taps it sooner): it is not delivered either.
-// A press later than that, outside a quick series begun before the window came, is the
-// operator's answer to it (a box a board's message brought, read and tapped at once).
-inline constexpr int64_t kSeenWindowMs = 300;
-// The program time from which a press at `screen` is delivered (now or earlier when it would be
-// at once): a window there came after the quick series of presses a press now would belong to
-// began and less than kFreshWindowMs ago, or less than kSeenWindowMs ago.
-int64_t PressDeliveredFrom(Point screen);
+// The operator's press whose action the UI thread is handling now (0: none; a timer, another
+// thread's message or call).
+uint64_t CurrentPress();
+// From here on, until the message being handled is done, the UI thread carries on the action of
+// `press` (a modal dialog ended by a press: what its opener does next follows from that press).
+void CarryOnPress(uint64_t press);
+// Two presses make a double tap when the second comes less than kDoubleTapMs after the first
+// (the display's times of the two) and lands within kDoubleTapPx of it either way: a finger's
+// second tap on a touch screen comes up to about a second on and a little beside the first.
+inline constexpr int64_t kDoubleTapMs = 1000;
+inline constexpr int kDoubleTapPx = 40;
+// The time on the display's clock from which a press of the left button at `screen` is delivered:
+// `time` when one made then would be; when it would be held back (the second of a double tap whose
+// first press's action brought what lies there, or again on a window that acts once per double
+// tap), the end of that double tap.
+int64_t PressDeliveredFrom(Point screen, int64_t time);
 // Marks the whole screen for composition (a top-level window moved, showed, hid or raised).
 void ScreenChanged();
 // Marks one part of the screen (screen coordinates) for composition: a window drew there.

@@ -40,16 +40,8 @@ struct WindowAccess {
   }
   static Window* Owner(Window* w) { return w->owner_; }
   static void LayOut(Window* w, draw::DC& dc) { w->OnLayout(dc); }
-  // A value later than every window's coming on the screen so far.
-  static uint64_t StampNow();
-  // The latest program time at which `w` or one of its parents came on the screen after
-  // `stamp`, or -1 when none did.
-  static int64_t ShownAfter(const Window* w, uint64_t stamp) {
-    int64_t at = -1;
-    for (; w; w = w->parent_)
-      if (w->shownStamp_ > stamp) at = std::max(at, w->shownMs_);
-    return at;
-  }
+  // The operator's press whose action last brought `w` on the screen (0: it came by itself).
+  static uint64_t ShownBy(const Window* w) { return w->shownBy_; }
 };
 
 }  // namespace ui

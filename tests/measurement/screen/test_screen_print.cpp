@@ -675,3 +675,46 @@ TEST_F(ScreenPrintOnProgramClock, AReportEndingBeforeTheCycleIsReadyGivesTheButt
 }
 
 }  // namespace
+
+// A double tap on Print prints one report, the second tap 0.1, 0.3 or 0.6 s after the first at
+// the same spot (the printer may have the first report by then); a tap of its own, more than a
+// second after the last, prints again.
+TEST_F(ScreenPrint, ADoubleTapOnPrintPrintsOneReport) {
+  Sql("update SysSetting set PrintInstant=0, Printer=0, PrintFormat=3, UnitName='Lab'");
+  HeldPrinter printer;
+  printer.Release();
+  PrinterSetOutput(&printer);
+  const std::string reportStart("\x1bU\x01", 3);
+  CSampleTest screen(nullptr);
+  std::vector<size_t> reportsAfter;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(CountOne(s, screen));
+                            ui::Point p;
+                            ASSERT_TRUE(s.RunUntil([&] {
+                              ui::Window* w = s.Find(IDC_PRINT);
+                              if (w == nullptr || !w->IsWindowEnabled()) return false;
+                              p = w->GetWindowRect().Center();
+                              return true;
+                            }));
+                            const auto printed = [&] {
+                              EXPECT_TRUE(s.RunUntil([&] { return !screen.reportPrinting(); }, 60000));
+                              screen.WaitForPrintJob(30000);
+                              s.Settle();
+                              reportsAfter.push_back(Count(printer.Bytes(), reportStart));
+                            };
+                            for (const int64_t gap : {100, 300, 600}) {
+                              s.Advance(2000);
+                              s.TapAt(p);
+                              s.Advance(gap);
+                              s.TapAt(p);
+                              printed();
+                            }
+                            s.Advance(1100);
+                            s.TapAt(p);
+                            printed();
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(reportsAfter, (std::vector<size_t>{1, 2, 3, 4}));
+}

@@ -279,6 +279,32 @@ TEST_F(ControlsTest, ComboBoxDropsPicksAndNotifies) {
   EXPECT_TRUE(h.Has(40, CBN_SELCHANGE));
 }
 
+// A pick from the list a tap dropped down, however soon after that tap (the list came beside the
+// finger, not under it: no second tap of a double tap), is taken and closes the list.
+TEST_F(ControlsTest, APickFromADroppedListIsTakenAtOnce) {
+  Open({{kClassComboBox, 40, "", 10, 10, 100, 80, V | CBS_DROPDOWNLIST, 0}});
+  auto* c = Get<ComboBox>(40);
+  for (const char* s : {"one", "two", "three"}) c->AddString(s);
+  Point field;
+  RunOnUiThread([&] { field = c->GetWindowRect().Center(); });
+  for (const int64_t gap : {300, 600, 900}) {
+    for (const int pick : {0, 2}) {
+      SCOPED_TRACE("item " + std::to_string(pick) + " " + std::to_string(gap) + " ms after the tap that dropped the list");
+      c->SetCurSel(1);
+      d.Advance(2000);
+      d.TapAt(field);
+      ListBox* list = c->DroppedList();
+      ASSERT_NE(list, nullptr);
+      const Point item = list->ClientToScreen(list->GetItemRect(pick)).Center();
+      d.Advance(gap);
+      d.TapAt(item);
+      EXPECT_FALSE(c->GetDroppedState());
+      EXPECT_EQ(c->GetCurSel(), pick);
+      if (c->GetDroppedState()) c->ShowDropDown(false);
+    }
+  }
+}
+
 TEST_F(ControlsTest, ListBoxSelectsAndNotifies) {
   Host& h = Open({{kClassListBox, 60, "", 10, 10, 100, 60, V | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0}});
   auto* l = Get<ListBox>(60);

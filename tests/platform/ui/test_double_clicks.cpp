@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sys/clock.h"
@@ -62,11 +66,11 @@ class Box : public Dialog {
 };
 
 // A screen that records its buttons' notifications and opens the box on the n-th notification
-// `boxCode` of the tapped button, or on any click of the opener.
+// `boxCode` of the tapped button, or on any click of the opener. The tapped button may step.
 class Screen : public Dialog {
  public:
-  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox)
-      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox) {}
+  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool stepping = false)
+      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), stepping_(stepping) {}
   std::vector<Note> notes;
   bool boxOpen = false;
   int boxesOpened = 0;
@@ -79,6 +83,11 @@ class Screen : public Dialog {
   }
 
  protected:
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    static_cast<Button*>(GetDlgItem(kTapped))->SetStepping(stepping_);
+    return true;
+  }
   bool OnCommand(int id, int code, Window*) override {
     notes.push_back({id, code});
     if (id == IDCANCEL) return false;
@@ -105,6 +114,7 @@ class Screen : public Dialog {
   }
   int boxCode_, boxNth_;
   bool grab_;
+  bool stepping_;
   int seen_ = 0;
 };
 
@@ -123,39 +133,50 @@ Point CenterOf(TestDriver& s, Window* w) {
 
 }  // namespace
 
-// Without BS_NOTIFY the second press of a double click is a plain press: two taps, two clicks,
-// whatever the button's kind. With it, the double click is told between the two clicks.
-TEST_F(DoubleClickTest, ADoubleTapIsTwoClicksAndADoubleClickOnlyWhenAskedFor) {
+// A double tap on a push button that starts something acts once: its second press is not
+// delivered. One that steps (a page turn, an arrow, a key) takes both taps, as check boxes and
+// radio buttons do; a button that asks for double clicks (BS_NOTIFY) is told the double click
+// between its two clicks.
+TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOnOneThatSteps) {
   const int C = BN_CLICKED, D = BN_DOUBLECLICKED;
   const struct {
     const char* name;
     uint32_t style;
+    bool stepping;
     std::vector<int> codes;
     int check;  // the check state after the double tap
   } cases[] = {
-      {"push", BS_PUSHBUTTON, {C, C}, 0},
-      {"owner-drawn", BS_OWNERDRAW, {C, C}, 0},
-      {"check box", BS_AUTOCHECKBOX, {C, C}, 0},  // checked, then cleared again
-      {"radio", BS_AUTORADIOBUTTON, {C, C}, 1},
-      {"push asking", BS_PUSHBUTTON | BS_NOTIFY, {C, D, C}, 0},
-      {"owner-drawn asking", BS_OWNERDRAW | BS_NOTIFY, {C, D, C}, 0},
+      {"push", BS_PUSHBUTTON, false, {C}, 0},
+      {"default push", BS_DEFPUSHBUTTON, false, {C}, 0},
+      {"owner-drawn", BS_OWNERDRAW, false, {C}, 0},
+      {"stepping push", BS_PUSHBUTTON, true, {C, C}, 0},
+      {"stepping owner-drawn", BS_OWNERDRAW, true, {C, C}, 0},
+      {"check box", BS_AUTOCHECKBOX, false, {C, C}, 0},  // checked, then cleared again
+      {"radio", BS_AUTORADIOBUTTON, false, {C, C}, 1},
+      {"push asking", BS_PUSHBUTTON | BS_NOTIFY, false, {C, D, C}, 0},
+      {"owner-drawn asking", BS_OWNERDRAW | BS_NOTIFY, false, {C, D, C}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, kNoBox, 0, false);
+    Screen screen(c.style, kNoBox, 0, false, c.stepping);
     std::vector<int> codes;
     int check = -1;
-    bool captureLeft = true;
+    bool captureLeft = true, pushedLeft = true;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                             [&](TestDriver& s) {
-                              s.DoubleClickAt(CenterOf(s, s.Find(kTapped)));
+                              Window* tapped = s.Find(kTapped);
+                              s.DoubleClickAt(CenterOf(s, tapped));
                               check = s.Check(kTapped);
-                              RunOnUiThread([&] { captureLeft = Window::GetCapture() != nullptr; });
+                              RunOnUiThread([&] {
+                                captureLeft = Window::GetCapture() != nullptr;
+                                pushedLeft = (tapped->SendMessage(BM_GETSTATE) & BST_PUSHED) != 0;
+                              });
                               s.Press(IDCANCEL);
                             }));
     EXPECT_EQ(screen.Codes(kTapped), c.codes);
     EXPECT_EQ(check, c.check);
     EXPECT_FALSE(captureLeft);
+    EXPECT_FALSE(pushedLeft);
   }
 }
 
@@ -168,22 +189,22 @@ TEST_F(DoubleClickTest, ABoxOpenedDuringADoubleTapClosesWithOneTapAndLeavesNoCap
     const char* name;
     uint32_t style;
     int boxCode, boxNth;
-    bool grab;
+    bool grab, stepping;
     std::vector<int> codes;  // of the tapped button
   } cases[] = {
-      // The refusal of the second tap, on its click.
-      {"second click", BS_OWNERDRAW, C, 2, false, {C, C}},
+      // The box of the second tap on a stepping button, on its click.
+      {"second click", BS_OWNERDRAW, C, 2, false, true, {C, C}},
       // The first click's box: the second press lands on the disabled screen and is lost.
-      {"first click", BS_PUSHBUTTON, C, 1, false, {C}},
+      {"first click", BS_PUSHBUTTON, C, 1, false, false, {C}},
       // Inside the double-click notification: the box swallows the release of the second press.
-      {"double-click notification", BS_OWNERDRAW | BS_NOTIFY, D, 1, false, {C, D}},
-      {"double-click notification, push", BS_PUSHBUTTON | BS_NOTIFY, D, 1, false, {C, D}},
+      {"double-click notification", BS_OWNERDRAW | BS_NOTIFY, D, 1, false, false, {C, D}},
+      {"double-click notification, push", BS_PUSHBUTTON | BS_NOTIFY, D, 1, false, false, {C, D}},
       // A control of the screen beneath takes the mouse while the box is up.
-      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, {C, C}},
+      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, true, {C, C}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, c.boxCode, c.boxNth, c.grab);
+    Screen screen(c.style, c.boxCode, c.boxNth, c.grab, c.stepping);
     bool openAfterDoubleTap = false, openAfterOneTap = true, captureAfter = true, pushedAfter = true;
     bool secondBoxOpened = false, secondBoxOpenAfterOneTap = true, ended = false;
     ASSERT_TRUE(d.RunScript([&] { ended = screen.DoModal() == IDCANCEL; },
@@ -439,12 +460,13 @@ class UnderScreen : public Dialog {
 
 // A press and its release as the display's backend hands them over, counted as it counts them
 // (a press within half a second of the one before is its second, fourth ...; the third is a
-// first again).
-void RawTap(Point p, int clicks) {
+// first again), made `time` on the display's clock (-1: now).
+void RawTap(Point p, int clicks, int64_t time = -1) {
   InputEvent e;
   e.pt = p;
   e.kind = InputEvent::Kind::MouseDown;
   e.clicks = clicks;
+  e.time = time;
   InjectInput(e);
   e.kind = InputEvent::Kind::MouseUp;
   InjectInput(e);
@@ -559,66 +581,135 @@ class SelfBoxScreen : public Dialog {
 
 }  // namespace
 
-// A box that comes by itself is answered as the operator reads it: a press on its OK after the
-// time it takes to see it is delivered, however soon after the box came, unless the press before
-// it was so recent that this one is a quick second tap meant for what was there. Only a tap that
-// lands before anyone could have seen the box is not delivered; the operator's next one is.
-TEST_F(DoubleClickTest, APressOnABoxThatCameByItselfIsDeliveredOnceItCouldBeSeen) {
+namespace {
+
+// Holds the UI thread busy while the program clock moves on `beforeMs`, `tap` is made, and the
+// clock moves on `afterMs` more: the input reaches the program only when the screen's thread is
+// free again, late.
+void TapWhileStalled(int64_t beforeMs, int64_t afterMs, const std::function<void()>& tap) {
+  std::atomic<int> step{0};
+  const auto waitFor = [&step](int value) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (step.load() < value && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  };
+  PostToUiThread([&step, waitFor] {
+    step = 1;
+    waitFor(2);
+    step = 3;
+  });
+  waitFor(1);
+  sys::Clock::Advance(beforeMs);
+  tap();
+  sys::Clock::Advance(afterMs);
+  step = 2;
+  waitFor(3);
+}
+
+// The box's OK on the screen: the box comes at the screen's top left corner, its OK at 10, 10 by
+// 50 x 14 dialog units, two pixels a unit.
+constexpr Point kOkSpot(70, 34);
+
+}  // namespace
+
+// A box that comes by itself (a board's fault, a reminder) takes the operator's tap on its OK,
+// whatever press came before it: none, one a moment before at the very spot (bare screen then),
+// or one elsewhere; and whether or not the screen's thread was busy between the two taps, so that
+// the tap reaches the program late. Only the second tap of a double tap on what the first tap's
+// action brought is held back, and the box came from no tap.
+TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
+  enum class Before { None, AtTheSpot, Elsewhere };
   const struct {
     const char* name;
-    int64_t lastPressBeforeBox;  // ms before the box came that the side button was pressed; -1: none
-    std::vector<int64_t> taps;   // ms after the box came, each on its OK
-    int deliveredAt;             // the index of the tap that is delivered (-1: none)
-  } cases[] = {
-      {"0.7 s after, no press before", -1, {700}, 0},
-      {"0.4 s after, the last press 10 s before", 10000, {400}, 0},
-      {"0.7 s after, the last press 0.4 s before the box", 400, {700}, 0},
-      {"a tap already on its way, then the operator's", 10000, {100, 450}, 1},
-      // The press before the box began a quick series: its taps within a second of the box are meant
-      // for the screen beneath.
-      {"quick taps after a press meant for the side button", 200, {300, 900, 1500}, 2},
-      {"two taps landing as it came, then the operator's", 10000, {50, 150, 450}, 2},
+    Before before;
+    int64_t msBeforeBox;
+  } befores[] = {
+      {"no press before", Before::None, 0},
+      {"a press at the spot 0.2 s before the box", Before::AtTheSpot, 200},
+      {"a press at the spot 0.5 s before the box", Before::AtTheSpot, 500},
+      {"a press elsewhere 0.2 s before the box", Before::Elsewhere, 200},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SelfBoxScreen screen;
-    std::vector<bool> openAfter;
-    int sideClicks = -1;
-    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                            [&](TestDriver& s) {
-                              s.Advance(2000);  // the screen has long been up
-                              int64_t boxIn = 5000;
-                              if (c.lastPressBeforeBox >= 0) {
-                                RawTap(CenterOf(s, s.Find(kSideButton)), 1);
-                                s.Settle();
-                                boxIn = c.lastPressBeforeBox;
-                              }
-                              RunOnUiThread([&] { screen.BringBoxIn(boxIn); });
-                              s.Advance(boxIn);
-                              ASSERT_TRUE(s.RunUntil([&] { return screen.boxOpen; }));
-                              int64_t cameMs = 0;
-                              RunOnUiThread([&] { cameMs = screen.boxCameMs; });
-                              const Point ok = CenterOf(s, s.Find(IDOK));
-                              for (const int64_t at : c.taps) {
-                                s.Advance(cameMs + at - sys::Clock::TickMs());
-                                RawTap(ok, 1);
-                                s.Settle();
-                                bool open = false;
-                                RunOnUiThread([&] { open = screen.boxOpen; });
-                                openAfter.push_back(open);
-                                if (!open) break;
-                              }
-                              RunOnUiThread([&] { sideClicks = screen.sideClicks; });
-                              if (screen.boxOpen) s.Press(IDOK);
-                              s.Press(IDCANCEL);
-                            }));
-    std::vector<bool> expected;
-    for (size_t i = 0; i < c.taps.size(); ++i) {
-      const bool delivered = c.deliveredAt >= 0 && static_cast<int>(i) >= c.deliveredAt;
-      expected.push_back(!delivered);
-      if (delivered) break;
+  for (const auto& b : befores) {
+    for (const int64_t tapAfter : {350, 700, 1100}) {
+      for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(std::string(b.name) + ", its OK tapped " + std::to_string(tapAfter) + " ms after it came" +
+                     (stalled ? ", the screen busy in between" : ""));
+        SelfBoxScreen screen;
+        bool openAfter = true, okWhereExpected = false;
+        int sideClicks = -1;
+        ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                                [&](TestDriver& s) {
+                                  s.Advance(2000);  // the screen has long been up
+                                  if (b.before != Before::None) {
+                                    RawTap(b.before == Before::AtTheSpot ? kOkSpot : CenterOf(s, s.Find(kSideButton)), 1);
+                                    s.Settle();
+                                  }
+                                  const int64_t boxIn = b.before == Before::None ? 300 : b.msBeforeBox;
+                                  RunOnUiThread([&] { screen.BringBoxIn(boxIn); });
+                                  s.Advance(boxIn);
+                                  ASSERT_TRUE(s.RunUntil([&] { return screen.boxOpen; }));
+                                  int64_t cameMs = 0;
+                                  RunOnUiThread([&] { cameMs = screen.boxCameMs; });
+                                  okWhereExpected = CenterOf(s, s.Find(IDOK)) == kOkSpot;
+                                  if (stalled) {
+                                    TapWhileStalled(cameMs + tapAfter - sys::Clock::TickMs(), 800,
+                                                    [&] { RawTap(kOkSpot, 1); });
+                                  } else {
+                                    s.Advance(cameMs + tapAfter - sys::Clock::TickMs());
+                                    RawTap(kOkSpot, 1);
+                                  }
+                                  s.Settle();
+                                  RunOnUiThread([&] {
+                                    openAfter = screen.boxOpen;
+                                    sideClicks = screen.sideClicks;
+                                  });
+                                  if (openAfter) s.Press(IDOK);
+                                  s.Press(IDCANCEL);
+                                }));
+        EXPECT_TRUE(okWhereExpected);
+        EXPECT_FALSE(openAfter);
+        EXPECT_EQ(screen.okClicks, 1);
+        EXPECT_EQ(sideClicks, b.before == Before::Elsewhere ? 1 : 0);
+      }
     }
-    EXPECT_EQ(openAfter, expected);
-    EXPECT_EQ(sideClicks, c.lastPressBeforeBox >= 0 ? 1 : 0);
+  }
+}
+
+// The second tap of a double tap on the box the first tap opened under the finger is judged by
+// the times the display gave the two presses, not by when the program routes them: with the
+// screen's thread busy after the box came, the second tap reaches the program a second or more
+// after the first, and is still held back when it was made less than a second after it; made
+// later, it is the operator's own tap on the box.
+TEST_F(DoubleClickTest, TheSecondTapIsJudgedByWhenItWasMade) {
+  for (const int64_t gap : {350, 700, 1100}) {
+    for (const bool stalled : {false, true}) {
+      SCOPED_TRACE(std::to_string(gap) + " ms apart" + (stalled ? ", the screen busy in between" : ""));
+      UnderScreen screen;
+      bool openAfter = false;
+      int okAfter = -1;
+      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                              [&](TestDriver& s) {
+                                const Point p = CenterOf(s, s.Find(kUnder));
+                                s.Advance(2000);
+                                const int64_t first = sys::Clock::TickMs();
+                                RawTap(p, 1);  // opens the box, its OK under the finger
+                                s.Settle();
+                                if (stalled) {
+                                  TapWhileStalled(first + gap - sys::Clock::TickMs(), 800, [&] { RawTap(p, 1); });
+                                } else {
+                                  s.Advance(first + gap - sys::Clock::TickMs());
+                                  RawTap(p, 1);
+                                }
+                                s.Settle();
+                                RunOnUiThread([&] {
+                                  openAfter = screen.boxOpen;
+                                  okAfter = screen.okClicks;
+                                });
+                                if (openAfter) s.Press(IDOK);
+                                s.Press(IDCANCEL);
+                              }));
+      EXPECT_EQ(openAfter, gap < 1000);
+      EXPECT_EQ(okAfter, gap < 1000 ? 0 : 1);
+      EXPECT_EQ(screen.buttonClicks, 1);
+    }
   }
 }
