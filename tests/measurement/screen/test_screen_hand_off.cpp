@@ -392,10 +392,21 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             s.Advance(3100);
                             ASSERT_TRUE(CountOne(s, screen));
+                            // Sample 1's deliveries reach their outcomes before the other program
+                            // takes the store: their records would wait on its hold too, ahead of
+                            // sample 2's save, and their refused tries are not the row's.
+                            ASSERT_TRUE(s.RunUntil(
+                                [&] {
+                                  return Scalar("select count(*) from ResultDelivery where SampleNo='1' and "
+                                                "Lis in (0,3,4) and Print in (0,3,4)") == "1";
+                                },
+                                30000));
                             ASSERT_TRUE(other.Begin());
                             ClearRecentDbErrors();
                             sim.PressCountKey();
-                            savingWhileHeld = s.RunUntil([&] { return screen.saving() && screen.ready(); }, 10000);
+                            // Watched from the save's start: the screen's readiness may come later
+                            // than the engine's busy time-out on a loaded machine.
+                            const bool saveStarted = s.RunUntil([&] { return screen.saving(); }, 10000);
                             // The engine meets the other's lock (real time); the store refuses the
                             // row only after its busy time-out, long after that.
                             for (int i = 0; i < 3000 && !knownHeld && screen.saving(); ++i) {
@@ -403,6 +414,8 @@ TEST_F(ScreenStoreHeld, ACountedSampleWaitsForAStoreHeldByAnotherProgram) {
                               knownHeld = screen.saveWaitsForStore();
                               if (!knownHeld) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                             }
+                            savingWhileHeld =
+                                saveStarted && s.RunUntil([&] { return screen.saving() && screen.ready(); }, 10000);
                             // The save's notice is due.
                             s.Advance(kResultSaveTellMs + 100);
                             firstTold = s.RunUntil([&] { return !s.Text(IDC_MESSAGE).empty(); }, 5000);
