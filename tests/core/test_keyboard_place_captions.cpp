@@ -127,6 +127,24 @@ class UnavoidableCaptions : public ui::Dialog {
   }
 };
 
+// The offscreen display at 640 x 480 with the test's keyboard standing in for the real one, for
+// the life of a test.
+struct CaptionsKeyboardTest {
+  CaptionsKeyboard keyboard;
+  bool started = ui::TestDriver::Start(640, 480);
+  CaptionsKeyboardTest() {
+    g_captionsKeyboard = &keyboard;
+    SetOnScreenKeyboardWindows(&kCaptionsKeyboardWindows);
+    SetForeignWindowRaiser(&KbRaise);
+  }
+  ~CaptionsKeyboardTest() {
+    SetOnScreenKeyboardWindows(nullptr);
+    SetForeignWindowRaiser(nullptr);
+    g_captionsKeyboard = nullptr;
+    if (started) ui::TestDriver::Stop();
+  }
+};
+
 // The visible line of the program's own that reads `text` (null when none).
 ui::Window* LineReading(const std::string& text) {
   for (ui::Window* w : ui::TopLevelWindows())
@@ -135,11 +153,9 @@ ui::Window* LineReading(const std::string& text) {
 }
 
 TEST(OnScreenKeyboardPlaceCaptions, WhereNoPlaceKeepsThemFreeTheScreenSaysWhichParameterIsTyped) {
-  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
-  CaptionsKeyboard keyboard;
-  g_captionsKeyboard = &keyboard;
-  SetOnScreenKeyboardWindows(&kCaptionsKeyboardWindows);
-  SetForeignWindowRaiser(&KbRaise);
+  CaptionsKeyboardTest on;
+  ASSERT_TRUE(on.started);
+  CaptionsKeyboard& keyboard = on.keyboard;
   {
     ui::TestDriver d;
     UnavoidableCaptions screen;
@@ -170,21 +186,15 @@ TEST(OnScreenKeyboardPlaceCaptions, WhereNoPlaceKeepsThemFreeTheScreenSaysWhichP
     EXPECT_EQ(line.top, 420);  // under the field, the place above it being the keyboard's
     EXPECT_FALSE(lineAfter);
   }
-  SetOnScreenKeyboardWindows(nullptr);
-  SetForeignWindowRaiser(nullptr);
-  g_captionsKeyboard = nullptr;
-  ui::TestDriver::Stop();
 }
 
 // The line follows the focus: the operator taps the second row's field with the keyboard up,
 // and the line names that field, not the first; wherever it stands it covers no control nor label
 // of the screen (the fields, their captions, the keyboard button) and none of the keyboard.
 TEST(OnScreenKeyboardPlaceCaptions, TheLineNamesTheFieldNowTypedIntoAndCoversNothingOfTheScreen) {
-  ASSERT_TRUE(ui::TestDriver::Start(640, 480));
-  CaptionsKeyboard keyboard;
-  g_captionsKeyboard = &keyboard;
-  SetOnScreenKeyboardWindows(&kCaptionsKeyboardWindows);
-  SetForeignWindowRaiser(&KbRaise);
+  CaptionsKeyboardTest on;
+  ASSERT_TRUE(on.started);
+  CaptionsKeyboard& keyboard = on.keyboard;
   {
     ui::TestDriver d;
     UnavoidableCaptions screen(true);
@@ -232,10 +242,6 @@ TEST(OnScreenKeyboardPlaceCaptions, TheLineNamesTheFieldNowTypedIntoAndCoversNot
     EXPECT_TRUE(afterSecond.second);
     EXPECT_TRUE(afterSecond.covered.empty()) << afterSecond.covered.front();
   }
-  SetOnScreenKeyboardWindows(nullptr);
-  SetForeignWindowRaiser(nullptr);
-  g_captionsKeyboard = nullptr;
-  ui::TestDriver::Stop();
 }
 
 // Where the line goes, worked by hand on a 640 x 480 display, a 60 x 20 line, the keyboard over
