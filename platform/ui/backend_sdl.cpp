@@ -205,15 +205,15 @@ class SdlBackend : public Backend {
           out.push_back(ev);
           break;
         case SDL_SYSWMEVENT:
-          xButtonTime_ = X11ButtonTime(e);
+          xButton_ = X11ButtonOf(e);
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
           // The X server's time of the button event this came from; else SDL's, taken as it
           // read the event from the display (a touch SDL turned into a press).
-          ev.time = xButtonTime_ >= 0 ? xButtonTime_ : static_cast<int64_t>(e.button.timestamp);
-          xButtonTime_ = -1;
+          StampMouseEvent(xButton_, e.type == SDL_MOUSEBUTTONDOWN, e.button.button, e.button.timestamp, &ev);
+          xButton_ = {};
           ev.pt = Point(e.button.x, e.button.y);
           ev.button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
           ev.clicks = e.button.clicks >= 2 && (e.button.clicks % 2 == 0) ? 2 : 1;
@@ -329,7 +329,7 @@ class SdlBackend : public Backend {
   Uint32 wakeEvent_ = SDL_USEREVENT;  // pushed only to end a wait; Poll passes it over
   int xFd_ = -1;                      // the X connection, when the window is on X
   int wakeFd_ = -1;                   // ends our own wait on it (never closed: see g_wakeFd)
-  int64_t xButtonTime_ = -1;          // the X server's time of the button event SDL turns next
+  X11Button xButton_;                 // the X button event SDL sent last, for the mouse event it makes of it
   bool OpenRenderer(const Size& size) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -19,10 +19,14 @@ struct InputEvent {
   unsigned ch = 0;     // Char: Unicode code point
   bool shift = false, ctrl = false, alt = false;
   bool repeat = false;
-  // Mouse presses and releases: when the operator made them, in ms on the display's own clock
-  // (only the difference between two presses counts). Negative: InjectInput stamps it with the
-  // program clock as it queues the event.
+  // Mouse presses and releases: when the operator made them, in ms on the clock `clock` names
+  // (only the difference between two presses on the same clock counts). Negative: InjectInput
+  // stamps it with the program clock as it queues the event.
   int64_t time = -1;
+  // The X server's clock (a press the display sent), the toolkit's (a press it made of a touch),
+  // or the program's (injected). Two presses on different clocks cannot be compared.
+  enum class Clock { Program, Display, Toolkit };
+  Clock clock = Clock::Program;
 };
 
 // Thread-safe: queues the event for the UI thread.

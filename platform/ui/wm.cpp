@@ -491,11 +491,12 @@ namespace {
 // button it uncovered by closing one), or again on a window that acts once per double tap. Any
 // other press is the operator's: a box that came by itself, however soon after another press,
 // takes it, and so does a list the first tap dropped down beside the finger.
-bool HeldBack(Window* target, Point screen, int64_t time, int button) {
+bool HeldBack(Window* target, Point screen, int64_t time, InputEvent::Clock clock, int button) {
   const auto& c = Ctx();
   const Context::Press& first = c.lastPress;
   if (!target || !first.id || first.button != button) return false;
-  if (time < first.time || time - first.time >= kDoubleTapMs) return false;
+  // Times on two clocks (a mouse's press and a touch's) say nothing of the time between them.
+  if (clock != first.clock || time < first.time || time - first.time >= kDoubleTapMs) return false;
   if (std::abs(screen.x - first.pt.x) > kDoubleTapPx || std::abs(screen.y - first.pt.y) > kDoubleTapPx) return false;
   for (const Window* w = target; w; w = w->GetParent())
     if (WindowAccess::ShownBy(w) == first.id && w->GetWindowRect().Contains(first.pt)) return true;
@@ -523,7 +524,8 @@ void Uncovered(const Rect& screenRect) {
 }
 
 int64_t PressDeliveredFrom(Point screen, int64_t time) {
-  return HeldBack(PressTarget(screen), screen, time, 0) ? Ctx().lastPress.time + kDoubleTapMs : time;
+  return HeldBack(PressTarget(screen), screen, time, InputEvent::Clock::Program, 0) ? Ctx().lastPress.time + kDoubleTapMs
+                                                                                     : time;
 }
 
 void RouteInput(const InputEvent& ev) {
@@ -569,8 +571,8 @@ void RouteInput(const InputEvent& ev) {
       // click). The press's own time decides, not when it is routed: a screen busy after the
       // first tap routes the second late.
       if (ev.kind == K::MouseDown) {
-        const bool held = HeldBack(target, ev.pt, ev.time, ev.button);
-        c.lastPress = {++c.lastPressId, ev.time, ev.pt, ev.button, target ? target->Handle() : 0};
+        const bool held = HeldBack(target, ev.pt, ev.time, ev.clock, ev.button);
+        c.lastPress = {++c.lastPressId, ev.time, ev.clock, ev.pt, ev.button, target ? target->Handle() : 0};
         c.uncovered.clear();
         if (held) {
           c.droppedPresses |= bit;

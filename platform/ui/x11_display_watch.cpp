@@ -53,12 +53,23 @@ int WatchX11Connection(SDL_Window* window, void (*onLost)()) {
   return ConnectionNumber(display);
 }
 
-int64_t X11ButtonTime(const SDL_Event& event) {
+X11Button X11ButtonOf(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-    return -1;
+    return {};
   const XEvent& x = event.syswm.msg->msg.x11.event;
-  if (x.type != ButtonPress && x.type != ButtonRelease) return -1;
-  return static_cast<int64_t>(x.xbutton.time);
+  if (x.type != ButtonPress && x.type != ButtonRelease) return {};
+  return {static_cast<int64_t>(x.xbutton.time), static_cast<int>(x.xbutton.button), x.type == ButtonPress};
+}
+
+void StampMouseEvent(const X11Button& before, bool press, int button, uint32_t timestamp, InputEvent* ev) {
+  // X and SDL number the left, middle and right buttons alike (1, 2, 3).
+  if (before.time >= 0 && before.press == press && before.button == button && button >= 1 && button <= 3) {
+    ev->time = before.time;
+    ev->clock = InputEvent::Clock::Display;
+  } else {
+    ev->time = static_cast<int64_t>(timestamp);
+    ev->clock = InputEvent::Clock::Toolkit;
+  }
 }
 
 }  // namespace ui::detail

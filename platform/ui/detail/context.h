@@ -80,6 +80,7 @@ struct Context {
   struct Press {
     uint64_t id = 0;
     int64_t time = 0;
+    InputEvent::Clock clock = InputEvent::Clock::Program;
     Point pt;
     int button = 0;
     WindowHandle target = 0;

@@ -14,6 +14,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "platform/ui/controls/controls.h"
+#include "platform/ui/detail/x11_display_watch.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/test_driver.h"
@@ -461,12 +462,13 @@ class UnderScreen : public Dialog {
 // A press and its release as the display's backend hands them over, counted as it counts them
 // (a press within half a second of the one before is its second, fourth ...; the third is a
 // first again), made `time` on the display's clock (-1: now).
-void RawTap(Point p, int clicks, int64_t time = -1) {
+void RawTap(Point p, int clicks, int64_t time = -1, InputEvent::Clock clock = InputEvent::Clock::Program) {
   InputEvent e;
   e.pt = p;
   e.kind = InputEvent::Kind::MouseDown;
   e.clicks = clicks;
   e.time = time;
+  e.clock = clock;
   InjectInput(e);
   e.kind = InputEvent::Kind::MouseUp;
   InjectInput(e);
@@ -711,5 +713,74 @@ TEST_F(DoubleClickTest, TheSecondTapIsJudgedByWhenItWasMade) {
       EXPECT_EQ(okAfter, gap < 1000 ? 0 : 1);
       EXPECT_EQ(screen.buttonClicks, 1);
     }
+  }
+}
+
+// A mouse's press is timed by the X server, a touch the toolkit turned into a press by the
+// toolkit: two presses 200 ms apart by their own clocks are compared only when both are on one.
+TEST_F(DoubleClickTest, PressesTimedOnTwoClocksAreNeverADoubleTap) {
+  using C = InputEvent::Clock;
+  const struct {
+    C first, second;
+    bool held;
+  } cases[] = {
+      {C::Display, C::Display, true},
+      {C::Toolkit, C::Toolkit, true},
+      {C::Display, C::Toolkit, false},
+      {C::Toolkit, C::Display, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)));
+    UnderScreen screen;
+    bool openAfter = false;
+    int okAfter = -1;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              const Point p = CenterOf(s, s.Find(kUnder));
+                              s.Advance(2000);
+                              // Both clocks read about the same here: only which clock says anything.
+                              RawTap(p, 1, 40000, k.first);  // opens the box, its OK under the finger
+                              s.Settle();
+                              s.Advance(200);
+                              RawTap(p, 1, 40200, k.second);
+                              s.Settle();
+                              RunOnUiThread([&] {
+                                openAfter = screen.boxOpen;
+                                okAfter = screen.okClicks;
+                              });
+                              if (openAfter) s.Press(IDOK);
+                              s.Press(IDCANCEL);
+                            }));
+    EXPECT_EQ(openAfter, k.held);
+    EXPECT_EQ(okAfter, k.held ? 0 : 1);
+    EXPECT_EQ(screen.buttonClicks, 1);
+  }
+}
+
+// The X server's time goes only to the press or release it was sent for: a wheel step's or
+// another button's event just before a touch's press lends it nothing.
+TEST(MouseEventStamp, TheServersTimeGoesOnlyToItsOwnButtonEvent) {
+  using C = InputEvent::Clock;
+  const struct {
+    const char* what;
+    detail::X11Button before;
+    bool press;
+    int button;
+    int64_t time;
+    C clock;
+  } cases[] = {
+      {"the left press", {5000, 1, true}, true, 1, 5000, C::Display},
+      {"the right release", {5100, 3, false}, false, 3, 5100, C::Display},
+      {"no X event before", {}, true, 1, 77, C::Toolkit},
+      {"a wheel step before", {5200, 4, true}, true, 1, 77, C::Toolkit},
+      {"another button's press", {5300, 3, true}, true, 1, 77, C::Toolkit},
+      {"the release before a press", {5400, 1, false}, true, 1, 77, C::Toolkit},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    InputEvent ev;
+    detail::StampMouseEvent(k.before, k.press, k.button, 77, &ev);
+    EXPECT_EQ(ev.time, k.time);
+    EXPECT_EQ(ev.clock, k.clock);
   }
 }
