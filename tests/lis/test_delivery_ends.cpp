@@ -76,6 +76,18 @@ const std::string kToldNotPrinted = "The report of sample 23 was not printed";
 const std::string kToldUnrecordedReport =
     "The report of sample 23 was not printed: its delivery could not be recorded in the data store.";
 
+// The head of the store's refusal of a delivery's record, as the operator is told it.
+const std::string kUnsentHeading =
+    "Sample 23 (2026-03-07 11:12:13) was not sent to the LIS: its delivery could not be recorded in the data store";
+const std::string kUnprintedHeading =
+    "The report of sample 23 (2026-03-07 11:12:13) was not printed: its delivery could not be recorded in the data "
+    "store";
+const std::string kSendOutcomeHeading =
+    "Sample 23 (2026-03-07 11:12:13): the outcome of its sending to the LIS could not be recorded in the data store";
+const std::string kReportOutcomeHeading =
+    "Sample 23 (2026-03-07 11:12:13): the outcome of its report on the printer could not be recorded in the data "
+    "store";
+
 measurement::HandOffSnapshot Snapshot() {
   measurement::HandOffSnapshot s;
   s.sampleNo = kKey.sampleNo;
@@ -664,8 +676,11 @@ TEST_F(DeliveryEnds, ARefusedRecordNeverLetsAStartCallASentResultUnsent) {
       EXPECT_EQ(named, *r.named);
       ExpectTruthful(named, peer, state, "at the next start");
       if (!r.told->empty()) EXPECT_TRUE(AnyStartsWith(told, *r.told)) << (told.empty() ? "" : told.front());
-      // A record the store refused is told as every refusal of the store is.
-      EXPECT_FALSE(RecentDbErrors().empty());
+      // A record the store refused is told as every refusal of the store is, headed by what it
+      // means for the sample.
+      const std::string heading = r.refused == Step::HandOver ? (lis ? kUnsentHeading : kUnprintedHeading)
+                                                              : (lis ? kSendOutcomeHeading : kReportOutcomeHeading);
+      EXPECT_TRUE(AnyStartsWith(RecentDbErrors(), heading + "\n")) << RecentDbErrors().back();
       printer_.SetTakes(true);
     }
   }
@@ -676,6 +691,7 @@ TEST_F(DeliveryEnds, ARefusedRecordNeverLetsAStartCallASentResultUnsent) {
 TEST_F(DeliveryEnds, AStoreHeldPastTheRecordsWaitSendsAndPrintsNothing) {
   Stored(true, true);
   ASSERT_TRUE(link.Start());
+  ClearRecentDbErrors();
   std::optional<support::StoreHeldElsewhere> holder(std::in_place);
   // Each delivery stops once its hand-over was refused, until the other program lets go.
   Gate lisTold;
@@ -694,6 +710,9 @@ TEST_F(DeliveryEnds, AStoreHeldPastTheRecordsWaitSendsAndPrintsNothing) {
   EXPECT_EQ(NamedAtStart(), both);
   EXPECT_EQ(Network(), Holds::Nothing);
   EXPECT_EQ(Paper(), Holds::Nothing);
+  // Each refusal told with what it meant for the sample.
+  EXPECT_TRUE(AnyStartsWith(RecentDbErrors(), kUnsentHeading + "\n"));
+  EXPECT_TRUE(AnyStartsWith(RecentDbErrors(), kUnprintedHeading + "\n"));
   holder.reset();
   lisTold.Open();
   printTold.Open();
