@@ -36,6 +36,7 @@
 #include "lis/send_texts.h"
 #include "lis/text_records.h"
 #include "measurement/screen/sample_report.h"
+#include "platform/print/printers.h"
 #include "platform/ui/app.h"
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
@@ -589,6 +590,87 @@ TEST_F(DeliveryEnds, AKilledReportIsNamedByWhatItsRecordSays) {
       EXPECT_TRUE(AnyStartsWith(Notices(), kToldNotPrinted));
     }
   }
+}
+
+// A print server that takes a job only when the test lets it (slow to answer), or refuses it.
+struct StoppingServer : print::Spooler {
+  Gate gate;
+  bool refuse = false;
+  std::mutex m;
+  int taken = 0;
+  std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
+  bool SetDefault(const std::string&, std::string*) override { return true; }
+  int Submit(const std::string&, const std::string&, const std::string&, const print::SubmitOptions&,
+             std::string* error) override {
+    gate.Pass();
+    if (refuse) {
+      *error = "printer is stopped";
+      return 0;
+    }
+    std::lock_guard<std::mutex> g(m);
+    return 40 + ++taken;
+  }
+  Holds Took() {
+    std::lock_guard<std::mutex> g(m);
+    return taken == 0 ? Holds::Nothing : Holds::Whole;
+  }
+};
+
+// The page printer's report: done when the print server took the job (the server keeps it and
+// prints it whatever becomes of the program), failed when it refused it, told.
+TEST_F(DeliveryEnds, AKilledPageReportIsNamedByWhatItsRecordSays) {
+  struct Row {
+    const char* name;
+    bool slow;     // killed while the server has not yet taken the job
+    bool refuses;  // the server refuses it, once let go
+    const char* state;
+    const std::string* named;
+    Holds server;
+    const char* endState;
+  };
+  const std::string none;
+  const Row rows[] = {
+      {"the print server is slow to take the job", true, false, "2", &kHanded, Holds::Nothing, "3"},
+      {"the print server refuses the job", true, true, "2", &kHanded, Holds::Nothing, "4"},
+      {"the print server took the job", false, false, "3", &none, Holds::Whole, "3"},
+  };
+  ::setenv("QUORVEX_PRINT_DIR", folder.folder().append("print/").c_str(), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Stored(false, true);
+    StoppingServer server;
+    server.refuse = r.refuses;
+    print::SetSpooler(&server);
+    if (r.slow) server.gate.Close();
+    ASSERT_TRUE(QueuePrintJob(ui::WindowHandle{}, [] {
+      measurement::PrintDeliveredReportJob(Report(), Settings(), kPrinted, 1);
+    }));
+    if (r.slow) ASSERT_TRUE(server.gate.WaitReached());
+    else ASSERT_TRUE(FinishPrintJobs(30000));
+    // Killed here.
+    const std::string state = State("Print");
+    const std::string named = NamedAtStart();
+    const Holds took = server.Took();
+    EXPECT_EQ(state, r.state);
+    EXPECT_EQ(named, *r.named);
+    EXPECT_EQ(took, r.server) << HoldsName(took);
+    ExpectTruthful(named, took, state, "at the kill");
+
+    server.gate.Open();
+    ASSERT_TRUE(FinishPrintJobs(30000));
+    print::SetSpooler(nullptr);
+    EXPECT_EQ(State("Print"), r.endState);
+    EXPECT_EQ(Start(), "");
+    if (r.refuses) {
+      EXPECT_EQ(server.Took(), Holds::Nothing);
+      EXPECT_TRUE(AnyStartsWith(Notices(), kToldNotPrinted + ": the printer refused the job"))
+          << (Notices().empty() ? "" : Notices().front());
+    } else {
+      EXPECT_EQ(server.Took(), Holds::Whole);
+      EXPECT_TRUE(Notices().empty()) << Notices().front();
+    }
+  }
+  ::unsetenv("QUORVEX_PRINT_DIR");
 }
 
 // ---- Refused records ----------------------------------------------------------------------------
