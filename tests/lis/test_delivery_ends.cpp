@@ -116,9 +116,6 @@ ReportSettings Settings() {
 
 const sys::LocalTime kPrinted{2026, 3, 7, 11, 13, 0};
 
-std::string State(const char* column) {
-  return support::QueryText(std::string("select ") + column + " from ResultDelivery");
-}
 
 std::vector<std::string> SysLogRows() {
   std::vector<std::string> rows;
@@ -316,11 +313,29 @@ class DeliveryEnds : public ::testing::Test {
     support::ExecSql("delete from Person; delete from ResultDelivery; delete from SysLog");
     support::ExecSql("insert into Person(SampleNo,TestDate,TestTime,WBC) values('23','2026-03-07','11:12:13','6.03')");
     support::ExecSql(DeliveryRowSql(kKey, lis, print));
+    wanted_[0] = lis;
+    wanted_[1] = print;
     printer_.Clear();
     PrinterResetState();
     link.sim.ClearMessages();
     std::lock_guard<std::mutex> g(m_);
     notices_.clear();
+  }
+  // The state of one delivery in the result's row; the row's other columns are checked as they
+  // must stand: the result's key, and a delivery not wanted left so.
+  std::string State(const char* column) {
+    const std::string row = support::QueryText(
+        "select count(*) || '|' || SampleNo || '|' || TestDate || '|' || TestTime || '|' || Lis || '|' || Print "
+        "from ResultDelivery");
+    const std::string head = "1|23|2026-03-07|11:12:13|";
+    EXPECT_EQ(row.substr(0, head.size()), head) << row;
+    const std::string states = row.substr(std::min(head.size(), row.size()));  // "Lis|Print"
+    const size_t bar = states.find('|');
+    if (bar == std::string::npos) return "<" + row + ">";
+    const std::string own = std::string(column) == "Lis" ? states.substr(0, bar) : states.substr(bar + 1);
+    const std::string other = std::string(column) == "Lis" ? states.substr(bar + 1) : states.substr(0, bar);
+    if (!wanted_[std::string(column) == "Lis" ? 1 : 0]) EXPECT_EQ(other, "0") << "a delivery not wanted: " << row;
+    return own;
   }
   std::vector<std::string> Notices() {
     std::lock_guard<std::mutex> g(m_);
@@ -342,7 +357,7 @@ class DeliveryEnds : public ::testing::Test {
     const size_t n = reader.Records().size();
     return n == 0 ? Holds::Nothing : n < 7 ? Holds::Part : Holds::Whole;
   }
-  // The next start: what it names (box and system log) and what its row says, read from the store.
+  // The next start's naming: the words of its box (each also written to the system log).
   std::string Start() {
     CADOConn conn;
     std::vector<OpenDelivery> named;
@@ -358,6 +373,7 @@ class DeliveryEnds : public ::testing::Test {
   std::mutex m_;
   std::vector<std::string> notices_;
   std::function<void()> onNotice_;
+  bool wanted_[2] = {false, false};  // LIS, printer
 };
 
 // What may be said of a delivery that holds `peer` at the LIS or on paper: never "not sent" or
