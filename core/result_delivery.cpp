@@ -136,6 +136,55 @@ std::string DeliveryUnrecordedReason(int language) {
                   "її доставку не вдалося записати в базу даних");
 }
 
+namespace {
+
+// What a refused record of a delivery's step means to the operator, heading the store's refusal
+// (the engine's words alone name neither the sample nor what became of it): a hand-over that
+// could not be recorded did not go; an outcome that could not be recorded leaves the step as the
+// row had it, for the next start to name.
+std::string DeliveryNotRecordedText(const DeliveryKey& k, DeliveryChannel channel, DeliveryState state, int language) {
+  const bool lis = channel == DeliveryChannel::Lis;
+  const char* text =
+      state == DeliveryState::Handed
+          ? (lis ? PickText(language, "样本 %s (%s) 未发送给 LIS：无法在数据库中记录其发送状态",
+                            "Sample %s (%s) was not sent to the LIS: its delivery could not be recorded in the data store",
+                            "La muestra %s (%s) no se envió al LIS: no se pudo registrar su entrega en la base de datos",
+                            "L'échantillon %s (%s) n'a pas été envoyé au LIS\u00A0: sa remise n'a pas pu être "
+                            "enregistrée dans la base de données",
+                            "Пробу %s (%s) не надіслано в LIS: її доставку не вдалося записати в базу даних")
+                 : PickText(language, "样本 %s (%s) 的报告未打印：无法在数据库中记录其发送状态",
+                            "The report of sample %s (%s) was not printed: its delivery could not be recorded in the "
+                            "data store",
+                            "El informe de la muestra %s (%s) no se imprimió: no se pudo registrar su entrega en la "
+                            "base de datos",
+                            "Le rapport de l'échantillon %s (%s) n'a pas été imprimé\u00A0: sa remise n'a pas pu être "
+                            "enregistrée dans la base de données",
+                            "Звіт проби %s (%s) не надруковано: її доставку не вдалося записати в базу даних"))
+          : (lis ? PickText(language, "样本 %s (%s)：无法在数据库中记录其发送给 LIS 的结果",
+                            "Sample %s (%s): the outcome of its sending to the LIS could not be recorded in the data "
+                            "store",
+                            "Muestra %s (%s): no se pudo registrar en la base de datos el resultado de su envío al LIS",
+                            "Échantillon %s (%s)\u00A0: l'issue de son envoi au LIS n'a pas pu être enregistrée dans "
+                            "la base de données",
+                            "Проба %s (%s): результат її надсилання в LIS не вдалося записати в базу даних")
+                 : PickText(language, "样本 %s (%s)：无法在数据库中记录其报告的打印结果",
+                            "Sample %s (%s): the outcome of its report on the printer could not be recorded in the "
+                            "data store",
+                            "Muestra %s (%s): no se pudo registrar en la base de datos el resultado de la impresión "
+                            "de su informe",
+                            "Échantillon %s (%s)\u00A0: l'issue de l'impression de son rapport n'a pas pu être "
+                            "enregistrée dans la base de données",
+                            "Проба %s (%s): результат друку її звіту не вдалося записати в базу даних"));
+  std::string result = text;
+  for (const std::string& part : {k.sampleNo, k.testDate + " " + k.testTime}) {
+    const size_t at = result.find("%s");
+    if (at != std::string::npos) result.replace(at, 2, part);
+  }
+  return result;
+}
+
+}  // namespace
+
 bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state) {
   CADOConn conn;
   const auto until = std::chrono::steady_clock::now() +
@@ -152,6 +201,7 @@ bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryS
     const int code = conn.Connection().LastErrorCode() & 0xff;
     const bool held = !marked && (code == 5 /* busy */ || code == 6 /* locked */);
     if (!held || std::chrono::steady_clock::now() >= until) {
+      const DbChangeNamed named(DeliveryNotRecordedText(key, channel, state, AppSettings.LanguageIndex));
       for (const std::string& text : refused) ReportDbError(text);
       break;
     }

@@ -69,7 +69,10 @@ bool DeliveriesNamed(CADOConn& conn, const std::vector<OpenDelivery>& named);
 std::string DeliveryUnrecordedReason(int language);
 
 // MarkDelivery on the calling thread's own connection (a send's or a print job's thread). A
-// store held by another program is waited for (the table of waits' DeliveryRecord row).
+// store held by another program is waited for (the table of waits' DeliveryRecord row). A refusal
+// is told headed by what it means for the sample: a hand-over not recorded did not go ("Sample n
+// (date time) was not sent to the LIS: ..."), an outcome not recorded stays to be named by the
+// next start.
 bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state);
 
 // The start-up's part: each open delivery is named in the system log (one row each, in the

@@ -40,7 +40,8 @@ const StoreWaitRule kRules[] = {
      "the record is refused (told as every store refusal is); a send or report whose hand-over was not recorded "
      "does not go, and its failure is told with the reason that its delivery could not be recorded; an outcome "
      "not recorded leaves the step as it was, named by the next start",
-     "nothing while it waits (the send or the report waits with it); then the refusal"},
+     "nothing while it waits (the send or the report waits with it); then the refusal, headed by what it means "
+     "for the sample (not sent, not printed, or its outcome not recorded)"},
 };
 
 }  // namespace

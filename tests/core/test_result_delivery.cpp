@@ -2,12 +2,16 @@
 // the row's own test time; the start names what an end left open, once, as the row says it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/data_store.h"
 #include "core/result_delivery.h"
+#include "core/db_errors.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -138,6 +142,38 @@ TEST_F(ResultDeliveryTest, EveryLanguageNamesTheSampleAndEachPart) {
     EXPECT_FALSE(DeliveryUnrecordedReason(language).empty()) << language;
   }
   EXPECT_NE(OpenDeliveryText(d, 0), OpenDeliveryText(d, 4));
+}
+
+// A record the store refuses is told headed by what it means for the sample, in the operator's
+// language: the hand-over's (the delivery did not go) and the outcome's, for the LIS and the report.
+TEST_F(ResultDeliveryTest, ARefusedRecordIsToldWithItsSampleInEveryLanguage) {
+  Stored(two, true, true);
+  std::set<std::string> headings;
+  for (int language = 0; language < 5; ++language) {
+    AppSettings.LanguageIndex = language;
+    for (DeliveryChannel channel : {DeliveryChannel::Lis, DeliveryChannel::Print}) {
+      for (DeliveryState state : {DeliveryState::Handed, DeliveryState::Done}) {
+        ClearRecentDbErrors();
+        {
+          support::IoFaults faults;
+          faults.Add({sys::IoOp::Write, "Vantorium.mdb", 1, support::IoFaults::Error(EIO), -1});
+          EXPECT_FALSE(MarkDeliveryHere(two, channel, state));
+        }
+        const std::vector<std::string> told = RecentDbErrors();
+        ASSERT_FALSE(told.empty());
+        const std::string& last = told.back();
+        const size_t end = last.find('\n');
+        ASSERT_NE(end, std::string::npos) << last;
+        const std::string heading = last.substr(0, end);
+        EXPECT_NE(heading.find("2026-12-09 08:15:30"), std::string::npos) << heading;
+        headings.insert(heading);
+      }
+    }
+  }
+  // Each language, channel and step its own words.
+  EXPECT_EQ(headings.size(), 20u);
+  EXPECT_EQ(States(two), "1,1");
+  AppSettings.LanguageIndex = 1;
 }
 
 TEST_F(ResultDeliveryTest, AStoreFromBeforeThemGetsTheTablesAtTheStart) {

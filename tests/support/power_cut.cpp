@@ -138,11 +138,21 @@ void PowerCut::Restore() {
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool()>& action,
                   const std::function<void(const std::string& where, bool saidOk)>& check) {
+  EachPowerCut(folders, reset, [&action](const PowerCut&) { return action(); }, check);
+}
+
+void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
+                  const std::function<bool(const PowerCut& power)>& action,
+                  const std::function<void(const std::string& where, bool saidOk)>& check) {
   std::vector<IoStep> steps;
+  // The listing run is a program of its own as every cut run is: what the caller read through
+  // the thread's kept connection before is not its connection (a run that opens the store makes
+  // steps one that reuses a connection does not, and the cuts would fall elsewhere than listed).
+  ForgetThreadStoreConnection();
   reset();
   {
     PowerCut listing(folders);
-    const bool ok = action();
+    const bool ok = action(listing);
     // The cut ends the program: no connection of it outlives the cut.
     ForgetThreadStoreConnection();
     steps = listing.Steps();
@@ -159,7 +169,7 @@ void EachPowerCut(const std::vector<std::string>& folders, const std::function<v
     {
       PowerCut cut(folders);
       cut.CutAt(k);
-      ok = action();
+      ok = action(cut);
       ForgetThreadStoreConnection();
       cut.Restore();
     }

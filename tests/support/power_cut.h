@@ -65,5 +65,10 @@ class PowerCut {
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool()>& action,
                   const std::function<void(const std::string& where, bool saidOk)>& check);
+// The same, the action given the power cut it runs under: a stand-in for a device off the disk
+// (a printer) asks it whether the machine has stopped, and then takes nothing more.
+void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
+                  const std::function<bool(const PowerCut& power)>& action,
+                  const std::function<void(const std::string& where, bool saidOk)>& check);
 
 }  // namespace support
