@@ -9,7 +9,8 @@
 // Goals at 200,000: every open (the first after the store was opened too) <= 50 ms, a name search
 // <= 50 ms however many rows it finds (one finding about half the names among them), delete of
 // 100 <= 100 ms of UI-thread time with the deletes back to back (the raw files' rewrites queue on
-// their worker and are not counted); leaving after deletes <= 100 ms at both sizes.
+// their worker and are not counted), their median and the longest of them each held to it;
+// leaving after deletes <= 100 ms at both sizes.
 // These draw into an offscreen surface. The opens offscreen are made as in the window below: the
 // program's shared dialog font made and a ready screen shown, each open timed from the press on
 // its button to the browser's first page handed to the display; so the first open pays none of the
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analyzer/raw_rewrite_queue.h"
@@ -136,6 +139,9 @@ void StartUi(bool window = false) {
 // Milliseconds per operation, by benchmark and store size, for the summary: the median of the
 // wall times and of the processor times of the UI thread (which a loaded machine stretches less).
 std::map<std::string, std::map<int, double>> g_ms, g_cpuMs;
+// The longest of the deletes of 100 by store size, wall and processor time: each is held to the
+// goal, not only their median.
+std::map<int, std::pair<double, double>> g_longestDelete;
 double MedianOf(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
@@ -512,6 +518,11 @@ void BM_Delete100(benchmark::State& state) {
     list.DestroyWindow();
   }
   Note("delete of 100", rows, times, cpu);
+  if (!times.empty()) {
+    const size_t longest = static_cast<size_t>(std::max_element(times.begin(), times.end()) - times.begin());
+    g_longestDelete[rows] = {times[longest], cpu[longest]};
+    state.counters["max_ms"] = times[longest];
+  }
   ui::Shutdown();
   g_rowsInForce = 0;  // the store lost rows: the next benchmark takes a fresh copy
 }
@@ -652,6 +663,10 @@ int main(int argc, char** argv) {
                   ms <= g.goal ? "reached" : "NOT reached");
     }
   }
+  if (const auto it = g_longestDelete.find(200000); it != g_longestDelete.end())
+    std::printf("Results browser, the longest of the deletes of 100 back to back at 200,000 results: %.0f ms (%.0f ms "
+                "of processor time) (goal each <= 100 ms): %s\n",
+                it->second.first, it->second.second, it->second.first <= 100.0 ? "reached" : "NOT reached");
   for (const auto& [name, bySize] : g_ms)
     for (const auto& [rows, ms] : bySize)
       std::printf("  %s at %d results: median %.1f ms (%.1f ms of processor time)\n", name.c_str(), rows, ms,
