@@ -116,25 +116,35 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
 }
 
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
-                     bool writtenWhole) {
+                     LeftAtLis left) {
   const std::string event = LisText(SendText::LogEvent, language);
-  // A message that went out whole may be at the LIS however its acknowledgement was lost: sent
-  // again, the LIS would hold the result twice. The operator is told so, and what to do first.
-  const std::string what =
-      writtenWhole ? PickText(language, "样本 %s (%s) 已发送，未获确认：", "Sample %s (%s) sent, not acknowledged: ",
-                              "Muestra %s (%s) enviada, sin confirmación: ",
-                              "Échantillon %s (%s) envoyé, non confirmé\u00A0: ",
-                              "Проба %s (%s) надіслана, не підтверджена: ")
-                   : PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ",
-                              "Muestra %s (%s) no enviada: ", "Échantillon %s (%s) non envoyé\u00A0: ",
-                              "Проба %s (%s) не надіслана: ");
+  // A message that went out whole, or records of which some went, may be at the LIS however the
+  // send ended: sent again, the LIS would hold the result twice. The operator is told so, and what
+  // to do first.
+  std::string what;
+  switch (left) {
+    case LeftAtLis::Whole:
+      what = PickText(language, "样本 %s (%s) 已发送，未获确认：", "Sample %s (%s) sent, not acknowledged: ",
+                      "Muestra %s (%s) enviada, sin confirmación: ", "Échantillon %s (%s) envoyé, non confirmé\u00A0: ",
+                      "Проба %s (%s) надіслана, не підтверджена: ");
+      break;
+    case LeftAtLis::Part:
+      what = PickText(language, "样本 %s (%s) 部分已发送：", "Sample %s (%s) sent in part: ",
+                      "Muestra %s (%s) enviada en parte: ", "Échantillon %s (%s) envoyé en partie\u00A0: ",
+                      "Проба %s (%s) надіслана частково: ");
+      break;
+    case LeftAtLis::Nothing:
+      what = PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ", "Muestra %s (%s) no enviada: ",
+                      "Échantillon %s (%s) non envoyé\u00A0: ", "Проба %s (%s) не надіслана: ");
+      break;
+  }
   std::string result = what;
   for (const std::string& part : {s.sampleNo, s.testDate}) {
     const size_t at = result.find("%s");
     if (at != std::string::npos) result.replace(at, 2, part);
   }
   result += reason;
-  if (writtenWhole) {
+  if (left != LeftAtLis::Nothing) {
     // The reason may end its own sentence ("...timeout!", "...！").
     const std::string end = result.substr(result.size() - std::min<size_t>(result.size(), 3));
     const bool closed = !end.empty() && (end.back() == '!' || end.back() == '.' || end == "！" || end == "。");
@@ -168,11 +178,13 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s) {
   }
   NoteAutomaticSend(r);
   const int language = AppSettings.LanguageIndex;
-  if (!r.delivered()) LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r));
+  if (!r.delivered())
+    LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r) ? LeftAtLis::Whole : LeftAtLis::Nothing);
   return r;
 }
 
-bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language) {
+bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language,
+                      bool* someWent) {
   SampleRecordFields f;
   f.sampleNo = s.sampleNo;
   f.testDate = s.testDate;
@@ -198,6 +210,7 @@ bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPo
   const int patience = std::min(SerialPatienceMs(), kAutomaticPatienceMs);
   auto put = [&](const std::string& record) { return QueueRecord(port, record, patience); };
   bool ok = put(SampleRecord(f).WithChecksum(language));
+  if (someWent != nullptr) *someWent = ok;
   sys::Clock::SleepMs(100);
   ok = ok && put(kTransferFinish);
   sys::Clock::SleepMs(200);
@@ -215,6 +228,17 @@ bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPo
   // Sent is when the device has passed the records on, not when they were handed to it: a port
   // closed with bytes still in it loses them.
   return ok && port.WaitSent(patience);
+}
+
+bool SendResultSerialTold(const measurement::HandOffSnapshot& s, analyzer::CSerialPort* port, int language) {
+  if (port == nullptr || !port->IsOpen()) {
+    LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
+    return false;
+  }
+  bool someWent = false;
+  if (SendResultSerial(s, *port, language, &someWent)) return true;
+  LogUnsentSample(s, LisText(SendText::SendFailed, language), language, someWent ? LeftAtLis::Part : LeftAtLis::Nothing);
+  return false;
 }
 
 bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
@@ -246,11 +270,7 @@ bool StartAutomaticSend(const measurement::HandOffSnapshot& s) {
       // The port's lock is not held while the records go out: the screen opens and lets go of
       // the port meanwhile without waiting.
       const measurement::LisPortUse use;
-      bool sent = false;
-      if (share->port() == nullptr || !share->port()->IsOpen())
-        LogUnsentSample(s, LisText(SendText::PortNotOpen, language), language);
-      else if (!(sent = SendResultSerial(s, *share->port(), language)))
-        LogUnsentSample(s, LisText(SendText::SendFailed, language), language);
+      const bool sent = SendResultSerialTold(s, share->port(), language);
       MarkDeliveryHere(key, DeliveryChannel::Lis, sent ? DeliveryState::Done : DeliveryState::Failed);
     }
     share.reset();  // before the send counts as ended: the last one on a port let go closes it

@@ -18,15 +18,25 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
 // calling thread) for its acknowledgement; the outcome is kept (LastAutomaticSend).
 SendResult SendResultNetwork(const measurement::HandOffSnapshot& s);
 // Writes the sample's records on the port: "R,", TRANSFER FINISH, the three "W,", "M,",
-// TRANSFER FINISH, with the pauses between them. False when a record could not be queued.
-bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language);
+// TRANSFER FINISH, with the pauses between them. False when a record could not be queued or the
+// line did not pass them on in time; *someWent then says whether a record was queued before (the
+// LIS may hold the result's values without the rest).
+bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language,
+                      bool* someWent = nullptr);
 
+// How much of a result a failed send may have left at the LIS.
+enum class LeftAtLis { Nothing, Part, Whole };
 // A sample the automatic sending could not send goes into the system log (event "LIS sending",
 // the sample number, its date and the reason), so that the operator can send it again. One whose
-// message went out whole and was not acknowledged (writtenWhole) is told as sent and not
-// acknowledged, with the advice to look at the LIS before sending it again: it may be there.
+// message went out whole and was not acknowledged is told as sent and not acknowledged, one of
+// whose records some went as sent in part, each with the advice to look at the LIS before sending
+// it again: it may be there.
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
-                     bool writtenWhole = false);
+                     LeftAtLis left = LeftAtLis::Nothing);
+// The automatic send on the serial line: the records on `port` (null or closed: not sent), a
+// failure told in the system log with how much of the result may be at the LIS. True when the
+// line passed every record on.
+bool SendResultSerialTold(const measurement::HandOffSnapshot& s, analyzer::CSerialPort* port, int language);
 // Starts the sending thread for a snapshot by the link kind; false for another link kind.
 bool StartAutomaticSend(const measurement::HandOffSnapshot& s);
 // Waits until no automatic sending thread runs.

@@ -72,6 +72,7 @@ const std::string kHanded =
 // not be recorded.
 const std::string kToldNotAcknowledged = "Sample 23 (2026-03-07) sent, not acknowledged: ";
 const std::string kToldNotSent = "Sample 23 (2026-03-07) not sent: ";
+const std::string kToldSentInPart = "Sample 23 (2026-03-07) sent in part: ";
 const std::string kToldUnrecordedSend = "Sample 23 (2026-03-07) not sent: its delivery could not be recorded in the data store";
 const std::string kToldNotPrinted = "The report of sample 23 was not printed";
 const std::string kToldUnrecordedReport =
@@ -183,8 +184,8 @@ bool DeliverToLis(const std::function<void(Step)>& before, analyzer::CSerialPort
   bool delivered = false;
   if (serialPort == nullptr) {
     delivered = lis::SendResultNetwork(s).delivered();
-  } else if (!(delivered = lis::SendResultSerial(s, *serialPort, 1))) {
-    lis::LogUnsentSample(s, lis::LisText(lis::SendText::SendFailed, 1), 1);
+  } else {
+    delivered = lis::SendResultSerialTold(s, serialPort, 1);
   }
   before(Step::Outcome);
   MarkDeliveryHere(kKey, DeliveryChannel::Lis, delivered ? DeliveryState::Done : DeliveryState::Failed);
@@ -388,7 +389,7 @@ void ExpectTruthful(const std::string& named, Holds peer, const std::string& sta
 
 // ---- Kills --------------------------------------------------------------------------------------
 
-enum class Peer { Acknowledges, AnswersLate, AcceptsNotReading, SerialReading, SerialStopped };
+enum class Peer { Acknowledges, AnswersLate, AcceptsNotReading, SerialReading, SerialStopped, SerialHangsUp };
 // What the record of the step the delivery is stopped before meets.
 enum class Record { Free, HeldByAnother, SilentDisk };
 
@@ -435,17 +436,21 @@ TEST_F(DeliveryEnds, AKilledSendIsNamedByWhatItsRecordSays) {
        Record::Free, false, "2", &kNotAcknowledged, Holds::Nothing, "4", &kToldNotSent},
       {"serial: passed on by the line and recorded", Peer::SerialReading, Step::None, Record::Free, false, "3", &none,
        Holds::Whole, "3", &none},
+      // The result's values reached the LIS, the histograms did not: never told as not sent.
+      {"serial: the LIS goes away after the result's first record", Peer::SerialHangsUp, Step::None, Record::Free,
+       false, "4", &none, Holds::Part, "4", &kToldSentInPart},
   };
   lis::SetSerialPatienceMs(1500);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Stored(true, false);
-    const bool serial = r.peer == Peer::SerialReading || r.peer == Peer::SerialStopped;
+    const bool serial = r.peer == Peer::SerialReading || r.peer == Peer::SerialStopped || r.peer == Peer::SerialHangsUp;
     lissim::SerialReader reader;
     std::unique_ptr<analyzer::CSerialPort> port;
     if (serial) {
       ASSERT_TRUE(reader.Start());
       reader.SetPaused(r.peer == Peer::SerialStopped);
+      if (r.peer == Peer::SerialHangsUp) reader.HangUpAfter(1);
       port = std::make_unique<analyzer::CSerialPort>();
       ASSERT_EQ(port->OpenDevice(nullptr, reader.SlavePath(), 1, 115200, L'N', 8, 1, 9, 512), 1);
       ASSERT_EQ(port->StartReader(), 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "analyzer/serial_port.h"
@@ -351,8 +352,15 @@ TEST(TextRecords, AnAutomaticSerialSendThatFailsIsInTheSystemLog) {
     const std::string rows = support::QueryText("select count(*) from SysLog");
     EXPECT_NE(rows, "0");
     EXPECT_EQ(support::QueryText("select Event from SysLog"), "LIS sending");
-    const std::string result = support::QueryText("select Result from SysLog");
-    EXPECT_NE(result.find("(2026-03-07) not sent: " + std::string(c.reason)), std::string::npos) << result;
+    // Each sample is told not sent, or sent in part when its first records went into the line
+    // before it filled (where the line filled decides which: the LIS may read them later).
+    const std::string reason = std::string(": ") + c.reason;
+    std::istringstream told(support::QueryText("select group_concat(Result, char(10)) from SysLog"));
+    for (std::string row; std::getline(told, row);) {
+      const bool notSent = row.find("(2026-03-07) not sent" + reason) != std::string::npos;
+      const bool inPart = row.find("(2026-03-07) sent in part" + reason) != std::string::npos;
+      EXPECT_TRUE(notSent || (inPart && c.portOpen)) << row;
+    }
     {
       std::lock_guard<std::mutex> g(measurement::LisSerialPortMutex);
       measurement::LisSerialPort.reset();

@@ -79,6 +79,11 @@ bool SerialReader::Start(const std::string& linkPath) {
         std::lock_guard<std::mutex> g(mutex_);
         bytes_.append(buf, r.count);
       }
+      const size_t hangUp = hangUpAfter_;
+      if (hangUp != 0 && Records().size() >= hangUp) {
+        pty_.Master().Close();
+        break;
+      }
     }
   });
   return true;

@@ -37,6 +37,9 @@ class SerialReader {
   // While paused nothing is read: the line fills up and the sender's writes stall, as with a
   // LIS that stopped reading.
   void SetPaused(bool paused) { paused_ = paused; }
+  // Once `records` records have arrived the LIS end goes away (the line is hung up): the sender's
+  // later writes fail, as with a LIS cut off in the middle of a result. Set before the sending.
+  void HangUpAfter(size_t records) { hangUpAfter_ = records; }
   // Waits (real time) until n records arrived.
   bool WaitForRecords(size_t n, int timeoutMs) const;
 
@@ -45,6 +48,7 @@ class SerialReader {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> paused_{false};
+  std::atomic<size_t> hangUpAfter_{0};  // 0: never
   mutable std::mutex mutex_;
   std::string bytes_;
 };
