@@ -757,6 +757,41 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
   }
 }
 
+// A stopping fault during the count's start; the board never answers the reset that follows, but
+// reports its temperature unasked (an idle board's report, which ends the reset's wait after a count
+// that was stopped). The board is known idle again: once the fault's box is answered the screen
+// closes as at the reset's answer, rather than standing at "Restoring..." with Exit off and the key
+// ignored for good.
+TEST_F(CycleWaits, AnIdleBoardsReportAfterAFaultStopLetsTheScreenClose) {
+  CSampleTest screen(nullptr);
+  std::string box;
+  bool left = false;
+  size_t from = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.SetAckDelay(0x01, 25000);
+                            sim.WithholdNext(0xFF);
+                            from = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                            sim.SendRawNow(Frame(0xDD, 0x61));
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return s.MessageBox() != nullptr; }, 100));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            sim.SendRawNow(Frame(0xCC, 0x80, {0x01, 0x55}));  // 24.98 degrees
+                            left = RunBoard(s, 5000, [&] { return screen.IsEnded(); }, 500);
+                            if (!left) Leave(s, screen);
+                          }));
+  sim.SetAckDelay(0x01, -1);
+  EXPECT_EQ(box, "Carriage detection error!");
+  EXPECT_TRUE(left);
+  EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+  EXPECT_TRUE(ReceivedSince(from, "AA 91"));  // sample mode left as the screen closes
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
+}
+
 // The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s
 // and said so, and nothing after it). At the start's first deadline (30 s and the count time) the
 // board is asked for its last frame, which is that acknowledgement: the sample goes on and is
