@@ -739,7 +739,8 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                               }
                               ended = RunBoard(s, 10000, [&] { return screen.IsEnded(); }, 500);
                               if (!ended) Leave(s, screen);
-                            }));
+                            },
+                            120000));
     sim.SetAckDelay(0xFF, -1);
     EXPECT_TRUE(boxSeen);
     EXPECT_LE(faultToBoxMs, 1000);

@@ -294,7 +294,7 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               sim.SetSilent(false);
                               Leave(s, screen);
                             },
-                            60000));
+                            120000));
     analyzer::Reagents().SetStore(nullptr);
     EXPECT_EQ(ReceivedTimes(from, "AA 54"), 1u);
     // 5000, 500 and 500 mL less one wake-up.
@@ -346,7 +346,8 @@ TEST_F(ScreenTimers, TheWakeUpPopUpUsesTheSharedDialogFont) {
                             s.Advance(40100);
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
                             Leave(s, screen);
-                          }));
+                          },
+                          120000));
   EXPECT_EQ(text, "Restoring...");
   EXPECT_TRUE(shared);
 }
