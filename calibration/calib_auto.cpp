@@ -301,6 +301,10 @@ ui::LResult CCalibAuto::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) 
     ShowRinseFinished();
     return 0;
   }
+  if (msg == measurement::FaultBoxes::kMessage) {
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { ShowBox(text, type); });
+    return 0;
+  }
   return ui::Dialog::WindowProc(msg, w, l);
 }
 
@@ -620,8 +624,9 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
     }
+    // The boxes are shown once this frame is handled: the board's answers are read while they stand.
     if (c == 0x90 || c == 0x91) {
-      ShowBox(TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
+      faultBoxes_.Post(*this, TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
       return;
     }
     if (c >= 0x01 && c <= 0x03) return;  // a count fault: the count ends by its time-out
@@ -634,7 +639,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
       default: return;
     }
     if (lang == 0) WriteLog(TextOf(t, lang));
-    ShowBox(TextOf(t, lang), ui::MB_ICONWARNING);
+    faultBoxes_.Post(*this, TextOf(t, lang), ui::MB_ICONWARNING);
   }
 }
 

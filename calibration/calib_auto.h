@@ -17,6 +17,7 @@
 #include "core/ado_conn.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/fault_box.h"
 #include "measurement/screen/rinse_finished_box.h"
 #include "measurement/screen/screen_buttons.h"
 #include "platform/ui/dialog.h"
@@ -143,6 +144,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
+  measurement::FaultBoxes faultBoxes_;  // the boxes of the board's faults, shown outside its frames
   bool exiting_ = false;
   bool cycleTimerOn_ = false;
 };

@@ -26,7 +26,8 @@ constexpr std::string_view kOperationStray =
     "a key report, a sample-mode, diluent or wake reply, another count's acknowledgement or data change nothing; "
     "a temperature answer is no sign that it is done; a fault code ends the count half a second later; a fault "
     "that stops the board resets it at once, before its box is shown, which ends the count (the reset's wait takes "
-    "over, the sample is named; nothing of the count runs on under the box)";
+    "over, the sample is named; nothing of the count runs on under the box); the box comes once the fault's frame is "
+    "handled, and the board's answers (the reset's among them) are read while it stands";
 
 const WaitRule kRules[] = {
     {CycleWait::None, "none", "", 0, false, OnLost::GiveUp, 0, 0, "", "", "", "", GiveUpEnd::Idle, "",

@@ -445,7 +445,8 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
-    if (!text.empty()) QcMessage(this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
+    // Shown once this frame is handled: the board's answers are read while the box stands.
+    if (!text.empty()) faultBoxes_.Post(*this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
     return;
   }
   if (f.cls() == analyzer::FrameClassStatus) {
@@ -584,6 +585,8 @@ ui::LResult QcRunScreen::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
     }
   } else if (msg == measurement::RinseFinishedBox::kMessage) {
     ShowRinseFinished();
+  } else if (msg == measurement::FaultBoxes::kMessage) {
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { QcMessage(this, text, type); });
   } else {
     r = ui::Dialog::WindowProc(msg, w, l);
   }

@@ -18,6 +18,7 @@
 #include "core/db_errors.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/fault_box.h"
 #include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/message_line.h"
 #include "measurement/screen/rinse_finished_box.h"
@@ -163,6 +164,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
+  measurement::FaultBoxes faultBoxes_;  // the boxes of the board's faults, shown outside its frames
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used

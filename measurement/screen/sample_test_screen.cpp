@@ -738,6 +738,9 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     if (!exiting_ && static_cast<unsigned>(l) == analyzer::kBoardPortNumber) {
       const DbErrorDiversion quiet = CountStoreErrors();
       cycle_.OnByte(static_cast<uint8_t>(w));
+      // The board known idle again after a fault stop (its reset answered, or its report after a
+      // stopped count), the screen closes.
+      LeaveAfterFaultStop();
       // A byte may arm one of the cycle's deadlines (the link watchdog between counts).
       if (cycle_.NeedsTicks() && !cycleTimerOn_ && IsWindow()) cycleTimerOn_ = SetTimer(kCycleTimer, kCycleTimerMs) != 0;
     }
@@ -756,6 +759,11 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     // count key pressed since has done what the box would ask.
     const bool idle = !exiting_ && !exitPending_ && cycle_.state() == CycleState::Idle;
     rinseFinished_.Show(idle, [&] { Box(TestScreenText(ScreenText::RinseFinished, Language()), ui::MB_ICONINFORMATION); });
+    return 0;
+  }
+  if (msg == FaultBoxes::kMessage) {
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { Box(text, type); });
+    LeaveAfterFaultStop();
     return 0;
   }
   if (msg == WM_PRINT_PROGRESS) {

@@ -26,6 +26,7 @@
 #include "measurement/patient/line_adjust.h"
 #include "measurement/run_result.h"
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/fault_box.h"
 #include "measurement/screen/graph_view.h"
 #include "measurement/screen/message_line.h"
 #include "measurement/screen/result_saver.h"
@@ -216,6 +217,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // deadline): it is booked, the screen counts and can be left again, and the operator is told.
   void EndRinseWait(RinseEnd how);
   void RecordFaultAndReset(const std::string& faultText);
+  // After a fault stop the screen is left once the board has answered its reset (or is known idle
+  // again) and the fault's box has been answered, whichever comes last.
+  void LeaveAfterFaultStop();
   // Shows a warning in the message line (control 1062), beside the held notice if there is one.
   void ShowWarning(const std::string& text, bool reagent = false);
   // Holds a notice in the message line that no later warning replaces (empty: lets go of it);
@@ -371,6 +375,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool retestRequested_ = false, sampleNumberEntered_ = false, diluentRequested_ = false;
   bool exitPending_ = false, serviceOpen_ = false, longName_ = false, exiting_ = false;
   RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
+  FaultBoxes faultBoxes_;           // the boxes of the board's faults, shown outside its frames
   // AA 40 and AA 54 sent and their end not yet taken: each operation is booked once.
   bool rinseAwaited_ = false, wakeAwaited_ = false;
   // The wake-up was given up and booked; the board may still be rinsing until it answers the

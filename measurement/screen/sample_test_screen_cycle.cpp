@@ -605,6 +605,14 @@ void CSampleTest::RecordFaultAndReset(const std::string& faultText) {
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::Reset);
 }
 
+void CSampleTest::LeaveAfterFaultStop() {
+  if (!exitPending_ || exiting_ || faultBoxes_.Pending()) return;
+  // The reset answered, or ended by the board's report of an idle board after a stopped count; a
+  // sample mode the board still owes is asked for and answered first (Exit refuses until then).
+  if (cycle_.state() != CycleState::Idle || cycle_.resetAwaited() || !cycle_.ready() || !noRinseRunning_) return;
+  OnExit();
+}
+
 void CSampleTest::EndRinseWait(RinseEnd how) {
   KillTimer(kRinseTimer);
   if (!rinseAwaited_) return;  // a repeated or unasked end books and tells nothing again
@@ -669,11 +677,13 @@ void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   // A fault that stops the screen holds the count key from now on, its box open included. The
   // board has stopped what it did: it is reset before the box is shown, as after every operation
   // given up, so that nothing awaited before the fault (a count's start, its data) runs on under
-  // the box to a time-out the board never had; the reset's answer then closes the screen.
+  // the box to a time-out the board never had. The box comes once this frame is handled, and the
+  // board's answers are read while it stands; the screen closes once both the reset's answer and
+  // the operator's have come.
   if (!a.resetWithLog.empty()) RecordFaultAndReset(a.resetWithLog);
   if (!a.box.empty()) {
     if (a.logLines) WriteLog(a.box);
-    Box(a.box, ui::MB_ICONEXCLAMATION);
+    faultBoxes_.Post(*this, a.box, ui::MB_ICONEXCLAMATION);
   }
   if (a.enableButtons) {
     // The screen's first pause is over; the fault stop itself holds Exit until the reset's answer.
@@ -704,7 +714,7 @@ void CSampleTest::OnReply(const analyzer::CollectedFrame& f) {
       cycle_.SendCommand(analyzer::FrameClassCommand, cmd::EnterSampleMode);
       standBy_ = false;
       break;
-    case ReplyAction::ResetExit: OnExit(); break;
+    case ReplyAction::ResetExit: LeaveAfterFaultStop(); break;
     case ReplyAction::ResetQueryReagents: cycle_.SendCommand(analyzer::FrameClassCommand, cmd::ReagentQuery); break;
     case ReplyAction::ResetDone: break;
     case ReplyAction::None: break;

@@ -782,6 +782,40 @@ TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
 
 // A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
 // at the fault and booked, and the screen counts at once.
+// A carriage fault (DD 61 03) while the run header is awaited (the board's first answer to the
+// request lost on the line); the operator reads the fault's box only half a minute later. The box
+// comes at once, and the board's answers are read while it stands: the request sent again at its
+// deadline is answered, the calibrator is counted and its run added, and no time-out is told.
+TEST_F(AutoCalibration, TheBoardsAnswersAreReadWhileAFaultsBoxStands) {
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALN", 0, targets);
+  CCalibAuto screen;
+  std::vector<std::string> boxes;
+  bool boxAtOnce = false, countedUnderBox = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(WaitReady(s, screen));
+    Load(s, screen, "CALN");
+    sim.DropNext(boardsim::Target::RunHeader);
+    sim.PressCountKey();
+    ASSERT_TRUE(s.RunUntil([&] { return screen.Cycle().state() == measurement::CycleState::Header; }, 20000));
+    sim.SendRaw(Frame(0xDD, 0x61, {0x03}));
+    boxAtOnce = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+    s.Advance(measurement::CountCycle::kRequestRetryMs + 100);
+    countedUnderBox = s.RunUntil([&] { return screen.RunCount() == 1 && !screen.Busy(); }, 15000);
+    for (int i = 0; i < 4; ++i) s.Advance(measurement::CountCycle::kRequestRetryMs + 100);
+    s.RunUntil([] { return false; }, 200);
+    while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 1000)) {
+      boxes.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(ui::IDOK);
+    }
+    Leave(s, screen);
+  }));
+  EXPECT_TRUE(boxAtOnce);
+  EXPECT_TRUE(countedUnderBox);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Carriage abnormal!"}));
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 TEST_F(AutoCalibration, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};

@@ -568,6 +568,49 @@ TEST_F(LjRunScreen, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// A carriage fault (DD 61 03) while the run header is awaited (the board's first answer to the
+// request lost on the line); the operator reads the fault's box only half a minute later. The box
+// comes at once, and the board's answers are read while it stands: the request sent again at its
+// deadline is answered, the control is counted and stored, and nothing is given up as unanswered
+// behind the box (no time-out box, no "The analyzer does not answer!").
+TEST_F(LjRunScreen, TheBoardsAnswersAreReadWhileAFaultsBoxStands) {
+  SetUpFile();
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  std::vector<std::string> boxes;
+  std::string lineAtRead;
+  bool boxAtOnce = false, countedUnderBox = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            sim_->DropNext(boardsim::Target::RunHeader);
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil(
+                                [&] { return screen.cycle().state() == measurement::CycleState::Header; }, 20000));
+                            const analyzer::CommandFrame f = analyzer::BuildCommandFrame(0xDD, 0x61, 0x03);
+                            sim_->SendRaw(std::vector<uint8_t>(f.begin(), f.end()));
+                            boxAtOnce = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+                            s.Advance(measurement::CountCycle::kRequestRetryMs + 100);
+                            countedUnderBox = s.RunUntil(
+                                [&] {
+                                  return screen.usedColumns() == 4 && screen.cycle().ready() &&
+                                         screen.cycle().state() == measurement::CycleState::Idle;
+                                },
+                                15000);
+                            for (int i = 0; i < 4; ++i) s.Advance(measurement::CountCycle::kRequestRetryMs + 100);
+                            s.RunUntil([] { return false; }, 200);
+                            lineAtRead = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                            boxes = DrainBoxes(s, 1000);
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(boxAtOnce);
+  EXPECT_TRUE(countedUnderBox);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Carriage abnormal!"}));
+  EXPECT_EQ(lineAtRead, "");
+  EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // The rinse's end never comes and nothing says why: Exit is not offered meanwhile; after the
 // rinse's longest time the screen gives it up with a message on its message line, tells the board
 // to take samples again as after a rinse it ended, counts and can be left again.

@@ -681,6 +681,118 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
   }
 }
 
+// A stopping fault (DD 61, the carriage) while the board works on an operation of the count: the
+// second count (AA 00), the end of test (AA 11), or the reset after a count lost at its time-out
+// (AA FF, which this board answers only 20 s later). The board takes a real analyzer's time and
+// answers in turn, so what it owed before the fault (the operation's acknowledgement, the first
+// reset's answer) comes after the fault, while the fault's box stands; the operator reads the box
+// only after every deadline of the screen's has passed. The box comes at once; the board is reset
+// before it is shown ("Restoring...", never "Testing..."); the late acknowledgement starts nothing
+// (no data asked for, no operation sent again); the board's answers are read while the box stands,
+// so its reset is never given up as unanswered; and the screen leaves once the box is answered. A
+// sample whose count was lost is named once; one whose end of test was awaited is stored.
+TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
+  const struct {
+    const char* name;
+    const char* awaited;   // the frame the board works on when the fault comes
+    const char* stored;    // sample 1's rows with values
+    const char* lost;      // "Sample 1 was not counted" rows
+    const char* timedOut;  // "Test time out" rows
+  } cases[] = {{"second count", "AA 00", "0", "1", "0"},
+               {"end of test", "AA 11", "1", "0", "0"},
+               {"reset after a time-out", "AA FF", "0", "1", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from SysLog");
+    Sql("delete from Person");
+    const bool afterTimeout = std::string(c.awaited) == "AA FF";
+    sim.SetRealTiming();
+    if (afterTimeout) {
+      sim.WithholdNext(0x01);
+      sim.SetAckDelay(0xFF, 20000);
+    }
+    CSampleTest screen(nullptr);
+    std::string box, statusAtBox, lineAtRead;
+    bool boxSeen = false, ended = false;
+    int64_t faultToBoxMs = -1;
+    size_t from = 0, atFault = 0, resetsAtBox = 9;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              from = sim.ReceivedCount();
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, CountCycle::kCountTimeoutMs + 30000,
+                                                   [&] { return ReceivedSince(from, c.awaited); }, 500));
+                              atFault = sim.ReceivedCount();
+                              const int64_t faultAt = sys::Clock::TickMs();
+                              sim.SendRawNow(Frame(0xDD, 0x61));
+                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 100);
+                              faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              resetsAtBox = ReceivedTimes(atFault, "AA FF");
+                              statusAtBox = s.Text(IDC_STATUS);
+                              RunBoard(s, 60000, [] { return false; }, 1000);
+                              lineAtRead = s.Text(IDC_MESSAGE);
+                              if (s.MessageBox() != nullptr) {
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                              ended = RunBoard(s, 10000, [&] { return screen.IsEnded(); }, 500);
+                              if (!ended) Leave(s, screen);
+                            },
+                            120000));
+    sim.SetAckDelay(0xFF, -1);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(box, "Carriage detection error!");
+    EXPECT_EQ(statusAtBox, "Restoring...");
+    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
+    EXPECT_EQ(lineAtRead.find("does not answer"), std::string::npos) << lineAtRead;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+    if (!afterTimeout) EXPECT_EQ(ReceivedTimes(from, c.awaited), 1u);
+    for (const char* next : {"BB 04", "AA 00", "AA 11", "AA 01"}) EXPECT_FALSE(ReceivedSince(atFault, next)) << next;
+    EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), c.stored);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), c.lost);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Test time out'"), c.timedOut);
+  }
+}
+
+// A stopping fault during the count's start; the board never answers the reset that follows, but
+// reports its temperature unasked (an idle board's report, which ends the reset's wait after a count
+// that was stopped). The board is known idle again: once the fault's box is answered the screen
+// closes as at the reset's answer, rather than standing at "Restoring..." with Exit off and the key
+// ignored for good.
+TEST_F(CycleWaits, AnIdleBoardsReportAfterAFaultStopLetsTheScreenClose) {
+  CSampleTest screen(nullptr);
+  std::string box;
+  bool left = false;
+  size_t from = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.SetAckDelay(0x01, 25000);
+                            sim.WithholdNext(0xFF);
+                            from = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                            sim.SendRawNow(Frame(0xDD, 0x61));
+                            ASSERT_TRUE(RunBoard(s, 3000, [&] { return s.MessageBox() != nullptr; }, 100));
+                            box = s.MessageBoxText();
+                            s.AnswerMessageBox(ui::IDOK);
+                            sim.SendRawNow(Frame(0xCC, 0x80, {0x01, 0x55}));  // 24.98 degrees
+                            left = RunBoard(s, 5000, [&] { return screen.IsEnded(); }, 500);
+                            if (!left) Leave(s, screen);
+                          }));
+  sim.SetAckDelay(0x01, -1);
+  EXPECT_EQ(box, "Carriage detection error!");
+  EXPECT_TRUE(left);
+  EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+  EXPECT_TRUE(ReceivedSince(from, "AA 91"));  // sample mode left as the screen closes
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
+}
+
 // The start's acknowledgement is lost on the line (the board counted at a real analyzer's 25 s
 // and said so, and nothing after it). At the start's first deadline (30 s and the count time) the
 // board is asked for its last frame, which is that acknowledgement: the sample goes on and is

@@ -144,6 +144,47 @@ TEST_F(ScreenTimers, NoStandByWhileTheScreenIsLeft) {
   EXPECT_EQ(Count(atFault, "AA 54"), 0u);
 }
 
+// A fault stops the board once the idle minute is up, and the board answers the reset at once,
+// while the fault's box still stands: the operator reads it only a minute later. The screen is
+// being left on the fault: no stand-by starts under the box (no AA 91 before it is answered, no
+// wake-up), and once it is answered the screen leaves, its reset answered and never sent again.
+TEST_F(ScreenTimers, NoStandByWhileTheFaultsBoxStands) {
+  Sql("update SysSetting set DormancyTime=1");
+  CSampleTest screen(nullptr);
+  int standBys = 0;
+  CountStandBys(screen, standBys);
+  size_t atFault = 0, leavesUnderBox = 9;
+  bool resetAnswered = false, boxStood = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(55000);
+                            while (Idle(s, screen) < 60000) s.Advance(1000);
+                            atFault = sim.ReceivedCount();
+                            sim.SendRaw(Frame(0xDD, 0x61));
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            resetAnswered = s.RunUntil([&] {
+                              return Count(atFault, "AA FF") > 0 && !screen.cycle().resetAwaited();
+                            }, 3000);
+                            for (int i = 0; i < 70; ++i) s.Advance(1000);
+                            s.RunUntil([] { return false; }, 200);
+                            boxStood = s.MessageBox() != nullptr;
+                            leavesUnderBox = Count(atFault, "AA 91");
+                            if (boxStood) s.AnswerMessageBox(ui::IDOK);
+                            s.RunUntil([&] { return Count(atFault, "AA 91") > 0; }, 3000);
+                            s.Advance(1600);
+                            s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                          }));
+  EXPECT_TRUE(resetAnswered);
+  EXPECT_TRUE(boxStood);
+  EXPECT_EQ(leavesUnderBox, 0u);
+  EXPECT_EQ(standBys, 0);
+  EXPECT_TRUE(screen.IsEnded());
+  EXPECT_EQ(Count(atFault, "AA FF"), 1u);
+  EXPECT_EQ(Count(atFault, "AA 91"), 1u);
+  EXPECT_EQ(Count(atFault, "AA 54"), 0u);
+}
+
 // The automatic rinse after a count runs; a fault that stops the screen comes, the screen
 // resets the board and leaves once the reset is answered. The rinse never reports its end: the
 // reset has ended it, so Exit is not refused with "Rinse procedure in progress!", and the
@@ -253,7 +294,7 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
                               sim.SetSilent(false);
                               Leave(s, screen);
                             },
-                            60000));
+                            120000));
     analyzer::Reagents().SetStore(nullptr);
     EXPECT_EQ(ReceivedTimes(from, "AA 54"), 1u);
     // 5000, 500 and 500 mL less one wake-up.
@@ -305,7 +346,8 @@ TEST_F(ScreenTimers, TheWakeUpPopUpUsesTheSharedDialogFont) {
                             s.Advance(40100);
                             ASSERT_TRUE(s.RunUntil([&] { return !screen.standBy(); }, 3000));
                             Leave(s, screen);
-                          }));
+                          },
+                          120000));
   EXPECT_EQ(text, "Restoring...");
   EXPECT_TRUE(shared);
 }

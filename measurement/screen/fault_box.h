@@ -1,0 +1,38 @@
+#pragma once
+// The box of a board fault, as every counting screen shows it. It is never opened inside the
+// board's frame that reported the fault: a box opened there holds back the board's next bytes
+// (the answer to the reset that follows a stopping fault, an acknowledgement still owed from
+// before it) while the screen's deadlines run on, so the screen would give up a reset the board
+// has answered and say that the analyzer does not answer. It is posted instead and shown as soon
+// as that frame has been handled; the board's bytes reach the screen while it stands. The boxes of
+// several faults come one after another, in the order of the faults.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/ui/messages.h"
+#include "platform/ui/window.h"
+
+namespace measurement {
+
+class FaultBoxes {
+ public:
+  // The message a screen posts to itself, handed to Show() when it comes.
+  static constexpr uint32_t kMessage = ui::WM_USER + 1022;
+
+  // A fault to be told in a box of `type` (its icon): posted to `screen`.
+  void Post(ui::Window& screen, std::string text, unsigned type);
+  // The posted message has come: `box` shows each box waiting in turn (and returns once it is
+  // answered). Under a box that stands the next ones wait for it.
+  void Show(const std::function<void(const std::string& text, unsigned type)>& box);
+  // A box waits or stands: what must wait until the operator has read it (the screen's end) waits.
+  bool Pending() const { return open_ || !boxes_.empty(); }
+
+ private:
+  std::deque<std::pair<std::string, unsigned>> boxes_;
+  bool open_ = false;
+};
+
+}  // namespace measurement
