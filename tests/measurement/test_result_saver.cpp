@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ado_conn.h"
-#include "measurement/screen/result_saver.h"
+#include "measurement/result_saver.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
 
