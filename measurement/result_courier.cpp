@@ -43,17 +43,42 @@ void CarriedResult::Mark(bool& step) {
 ResultCourier::Carry ResultCourier::Take(std::shared_ptr<CarriedResult> result, ui::WindowHandle screen,
                                          uint32_t savedMessage, CADOConn& here) {
   if (!result || result->taken_.exchange(true)) return Carry::Refused;
-  // The worker holds its own share: the result outlives the screen that counted it until it has
-  // been handed on.
-  if (saver_.Start([result, screen, savedMessage](CADOConn& conn) { Deliver(*result, conn, screen, savedMessage); },
-                   ui::WindowHandle{}, 0))
-    return Carry::OnWorker;
-  // No worker to be had: the result is carried here, as it must be carried somewhere.
-  Deliver(*result, here, screen, savedMessage);
+  {
+    // The worker holds its own share: the result outlives the screen that counted it until it has
+    // been handed on.
+    std::lock_guard<std::mutex> g(mu_);
+    waiting_.push_back(Waiting{std::move(result), screen, savedMessage});
+    if (draining_) return Carry::OnWorker;  // taken after the ones before it
+    draining_ = true;
+  }
+  // A drain that found nothing more ends a moment later: that moment is waited for, never a save.
+  if (!saver_.Done()) saver_.Wait();
+  if (saver_.Start([this](CADOConn& conn) { Drain(conn); }, ui::WindowHandle{}, 0)) return Carry::OnWorker;
+  // No thread to be had: carried here, as it must be carried somewhere.
+  Drain(here);
   return Carry::InPlace;
 }
 
-void ResultCourier::Stop() { saver_.Stop(); }
+void ResultCourier::Drain(CADOConn& conn) {
+  for (;;) {
+    Waiting next;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      if (waiting_.empty()) {
+        draining_ = false;
+        return;
+      }
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    Deliver(*next.result, conn, next.screen, next.savedMessage);
+  }
+}
+
+void ResultCourier::Stop() {
+  // The drain in hand takes every result waiting before it ends.
+  saver_.Stop();
+}
 
 void ResultCourier::Deliver(CarriedResult& c, CADOConn& conn, ui::WindowHandle screen, uint32_t savedMessage) {
   RunStore& store = c.store();

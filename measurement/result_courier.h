@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -85,9 +86,10 @@ class ResultCourier {
   // Takes `result`: saves it, posts `savedMessage` to `screen` once the save has ended, then hands
   // it on (the LIS send, and the automatic print on the print line with its progress posted to
   // `screen`; a report that could not be queued posts its end there all the same). OnWorker: on
-  // the courier's worker, the call returns at once. InPlace: no worker could take it (one still in
-  // hand, no thread to be had): carried on the calling thread with `here`, before the call returns.
-  // Refused: `result` was carried already; nothing is done again.
+  // the courier's worker, after the results taken before it (one may still be handed on while the
+  // next is counted); the call returns at once. InPlace: no thread to be had: carried on the
+  // calling thread with `here`, before the call returns. Refused: `result` was taken already;
+  // nothing is done again. From one thread (the screens').
   Carry Take(std::shared_ptr<CarriedResult> result, ui::WindowHandle screen, uint32_t savedMessage, CADOConn& here);
   // The program's end: waits for the result in hand to be saved and handed on, however long the
   // disk takes, then ends the worker and its connection to the store. A later result starts it
@@ -97,9 +99,20 @@ class ResultCourier {
   bool Running() const { return saver_.Running(); }
 
  private:
+  struct Waiting {
+    std::shared_ptr<CarriedResult> result;
+    ui::WindowHandle screen{};
+    uint32_t savedMessage = 0;
+  };
+  // Carries the waiting results, in order, until none is left.
+  void Drain(CADOConn& conn);
   static void Deliver(CarriedResult& result, CADOConn& conn, ui::WindowHandle screen, uint32_t savedMessage);
 
   ResultSaver saver_;
+  std::mutex mu_;
+  std::deque<Waiting> waiting_;  // under mu_
+  bool draining_ = false;        // under mu_: a drain runs and takes what is added
+
 };
 
 // The program's courier. Lives for the whole process: the program's end stops it, no static

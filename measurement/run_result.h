@@ -1,7 +1,8 @@
 #pragma once
 // Result processing of one finished sample, in order: final histograms, the library call, the
 // intake of values, the patient group and its ranges, marks and texts, the Person row, X-B QC
-// and the raw test data. The screen shows what comes back and hands the stored result on.
+// and the raw test data. The screen shows what comes back; the result courier (result_courier.h)
+// stores it and hands it on.
 #include <atomic>
 #include <cstdint>
 #include <functional>
