@@ -27,6 +27,7 @@
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
+#include "normal_run.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
 #include "tools/boardsim/blood_profile.h"
@@ -34,10 +35,6 @@
 using namespace measurement;
 
 namespace {
-
-const std::string kUnits[20] = {"10^9/L", "10^9/L", "10^9/L", "10^9/L", "%",  "%",      "%",
-                                "10^12/L", "g/L",   "%",      "fL",     "pg", "g/L",    "fL",
-                                "%",      "10^9/L", "fL",     "fL",     "%",  "%"};
 
 PersonRow SampleRow(const std::string& no) {
   PersonRow r;
@@ -215,32 +212,6 @@ TEST(AgeText, NumberAndUnitWord) {
 }
 
 // ---- Whole result processing through the built library.
-namespace {
-
-RunInputs NormalRun(const std::string& folder, const std::string& sampleNo, uint16_t* blank, uint16_t* sample,
-                    HistogramBuffers* last) {
-  RunInputs in;
-  const boardsim::BloodProfile& p = boardsim::ProfileData(boardsim::Profile::Normal);
-  for (int k = 0; k < 2; ++k) {
-    boardsim::CountData d = boardsim::GenerateCount(p, 5.0f, false, 10 + k, true);
-    for (size_t i = 0; i < kWbcChannels; ++i) in.counts[k].wbc[i] = d.wbc[i];
-    for (size_t i = 0; i < kRbcChannels; ++i) in.counts[k].rbc[i] = d.rbc[i];
-    for (size_t i = 0; i < kPltChannels; ++i) in.counts[k].plt[i] = d.plt[i];
-    in.hgb[k] = HgbReadings{d.hgbBlank, d.hgbSample};
-    *blank = d.hgbBlank;
-    *sample = d.hgbSample;
-    for (size_t i = 0; i < kWbcChannels; ++i) last->wbc[i] = d.wbc[i];
-  }
-  in.count.hgbBlank = blank;
-  in.count.hgbSample = sample;
-  in.sampleNo = sampleNo;
-  in.bloodModeText = "Whole blood";
-  for (int i = 0; i < 20; ++i) in.units[i] = kUnits[i];
-  in.folder = folder;
-  return in;
-}
-
-}  // namespace
 
 TEST_F(ResultSaving, ProcessRunResultStoresAFlaggedRow) {
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
