@@ -150,11 +150,8 @@ CSampleTest::~CSampleTest() {
     const DbErrorDiversion quiet = CountStoreErrors();
     db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   }
-  // The last result's send takes its share of the LIS serial port at its hand-off: the port is let
-  // go of after that.
-  if (carried_) carried_->WaitHandedOn();
   SetHandOffNotice({});
-  CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
+  LetGoOfLisPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
   db_.Disconnect();
 }
 
@@ -255,6 +252,13 @@ bool CSampleTest::OpenPort() {
   }
   port_ = std::move(port);
   return true;
+}
+
+void CSampleTest::LetGoOfLisPort() {
+  // The last result's send takes its share of the port at its hand-off, a moment after the save's
+  // end: the port is let go of after that.
+  if (carried_) carried_->WaitHandedOn();
+  CloseLisSerialPort();
 }
 
 void CSampleTest::OpenLisPort() {

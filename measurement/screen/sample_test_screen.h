@@ -274,6 +274,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void ComputeNextSampleNo();
   bool OpenPort();
   void OpenLisPort();
+  // Lets go of the LIS serial port once the last result given to the courier has been handed on.
+  void LetGoOfLisPort();
   void ReportPortFailure();
   void RestartIdleClock();
   // The folder of the data store and the raw files, ending in '/'.
