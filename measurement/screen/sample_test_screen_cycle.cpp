@@ -14,6 +14,7 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/lis_link_state.h"
 #include "core/sys_log.h"
 #include "core/value_format.h"
 #include "core/write_log.h"
@@ -190,7 +191,10 @@ void CSampleTest::ProcessRunResult(bool) {
   for (int i = 0; i < 20; ++i) in.units[i] = UnitTexts[i];
   in.language = Language();
   in.folder = DataFolder();
-  in.sendWanted = isTransInstant_ != 0;
+  // Sent only over a link the LIS has (serial text records or network HL7): with any other link
+  // kind nothing could take it, and its row would name it unsent at every start.
+  const int linkKind = LisLinkState.LinkKind.load();
+  in.sendWanted = isTransInstant_ != 0 && (linkKind == 0 || linkKind == 1);
   in.printWanted = printInstant_ != 0;
   auto r = std::make_unique<RunResult>(PrepareRunResult(db_, in, cycle_.histograms()));
   // The result's own date and time: a count after midnight is keyed, checked and counted by the

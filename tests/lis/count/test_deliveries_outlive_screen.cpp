@@ -194,3 +194,33 @@ INSTANTIATE_TEST_SUITE_P(Ends, DeliveriesOutliveScreen, ::testing::Values(End::P
                          });
 
 }  // namespace
+
+namespace {
+
+using CountWithoutLisLink = CountedSampleTest;
+
+// "Send after each count" on, with a link kind that is neither the serial line nor the network:
+// nothing can take the result, so its delivery row does not wait for a send that every start
+// would then name as never made.
+TEST_F(CountWithoutLisLink, AResultIsNotQueuedForALinkThatCannotSendIt) {
+  Sql("update SysSetting set IsTransInstant=1, PrintInstant=0");
+  for (int kind : {2, 7}) {
+    SCOPED_TRACE(kind);
+    Sql("delete from Person");
+    Sql("delete from ResultDelivery");
+    LisLinkState.LinkKind = kind;
+    CSampleTest screen(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              ASSERT_TRUE(CountOne(s, screen));
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.saving(); }, 20000));
+                              Leave(s, screen);
+                            }));
+    EXPECT_EQ(Scalar("select Lis || ',' || Print from ResultDelivery where SampleNo='1'"), "0,0");
+    EXPECT_EQ(support::NamedAtStart(), "");
+  }
+  LisLinkState.LinkKind = 0;
+}
+
+}  // namespace
