@@ -124,7 +124,8 @@ const StoreWaitRule kStoreRules[] = {
      "and written once the save and the result's steps after it are done, as when the save took no time",
      "Exit, Service, Mode, Print, ReTest and Profile are refused (and told); the screen's end waits for the "
      "save's end before the screen goes, and writes what it held; the courier hands the result on (the LIS send, "
-     "the automatic print) whether or not the screen is still there; the program's end waits for the courier's "
+     "the automatic print) whether or not the screen is still there, and the screen lets go of the LIS serial port "
+     "only after that hand-off (a moment after the save's end); the program's end waits for the courier's "
      "save in hand and its hand-off before the print line and the LIS's sends end; a store restore runs only from "
      "Service",
      kNothing},
