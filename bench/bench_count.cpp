@@ -52,6 +52,7 @@
 #include "large_store.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/file_io.h"
+#include "measurement/result_courier.h"
 #include "measurement/run_result.h"
 #include "measurement/screen/graph_view.h"
 #include "core/person_row.h"
@@ -230,6 +231,8 @@ class Program {
       screen_ = nullptr;
       screen.DestroyWindow();
     }
+    // The counts' saves end with the run, as at the program's end (the courier's kept connection).
+    measurement::TheResultCourier().Stop();
     ui::SetMessageBoxHandler({});
     ui::Shutdown();
     measurement::SetZentilLibraryPath("");

@@ -1,7 +1,7 @@
 #pragma once
 // Automatic sending after a count: each stored result goes to the LIS on a short thread of its
 // own, as an HL7 result message (link kind 1) or as serial text records (link kind 0), from a
-// snapshot taken when the result was handed on.
+// snapshot taken when the result was shown on the test screen, before its save.
 #include "analyzer/serial_port.h"
 #include "lis/hl7_messages.h"
 #include "measurement/result_save.h"

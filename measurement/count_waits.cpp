@@ -111,7 +111,8 @@ const WaitRule kRules[] = {
 const StoreWaitRule kStoreRules[] = {
     {StoreWait::ResultSave, "result save",
      "the end of the save of the sample's raw record (TD.dat, TDI.dat), its Person row and its X-B QC entry, "
-     "on the test screen's save worker with a connection of its own",
+     "on the result courier's worker (the program's, not the screen's) with a connection of its own, behind the "
+     "hand-off of the result before it",
      kResultSaveTellMs,
      "the message line holds that the program's disk does not answer and that sample N is being saved, or, "
      "once the engine has met another program's lock on the store, that the store is in use by another program "
@@ -123,7 +124,11 @@ const StoreWaitRule kStoreRules[] = {
      "the screen makes meanwhile (the system log's rows, the soak count, the reagent account) are held in order "
      "and written once the save and the result's steps after it are done, as when the save took no time",
      "Exit, Service, Mode, Print, ReTest and Profile are refused (and told); the screen's end waits for the "
-     "save's thread before the screen goes, and writes what it held; a store restore runs only from Service",
+     "save's end before the screen goes, and writes what it held; the courier hands the result on (the LIS send, "
+     "the automatic print) whether or not the screen is still there, and the screen lets go of the LIS serial port "
+     "only after that hand-off (a moment after the save's end); the program's end waits for the courier's "
+     "save in hand and its hand-off before the print line and the LIS's sends end; a store restore runs only from "
+     "Service",
      kNothing},
 };
 

@@ -25,7 +25,6 @@ std::string G(float v) { return FormatValue(v, 0, 1); }
 std::string KeptValue(const std::string& text) { return text.empty() ? std::string("NULL") : Q(text); }
 
 std::mutex g_mutex;
-HandOffEntry g_entries[2];
 SendHandOffEntry g_sendEntry;
 HandOffNotice g_notice;
 
@@ -173,11 +172,6 @@ XbQcOutcome AddXbQcRow(CADOConn& conn, XbQcState& state, const float values[20],
   return XbQcOutcome::Added;
 }
 
-void SetHandOffEntry(HandOffKind kind, HandOffEntry entry) {
-  std::lock_guard<std::mutex> g(g_mutex);
-  g_entries[static_cast<int>(kind)] = std::move(entry);
-}
-
 void SetSendHandOffEntry(SendHandOffEntry entry) {
   std::lock_guard<std::mutex> g(g_mutex);
   g_sendEntry = std::move(entry);
@@ -218,18 +212,13 @@ std::string LimitsUnreadText(int language) {
                   "Не вдалося прочитати межі норми й критичні межі; значення не позначено");
 }
 
-bool HandOff(HandOffKind kind, bool stored, int language, const ReportSnapshot& sample,
-             const HandOffSnapshot* snapshot) {
-  HandOffEntry entry;
+bool HandOffToLis(const HandOffSnapshot& snapshot) {
   SendHandOffEntry sendEntry;
   {
     std::lock_guard<std::mutex> g(g_mutex);
-    entry = g_entries[static_cast<int>(kind)];
     sendEntry = g_sendEntry;
   }
-  if (!stored) return false;  // the caller has said why once, for both kinds
-  if (kind == HandOffKind::Send && sendEntry && snapshot != nullptr) return sendEntry(*snapshot);
-  return entry ? entry(sample) : false;
+  return sendEntry ? sendEntry(snapshot) : false;
 }
 
 }  // namespace measurement

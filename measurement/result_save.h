@@ -94,13 +94,8 @@ enum class XbQcOutcome { Added, Off, Incomplete, Full, Failed };
 XbQcOutcome AddXbQcRow(CADOConn& conn, XbQcState& state, const float valuesScreenOrder[20], bool incomplete,
                        const std::string& date, const std::string& time, const std::string units[7]);
 
-// ---- Hand-off of a stored result to printing and the LIS.
-enum class HandOffKind { Print, Send };
-// Entry points the printing and LIS subsystems install; they return true when they took the job.
-// Each gets the report snapshot of the result, taken when the result was handed on, so that it
-// never reads the screen's records while the next count fills them.
-using HandOffEntry = std::function<bool(const ReportSnapshot& sample)>;
-void SetHandOffEntry(HandOffKind kind, HandOffEntry entry);
+// ---- Hand-off of a stored result to the LIS (the automatic print is the result courier's own,
+// measurement/result_courier.h).
 
 // A copy of everything the LIS sends of one stored result, taken when the result is handed
 // on, so a sending thread never reads the screen's records while the next count fills them.
@@ -133,9 +128,8 @@ std::string NotComputedText(int language);
 // "The normal and panic limits could not be read; the values are not flagged." in the language.
 std::string LimitsUnreadText(int language);
 
-// Hands a result on. `stored` false (the row could not be written, or nothing was computed)
-// hands nothing on and gives the notice instead. Returns whether the entry took it.
-bool HandOff(HandOffKind kind, bool stored, int language, const ReportSnapshot& sample,
-             const HandOffSnapshot* snapshot = nullptr);
+// Hands a stored result's snapshot to the installed LIS entry; false without one, or when the
+// entry did not take it.
+bool HandOffToLis(const HandOffSnapshot& snapshot);
 
 }  // namespace measurement

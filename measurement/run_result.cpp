@@ -364,26 +364,55 @@ RunResult ProcessRunResult(CADOConn& conn, RunInputs& in, HistogramBuffers& h, X
   return r;
 }
 
-HandOffSnapshot MakeHandOffSnapshot(const RunResult& r) {
+CurrentSampleRecord SampleRecordOfResult(const RunResult& r, const std::string& sampleNo,
+                                         const std::string& bloodModeText, int language) {
+  // Each sample starts from empty patient fields, so one patient's data never lands on another
+  // sample; then the patient columns the count read once (or its own insert left). A column that
+  // was Null leaves its field empty.
+  CurrentSampleRecord rec;
+  rec.SampleNo = sampleNo;
+  rec.BloodType = bloodModeText;
+  rec.ReferValue = r.referValue;
+  rec.TestDate = r.testDate;
+  rec.TestTime = r.testTime;
+  if (const PersonPatient& p = r.person; p.found) {
+    auto take = [](const std::optional<std::string>& column, std::string& field) {
+      if (column) field = *column;
+    };
+    take(p.Name, rec.Name);
+    take(p.Sex, rec.Sex);
+    if (p.Age && *p.Age != 0) rec.Age = AgeWithUnit(*p.Age, p.AgeUnit.value_or(""), language);
+    take(p.MedicalNo, rec.MedicalNo);
+    take(p.BedNo, rec.BedNo);
+    take(p.Dept, rec.Dept);
+    take(p.Sender, rec.Sender);
+    take(p.Scrutator, rec.Scrutator);
+    take(p.Checker, rec.Checker);
+  }
+  return rec;
+}
+
+HandOffSnapshot MakeHandOffSnapshot(const RunResult& r, const CurrentSampleRecord& sample,
+                                    const std::string units[20]) {
   HandOffSnapshot s;
-  s.sampleNo = CurrentSample.SampleNo.empty() ? r.row.sampleNo : CurrentSample.SampleNo;
+  s.sampleNo = sample.SampleNo.empty() ? r.row.sampleNo : sample.SampleNo;
   s.testDate = r.testDate;
   s.testTime = r.testTime;
-  s.name = CurrentSample.Name;
-  s.sex = CurrentSample.Sex;
-  s.age = CurrentSample.Age;
-  s.sampleType = CurrentSample.BloodType.empty() ? r.row.bloodType : CurrentSample.BloodType;
+  s.name = sample.Name;
+  s.sex = sample.Sex;
+  s.age = sample.Age;
+  s.sampleType = sample.BloodType.empty() ? r.row.bloodType : sample.BloodType;
   s.referGroup = r.referValue;
-  s.medicalNo = CurrentSample.MedicalNo;
-  s.bedNo = CurrentSample.BedNo;
-  s.dept = CurrentSample.Dept;
-  s.sender = CurrentSample.Sender;
-  s.scrutator = CurrentSample.Scrutator;
-  s.checker = CurrentSample.Checker;
+  s.medicalNo = sample.MedicalNo;
+  s.bedNo = sample.BedNo;
+  s.dept = sample.Dept;
+  s.sender = sample.Sender;
+  s.scrutator = sample.Scrutator;
+  s.checker = sample.Checker;
   for (int i = 0; i < 20; ++i) {
     s.values[i] = r.values.marks[i] != 0 || !IsValidParamValue(r.values.values[i]) ? std::string()
                                                                                    : FormatValue(r.values.values[i], i);
-    s.units[i] = UnitTexts[i];
+    s.units[i] = units[i];
     s.flags[i] = r.markTexts[i];
     s.ranges[i] = r.rangeTexts[i];
   }
@@ -396,26 +425,18 @@ HandOffSnapshot MakeHandOffSnapshot(const RunResult& r) {
   return s;
 }
 
-HandOffOutcome HandOffResult(const RunResult& r, bool printInstant, bool sendInstant, int language,
-                             const ReportSnapshot& sample) {
-  HandOffOutcome o;
-  if (!printInstant && !sendInstant) return o;
+HandOffPlan PlanHandOff(const RunResult& r, bool printInstant, bool sendInstant, int language) {
+  HandOffPlan p;
+  if (!printInstant && !sendInstant) return p;
   if (!r.Stored() || !r.Storable()) {
     // Said once for both: the screen must not suggest that an unsaved or uncomputed result went
     // out. A lost row is the greater news: a kept count whose row failed is said to be unsaved.
-    const std::string text =
-        r.Storable() || r.save == SaveStatus::Failed ? NotSavedText(language) : NotComputedText(language);
-    o.notice = text;
-    WriteLog(text);
-    NoticeHandOff(text);
-    return o;
+    p.notice = r.Storable() || r.save == SaveStatus::Failed ? NotSavedText(language) : NotComputedText(language);
+    return p;
   }
-  if (sendInstant) {
-    const HandOffSnapshot snapshot = MakeHandOffSnapshot(r);
-    o.sent = HandOff(HandOffKind::Send, true, language, sample, &snapshot);
-  }
-  if (printInstant) o.printed = HandOff(HandOffKind::Print, true, language, sample);
-  return o;
+  p.send = sendInstant;
+  p.print = printInstant;
+  return p;
 }
 
 std::string AgeWithUnit(int age, const std::string& unit, int language) {

@@ -1,7 +1,8 @@
 #pragma once
 // Result processing of one finished sample, in order: final histograms, the library call, the
 // intake of values, the patient group and its ranges, marks and texts, the Person row, X-B QC
-// and the raw test data. The screen shows what comes back and hands the stored result on.
+// and the raw test data. The screen shows what comes back; the result courier (result_courier.h)
+// stores it and hands it on.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "measurement/result_intake.h"
 #include "measurement/result_save.h"
 #include "measurement/raw_files.h"
+#include "measurement/screen/sample_globals.h"
 #include "measurement/zentil_call.h"
 
 class CADOConn;
@@ -157,20 +159,26 @@ RunResult PrepareRunResult(CADOConn& conn, RunInputs& inputs, HistogramBuffers& 
 // so the result history can compute it later.
 RunResult ProcessRunResult(CADOConn& conn, RunInputs& inputs, HistogramBuffers& histograms, XbQcState& xb);
 
-// Hands a processed result to the LIS and to printing when their automatic switches were on at
-// its count (the inputs' sendWanted and printWanted, stored with its row). A result that was not computed, or whose row could not be
-// written, goes to neither; the notice says why. Handed on is not delivered: each delivery's
-// outcome is written to its row by the send or the print job when it comes. A delivery that
-// nothing takes is recorded failed, and told.
-struct HandOffOutcome {
-  bool sent = false, printed = false;
+// What a processed result is handed on to: the LIS and printing when their automatic switches
+// were on at its count (the inputs' sendWanted and printWanted, stored with its row). A result
+// that was not computed, or whose row could not be written, goes to neither, and `notice` says
+// why (once for both). Handed on is not delivered: each delivery's outcome is written to its row
+// by the send or the print job when it comes.
+struct HandOffPlan {
+  bool send = false, print = false;
   std::string notice;
 };
-HandOffOutcome HandOffResult(const RunResult& r, bool printInstant, bool sendInstant, int language,
-                             const ReportSnapshot& sample);
-// The copy of a stored result (with the test screen's current sample and unit texts) that the
-// LIS's automatic sending takes.
-HandOffSnapshot MakeHandOffSnapshot(const RunResult& r);
+HandOffPlan PlanHandOff(const RunResult& r, bool printInstant, bool sendInstant, int language);
+
+// The sample's texts as the test screen shows and prints them after a count: the count's own
+// (number, blood mode, group, date, time) and the patient columns its row held when the count
+// read them (r.person), every other field empty.
+CurrentSampleRecord SampleRecordOfResult(const RunResult& r, const std::string& sampleNo,
+                                         const std::string& bloodModeText, int language);
+// The copy of a stored result that the LIS's automatic sending takes: the result, the sample's
+// texts and the unit texts (screen order) it was shown with.
+HandOffSnapshot MakeHandOffSnapshot(const RunResult& r, const CurrentSampleRecord& sample,
+                                    const std::string units[20]);
 
 // The row texts of the seven unit columns from the 20 unit texts (screen order).
 void UnitColumnsOf(const std::string units[20], std::string out[7]);

@@ -24,6 +24,7 @@
 #include "lis/hl7_model.h"
 #include "lis/lis_link.h"
 #include "measurement/count_note.h"
+#include "measurement/result_courier.h"
 #include "measurement/retest_keep.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
@@ -227,6 +228,10 @@ int CVantoriumApp::ExitInstance() {
     RemoveHelpKey(helpKey_);
     helpKey_ = -1;
   }
+  // A counted result is the courier's until it has been saved and handed on: the save in hand ends
+  // first, however long the disk takes (the board counted the sample), so that its report and its
+  // send are among those the print line and the LIS's end wait for below.
+  measurement::TheResultCourier().Stop();
   // Reports still on the print line end before the thermal port closes and the program goes; one
   // held past the limit (a print server or a folder that does not answer) is left, and so are those
   // waiting behind it: each is told below, in the system log and at the next start.

@@ -136,24 +136,22 @@ CSampleTest::~CSampleTest() {
   SetNotPrintedTaker({});
   port_.reset();
   // The program ends while a result is being saved, or after its save and before the screen took
-  // the save's end: the save is waited for, however long the disk takes (the board counted the
-  // sample, the count is kept), and the result is handed on here as the screen would have (the
-  // LIS send, the automatic print, the day's counters), then what the screen held behind it is
-  // written. The LIS and the print line end after the screens do: the send and the report go out,
-  // each writing its outcome to the result's delivery row (one that an end cuts off is named by
-  // the next start).
-  // The save worker ends with the screen, its connection to the store with it: the program's last
-  // close comes after the screens have gone.
-  saver_.Stop();
+  // the save's end: the result is the courier's, which stores it and hands it on (the LIS send, the
+  // automatic print) whether or not this screen is still there. The screen waits for the save's end
+  // only for what it holds behind it, however long the disk takes (the board counted the sample,
+  // the count is kept): its own steps after the result and the writes it held. The LIS and the
+  // print line end after the screens and the courier do: the send and the report go out, each
+  // writing its outcome to the result's delivery row (one that an end cuts off is named by the
+  // next start).
   if (save_) {
-    HandOnSavedResult();
+    save_->WaitSaved();
+    TakeSaveEnd();
     // The counters this screen writes when it is left: the program's end does not leave it.
     const DbErrorDiversion quiet = CountStoreErrors();
     db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   }
-  SetHandOffEntry(HandOffKind::Print, nullptr);
   SetHandOffNotice({});
-  CloseLisSerialPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
+  LetGoOfLisPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)
   db_.Disconnect();
 }
 
@@ -254,6 +252,13 @@ bool CSampleTest::OpenPort() {
   }
   port_ = std::move(port);
   return true;
+}
+
+void CSampleTest::LetGoOfLisPort() {
+  // The last result's send takes its share of the port at its hand-off, a moment after the save's
+  // end: the port is let go of after that.
+  if (carried_) carried_->WaitHandedOn();
+  CloseLisSerialPort();
 }
 
 void CSampleTest::OpenLisPort() {
@@ -391,7 +396,6 @@ bool CSampleTest::OnInitDialog() {
     OnReportNotPrinted(notice);
     return true;
   });
-  SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& sample) { return StartSampleReport(sample, true); });
   // A library that does not load while a report draws its histograms is told on this thread.
   SetHistogramMessageHook([](const std::string& text) {
     ui::PostToUiThread([text] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONERROR); });

@@ -29,7 +29,7 @@
 #include "measurement/screen/fault_box.h"
 #include "measurement/screen/graph_view.h"
 #include "measurement/screen/message_line.h"
-#include "measurement/screen/result_saver.h"
+#include "measurement/result_courier.h"
 #include "measurement/screen/rinse_finished_box.h"
 #include "measurement/screen/screen_buttons.h"
 #include "platform/sys/thread.h"
@@ -103,7 +103,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
     kRinseTimer = 13,  // the automatic rinse's longest time (kRinseDeadlineMs)
     kSaveTimer = 14,   // the result's save, told when overdue (kResultSaveTellMs)
   };
-  // Posted by the save worker when the result's save has ended.
+  // Posted by the result courier when the result's save has ended.
   static constexpr uint32_t kResultSavedMessage = ui::WM_USER + 1020;
   static constexpr unsigned kCycleTimerMs = 500;
   static constexpr unsigned kWakeMs = static_cast<unsigned>(kWakeLongestMs);  // the wake-up's time (and the wait after it)
@@ -130,7 +130,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // the steps after it).
   bool saving() const { return save_ != nullptr; }
   // The save waits for the store held by another program (what the save's notice names then).
-  bool saveWaitsForStore() const { return save_ && save_->storeBusy.load(std::memory_order_acquire); }
+  bool saveWaitsForStore() const { return save_ && save_->store().storeBusy.load(std::memory_order_acquire); }
   CGraphView& graph(int channel) { return graphs_[channel]; }
   // The idle time counted towards stand-by (the seconds the idle clock has ticked over, while
   // it waits for the stand-by's tick included).
@@ -244,16 +244,20 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
 
  private:
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
-  // The result's save and what follows it. The save runs on the worker; once it has ended the
-  // rest of the result's steps run here (FinishRunResult), then the store writes held meanwhile.
+  // The result's save and what follows it. The result courier saves it and hands it on; once the
+  // save has ended the screen's own steps run here (FinishRunResult), then the store writes held
+  // meanwhile.
   void StartSave();
   void OnResultSaved();
-  // The save has ended: the result is handed on (the result's steps, the LIS send, the automatic
-  // print, the day's counters) and the writes held meanwhile are made. Run once, by whichever
-  // comes first: the worker's message, or the screen's end (the program's end, the display gone),
-  // which waits for the save and then hands the result on itself.
-  void HandOnSavedResult();
-  void FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in);
+  // What the result's deliveries take with them, from the result and its patient columns, as it
+  // is shown.
+  ResultDeliveries DeliveriesOf(const RunResult& r);
+  // The save has ended: the screen's own steps after a result (its notices, the patient fields,
+  // the day's counters, X-B QC's state) and the writes held meanwhile. Run once, by whichever
+  // comes first: the courier's message, or the screen's end (the program's end, the display gone),
+  // which waits for the save. The hand-off is the courier's, never the screen's.
+  void TakeSaveEnd();
+  void FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in, const HandOffPlan& plan);
   void SaveOverdue();
   // A store write of the screen's own: run now, or, while a save runs, held in order behind it
   // (so that the screen never waits on the save's disk and nothing is written out of turn).
@@ -274,6 +278,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void ComputeNextSampleNo();
   bool OpenPort();
   void OpenLisPort();
+  // Lets go of the LIS serial port once the last result given to the courier has been handed on.
+  void LetGoOfLisPort();
   void ReportPortFailure();
   void RestartIdleClock();
   // The folder of the data store and the raw files, ending in '/'.
@@ -300,8 +306,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   void OnPrint();
   // Starts the report job of a snapshot on the printer of the settings; false when it could
   // not start (the controls are enabled again).
-  // `delivery`: the report is the result's automatic print, whose outcome its delivery row keeps.
-  bool StartSampleReport(const ReportSnapshot& sample, bool delivery);
+  bool StartSampleReport(const ReportSnapshot& sample);
+  // A report of this screen's is on the print line (its progress comes to the screen): the
+  // buttons wait for its end.
+  void ExpectReport();
   void OnPrintProgress(int state);
   void OnReportNotPrinted(const std::string& notice);
   // The soak reminder and the automatic rinse after a count, once both its end of test and
@@ -399,8 +407,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   ui::Dialog* standByScreen_ = nullptr;
   double temperature_ = 0.0;
   std::unique_ptr<RunResult> lastResult_;
-  // The save in hand: read by the worker until the saver says it is done, by nobody else.
-  std::unique_ptr<RunStore> save_;
+  // The save in hand: read by the courier until it says the save has ended, by nobody else.
+  std::shared_ptr<CarriedResult> save_;
+  // The last result given to the courier: the screen's end waits until it has been handed on.
+  std::shared_ptr<const CarriedResult> carried_;
   bool saveTold_ = false;  // the overdue notice is held
   bool saveToldBusy_ = false;  // ... and says that the store is held by another program
   // Store writes made while the save runs, in order (the screen's own connection, the reagent
@@ -444,8 +454,6 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // program is named at the next start.
   // Written off the screen's thread, in order: the note's disk never holds the count's start.
   CountNoteWriter countNote_;
-  // Declared last, so destroyed first: its thread ends before the save it works on dies.
-  ResultSaver saver_;
 };
 
 // Registers CSampleTest with the menus' screen registry.

@@ -204,7 +204,7 @@ void CSampleTest::OnTimer(uintptr_t id) {
       KillTimer(kCycleTimer);
       cycleTimerOn_ = false;
       port_.reset();
-      CloseLisSerialPort();
+      LetGoOfLisPort();
       EndDialog(ui::IDCANCEL);
       break;
     default: break;

@@ -14,6 +14,7 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/lis_link_state.h"
 #include "core/sys_log.h"
 #include "core/value_format.h"
 #include "core/write_log.h"
@@ -190,7 +191,10 @@ void CSampleTest::ProcessRunResult(bool) {
   for (int i = 0; i < 20; ++i) in.units[i] = UnitTexts[i];
   in.language = Language();
   in.folder = DataFolder();
-  in.sendWanted = isTransInstant_ != 0;
+  // Sent only over a link the LIS has (serial text records or network HL7): with any other link
+  // kind nothing could take it, and its row would name it unsent at every start.
+  const int linkKind = LisLinkState.LinkKind.load();
+  in.sendWanted = isTransInstant_ != 0 && (linkKind == 0 || linkKind == 1);
   in.printWanted = printInstant_ != 0;
   auto r = std::make_unique<RunResult>(PrepareRunResult(db_, in, cycle_.histograms()));
   // The result's own date and time: a count after midnight is keyed, checked and counted by the
@@ -209,12 +213,17 @@ void CSampleTest::ProcessRunResult(bool) {
   // From the shown result on the screen is in a state of its own: no button, no next count and
   // no patient screen sees the result unstored, and what the screen says of the save waits for
   // its end.
-  save_ = std::make_unique<RunStore>(in, cycle_.histograms(), std::move(xb_), std::move(r));
+  // What its deliveries take (the LIS's copy, the report's) is taken now, from the result and the
+  // patient columns its count read: the courier hands them on after the save, whatever the screen
+  // does meanwhile, or whether it is still there.
+  ResultDeliveries deliveries = DeliveriesOf(*r);
+  save_ = std::make_shared<CarriedResult>(
+      std::make_unique<RunStore>(in, cycle_.histograms(), std::move(xb_), std::move(r)), std::move(deliveries));
   // What the frame shows is taken from the result into the controls before the save is handed
   // over (the save then writes into its result), and the save starts before the frame is painted:
   // the worker writes to the disk while this thread paints and presents, so the row reaches the
   // disk as the frame goes out rather than after it, and the frame never waits for the disk.
-  ShowResult(*save_->result);
+  ShowResult(*save_->store().result);
   StartSave();
   UpdateWindow();
 }
@@ -230,15 +239,17 @@ void CSampleTest::StartSave() {
         [this, store](const std::string& sql) { heldWrites_.push_back([store, sql] { store->Execute(sql); }); });
     analyzer::Reagents().SetStore(heldReagents_.get());
   }
-  RunStore* job = save_.get();
-  if (IsWindow() && saver_.Start([job](CADOConn& conn) { job->Run(conn); }, Handle(), kResultSavedMessage)) {
+  carried_ = save_;
+  const bool window = IsWindow();
+  const ResultCourier::Carry carry =
+      TheResultCourier().Take(save_, window ? Handle() : ui::WindowHandle{}, kResultSavedMessage, db_);
+  if (carry == ResultCourier::Carry::OnWorker && window) {
     SetTimer(kSaveTimer, static_cast<unsigned>(RuleOf(StoreWait::ResultSave).tellAfterMs));
     return;
   }
-  // No worker (no window, no thread to be had): the save runs here, as it must run somewhere,
-  // once the result has been shown.
-  UpdateWindow();
-  save_->Run(db_);
+  // Carried here (no worker could be had), or no window to be told the save's end: the screen's
+  // steps follow it at once.
+  save_->WaitSaved();
   OnResultSaved();
 }
 
@@ -249,12 +260,12 @@ void CSampleTest::SaveOverdue() {
   }
   // Told at the deadline, then looked at every second while the save waits: what holds it (a
   // disk that does not answer, or the store held by another program) may change meanwhile.
-  const bool busy = save_->storeBusy.load(std::memory_order_acquire);
+  const bool busy = save_->store().storeBusy.load(std::memory_order_acquire);
   if (saveTold_ && busy == saveToldBusy_) return;
   if (!saveTold_) SetTimer(kSaveTimer, 1000);
   saveTold_ = true;
   saveToldBusy_ = busy;
-  const std::string& sampleNo = save_->inputs.sampleNo;
+  const std::string& sampleNo = save_->store().inputs.sampleNo;
   const std::string text = SaveWaitText(sampleNo);
   WriteLog(text);
   // A refusal shown meanwhile said less: the notice says it all, alone.
@@ -274,10 +285,10 @@ bool CSampleTest::IsSavingRefusal(const std::string& line, const std::string& sa
 }
 
 void CSampleTest::OnResultSaved() {
-  if (!save_ || !saver_.Done()) return;
+  if (!save_ || !save_->Saved()) return;
   KillTimer(kSaveTimer);
-  const std::string sampleNo = save_->inputs.sampleNo;
-  HandOnSavedResult();
+  const std::string sampleNo = save_->store().inputs.sampleNo;
+  TakeSaveEnd();
   // The stand-by clock did not run while the result was being saved: it starts now.
   RestartIdleClock();
   // A refusal that said the sample was being saved is over.
@@ -289,9 +300,10 @@ void CSampleTest::OnResultSaved() {
   }
 }
 
-void CSampleTest::HandOnSavedResult() {
-  std::unique_ptr<RunStore> save = std::move(save_);
-  if (!save) return;
+void CSampleTest::TakeSaveEnd() {
+  const std::shared_ptr<CarriedResult> carried = std::move(save_);
+  if (!carried) return;
+  RunStore* save = &carried->store();
   xb_ = std::move(save->xb);
   // The reagent account writes to its own store again; what it booked meanwhile is written below
   // with the rest, in order.
@@ -303,7 +315,7 @@ void CSampleTest::HandOnSavedResult() {
     const DbErrorDiversion quiet = CountStoreErrors();
     // What the save had to tell, as it would have told it on this thread.
     for (const std::string& text : save->notices) NoticeHandOff(text);
-    FinishRunResult(std::move(save->result), save->inputs);
+    FinishRunResult(std::move(save->result), save->inputs, carried->plan());
     // What the end of test, taken while the save ran, left for after the result's steps (before
     // the held writes, whose refusal is the later news).
     if (!apertureAfterSave_.empty()) ShowWarning(std::exchange(apertureAfterSave_, std::string()));
@@ -316,7 +328,7 @@ void CSampleTest::HandOnSavedResult() {
   }
 }
 
-void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in) {
+void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs& in, const HandOffPlan& plan) {
   ++hasResult_;
   // A result that was not stored keeps its note (the next start names it lost); a stored one's
   // note goes: its row holds what becomes of its deliveries from here on.
@@ -330,43 +342,17 @@ void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs&
   // Also takes back the notice of a save that was overdue.
   HoldNotice(r->Stored() ? HeldNotice{} : NotSavedNotice(NotSavedText(Language()), Language()));
   while (!unsavedLogs_.empty() && WriteSampleTestLog(unsavedLogs_.front()) == 1) unsavedLogs_.erase(unsavedLogs_.begin());
-  // Each sample starts from empty patient fields, so one patient's data never lands on another
-  // sample; then the patient columns the count read once (or its own insert left).
-  for (std::string* f : {&CurrentSample.Name, &CurrentSample.Sex, &CurrentSample.Age, &CurrentSample.MedicalNo,
-                         &CurrentSample.BedNo, &CurrentSample.Dept, &CurrentSample.Sender, &CurrentSample.Scrutator,
-                         &CurrentSample.Checker})
-    f->clear();
-  CurrentSample.SampleNo = SampleNoText;
-  CurrentSample.BloodType = bloodModeText_;
-  CurrentSample.ReferValue = r->referValue;
-  CurrentSample.TestDate = r->testDate;
-  CurrentSample.TestTime = r->testTime;
-  // The patient columns the count read once (a column that was Null leaves the field as it was).
-  if (const PersonPatient& p = r->person; p.found) {
-    auto take = [](const std::optional<std::string>& column, std::string& field) {
-      if (column) field = *column;
-    };
-    take(p.Name, CurrentSample.Name);
-    take(p.Sex, CurrentSample.Sex);
-    if (p.Age && *p.Age != 0) CurrentSample.Age = AgeWithUnit(*p.Age, p.AgeUnit.value_or(""), Language());
-    take(p.MedicalNo, CurrentSample.MedicalNo);
-    take(p.BedNo, CurrentSample.BedNo);
-    take(p.Dept, CurrentSample.Dept);
-    take(p.Sender, CurrentSample.Sender);
-    take(p.Scrutator, CurrentSample.Scrutator);
-    take(p.Checker, CurrentSample.Checker);
-  }
+  // The sample's texts the count read once (or its own insert left): the same the deliveries took.
+  CurrentSample = SampleRecordOfResult(*r, in.sampleNo, bloodModeText_, Language());
   StartAdjustment(*r, in.count);
   firstResultPending_ = false;
   retestRequested_ = false;
   ++analyzer::SampleCounters.SampleCountToday;
   ++analyzer::SampleCounters.SampleCountAll;
-  // The report's snapshot is taken now: the next count may change every record it comes from.
-  const bool stars = r->stars[0] || r->stars[1] || r->stars[2];
-  const ReportSnapshot sample =
-      SampleReportSnapshot(CurrentSample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, normalLimits_,
-                           SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
-  HandOffResult(*r, in.printWanted, in.sendWanted, Language(), sample);
+  // What the courier's hand-off said: a result that goes nowhere says why, and an automatic report
+  // on its way to the printer holds the buttons until its end (its progress comes here).
+  if (!plan.notice.empty()) NoticeHandOff(plan.notice);
+  if (plan.print && IsWindow()) ExpectReport();
   // After each result the volumes are checked again (as they were when the result came: the
   // end of test may have booked its reagents while the result was being saved); counting is not
   // refused.
@@ -458,7 +444,7 @@ bool CSampleTest::RefusedWhileSaving(bool key) {
   if (!save_) return false;
   // Every refused press is told in words of its own, also while the notice of what holds the save
   // (the disk, the store held by another program) is shown beside it.
-  const std::string& sampleNo = save_->inputs.sampleNo;
+  const std::string& sampleNo = save_->store().inputs.sampleNo;
   ShowWarning(SavingRefusalText(sampleNo, key, Language()));
   return true;
 }

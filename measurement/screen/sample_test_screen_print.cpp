@@ -74,7 +74,7 @@ void CSampleTest::OnPrint() {
   normalLimits_ = LoadNormalLimits(db_, groupIndex_);
   panicLimits_ = LoadPathologyLimits(db_, groupIndex_);
   MarkValues(CurrentResult, ParameterMarks, normalLimits_, panicLimits_, MarkTexts);
-  StartSampleReport(CurrentReportSnapshot(), false);
+  StartSampleReport(CurrentReportSnapshot());
   ui::RemoveMouseMessages(this);
   printBusy_ = false;
 }
@@ -98,30 +98,38 @@ bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings&
   return printed;
 }
 
-bool CSampleTest::StartSampleReport(const ReportSnapshot& sample, bool delivery) {
+ResultDeliveries CSampleTest::DeliveriesOf(const RunResult& r) {
+  ResultDeliveries d;
+  const CurrentSampleRecord sample = SampleRecordOfResult(r, SampleNoText, bloodModeText_, Language());
+  d.lis = MakeHandOffSnapshot(r, sample, UnitTexts);
+  const bool stars = r.stars[0] || r.stars[1] || r.stars[2];
+  d.report = SampleReportSnapshot(sample, CurrentResult, ParameterMarks, MarkTexts, UnitTexts, r.normal,
+                                  SampleHistograms, Warning, MarkerPositions, bloodMode_, stars);
+  d.reportSettings = CurrentReportSettings();
+  d.printer = printer_;
+  return d;
+}
+
+void CSampleTest::ExpectReport() {
+  reportPrinting_ = true;
+  ReportPrintingFlag = 1;
+  ++printJobs_;
+  UpdateButtons();
+}
+
+bool CSampleTest::StartSampleReport(const ReportSnapshot& sample) {
   const ReportSettings settings = CurrentReportSettings();
   const int printer = printer_;
   const sys::LocalTime now = sys::Clock::Now();
-  const auto print = [sample, settings, now, printer, delivery] {
-    if (delivery) PrintDeliveredReportJob(sample, settings, now, printer);
-    else PrintSampleReportJob(sample, settings, now, printer);
-  };
-  // The screen is gone (the program ends and the screen's end hands a saved result on): the
-  // report goes on the print line all the same, which the program's end waits for; no screen
-  // follows its progress. Named by its sample too: one the end's wait leaves is told by it
-  // (without words it was left untold).
-  if (!IsWindow())
-    return QueuePrintJob(ui::WindowHandle{}, print, SampleReportWords({sample.sampleNo}, settings.language));
-  reportPrinting_ = true;
-  ReportPrintingFlag = 1;
-  UpdateButtons();
   // One report at a time on the printers: a report handed on while another prints waits for it
   // on the print line, never here (the one before may wait on a print server or a stalled folder).
-  ++printJobs_;
+  ExpectReport();
   // A report that did not print is told before the job's end (the same queue), so the screen
   // says it before it gives the buttons back.
   // Named by its sample, so that the program's end tells it if it never printed.
-  const bool started = QueuePrintJob(Handle(), print, SampleReportWords({sample.sampleNo}, settings.language));
+  const bool started =
+      QueuePrintJob(Handle(), [sample, settings, now, printer] { PrintSampleReportJob(sample, settings, now, printer); },
+                    SampleReportWords({sample.sampleNo}, settings.language));
   if (!started) OnPrintProgress(0);
   return started;
 }

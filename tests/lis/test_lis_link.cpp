@@ -268,7 +268,7 @@ TEST_F(LinkFixture, AutomaticSendOfACountIsAcknowledged) {
     s.ranges[i] = "1-2";
   }
   s.values[3] = "";  // not reportable
-  ASSERT_TRUE(measurement::HandOff(measurement::HandOffKind::Send, true, 1, ReportSnapshot{}, &s));
+  ASSERT_TRUE(measurement::HandOffToLis(s));
   ASSERT_TRUE(WaitFor([] { return LastAutomaticSend().outcome == SendOutcome::Delivered; }));
   auto msgs = sim.Messages();
   ASSERT_EQ(msgs.size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(LinkFixture, AutomaticSendOfACountIsAcknowledged) {
   // With the link down the count is not sent, and that is kept, not reported as sent.
   sim.Stop();
   ASSERT_TRUE(WaitFor([] { return LisLinkState.LisConnected.load() == 0; }));
-  ASSERT_TRUE(measurement::HandOff(measurement::HandOffKind::Send, true, 1, ReportSnapshot{}, &s));
+  ASSERT_TRUE(measurement::HandOffToLis(s));
   ASSERT_TRUE(WaitFor([] { return LastAutomaticSend().outcome == SendOutcome::NotConnected; }));
 }
 
@@ -614,7 +614,7 @@ TEST_F(LinkFixture, AnAutomaticSendHandedOnAsTheProgramEndsGoesOutBeforeTheLinkS
   s.sampleNo = "71";
   s.testDate = "2026-03-07";
   s.testTime = "10:11:12";
-  ASSERT_TRUE(measurement::HandOff(measurement::HandOffKind::Send, true, 1, ReportSnapshot{}, &s));
+  ASSERT_TRUE(measurement::HandOffToLis(s));
   link.Stop();  // the program's end, right after the hand-off
   const auto msgs = sim.Messages();
   ASSERT_EQ(msgs.size(), 1u);

@@ -18,7 +18,7 @@
 #include "measurement/result_save.h"
 #include "measurement/retest_keep.h"
 #include "measurement/run_result.h"
-#include "measurement/screen/result_saver.h"
+#include "measurement/result_saver.h"
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "program_folder.h"

@@ -27,6 +27,7 @@
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
+#include "normal_run.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
 #include "tools/boardsim/blood_profile.h"
@@ -34,10 +35,6 @@
 using namespace measurement;
 
 namespace {
-
-const std::string kUnits[20] = {"10^9/L", "10^9/L", "10^9/L", "10^9/L", "%",  "%",      "%",
-                                "10^12/L", "g/L",   "%",      "fL",     "pg", "g/L",    "fL",
-                                "%",      "10^9/L", "fL",     "fL",     "%",  "%"};
 
 PersonRow SampleRow(const std::string& no) {
   PersonRow r;
@@ -61,26 +58,10 @@ PersonRow SampleRow(const std::string& no) {
 
 struct Notices {
   std::vector<std::string> texts;
-  int prints = 0, sends = 0;
-  std::string printedSample, sentSample;
   Notices() {
     SetHandOffNotice([this](const std::string& t) { texts.push_back(t); });
   }
-  void Install() {
-    SetHandOffEntry(HandOffKind::Print, [this](const ReportSnapshot& s) {
-      printedSample = s.sampleNo;
-      return ++prints > 0;
-    });
-    SetHandOffEntry(HandOffKind::Send, [this](const ReportSnapshot& s) {
-      sentSample = s.sampleNo;
-      return ++sends > 0;
-    });
-  }
-  ~Notices() {
-    SetHandOffNotice(nullptr);
-    SetHandOffEntry(HandOffKind::Print, nullptr);
-    SetHandOffEntry(HandOffKind::Send, nullptr);
-  }
+  ~Notices() { SetHandOffNotice(nullptr); }
 };
 
 class ResultSaving : public ::testing::Test {
@@ -134,53 +115,48 @@ TEST_F(ResultSaving, FailedWriteIsReportedAndNothingIsHandedOn) {
   EXPECT_NE(error.find("disk full"), std::string::npos);
   EXPECT_FALSE(RecentDbErrors().empty());  // the operator saw the engine's text
 
-  Notices n;
-  n.Install();
+  // Nothing goes to the LIS or the printer, and why is said once for both.
   RunResult r;
   r.save = SaveStatus::Failed;
-  HandOffOutcome o = HandOffResult(r, true, true, 1, ReportSnapshot{});
-  EXPECT_FALSE(o.printed);
-  EXPECT_FALSE(o.sent);
-  EXPECT_EQ(n.prints + n.sends, 0);
-  ASSERT_EQ(n.texts.size(), 1u);
-  EXPECT_EQ(n.texts[0], "The result could not be saved; it is not printed or sent");
+  const HandOffPlan p = PlanHandOff(r, true, true, 1);
+  EXPECT_FALSE(p.print);
+  EXPECT_FALSE(p.send);
+  EXPECT_EQ(p.notice, "The result could not be saved; it is not printed or sent");
 }
 
-TEST_F(ResultSaving, HandOffWithAndWithoutEntries) {
-  Notices n;
-  RunResult stored;
-  stored.save = SaveStatus::Inserted;
-  ReportSnapshot sample;
-  sample.sampleNo = "17";
-  HandOffOutcome o = HandOffResult(stored, true, true, 1, sample);
-  EXPECT_FALSE(o.printed);
-  EXPECT_FALSE(o.sent);
-  // Printing and the LIS are part of the program: without their entries nothing is said.
-  EXPECT_TRUE(n.texts.empty());
-
-  n.Install();
-  n.texts.clear();
-  o = HandOffResult(stored, true, false, 1, sample);
-  EXPECT_TRUE(o.printed);
-  EXPECT_EQ(n.prints, 1);
-  EXPECT_EQ(n.printedSample, "17");  // the entry gets the snapshot it was handed
-  EXPECT_EQ(n.sends, 0);
-  EXPECT_TRUE(n.texts.empty());
-
+TEST_F(ResultSaving, AResultIsHandedOnToWhatItsSwitchesAskedOnlyWhenStoredAndComputed) {
   // A result the library did not compute goes to neither, whether or not its row was written
-  // (it is kept with "- - -" values to be computed later).
-  for (SaveStatus save : {SaveStatus::Inserted, SaveStatus::Updated, SaveStatus::Failed}) {
-    RunResult uncomputed;
-    uncomputed.status = ZentilStatus::LibraryMissing;
-    uncomputed.save = save;
-    o = HandOffResult(uncomputed, true, true, 1, sample);
-    EXPECT_EQ(n.prints, 1) << static_cast<int>(save);
-    EXPECT_EQ(n.sends, 0) << static_cast<int>(save);
-    EXPECT_FALSE(o.printed || o.sent) << static_cast<int>(save);
-    // Unless its row was lost: that is said first.
-    EXPECT_EQ(o.notice, save == SaveStatus::Failed ? "The result could not be saved; it is not printed or sent"
-                                                   : "No result: the algorithm library could not be used")
-        << static_cast<int>(save);
+  // (it is kept with "- - -" values to be computed later); a lost row is said first.
+  const std::string notSaved = "The result could not be saved; it is not printed or sent";
+  const std::string notComputed = "No result: the algorithm library could not be used";
+  const struct {
+    ZentilStatus status;
+    SaveStatus save;
+    bool printWanted, sendWanted;
+    bool print, send;
+    std::string notice;
+  } cases[] = {
+      {ZentilStatus::Computed, SaveStatus::Inserted, true, true, true, true, ""},
+      {ZentilStatus::Computed, SaveStatus::Updated, true, false, true, false, ""},
+      {ZentilStatus::Computed, SaveStatus::Inserted, false, true, false, true, ""},
+      {ZentilStatus::Computed, SaveStatus::Inserted, false, false, false, false, ""},
+      // Neither switch on: nothing to say of a result that goes nowhere anyway.
+      {ZentilStatus::Computed, SaveStatus::Failed, false, false, false, false, ""},
+      {ZentilStatus::Computed, SaveStatus::Failed, true, false, false, false, notSaved},
+      {ZentilStatus::LibraryMissing, SaveStatus::Inserted, true, true, false, false, notComputed},
+      {ZentilStatus::LibraryMissing, SaveStatus::Updated, false, true, false, false, notComputed},
+      {ZentilStatus::LibraryMissing, SaveStatus::Failed, true, true, false, false, notSaved},
+  };
+  for (const auto& c : cases) {
+    RunResult r;
+    r.status = c.status;
+    r.save = c.save;
+    const HandOffPlan p = PlanHandOff(r, c.printWanted, c.sendWanted, 1);
+    const std::string at = std::to_string(static_cast<int>(c.status)) + "/" + std::to_string(static_cast<int>(c.save)) +
+                           "/" + std::to_string(c.printWanted) + std::to_string(c.sendWanted);
+    EXPECT_EQ(p.print, c.print) << at;
+    EXPECT_EQ(p.send, c.send) << at;
+    EXPECT_EQ(p.notice, c.notice) << at;
   }
 }
 
@@ -236,32 +212,6 @@ TEST(AgeText, NumberAndUnitWord) {
 }
 
 // ---- Whole result processing through the built library.
-namespace {
-
-RunInputs NormalRun(const std::string& folder, const std::string& sampleNo, uint16_t* blank, uint16_t* sample,
-                    HistogramBuffers* last) {
-  RunInputs in;
-  const boardsim::BloodProfile& p = boardsim::ProfileData(boardsim::Profile::Normal);
-  for (int k = 0; k < 2; ++k) {
-    boardsim::CountData d = boardsim::GenerateCount(p, 5.0f, false, 10 + k, true);
-    for (size_t i = 0; i < kWbcChannels; ++i) in.counts[k].wbc[i] = d.wbc[i];
-    for (size_t i = 0; i < kRbcChannels; ++i) in.counts[k].rbc[i] = d.rbc[i];
-    for (size_t i = 0; i < kPltChannels; ++i) in.counts[k].plt[i] = d.plt[i];
-    in.hgb[k] = HgbReadings{d.hgbBlank, d.hgbSample};
-    *blank = d.hgbBlank;
-    *sample = d.hgbSample;
-    for (size_t i = 0; i < kWbcChannels; ++i) last->wbc[i] = d.wbc[i];
-  }
-  in.count.hgbBlank = blank;
-  in.count.hgbSample = sample;
-  in.sampleNo = sampleNo;
-  in.bloodModeText = "Whole blood";
-  for (int i = 0; i < 20; ++i) in.units[i] = kUnits[i];
-  in.folder = folder;
-  return in;
-}
-
-}  // namespace
 
 TEST_F(ResultSaving, ProcessRunResultStoresAFlaggedRow) {
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
@@ -551,7 +501,6 @@ TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
   std::vector<std::string> messages;
   SetZentilMessageHook([&](const std::string& m) { messages.push_back(m); });
   Notices n;
-  n.Install();
   Exec("insert into XBQCSet (SampleNum, IsOn, Q1) values (20, 1, 1)");
   // Equal normal limits: every element of the range text is one blank.
   std::string limits;
@@ -572,7 +521,7 @@ TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
   CADOConn conn;
   XbQcState xb = LoadXbQcState(conn);
   RunResult r = ProcessRunResult(conn, in, h, xb);
-  const HandOffOutcome o = HandOffResult(r, true, true, 1, ReportSnapshot{});
+  const HandOffPlan o = PlanHandOff(r, true, true, 1);
   SetZentilLibraryPath("");
   SetZentilMessageHook(nullptr);
   sys::Clock::UseReal();
@@ -583,9 +532,10 @@ TEST_F(ResultSaving, MissingLibraryKeepsTheCountToComputeLater) {
   EXPECT_EQ(r.save, SaveStatus::Updated);
   EXPECT_EQ(r.xb, XbQcOutcome::Incomplete);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(r.shownTexts[i], "- - -") << i;
-  EXPECT_FALSE(o.printed || o.sent);
-  EXPECT_EQ(n.prints + n.sends, 0);
-  EXPECT_EQ(n.texts, std::vector<std::string>{"No result: the algorithm library could not be used"});
+  EXPECT_FALSE(o.print || o.send);
+  EXPECT_EQ(o.notice, "No result: the algorithm library could not be used");
+  // The save itself says nothing more: the hand-off's word is the only one.
+  EXPECT_TRUE(n.texts.empty());
   EXPECT_EQ(Scalar("select count(*) from XBQCRunResult"), "0");
 
   // The raw record holds the mean of the two counts.

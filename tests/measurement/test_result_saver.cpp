@@ -1,4 +1,4 @@
-// The test screen's save worker lives with its owner: its saves run one after another on one
+// The result courier's save worker: its saves run one after another on one
 // thread with one connection to the store, opened at the first save only; a job in hand is
 // finished before the worker ends, whether its owner stops it or goes; a stopped worker starts
 // again at the next save.
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ado_conn.h"
-#include "measurement/screen/result_saver.h"
+#include "measurement/result_saver.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
 

@@ -9,6 +9,7 @@
 #include "controls/skin_loader.h"
 #include "core/screen_registry.h"
 #include "core/value_format.h"
+#include "measurement/result_courier.h"
 #include "measurement/zentil_call.h"
 #include "tests/support/screen_pixels.h"
 #include "platform/sys/clock.h"
@@ -47,6 +48,8 @@ void QcScreenTest::SetUp() {
 }
 
 void QcScreenTest::TearDown() {
+  // A count's save ends with the test, as at the program's end (the courier's kept connection).
+  measurement::TheResultCourier().Stop();
   if (sim_) sim_->Stop();
   ::unsetenv("QUORVEX_COM4");
   ui::SetMessageBoxHandler({});

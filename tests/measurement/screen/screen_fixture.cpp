@@ -13,6 +13,7 @@
 #include "core/value_format.h"
 #include "controls/message_box_dlg.h"
 #include "controls/skin_loader.h"
+#include "measurement/result_courier.h"
 #include "measurement/zentil_call.h"
 #include "platform/db/connection.h"
 #include "platform/sys/clock.h"
@@ -68,6 +69,9 @@ void TestScreenTest::SetUp() {
 }
 
 void TestScreenTest::TearDown() {
+  // The courier's worker ends with the test, as at the program's end: its kept connection to this
+  // test's store closes before the folder goes.
+  measurement::TheResultCourier().Stop();
   sim.Stop();
   ::unsetenv("QUORVEX_COM4");
   ::unsetenv("QUORVEX_COM1");

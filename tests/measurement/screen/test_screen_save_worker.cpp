@@ -1,5 +1,5 @@
 // The test screen's counts after its first one open no connection on the store: the results are
-// saved by the screen's save worker on the connection it opened at its first save, and the end of
+// saved by the result courier's worker on the connection it opened at its first save, and the end of
 // test's reagent booking and soak count, on the screen's thread, are written on that thread's
 // kept connection.
 #include <string>

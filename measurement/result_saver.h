@@ -1,16 +1,16 @@
 #pragma once
-// The test screen's save worker: a counted sample's result is stored on a thread other than the
-// screen's, so that a disk that does not answer holds the save and never the screen. The worker
-// lives with its owner (the screen): its thread is started at the first save and ends when the
-// owner stops it or goes, so a save neither starts a thread nor opens a connection to the store:
-// the thread keeps its own connection (connections are per thread, core/ado_conn.h) from its first
-// save to its end, and that connection's first commit alone makes the store's log durable in its
-// folder. The kept connection is the thread's like any other: a store file replaced meanwhile (a
-// restore) is opened anew at the next save.
+// The worker that saves counted results (the result courier's, measurement/result_courier.h): a
+// counted sample's result is stored on a thread other than the screen's, so that a disk that does
+// not answer holds the save and never the screen. Its thread is started at the first save and
+// ends when its owner stops it or goes, so a save neither starts a thread nor opens a connection
+// to the store: the thread keeps its own connection (connections are per thread,
+// core/ado_conn.h) from its first save to its end, and that connection's first commit alone makes
+// the store's log durable in its folder. The kept connection is the thread's like any other: a
+// store file replaced meanwhile (a restore) is opened anew at the next save.
 //
-// The job works only on its own copies (RunStore); when it returns, the worker posts
-// `doneMessage` to the screen by its handle (a screen closed meanwhile is no danger) and the
-// screen reads what the job left once Done() says so. One job at a time.
+// The job works only on its own copies; when it returns, the worker posts `doneMessage` to the
+// handle given (a window closed meanwhile, or none, is no danger) and Done() says so. One job at
+// a time.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -42,7 +42,7 @@ class ResultSaver {
   // worker stays for the next job.
   void Wait();
   // Waits for the job in hand, then ends the worker's thread; its connection to the store closes
-  // with it. The owner calls it when it goes, before the program's last connection closes.
+  // with it. The owner calls it before the program's last connection closes.
   void Stop();
   // Whether the worker's thread is there (started, not yet stopped).
   bool Running() const;

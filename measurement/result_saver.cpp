@@ -1,4 +1,4 @@
-#include "measurement/screen/result_saver.h"
+#include "measurement/result_saver.h"
 
 #include <system_error>
 #include <utility>
