@@ -31,6 +31,7 @@
 #include "core/app_settings.h"
 #include "core/db_errors.h"
 #include "core/result_delivery.h"
+#include "delivery_sample.h"
 #include "link_fixture.h"
 #include "lis/auto_send.h"
 #include "lis/send_texts.h"
@@ -53,7 +54,8 @@ namespace {
 
 using support::NamedAtStart;
 
-const DeliveryKey kKey{"23", "2026-03-07", "11:12:13"};
+using delivery_sample::kKey;
+using delivery_sample::Snapshot;
 
 // What a start names, worked out from the words of an open delivery: the sample, its date and
 // time, then what is known of each delivery.
@@ -89,17 +91,6 @@ const std::string kSendOutcomeHeading =
 const std::string kReportOutcomeHeading =
     "Sample 23 (2026-03-07 11:12:13): the outcome of its report on the printer could not be recorded in the data "
     "store";
-
-measurement::HandOffSnapshot Snapshot() {
-  measurement::HandOffSnapshot s;
-  s.sampleNo = kKey.sampleNo;
-  s.testDate = kKey.testDate;
-  s.testTime = kKey.testTime;
-  s.name = "Ann";
-  s.age = "35 Y";
-  for (int i = 0; i < 20; ++i) s.values[i] = std::to_string(i) + ".0";
-  return s;
-}
 
 ReportSnapshot Report() {
   ReportSnapshot r;

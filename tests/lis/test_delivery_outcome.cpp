@@ -14,6 +14,7 @@
 #include "core/app_settings.h"
 #include "core/lis_link_state.h"
 #include "core/result_delivery.h"
+#include "delivery_sample.h"
 #include "link_fixture.h"
 #include "lis/auto_send.h"
 #include "lis/text_records.h"
@@ -26,7 +27,8 @@ namespace {
 
 using support::NamedAtStart;
 
-const DeliveryKey kKey{"23", "2026-03-07", "11:12:13"};
+using delivery_sample::kKey;
+using delivery_sample::Snapshot;
 const std::string kNotSent =
     "Sample 23 (2026-03-07 11:12:13) is stored, but when the program ended it was not sent to the LIS. Send or "
     "print it from the results as needed";
@@ -34,17 +36,6 @@ const std::string kNotAcknowledged =
     "Sample 23 (2026-03-07 11:12:13) is stored, but when the program ended it was sent to the LIS and not "
     "acknowledged (check at the LIS whether it has it before sending it again). Send or print it from the results "
     "as needed";
-
-measurement::HandOffSnapshot Snapshot() {
-  measurement::HandOffSnapshot s;
-  s.sampleNo = kKey.sampleNo;
-  s.testDate = kKey.testDate;
-  s.testTime = kKey.testTime;
-  s.name = "Ann";
-  s.age = "35 Y";
-  for (int i = 0; i < 20; ++i) s.values[i] = std::to_string(i) + ".0";
-  return s;
-}
 
 std::string LisState() { return support::QueryText("select Lis from ResultDelivery"); }
 

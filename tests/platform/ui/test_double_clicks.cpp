@@ -681,36 +681,49 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
 // screen's thread busy after the box came, the second tap reaches the program a second or more
 // after the first, and is still held back when it was made less than a second after it; made
 // later, it is the operator's own tap on the box.
+// What the second of two taps on the screen's button did: the first opens the box with its OK
+// under the finger; `second` makes the second tap (its time after the first's is the test's).
+struct SecondTap {
+  bool boxOpen = false;
+  int okClicks = -1;
+};
+SecondTap AfterSecondTap(TestDriver& d, UnderScreen& screen,
+                         const std::function<void(TestDriver& s, Point p, int64_t first)>& second) {
+  SecondTap after;
+  EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](TestDriver& s) {
+                            const Point p = CenterOf(s, s.Find(kUnder));
+                            s.Advance(2000);
+                            const int64_t first = sys::Clock::TickMs();
+                            second(s, p, first);
+                            s.Settle();
+                            RunOnUiThread([&] {
+                              after.boxOpen = screen.boxOpen;
+                              after.okClicks = screen.okClicks;
+                            });
+                            if (after.boxOpen) s.Press(IDOK);
+                            s.Press(IDCANCEL);
+                          }));
+  return after;
+}
+
 TEST_F(DoubleClickTest, TheSecondTapIsJudgedByWhenItWasMade) {
   for (const int64_t gap : {350, 700, 1100}) {
     for (const bool stalled : {false, true}) {
       SCOPED_TRACE(std::to_string(gap) + " ms apart" + (stalled ? ", the screen busy in between" : ""));
       UnderScreen screen;
-      bool openAfter = false;
-      int okAfter = -1;
-      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                              [&](TestDriver& s) {
-                                const Point p = CenterOf(s, s.Find(kUnder));
-                                s.Advance(2000);
-                                const int64_t first = sys::Clock::TickMs();
-                                RawTap(p, 1);  // opens the box, its OK under the finger
-                                s.Settle();
-                                if (stalled) {
-                                  TapWhileStalled(first + gap - sys::Clock::TickMs(), 800, [&] { RawTap(p, 1); });
-                                } else {
-                                  s.Advance(first + gap - sys::Clock::TickMs());
-                                  RawTap(p, 1);
-                                }
-                                s.Settle();
-                                RunOnUiThread([&] {
-                                  openAfter = screen.boxOpen;
-                                  okAfter = screen.okClicks;
-                                });
-                                if (openAfter) s.Press(IDOK);
-                                s.Press(IDCANCEL);
-                              }));
-      EXPECT_EQ(openAfter, gap < 1000);
-      EXPECT_EQ(okAfter, gap < 1000 ? 0 : 1);
+      const SecondTap after = AfterSecondTap(d, screen, [&](TestDriver& s, Point p, int64_t first) {
+        RawTap(p, 1);  // opens the box, its OK under the finger
+        s.Settle();
+        if (stalled) {
+          TapWhileStalled(first + gap - sys::Clock::TickMs(), 800, [&] { RawTap(p, 1); });
+        } else {
+          s.Advance(first + gap - sys::Clock::TickMs());
+          RawTap(p, 1);
+        }
+      });
+      EXPECT_EQ(after.boxOpen, gap < 1000);
+      EXPECT_EQ(after.okClicks, gap < 1000 ? 0 : 1);
       EXPECT_EQ(screen.buttonClicks, 1);
     }
   }
@@ -732,27 +745,15 @@ TEST_F(DoubleClickTest, PressesTimedOnTwoClocksAreNeverADoubleTap) {
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)));
     UnderScreen screen;
-    bool openAfter = false;
-    int okAfter = -1;
-    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                            [&](TestDriver& s) {
-                              const Point p = CenterOf(s, s.Find(kUnder));
-                              s.Advance(2000);
-                              // Both clocks read about the same here: only which clock says anything.
-                              RawTap(p, 1, 40000, k.first);  // opens the box, its OK under the finger
-                              s.Settle();
-                              s.Advance(200);
-                              RawTap(p, 1, 40200, k.second);
-                              s.Settle();
-                              RunOnUiThread([&] {
-                                openAfter = screen.boxOpen;
-                                okAfter = screen.okClicks;
-                              });
-                              if (openAfter) s.Press(IDOK);
-                              s.Press(IDCANCEL);
-                            }));
-    EXPECT_EQ(openAfter, k.held);
-    EXPECT_EQ(okAfter, k.held ? 0 : 1);
+    const SecondTap after = AfterSecondTap(d, screen, [&](TestDriver& s, Point p, int64_t) {
+      // Both clocks read about the same here: only which clock says anything.
+      RawTap(p, 1, 40000, k.first);  // opens the box, its OK under the finger
+      s.Settle();
+      s.Advance(200);
+      RawTap(p, 1, 40200, k.second);
+    });
+    EXPECT_EQ(after.boxOpen, k.held);
+    EXPECT_EQ(after.okClicks, k.held ? 0 : 1);
     EXPECT_EQ(screen.buttonClicks, 1);
   }
 }
