@@ -240,9 +240,11 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
       longestOwn = std::max(longestOwn, ms - flushMs);
     }
     const auto t2 = std::chrono::steady_clock::now();
-    conn.Disconnect();
-    // The screen's end waits for the rewrite under the busy pop-up, which keeps drawing.
+    // The screen's end waits for the rewrite under the busy pop-up, which keeps drawing, then
+    // hands back the cache of the thread's kept connection and the allocator's freed pages.
     analyzer::FinishRawRewrites();
+    conn.ReleaseCacheMemory();
+    conn.Disconnect();
     sys::GiveBackFreedMemory();
     const auto t3 = std::chrono::steady_clock::now();
     f.longestStepMs = longest;
