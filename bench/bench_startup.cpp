@@ -33,8 +33,18 @@
 //    board's fixed waits, the start-up screen's exchange and the port check's pause, are taken
 //    off and printed beside), the peak resident memory to the ready test screen and the
 //    resident memory with the browser open at most 50 MB each.
-// Each figure of 2 comes from a child process (this program started again) that runs the
-// start-up and reports its own memory and when it was ready.
+//    The same start on 200,000 results (the full store and 1,500 older days), which the start-up
+//    purges to 50,000: its time from the start to the ready test screen, the longest time the
+//    screen's thread held the operator's input meanwhile (goal at most 1 s; the hold probe,
+//    bench/hold_probe.cpp, loaded into the child, times it from the outside; in a window only) and
+//    the resident memory at the ready test screen (goal at most 50 MB).
+//    With QUORVEX_BENCH_PREVIOUS_STARTUP naming the previous release's bench_startup (built
+//    optimised with its benches; its child part is this one's), each run starts that one's child
+//    too, the order alternating from run to run, on the same stores, display and simulators, with
+//    the same probe; both releases' figures of every store are printed side by side with their
+//    ratios and the machine's load at the runs' start and end.
+// Each figure of 2 comes from a child process (this program started again, or the previous
+// release's) that runs the start-up and reports its own memory and when it was ready.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -100,6 +110,17 @@ void PrepareAtCapacity(const fs::path& folder) {
   sys::SetProgramDir(folder.string());
   AppSettings.ProgramFolder = folder.string() + "/";
   bench_store::AddResults(folder, 0, 1, bench_store::kPerDay, bench_store::kResults + 1);
+}
+
+// The full store's 50,000 results and 150,000 older ones (the 1,500 days before its 500) with
+// their raw records, in the program folder `folder`, which becomes the program folder in force.
+constexpr int kOlderDays = 1500;
+void PrepareFarOverCapacity(const fs::path& folder) {
+  bench_store::CopyFullStore(folder);
+  sys::SetProgramDir(folder.string());
+  AppSettings.ProgramFolder = folder.string() + "/";
+  bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
+                          bench_store::kPerDay, bench_store::kResults + 1);
 }
 
 void BM_StartupAtCapacityWithPurge(benchmark::State& state) {
@@ -174,7 +195,6 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
   const bool overCapacity = state.range(0) != 0, orphans = state.range(1) != 0;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_startup_far_" + std::to_string(getpid()));
   sys::Clock::UseManual();
-  constexpr int kOlderDays = 1500;
   SweepFigures& f = gSweep[overCapacity][orphans];
   for (auto _ : state) {
     state.PauseTiming();
@@ -220,9 +240,11 @@ void BM_StartupFarOverCapacity(benchmark::State& state) {
       longestOwn = std::max(longestOwn, ms - flushMs);
     }
     const auto t2 = std::chrono::steady_clock::now();
-    conn.Disconnect();
-    // The screen's end waits for the rewrite under the busy pop-up, which keeps drawing.
+    // The screen's end waits for the rewrite under the busy pop-up, which keeps drawing, then
+    // hands back the cache of the thread's kept connection and the allocator's freed pages.
     analyzer::FinishRawRewrites();
+    conn.ReleaseCacheMemory();
+    conn.Disconnect();
     sys::GiveBackFreedMemory();
     const auto t3 = std::chrono::steady_clock::now();
     f.longestStepMs = longest;
@@ -264,15 +286,10 @@ OrderFigures gOrders[2];  // [the board's start-up ends first]
 void BM_StartupScreenSweepInBothOrders(benchmark::State& state) {
   const bool boardFirst = state.range(0) != 0;
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_startup_order_" + std::to_string(getpid()));
-  constexpr int kOlderDays = 1500;
   OrderFigures& f = gOrders[boardFirst];
   for (auto _ : state) {
     state.PauseTiming();
-    bench_store::CopyFullStore(folder);
-    sys::SetProgramDir(folder.string());
-    AppSettings.ProgramFolder = folder.string() + "/";
-    bench_store::AddResults(folder, bench_store::kResults / bench_store::kPerDay + kOlderDays, kOlderDays,
-                            bench_store::kPerDay, bench_store::kResults + 1);
+    PrepareFarOverCapacity(folder);
     // The board port is missing: the board's start-up waits on the manual clock, so only the
     // benchmark ends it (at the first step, or once the sweep is done).
     bench_rig::Start(folder, std::getenv("DISPLAY") ? ui::BackendKind::Auto : ui::BackendKind::Offscreen,
@@ -525,29 +542,63 @@ struct Peer {
   }
 };
 
-// Makes `folder` a program folder as the program's own is: its shipped files (skins, pictures,
-// product information, settings, the algorithm library) beside the store.
-void AddProgramFiles(const fs::path& folder) {
-  const fs::path bin = fs::path(bench_rig::ExeDir()) / ".." / "bin";
+// Makes `folder` a program folder as the program's own is: the shipped files (skins, pictures,
+// product information, settings, the algorithm library) of the build whose program folder is
+// `bin`, beside the store.
+void AddProgramFiles(const fs::path& folder, const fs::path& bin) {
   for (const char* name : {"skin", "Picture", "ProduceInfo", "Setting.ini", "libZentil.so"})
     if (fs::exists(bin / name)) fs::copy(bin / name, folder / name, fs::copy_options::recursive);
 }
 
-// Starts this program again as a start-up child on `folder`, with the board and printer
-// simulators in processes of their own, and returns its figures, with the time from its start
-// to its ready test screen; false when it failed.
-bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, double* startupMs) {
+// How the screen's thread held the operator's input in a child, as the hold probe saw it
+// (bench/hold_probe.cpp): the longest gap up to the ready test screen and how many were over 1 s.
+struct Holds {
+  double longestMs = -1;  // -1: the probe saw no window (offscreen) or was not loaded
+  int overOneSecond = 0;
+};
+constexpr double kGoalHoldMs = 1000.0;
+
+// The holds of the probe's file `file` that ended by `untilMs` (steady clock).
+Holds ReadHolds(const fs::path& file, double untilMs) {
+  Holds h;
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (!in) return h;
+  h.longestMs = 0;
+  double endMs = 0, gapMs = 0;
+  while (std::fscanf(in, "%lf %lf", &endMs, &gapMs) == 2) {
+    if (endMs > untilMs) continue;
+    h.longestMs = std::max(h.longestMs, gapMs);
+    if (gapMs > kGoalHoldMs) ++h.overOneSecond;
+  }
+  std::fclose(in);
+  return h;
+}
+
+// Starts `exe` (this program again, or the previous release's bench_startup, whose child part is
+// the same) as a start-up child on `folder`, with the board and printer simulators in processes
+// of their own and the hold probe loaded into it, and returns its figures, with the time from its
+// start to its ready test screen and the holds to then; false when it failed.
+bool RunChild(const std::string& exe, const fs::path& folder, ChildFigures* f, double* startupMs, Holds* holds) {
   Peer board, printer;
   if (!board.Start({QUORVEX_BOARDSIM_PATH, "--quiet"}) ||
       !printer.Start({QUORVEX_PRINTERSIM_PATH, "--out", (folder / "paper.txt").string()}))
     return false;
-  setenv("QUORVEX_COM4", board.device.c_str(), 1);
-  setenv("QUORVEX_COM3", printer.device.c_str(), 1);
+  const fs::path holdsFile = folder / "holds.txt";
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.emplace_back(*e);
+  env.push_back("QUORVEX_COM4=" + board.device);
+  env.push_back("QUORVEX_COM3=" + printer.device);
+  env.push_back(std::string("LD_PRELOAD=") + QUORVEX_HOLD_PROBE_PATH);
+  env.push_back("QUORVEX_HOLD_PROBE_OUT=" + holdsFile.string());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::string arg = "--startup-child=" + folder.string(), boardArg = "--board-pid=" + std::to_string(board.pid);
-  char* argv[] = {const_cast<char*>(self.c_str()), arg.data(), boardArg.data(), nullptr};
+  char* argv[] = {const_cast<char*>(exe.c_str()), arg.data(), boardArg.data(), nullptr};
   pid_t pid = 0;
   const double spawnedAt = SteadyMs();
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   std::FILE* in = std::fopen((folder / kChildReport).c_str(), "r");
@@ -557,66 +608,132 @@ bool RunChild(const std::string& self, const fs::path& folder, ChildFigures* f, 
                                 &f->browserRssKb, &f->browserPeakKb) == 8;
   std::fclose(in);
   *startupMs = f->readyAtMs - spawnedAt;
+  *holds = ReadHolds(holdsFile, f->readyAtMs);
   return read;
 }
 
-// By store (0 empty, 1 with 50,000 results): the medians over the runs.
+// The stores a start-up child runs on.
+enum StartStore { kEmptyStore, kFullStore, kFarOverCapacity, kStartStores };
+const char* const kStoreNames[kStartStores] = {"an empty store", "50,000 results",
+                                               "200,000 results (purged to 50,000 at the start)"};
+
+// By store and release (0 this one, 1 the previous one): the medians over the runs.
 // The start-up's own work is the time to the ready test screen less the board's fixed waits
 // (the start-up screen's exchange and the pause before the port is released).
 struct StartupFigures {
   double startupMs = -1, minMs = -1, maxMs = -1, wholeMs = -1, startScreenMs = -1;
+  double longestHoldMs = -1, maxHoldMs = -1;
+  int holdsOverOneSecond = 0;  // over all the runs
   int boardCheckWaitMs = -1;
   long readyPeakKb = -1, readyRssKb = -1, countedRssKb = -1, browserRssKb = -1;
   int runs = 0;
 };
-StartupFigures gStartup[2];
+StartupFigures gStartup[kStartStores][2];
+std::string gLoads[kStartStores];  // the machine's load at the runs' start and end
+
+std::string LoadAverage() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "?";
+  double one = 0, five = 0;
+  const int n = std::fscanf(f, "%lf %lf", &one, &five);
+  std::fclose(f);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f/%.2f", one, five);
+  return n == 2 ? text : "?";
+}
+
+// The previous release's bench_startup (QUORVEX_BENCH_PREVIOUS_STARTUP), run by turns with this
+// one; empty without it.
+std::string PreviousStartupBench() {
+  const char* p = std::getenv("QUORVEX_BENCH_PREVIOUS_STARTUP");
+  return p != nullptr && *p != '\0' ? p : "";
+}
 
 void BM_StartupToReadyTestScreen(benchmark::State& state) {
-  const bool full = state.range(0) != 0;
+  const auto store = static_cast<StartStore>(state.range(0));
   const fs::path folder = fs::temp_directory_path() / ("quorvex_bench_memory_" + std::to_string(getpid()));
-  const std::string self = bench_rig::ExeDir() + "/bench_startup";
-  std::vector<double> times, wholes, startScreens, peaks, ready, counted, browser;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(folder);
-    if (full) bench_store::CopyFullStore(folder);
-    else fs::create_directories(folder);
-    AddProgramFiles(folder);
-    state.ResumeTiming();
-    ChildFigures f;
-    double ms = 0;
-    if (!RunChild(self, folder, &f, &ms)) {
-      state.SkipWithError("the start-up child failed");
-      break;
-    }
-    times.push_back(ms - f.startScreenMs - f.boardCheckWaitMs);
-    gStartup[full ? 1 : 0].boardCheckWaitMs = f.boardCheckWaitMs;
-    wholes.push_back(ms);
-    startScreens.push_back(f.startScreenMs);
-    peaks.push_back(static_cast<double>(f.readyPeakKb));
-    ready.push_back(static_cast<double>(f.readyRssKb));
-    counted.push_back(static_cast<double>(f.countedRssKb));
-    browser.push_back(static_cast<double>(f.browserRssKb));
+  // The 200,000 results are built once and copied for each run.
+  const fs::path source = fs::temp_directory_path() / ("quorvex_bench_memory_source_" + std::to_string(getpid()));
+  if (store == kFarOverCapacity) {
+    PrepareFarOverCapacity(source);
+    sys::SetProgramDir("");
   }
+  const std::string previous = PreviousStartupBench();
+  const int releases = previous.empty() ? 1 : 2;
+  const std::string exes[2] = {bench_rig::ExeDir() + "/bench_startup", previous};
+  const fs::path bins[2] = {fs::path(bench_rig::ExeDir()) / ".." / "bin",
+                            previous.empty() ? fs::path() : fs::path(previous).parent_path() / ".." / "bin"};
+  struct Runs {
+    std::vector<double> times, wholes, startScreens, holds, peaks, ready, counted, browser;
+    int holdsOverOneSecond = 0, boardCheckWaitMs = -1;
+  } runs[2];
+  gLoads[store] = LoadAverage();
+  int round = 0;
+  for (auto _ : state) {
+    // The order alternates from run to run, so that neither release always goes first.
+    for (int turn = 0; turn < releases; ++turn) {
+      const int release = (turn + round) % releases;
+      state.PauseTiming();
+      fs::remove_all(folder);
+      if (store == kFullStore) bench_store::CopyFullStore(folder);
+      else if (store == kFarOverCapacity) fs::copy(source, folder, fs::copy_options::recursive);
+      else fs::create_directories(folder);
+      AddProgramFiles(folder, bins[release]);
+      state.ResumeTiming();
+      ChildFigures f;
+      double ms = 0;
+      Holds h;
+      if (!RunChild(exes[release], folder, &f, &ms, &h)) {
+        state.SkipWithError(release == 0 ? "the start-up child failed" : "the previous release's start-up child failed");
+        break;
+      }
+      Runs& r = runs[release];
+      r.times.push_back(ms - f.startScreenMs - f.boardCheckWaitMs);
+      r.boardCheckWaitMs = f.boardCheckWaitMs;
+      r.wholes.push_back(ms);
+      r.startScreens.push_back(f.startScreenMs);
+      if (h.longestMs >= 0) r.holds.push_back(h.longestMs);
+      r.holdsOverOneSecond += h.overOneSecond;
+      r.peaks.push_back(static_cast<double>(f.readyPeakKb));
+      r.ready.push_back(static_cast<double>(f.readyRssKb));
+      r.counted.push_back(static_cast<double>(f.countedRssKb));
+      r.browser.push_back(static_cast<double>(f.browserRssKb));
+    }
+    ++round;
+  }
+  gLoads[store] += " to " + LoadAverage();
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (times.empty()) return;
-  StartupFigures& g = gStartup[full ? 1 : 0];
-  g.startupMs = Median(times);
-  g.minMs = *std::min_element(times.begin(), times.end());
-  g.maxMs = *std::max_element(times.begin(), times.end());
-  g.wholeMs = Median(wholes);
-  g.startScreenMs = Median(startScreens);
-  g.readyPeakKb = static_cast<long>(Median(peaks));
-  g.readyRssKb = static_cast<long>(Median(ready));
-  g.countedRssKb = static_cast<long>(Median(counted));
-  g.browserRssKb = static_cast<long>(Median(browser));
-  g.runs = static_cast<int>(times.size());
+  fs::remove_all(source, ec);
+  for (int release = 0; release < releases; ++release) {
+    const Runs& r = runs[release];
+    if (r.times.empty()) continue;
+    StartupFigures& g = gStartup[store][release];
+    g.startupMs = Median(r.times);
+    g.minMs = *std::min_element(r.times.begin(), r.times.end());
+    g.maxMs = *std::max_element(r.times.begin(), r.times.end());
+    g.wholeMs = Median(r.wholes);
+    g.startScreenMs = Median(r.startScreens);
+    if (!r.holds.empty()) {
+      g.longestHoldMs = Median(r.holds);
+      g.maxHoldMs = *std::max_element(r.holds.begin(), r.holds.end());
+    }
+    g.holdsOverOneSecond = r.holdsOverOneSecond;
+    g.boardCheckWaitMs = r.boardCheckWaitMs;
+    g.readyPeakKb = static_cast<long>(Median(r.peaks));
+    g.readyRssKb = static_cast<long>(Median(r.ready));
+    g.countedRssKb = static_cast<long>(Median(r.counted));
+    g.browserRssKb = static_cast<long>(Median(r.browser));
+    g.runs = static_cast<int>(r.times.size());
+  }
+  const StartupFigures& g = gStartup[store][0];
   state.counters["startup_ms"] = g.startupMs;
+  state.counters["longest_hold_ms"] = g.longestHoldMs;
+  state.counters["ready_mb"] = g.readyRssKb / 1024.0;
   state.counters["peak_mb"] = g.readyPeakKb / 1024.0;
   state.counters["browser_mb"] = g.browserRssKb / 1024.0;
 }
-BENCHMARK(BM_StartupToReadyTestScreen)->ArgName("full_store")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToReadyTestScreen)->ArgName("store")->Arg(kEmptyStore)->Arg(kFullStore)->Arg(kFarOverCapacity)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -660,8 +777,8 @@ int main(int argc, char** argv) {
     std::printf("Check of the store before the start-up writes into it, 50,000 results: median %.0f ms (%.0f ms of "
                 "processor time), part of the start-up's own work below\n",
                 gCheckMs, gCheckCpuMs);
-  const StartupFigures& empty = gStartup[0];
-  const StartupFigures& full = gStartup[1];
+  const StartupFigures& empty = gStartup[kEmptyStore][0];
+  const StartupFigures& full = gStartup[kFullStore][0];
   const char* where = std::getenv("DISPLAY") ? "window" : "offscreen";
   if (full.runs > 0) {
     std::printf("Start-up to a ready test screen with 50,000 results (%s), the program's own work: median %.0f ms over "
@@ -680,6 +797,40 @@ int main(int argc, char** argv) {
                 "%s; on the ready test screen %.1f MB, with a sample counted %.1f MB\n",
                 where, browserMb, kGoalMb, browserMb <= kGoalMb ? "reached" : "NOT reached", full.readyRssKb / 1024.0,
                 full.countedRssKb / 1024.0);
+  }
+  // Each store's start in both releases, when the previous one ran beside this one; the purge's
+  // start always, with its goals.
+  for (int store = 0; store < kStartStores; ++store) {
+    const StartupFigures& mine = gStartup[store][0];
+    const StartupFigures& prev = gStartup[store][1];
+    if (mine.runs == 0 || (store != kFarOverCapacity && prev.runs == 0)) continue;
+    std::printf("Start-up on %s to a ready test screen (%s), load %s:\n", kStoreNames[store], where,
+                gLoads[store].c_str());
+    for (int release = 0; release < 2; ++release) {
+      const StartupFigures& g = gStartup[store][release];
+      if (g.runs == 0) continue;
+      const double readyMb = g.readyRssKb / 1024.0;
+      // The probe notes holds of 50 ms or more: none is "under 50 ms".
+      const auto holdText = [](double ms) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f ms", ms);
+        return ms > 0 ? std::string(text) : std::string("under 50 ms");
+      };
+      const std::string median = holdText(g.longestHoldMs), most = holdText(g.maxHoldMs);
+      std::printf("  %s release: from the start %.0f ms (median of %d runs), of it the program's own work %.0f ms; "
+                  "longest hold of the screen's thread %s (median; at most %s; goal <= %.0f ms): %s, %d "
+                  "holds over 1 s in all runs; resident memory at the ready test screen %.1f MB (goal <= %.0f MB): "
+                  "%s, peak %.1f MB\n",
+                  release == 0 ? "this" : "previous", g.wholeMs, g.runs, g.startupMs, median.c_str(), most.c_str(),
+                  kGoalHoldMs, g.longestHoldMs >= 0 && g.maxHoldMs <= kGoalHoldMs ? "reached" : "NOT reached",
+                  g.holdsOverOneSecond, readyMb, kGoalMb, readyMb <= kGoalMb ? "reached" : "NOT reached",
+                  g.readyPeakKb / 1024.0);
+    }
+    if (prev.runs > 0 && prev.wholeMs > 0)
+      std::printf("  this release against the previous one: from the start %.2f, longest hold %.2f, resident memory "
+                  "%.2f\n",
+                  mine.wholeMs / prev.wholeMs, prev.longestHoldMs > 0 ? mine.longestHoldMs / prev.longestHoldMs : -1.0,
+                  static_cast<double>(mine.readyRssKb) / static_cast<double>(prev.readyRssKb));
   }
   return 0;
 }

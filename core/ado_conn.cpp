@@ -287,6 +287,8 @@ void CADOConn::Disconnect() {
   connection_ = std::make_shared<db::Connection>();
 }
 
+void CADOConn::ReleaseCacheMemory() { connection_->ReleaseCacheMemory(); }
+
 bool CADOConn::IsConnected() const { return connection_->IsOpen(); }
 
 bool CADOConn::RecordsetOpen() const { return recordset_ && recordset_->IsOpen(); }

@@ -148,6 +148,12 @@ class CADOConn {
   // never connected. The object can connect again afterwards.
   void Disconnect();
 
+  // Hands back what the thread's connection's page cache holds beyond the pages in use
+  // (db::Connection::ReleaseCacheMemory): after one-off work over many rows, such as the
+  // start-up's purge, which would leave the kept connection megabytes larger. Nothing when not
+  // connected.
+  void ReleaseCacheMemory();
+
   bool IsConnected() const;
   // Whether the last OpenRecordset succeeded and its recordset is still open.
   bool RecordsetOpen() const;

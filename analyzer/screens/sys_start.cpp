@@ -45,7 +45,7 @@ CSysStart::~CSysStart() {
   }
   // The raw files are whole again before the next screen may read or write them.
   FinishRawRewrites();
-  sys::GiveBackFreedMemory();
+  GiveBackMemory();
   conn_.Disconnect();
 }
 
@@ -83,9 +83,16 @@ bool CSysStart::SweepStep() {
   if (!more) {
     // The rows' keys, the pages and the lists were megabytes the allocator would keep.
     sweep_.reset();
-    sys::GiveBackFreedMemory();
+    GiveBackMemory();
   }
   return more;
+}
+
+void CSysStart::GiveBackMemory() {
+  // The store work and the purge filled the page cache of the screen's thread's connection,
+  // which stays open for the program's run.
+  conn_.ReleaseCacheMemory();
+  sys::GiveBackFreedMemory();
 }
 
 void CSysStart::FinishSweep() {

@@ -58,6 +58,9 @@ class CSysStart : public ProgressScreen, public StartupHost {
   // The steps left, one after the other, drawn between them: only for a screen ended before its
   // loop came to them (its destruction).
   void FinishSweep();
+  // Hands back what the store work and the sweep left held: the cache of the thread's kept
+  // connection and the allocator's freed pages.
+  void GiveBackMemory();
   std::unique_ptr<StartupSweep> sweep_;
   // The end was asked for while steps of the sweep were left: it comes after the last step.
   bool endAfterSweep_ = false;

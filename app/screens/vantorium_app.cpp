@@ -212,7 +212,9 @@ bool CVantoriumApp::InitInstance() {
   }
 
   conn.Disconnect();
-  if (boardCheckWaitMs > 0) sys::Clock::SleepMs(boardCheckWaitMs);
+  // The port stays open for the pause; the loop is served meanwhile, so a touch or a message
+  // that comes then waits no longer than any other.
+  if (boardCheckWaitMs > 0) ui::ServeFor(boardCheckWaitMs);
   boardPort_.reset();
   steps.push_back("board-port-released");
 

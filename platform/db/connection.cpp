@@ -30,6 +30,17 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
+void Connection::ReleaseCacheMemory() {
+  if (sqlite3* h = Handle()) sqlite3_db_release_memory(h);
+}
+
+int64_t Connection::CacheBytes() const {
+  sqlite3* h = Handle();
+  int used = 0, highest = 0;
+  if (!h || sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK) return 0;
+  return used;
+}
+
 sqlite3* Connection::Handle() const { return session_ ? session_->db : nullptr; }
 bool Connection::IsOpen() const { return Handle() != nullptr; }
 

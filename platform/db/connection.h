@@ -103,6 +103,14 @@ class Connection {
   // starts without one.
   void SetBusyWatch(std::function<void()> watch);
 
+  // Hands back the memory of the connection's page cache that no statement in progress uses.
+  // A connection kept for a thread's life otherwise stays as large as the most its cache ever
+  // held (a one-off read or delete over many pages) for the rest of the program's run; the cache
+  // fills again as later reads need it. Does nothing when closed.
+  void ReleaseCacheMemory();
+  // The bytes the connection's page cache holds now; 0 when closed.
+  int64_t CacheBytes() const;
+
   // The engine's text and code of the last failure of this connection (empty / 0 after a
   // call that succeeded).
   const std::string& LastError() const { return error_; }

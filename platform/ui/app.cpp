@@ -203,7 +203,8 @@ bool TakeDueTimer(Message& msg, Window* filter) {
   return true;
 }
 
-void WaitForWork() {
+// Waits until there is work for the loop, or at most `limitMs` of program time (-1: no limit).
+void WaitForWork(int64_t limitMs = -1) {
   auto& c = Ctx();
   int64_t timeoutMs = -1;
   if (!sys::Clock::IsManual()) {
@@ -211,6 +212,7 @@ void WaitForWork() {
     const int64_t hov = NextHoverDue();
     if (hov >= 0 && (due < 0 || hov < due)) due = hov;
     if (due >= 0) timeoutMs = std::max<int64_t>(0, due - sys::Clock::TickMs());
+    if (limitMs >= 0) timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
   } else {
     // The manual clock wakes us through its advance listener; a slice keeps us safe from a
     // missed notification.
@@ -507,6 +509,22 @@ int RunMessageLoop() {
   const int code = c.quitCode.load();
   if (c.loopDepth == 0) c.quit = false;
   return code;
+}
+
+void ServeFor(int64_t ms) {
+  auto& c = Ctx();
+  if (!IsUiThread()) {
+    sys::Clock::SleepMs(ms);
+    return;
+  }
+  const int64_t until = sys::Clock::TickMs() + ms;
+  for (;;) {
+    PumpPending();
+    const int64_t left = until - sys::Clock::TickMs();
+    if (c.quit.load() || left <= 0) return;
+    NoteIdle();
+    WaitForWork(left);
+  }
 }
 
 int PumpPending() {

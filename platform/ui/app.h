@@ -70,6 +70,11 @@ LResult DispatchMessage(const Message& msg);
 int RunMessageLoop();
 // Handles everything that is ready, without waiting; returns how many messages it handled.
 int PumpPending();
+// Serves the loop (sent and posted messages, input, timers, paints) for `ms` of program time,
+// then returns; at once when a quit is pending, which stays pending for the loops. A pause of
+// the screen's thread that must not hold the operator's input meanwhile. Off the UI thread (or
+// without one) it only sleeps.
+void ServeFor(int64_t ms);
 void PostQuitMessage(int code = 0);
 // Called on the UI thread once the display has gone away for good (its X server stopped): the
 // program ends through its own orderly path, drawing nothing any more. Without one, every loop

@@ -2,6 +2,7 @@
 // over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "tests/support/io_faults.h"
@@ -28,6 +29,7 @@
 #include "analyzer/screens/sys_start.h"
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/results_purge.h"
+#include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "fixture.h"
 #include "analyzer/serial_port.h"
@@ -184,6 +186,38 @@ TEST_F(ScreenTest, StartupScreenWhoseBoardEndsFirstStillShowsAFrameAndServesItsL
   EXPECT_EQ(unshown, 0);
   EXPECT_EQ(unserved, 0);
   EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
+}
+
+// A purge of many rows fills the page cache of the screen's thread's connection, which stays
+// open for the program's run: the screen hands that memory back, so the program does not go on
+// megabytes larger for it.
+TEST_F(ScreenTest, StartupScreenHandsBackTheCacheItsPurgeFilled) {
+  RawExec("update SysSetting set IsKJKB=1, IsKJQX=0");
+  // 6,000 results of the oldest day over the limit, each with a name of 200 characters: the
+  // day's delete writes megabytes of pages.
+  RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 56000) "
+          "insert into Person(SampleNo, TestDate, Name) select cast(i as text), "
+          "case when i <= 6000 then '2024-01-01' else '2024-02-' || printf('%02d', 1 + i % 28) end, "
+          "hex(zeroblob(100)) from n");
+  int64_t mostHeld = 0;
+  std::string error;
+  StartupSweep::SetStepWatch([&] {
+    if (const auto c = ThreadStoreConnection(&error)) mostHeld = std::max(mostHeld, c->CacheBytes());
+  });
+  {
+    CSysStart screen(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              s.RunUntil([&] { return screen.IsEnded() || s.MessageBox() != nullptr; }, 15000);
+                              if (s.MessageBox()) s.AnswerMessageBox(ui::IDOK);
+                            }));
+  }
+  StartupSweep::SetStepWatch({});
+  EXPECT_EQ(RawScalar("select count(*) from Person"), "50000");
+  EXPECT_GT(mostHeld, 1 << 20);
+  const auto kept = ThreadStoreConnection(&error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_LT(kept->CacheBytes(), 64 << 10);
 }
 
 // The board over the pseudo-terminal answers the start-up clean twice: the clean is booked once,

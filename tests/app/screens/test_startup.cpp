@@ -144,6 +144,28 @@ TEST_F(StartupTest, StepsRunInOrderAndShutdownPowersOff) {
   EXPECT_FALSE(lis::LisThreadsRunning());  // the LIS link's threads ended with the program
 }
 
+// The pause before the board port is released holds nothing on the screen's thread: what comes
+// for it meanwhile is served at once, and the port is released and the main menu opened only
+// once the pause's time is up.
+TEST_F(StartupTest, ThePauseBeforeTheBoardPortIsReleasedServesTheLoop) {
+  app.boardCheckWaitMs = 2000;
+  RunStartup([&](ui::TestDriver& s) {
+    ASSERT_TRUE(s.RunUntil([&] { return Has("board-port"); }, 10000));
+    bool served = false;
+    ui::PostToUiThread([&] { served = true; });
+    EXPECT_TRUE(s.RunUntil([&] { return served; }));
+    bool released = true;
+    s.RunUntil([&] {
+      released = Has("board-port-released");
+      return true;
+    });
+    EXPECT_FALSE(released);
+    s.Advance(2000);
+    EXPECT_TRUE(s.RunUntil([&] { return s.Find(IDC_MENU_SHUTDOWN) != nullptr; }, 10000));
+  });
+  EXPECT_TRUE(Has("board-port-released"));
+}
+
 TEST_F(StartupTest, ARawRewriteCutOffLastTimeIsSettledBeforeTheLisLinkStarts) {
   // A delete committed its new pair (one record, "20240102 1" filled with 3) but was cut off
   // before the renames; the old pair has two records. The row of the record kept is there.

@@ -574,6 +574,36 @@ TEST_F(ConnectionTest, MovedConnectionKeepsItsHandle) {
   EXPECT_EQ(Count(target, "select count(*) from T"), 1);
 }
 
+// A large delete fills the connection's page cache with the pages it wrote; a kept connection
+// hands that memory back once the work is done, and a recordset still open on it reads on as
+// before (its own page stays in use).
+TEST_F(ConnectionTest, TheCacheAWriteFilledIsHandedBackAndAnOpenRecordsetReadsOn) {
+  ASSERT_TRUE(c.Begin());
+  for (int i = 1; i <= 20000; ++i)
+    ASSERT_TRUE(c.Execute("insert into T(name, n) values('" + std::string(80, 'a' + i % 26) + "', " +
+                          std::to_string(i) + ")"));
+  ASSERT_TRUE(c.Commit());
+  ASSERT_TRUE(c.Execute("delete from T where n > 1000"));
+  // 19,000 rows of about 90 bytes: far more than a megabyte of pages written.
+  EXPECT_GT(c.CacheBytes(), 1 << 20);
+  auto rs = c.OpenRecordset("select n from T order by id");
+  ASSERT_TRUE(rs->IsOpen());
+  EXPECT_EQ(rs->Field(0).AsInt(-1), 1);
+  c.ReleaseCacheMemory();
+  EXPECT_LT(c.CacheBytes(), 64 << 10);
+  int64_t rows = 1, sum = 1;
+  while (rs->MoveNext() && !rs->IsEOF()) {
+    ++rows;
+    sum += rs->Field(0).AsInt(-1);
+  }
+  EXPECT_EQ(rows, 1000);
+  EXPECT_EQ(sum, 1000 * 1001 / 2);
+  rs->Close();
+  db::Connection closed;
+  closed.ReleaseCacheMemory();
+  EXPECT_EQ(closed.CacheBytes(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -106,6 +106,46 @@ TEST_F(LoopTest, TimersFireOnTheProgramClockOncePerPeriodAndStopWhenKilled) {
   EXPECT_EQ(std::count(w.timers.begin(), w.timers.end(), 1u), 11);
 }
 
+// A pause of the UI thread (the start-up's before the main menu) holds nothing: a message posted
+// from another thread and a timer are served while it runs, and it returns once its time is up
+// on the program clock, not before. A quit ends it at once and stays pending for the loops.
+TEST_F(LoopTest, APauseServesTheLoopUntilItsTimeIsUpAndAQuitEndsIt) {
+  Recorder w;
+  ASSERT_TRUE(w.Create("Test", "w", WS_POPUP | WS_VISIBLE, Rect(0, 0, 50, 50), nullptr));
+  w.SetTimer(1, 300);
+  const int64_t start = sys::Clock::TickMs();
+  std::atomic<int64_t> returnedAfter{-1};
+  ASSERT_TRUE(d.RunScript([&] {
+                            ServeFor(2000);
+                            returnedAfter = sys::Clock::TickMs() - start;
+                          },
+                          [&](TestDriver& s) {
+                            w.PostMessage(WM_USER + 1, 5);
+                            EXPECT_TRUE(s.RunUntil([&] { return w.got.size() == 1; }));
+                            s.Advance(1999);
+                            EXPECT_EQ(returnedAfter.load(), -1);
+                            EXPECT_TRUE(s.RunUntil([&] { return w.timers.size() == 6; }));
+                            s.Advance(1);
+                            EXPECT_TRUE(s.RunUntil([&] { return returnedAfter.load() >= 0; }));
+                          }));
+  EXPECT_EQ(returnedAfter.load(), 2000);
+  ASSERT_EQ(w.got.size(), 1u);
+  EXPECT_EQ(w.got[0].second, 5u);
+
+  std::atomic<bool> returned{false};
+  ASSERT_TRUE(d.RunScript([&] {
+                            ServeFor(600000);
+                            returned = true;
+                          },
+                          [&](TestDriver& s) {
+                            PostToUiThread([] { PostQuitMessage(3); });
+                            EXPECT_TRUE(s.RunUntil([&] { return returned.load(); }));
+                          }));
+  EXPECT_TRUE(IsQuitPending());
+  EXPECT_EQ(RunMessageLoop(), 3);
+  EXPECT_FALSE(IsQuitPending());
+}
+
 TEST_F(LoopTest, FaultsNeitherCrashNorHang) {
   // A handler that throws: the message counts as handled, the loop goes on.
   auto* w = new Recorder;
