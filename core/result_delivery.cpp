@@ -159,7 +159,7 @@ std::string DeliveryNotRecordedText(const DeliveryKey& k, DeliveryChannel channe
                             "base de datos",
                             "Le rapport de l'échantillon %s (%s) n'a pas été imprimé\u00A0: sa remise n'a pas pu être "
                             "enregistrée dans la base de données",
-                            "Звіт проби %s (%s) не надруковано: її доставку не вдалося записати в базу даних"))
+                            "Звіт проби %s (%s) не надруковано: його доставку не вдалося записати в базу даних"))
           : (lis ? PickText(language, "样本 %s (%s)：无法在数据库中记录其发送给 LIS 的结果",
                             "Sample %s (%s): the outcome of its sending to the LIS could not be recorded in the data "
                             "store",
