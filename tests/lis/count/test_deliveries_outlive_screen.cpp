@@ -114,50 +114,40 @@ TEST_P(DeliveriesOutliveScreen, AResultWhoseScreenClosedDuringItsSaveIsStoredSen
   std::atomic<bool> gone{false};
   bool firstDelivered = false, held = false, savingWhileHeld = false, exitRefused = true, saveEnded = false;
   std::string printWhenGone;
-  ASSERT_TRUE(d.RunScript(
-      [&] {
-        screen->DoModal();
-        // Deleted on the screen's thread, as the main menu deletes it.
-        screen.reset();
-        gone = true;
-      },
-      [&](ui::TestDriver& s) {
-        CSampleTest& sc = *screen;
-        ASSERT_TRUE(WaitReady(s, sc));
-        s.Advance(3100);
-        // Sample 1 on a printer that takes it at once: its deliveries end before the disk is held.
-        paper_.Release();
-        ASSERT_TRUE(CountOne(s, sc));
-        firstDelivered = s.RunUntil([&] { return Deliveries() == "1:3,3"; }, 30000);
-        // Sample 2's report waits at the printer until the screen has gone.
-        paper_.Hold();
-        support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-          return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-        });
-        sim.PressCountKey();
-        held = disk.WaitHeld(30);
-        if (!held) return;
-        savingWhileHeld = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
-        if (end == End::ProgramEnd) {
-          // The screen goes while its save is held; the disk answers as it waits for the save.
-          ui::PostToUiThread([] { ui::PostQuitMessage(0); });
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          disk.Release();
-        } else {
-          ForcePress(s, sc, IDC_EXIT);
-          s.RunUntil([] { return false; }, 200);
-          exitRefused = !sc.IsEnded();
-          disk.Release();
-          saveEnded = s.RunUntil([&] { return !sc.saving(); }, 20000);
-          // Left as soon as the buttons come back (the report printed): the LIS acknowledges later.
-          paper_.Release();
-          s.RunUntil([&] { return !sc.reportPrinting(); }, 30000);
-          // The screen is deleted once its run returns: only `gone` is looked at then.
-          s.Press(IDC_EXIT);
-          s.Advance(1600);
-        }
-        for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }));
+  ASSERT_TRUE(RunUntilDeleted(screen, gone, [&](ui::TestDriver& s, CSampleTest& sc) {
+    // Sample 1 on a printer that takes it at once: its deliveries end before the disk is held.
+    paper_.Release();
+    ASSERT_TRUE(CountOne(s, sc));
+    firstDelivered = s.RunUntil([&] { return Deliveries() == "1:3,3"; }, 30000);
+    // Sample 2's report waits at the printer until the screen has gone.
+    paper_.Hold();
+    support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+      return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+    });
+    sim.PressCountKey();
+    held = disk.WaitHeld(30);
+    if (!held) return;
+    savingWhileHeld = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
+    if (end == End::ProgramEnd) {
+      // The screen goes while its save is held; the disk answers as it waits for the save.
+      ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      disk.Release();
+    } else {
+      ForcePress(s, sc, IDC_EXIT);
+      s.RunUntil([] { return false; }, 200);
+      exitRefused = !sc.IsEnded();
+      disk.Release();
+      saveEnded = s.RunUntil([&] { return !sc.saving(); }, 20000);
+      // Left as soon as the buttons come back (the report printed): the LIS acknowledges later.
+      paper_.Release();
+      s.RunUntil([&] { return !sc.reportPrinting(); }, 30000);
+      // The screen is deleted once its run returns: only `gone` is looked at then.
+      s.Press(IDC_EXIT);
+      s.Advance(1600);
+    }
+    for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }));
   if (screen && !gone) screen.reset();  // the script failed before the screen's end
   EXPECT_TRUE(firstDelivered);
   EXPECT_TRUE(held);

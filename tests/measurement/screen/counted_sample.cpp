@@ -12,6 +12,22 @@ bool CountedSampleTest::WaitReady(ui::TestDriver& s, CSampleTest& screen) {
   return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 20000);
 }
 
+bool CountedSampleTest::RunUntilDeleted(std::unique_ptr<CSampleTest>& screen, std::atomic<bool>& gone,
+                                        const std::function<void(ui::TestDriver& s, CSampleTest& screen)>& script) {
+  CSampleTest& shown = *screen;
+  return d.RunScript(
+      [&] {
+        screen->DoModal();
+        screen.reset();
+        gone = true;
+      },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, shown));
+        s.Advance(3100);
+        script(s, shown);
+      });
+}
+
 bool CountedSampleTest::CountOne(ui::TestDriver& s, CSampleTest& screen) {
   int before = 0;
   s.RunUntil([&] {

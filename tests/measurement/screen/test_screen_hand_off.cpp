@@ -137,122 +137,112 @@ TEST_P(ScreenHandOff, EveryStoredResultIsSentPrintedAndCountedWhateverHappensWhi
     bool held = false, savedWhileHeld = false, stillSaving = false, noStandBy = false, noLeave = false;
     bool refusedTold = false, noStart = false, ended = false, secondCounted = false;
     const int lang = AppSettings.LanguageIndex;
-    ASSERT_TRUE(d.RunScript(
-        [&] {
-          screen->DoModal();
-          // The screen ends on the screen's thread, as the main menu deletes it.
-          screen.reset();
-          gone = true;
-        },
-        [&](ui::TestDriver& s) {
-          CSampleTest& sc = *screen;
-          ASSERT_TRUE(WaitReady(s, sc));
-          s.Advance(3100);
-          ASSERT_TRUE(CountOne(s, sc));
-          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-          });
-          sim.PressCountKey();
-          held = disk.WaitHeld(30);
-          if (!held) return;
-          savedWhileHeld = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
-          const size_t from = sim.ReceivedCount();
-          switch (c.gap) {
-            case Gap::ProgramEnd:
-            case Gap::Signal:
-            case Gap::DisplayLost: {
-              // The end asked for from outside is asked again every 100 ms until the screen is gone
-              // (a loop that cleared the quit must not keep it open); a timed run's end asks once.
-              std::atomic<bool> stop{false};
-              std::thread ender;
-              auto endRepeatedly = [&] {
-                ender = std::thread([&] {
-                  while (!stop && !gone) {
-                    ui::PostToUiThread([] { ui::PostQuitMessage(0); });
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                  }
-                });
-              };
-              if (c.gap == Gap::ProgramEnd) {
+    ASSERT_TRUE(RunUntilDeleted(screen, gone, [&](ui::TestDriver& s, CSampleTest& sc) {
+      ASSERT_TRUE(CountOne(s, sc));
+      support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+        return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+      });
+      sim.PressCountKey();
+      held = disk.WaitHeld(30);
+      if (!held) return;
+      savedWhileHeld = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
+      const size_t from = sim.ReceivedCount();
+      switch (c.gap) {
+        case Gap::ProgramEnd:
+        case Gap::Signal:
+        case Gap::DisplayLost: {
+          // The end asked for from outside is asked again every 100 ms until the screen is gone
+          // (a loop that cleared the quit must not keep it open); a timed run's end asks once.
+          std::atomic<bool> stop{false};
+          std::thread ender;
+          auto endRepeatedly = [&] {
+            ender = std::thread([&] {
+              while (!stop && !gone) {
                 ui::PostToUiThread([] { ui::PostQuitMessage(0); });
-              } else if (c.gap == Gap::Signal) {
-                endRepeatedly();
-              } else {
-                // The window system tells the program its display is gone; the program's handler
-                // starts the repeated end (here once the handler has run).
-                std::atomic<bool> lostTold{false};
-                ui::SetDisplayLostHandler([&] { lostTold = true; });
-                ui::InputEvent lost;
-                lost.kind = ui::InputEvent::Kind::DisplayLost;
-                ui::InjectInput(lost);
-                for (int i = 0; i < 3000 && !lostTold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                ui::SetDisplayLostHandler(nullptr);
-                if (!lostTold) return;
-                endRepeatedly();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
               }
-              // The screen waits for the save at its end; the disk answers some time later.
-              std::this_thread::sleep_for(std::chrono::milliseconds(c.gap == Gap::ProgramEnd ? 200 : 1500));
-              disk.Release();
-              for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              ended = gone;
-              stop = true;
-              if (ender.joinable()) ender.join();
-              return;
-            }
-            case Gap::StandByTime:
-              // Well past the minute of stand-by, and its tick.
-              for (int i = 0; i < 8; ++i) s.Advance(10000);
-              s.RunUntil([] { return false; }, 300);
-              noStandBy = standBys == 0 && !sc.standBy();
-              noLeave = ReceivedTimes(from, "AA 91") == 0;
-              break;
-            case Gap::CountKey:
-              sim.PressCountKey();
-              refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
-              s.RunUntil([] { return false; }, 200);
-              noStart = ReceivedTimes(from, "AA 01") == 0;
-              break;
-            case Gap::Exit:
-              ForcePress(s, sc, IDC_EXIT);
-              refusedTold = s.RunUntil(
-                  [&] { return !sc.IsEnded() && s.Text(IDC_MESSAGE) == SavingRefusalText("2", false, lang); }, 3000);
-              break;
-            case Gap::SecondCount:
-              sim.PressCountKey();
-              refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
-              s.RunUntil([] { return false; }, 200);
-              noStart = ReceivedTimes(from, "AA 01") == 0;
-              break;
+            });
+          };
+          if (c.gap == Gap::ProgramEnd) {
+            ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+          } else if (c.gap == Gap::Signal) {
+            endRepeatedly();
+          } else {
+            // The window system tells the program its display is gone; the program's handler
+            // starts the repeated end (here once the handler has run).
+            std::atomic<bool> lostTold{false};
+            ui::SetDisplayLostHandler([&] { lostTold = true; });
+            ui::InputEvent lost;
+            lost.kind = ui::InputEvent::Kind::DisplayLost;
+            ui::InjectInput(lost);
+            for (int i = 0; i < 3000 && !lostTold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ui::SetDisplayLostHandler(nullptr);
+            if (!lostTold) return;
+            endRepeatedly();
           }
-          stillSaving = sc.saving();
+          // The screen waits for the save at its end; the disk answers some time later.
+          std::this_thread::sleep_for(std::chrono::milliseconds(c.gap == Gap::ProgramEnd ? 200 : 1500));
           disk.Release();
-          ASSERT_TRUE(s.RunUntil([&] { return !sc.saving(); }, 20000));
-          // Its report printed (Exit waits for it), and what follows the count decided.
-          ASSERT_TRUE(s.RunUntil([&] { return !sc.reportPrinting() && sc.rinseDecided(); }, 30000));
-          if (c.gap == Gap::SecondCount) {
-            // Pressed again at "Ready", sample 3 is counted, stored and handed on after sample 2.
-            secondCounted = s.RunUntil([&] { return s.Text(IDC_STATUS) == "Ready"; }, 10000) && CountOne(s, sc) &&
-                            s.RunUntil([&] { return !sc.saving() && !sc.reportPrinting() && sc.rinseDecided(); }, 30000);
-          }
-          if (c.gap == Gap::StandByTime) {
-            // The idle clock starts at the save's end: a minute later the stand-by comes.
-            s.Advance(62000);
-            s.RunUntil([&] { return standBys == 1; }, 5000);
-            EXPECT_EQ(standBys, 1) << "the stand-by never came after the save";
-            // The board wakes (its answers in real time, the screen's wait on the program clock).
-            bool awake = false;
-            for (int i = 0; i < 60 && !awake; ++i) {
-              awake = s.RunUntil([&] { return !sc.standBy() && sc.ready() && sc.cycle().sampleMode(); }, 500);
-              if (!awake) s.Advance(1000);
-            }
-            ASSERT_TRUE(awake);
-          }
-          // Left by Exit; the screen is deleted once its run returns: only `gone` is looked at then.
-          s.Press(IDC_EXIT);
-          s.Advance(1600);
           for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
           ended = gone;
-        }));
+          stop = true;
+          if (ender.joinable()) ender.join();
+          return;
+        }
+        case Gap::StandByTime:
+          // Well past the minute of stand-by, and its tick.
+          for (int i = 0; i < 8; ++i) s.Advance(10000);
+          s.RunUntil([] { return false; }, 300);
+          noStandBy = standBys == 0 && !sc.standBy();
+          noLeave = ReceivedTimes(from, "AA 91") == 0;
+          break;
+        case Gap::CountKey:
+          sim.PressCountKey();
+          refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
+          s.RunUntil([] { return false; }, 200);
+          noStart = ReceivedTimes(from, "AA 01") == 0;
+          break;
+        case Gap::Exit:
+          ForcePress(s, sc, IDC_EXIT);
+          refusedTold = s.RunUntil(
+              [&] { return !sc.IsEnded() && s.Text(IDC_MESSAGE) == SavingRefusalText("2", false, lang); }, 3000);
+          break;
+        case Gap::SecondCount:
+          sim.PressCountKey();
+          refusedTold = s.RunUntil([&] { return s.Text(IDC_MESSAGE) == SavingRefusalText("2", true, lang); }, 5000);
+          s.RunUntil([] { return false; }, 200);
+          noStart = ReceivedTimes(from, "AA 01") == 0;
+          break;
+      }
+      stillSaving = sc.saving();
+      disk.Release();
+      ASSERT_TRUE(s.RunUntil([&] { return !sc.saving(); }, 20000));
+      // Its report printed (Exit waits for it), and what follows the count decided.
+      ASSERT_TRUE(s.RunUntil([&] { return !sc.reportPrinting() && sc.rinseDecided(); }, 30000));
+      if (c.gap == Gap::SecondCount) {
+        // Pressed again at "Ready", sample 3 is counted, stored and handed on after sample 2.
+        secondCounted = s.RunUntil([&] { return s.Text(IDC_STATUS) == "Ready"; }, 10000) && CountOne(s, sc) &&
+                        s.RunUntil([&] { return !sc.saving() && !sc.reportPrinting() && sc.rinseDecided(); }, 30000);
+      }
+      if (c.gap == Gap::StandByTime) {
+        // The idle clock starts at the save's end: a minute later the stand-by comes.
+        s.Advance(62000);
+        s.RunUntil([&] { return standBys == 1; }, 5000);
+        EXPECT_EQ(standBys, 1) << "the stand-by never came after the save";
+        // The board wakes (its answers in real time, the screen's wait on the program clock).
+        bool awake = false;
+        for (int i = 0; i < 60 && !awake; ++i) {
+          awake = s.RunUntil([&] { return !sc.standBy() && sc.ready() && sc.cycle().sampleMode(); }, 500);
+          if (!awake) s.Advance(1000);
+        }
+        ASSERT_TRUE(awake);
+      }
+      // Left by Exit; the screen is deleted once its run returns: only `gone` is looked at then.
+      s.Press(IDC_EXIT);
+      s.Advance(1600);
+      for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = gone;
+    }));
     if (screen && !gone) {
       // The script failed before the screen's end: it is ended here (its save let go).
       screen.reset();

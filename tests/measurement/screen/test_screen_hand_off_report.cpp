@@ -56,36 +56,27 @@ TEST_F(HandOffReportTest, AReportHandedOnAtTheScreensEndAndLeftWaitingIsToldByIt
   auto screen = std::make_unique<CSampleTest>(nullptr);
   std::atomic<bool> gone{false};
   bool held = false, saving = false, ended = false;
-  ASSERT_TRUE(d.RunScript(
-      [&] {
-        screen->DoModal();
-        screen.reset();
-        gone = true;
-      },
-      [&](ui::TestDriver& s) {
-        CSampleTest& sc = *screen;
-        ASSERT_TRUE(WaitReady(s, sc));
-        s.Advance(3100);
-        ASSERT_TRUE(CountOne(s, sc));
-        ASSERT_TRUE(FinishPrintJobs(30000));  // sample 1's report is out
-        support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-          return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-        });
-        sim.PressCountKey();
-        held = disk.WaitHeld(30);
-        if (!held) return;
-        saving = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
-        // Another report is on its way to a printer that does not take it (a print server that
-        // does not answer): what is handed on after it waits its turn.
-        QueuePrintJob(ui::WindowHandle{}, [this] { blocker_.Wait(); },
-                      ReportWords{"The report of sample 99 was not printed", ""});
-        // The program ends (a signal, the display gone); the disk answers some time later.
-        ui::PostToUiThread([] { ui::PostQuitMessage(0); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        disk.Release();
-        for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ended = gone;
-      }));
+  ASSERT_TRUE(RunUntilDeleted(screen, gone, [&](ui::TestDriver& s, CSampleTest& sc) {
+    ASSERT_TRUE(CountOne(s, sc));
+    ASSERT_TRUE(FinishPrintJobs(30000));  // sample 1's report is out
+    support::HeldIo disk([](sys::IoOp op, const std::string& path) {
+      return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+    });
+    sim.PressCountKey();
+    held = disk.WaitHeld(30);
+    if (!held) return;
+    saving = s.RunUntil([&] { return sc.saving() && sc.ready(); }, 10000);
+    // Another report is on its way to a printer that does not take it (a print server that
+    // does not answer): what is handed on after it waits its turn.
+    QueuePrintJob(ui::WindowHandle{}, [this] { blocker_.Wait(); },
+                  ReportWords{"The report of sample 99 was not printed", ""});
+    // The program ends (a signal, the display gone); the disk answers some time later.
+    ui::PostToUiThread([] { ui::PostQuitMessage(0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    disk.Release();
+    for (int i = 0; i < 3000 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = gone;
+  }));
   if (screen && !gone) screen.reset();
   ASSERT_TRUE(held);
   EXPECT_TRUE(saving);
