@@ -31,6 +31,17 @@ class ScreenTimers : public CountedSampleTest {
       return 0;
     });
   }
+  // The board reports a stopping fault once the screen has been idle a minute; returns how many
+  // frames the board had received before it, once the fault's box is up.
+  size_t FaultAtTheIdleMinute(ui::TestDriver& s, CSampleTest& screen) {
+    EXPECT_TRUE(WaitReady(s, screen));
+    s.Advance(55000);
+    while (Idle(s, screen) < 60000) s.Advance(1000);
+    const size_t atFault = sim.ReceivedCount();
+    sim.SendRaw(Frame(0xDD, 0x61));
+    EXPECT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+    return atFault;
+  }
   size_t Count(size_t from, const std::string& frame) const {
     const std::vector<std::string> all = Received();
     size_t n = 0;
@@ -124,12 +135,8 @@ TEST_F(ScreenTimers, NoStandByWhileTheScreenIsLeft) {
   size_t atFault = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
-                            s.Advance(55000);
-                            while (Idle(s, screen) < 60000) s.Advance(1000);
-                            atFault = sim.ReceivedCount();
-                            sim.SendRaw(Frame(0xDD, 0x61));
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            atFault = FaultAtTheIdleMinute(s, screen);
+                            if (HasFailure()) return;
                             s.Advance(5000);
                             s.RunUntil([] { return false; }, 200);
                             s.AnswerMessageBox(ui::IDOK);
@@ -157,12 +164,8 @@ TEST_F(ScreenTimers, NoStandByWhileTheFaultsBoxStands) {
   bool resetAnswered = false, boxStood = false;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
-                            s.Advance(55000);
-                            while (Idle(s, screen) < 60000) s.Advance(1000);
-                            atFault = sim.ReceivedCount();
-                            sim.SendRaw(Frame(0xDD, 0x61));
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            atFault = FaultAtTheIdleMinute(s, screen);
+                            if (HasFailure()) return;
                             resetAnswered = s.RunUntil([&] {
                               return Count(atFault, "AA FF") > 0 && !screen.cycle().resetAwaited();
                             }, 3000);
