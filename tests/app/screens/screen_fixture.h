@@ -33,5 +33,20 @@ class ScreenTest : public ::testing::Test {
   AppSettingsValues saved_;
 };
 
+// A program folder holding the raw files and the settings a backup copies, with the backup's
+// folder beside them (not made).
+class BackupFolderTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    Write("TD.dat", "raw-1");
+    Write("TDI.dat", "index-1");
+    Write("Setting.ini", "[Setting]\nSOFTWAREVERSION=0\n");
+    Sql("delete from SysLog");
+    backup = Folder() / "backup";
+  }
+  std::filesystem::path backup;
+};
+
 // The five languages with a short name, for tables of cases and screenshot names.
 inline constexpr const char* kLanguageNames[5] = {"zh", "en", "es", "fr", "ua"};

@@ -85,18 +85,7 @@ std::string ScalarIn(const std::string& file, const std::string& sql) {
   return rs->IsEOF() ? "" : rs->Field(0).AsText();
 }
 
-class BackupTest : public ScreenTest {
- protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    Write("TD.dat", "raw-1");
-    Write("TDI.dat", "index-1");
-    Write("Setting.ini", "[Setting]\nSOFTWAREVERSION=0\n");
-    Sql("delete from SysLog");
-    backup = Folder() / "backup";
-  }
-  fs::path backup;
-};
+class BackupTest : public BackupFolderTest {};
 
 TEST_F(BackupTest, RoundTripWithALiveConnectionWriting) {
   // A connection of the program keeps writing: its rows live in the write-ahead log until a

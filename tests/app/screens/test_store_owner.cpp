@@ -101,22 +101,13 @@ class KeepingThread {
   std::thread thread_;
 };
 
-class StoreOwnerTest : public ScreenTest {
+class StoreOwnerTest : public BackupFolderTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    Write("TD.dat", "raw-1");
-    Write("TDI.dat", "index-1");
-    Write("Setting.ini", "[Setting]\nSOFTWAREVERSION=0\n");
-    Sql("delete from SysLog");
-    backup = Folder() / "backup";
-  }
   void TearDown() override {
     LeaveStoreAsItIs("");
     analyzer::Reagents().SetStore(nullptr);
-    ScreenTest::TearDown();
+    BackupFolderTest::TearDown();
   }
-  fs::path backup;
 };
 
 TEST_F(StoreOwnerTest, NoOperationOnTheLiveStoreLetsAnotherProgramTakeItsLogAway) {
