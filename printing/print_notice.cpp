@@ -175,6 +175,20 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "le serveur d'impression l'a reçu en entier et n'a pas répondu, il a donc peut-être été "
                       "imprimé",
                       "сервер друку прийняв його повністю і не відповів, тож його могло бути надруковано");
+    case JobFault::QueueGone:
+      return PickText(l, "其打印机队列已被删除", "its printer queue was removed",
+                      "la cola de la impresora fue eliminada", "sa file d'impression a été supprimée",
+                      "його чергу принтера видалено");
+    case JobFault::NameWithheld:
+      return PickText(l, "打印服务器列出了同一编号的已结束任务，但不提供其名称，无法确定是否就是它",
+                      "the print server lists an ended job of its number but withholds that job's name, so it "
+                      "cannot be told whether that job is this one",
+                      "el servidor de impresión muestra un trabajo terminado con su número pero oculta su nombre, "
+                      "así que no se sabe si es este",
+                      "le serveur d'impression liste un travail terminé portant son numéro mais en cache le nom, on "
+                      "ne peut donc pas savoir si c'est celui-ci",
+                      "сервер друку показує завершене завдання з його номером, але приховує його назву, тож "
+                      "невідомо, чи це воно");
     case JobFault::Unrecorded:
       return PickText(l, "无法写入其记录，因此未交给打印机", "its record could not be written, so it was not handed to the printer",
                       "no se pudo escribir su registro, así que no se entregó a la impresora",
@@ -313,7 +327,8 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   // A waiting job is the report itself, and a forgotten or cut-off one may have printed: what is
   // here is a copy of it.
   const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten ||
-                    job.fault == print::JobFault::Cut || job.fault == print::JobFault::Unanswered;
+                    job.fault == print::JobFault::Cut || job.fault == print::JobFault::Unanswered ||
+                    job.fault == print::JobFault::QueueGone || job.fault == print::JobFault::NameWithheld;
   const char* kept = copy
                          ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
                                     "Une copie a été conservée sous %s", "Копію збережено як %s")
@@ -490,10 +505,12 @@ std::string FollowedJobNotice(const print::FollowedJobNews& news, int language) 
     case print::JobNews::Ended: job.fault = print::JobFault::Ended; break;
     case print::JobNews::Unknown: job.fault = print::JobFault::Forgotten; break;
     case print::JobNews::Cut: job.fault = print::JobFault::Cut; break;
+    case print::JobNews::QueueGone: job.fault = print::JobFault::QueueGone; break;
+    case print::JobNews::NameWithheld: job.fault = print::JobFault::NameWithheld; break;
   }
   // "Was not printed" only where the server said so (or holds the job still); a job whose end is
   // not known is told as not followed.
-  const bool unknownEnd = job.fault == print::JobFault::Forgotten || job.fault == print::JobFault::Cut;
+  const bool unknownEnd = job.fault != print::JobFault::Waiting && job.fault != print::JobFault::Ended;
   std::string sentence = unknownEnd ? news.job.unfollowed : news.job.sentence;
   if (sentence.empty())
     sentence = unknownEnd ? ReportUnfollowedSentence(news.job.title, language)

@@ -92,13 +92,23 @@ bool Forget(const std::string& pdf, const std::string& record) {
 // Whether the server's answer `st` about the record's job number is about the record's own job. A
 // number names a job only within one life of the server (numbers start again at 1 when its spool is
 // cleared), so the job must also carry the name this program gave it, which no other job carries;
-// a time not known widens nothing. A record of a release that kept no job names is its job only
-// where both creation times are known and the same; without a time it names no job for sure.
-bool IsItsJob(const FollowedJob& job, const JobStatus& st) {
-  if (st.state == JobState::Unknown || st.state == JobState::NoAnswer) return false;
-  if (!job.jobName.empty()) return st.name == job.jobName;
-  return job.created > 0 && st.created == job.created;
+// a time not known widens nothing. A server may withhold a job's name from anyone but the job's
+// owner (another user, another client set-up after a restart): a job of the number without a name
+// is then neither this one nor another for sure. A record of a release that kept no job names is
+// its job only where both creation times are known and the same; without a time it names no job
+// for sure.
+enum class Match { Its, Other, NameWithheld };
+Match MatchOf(const FollowedJob& job, const JobStatus& st) {
+  if (st.state == JobState::Unknown || st.state == JobState::NoAnswer || st.state == JobState::NoState)
+    return Match::Other;
+  if (!job.jobName.empty()) {
+    if (st.name == job.jobName) return Match::Its;
+    return st.name.empty() ? Match::NameWithheld : Match::Other;
+  }
+  return job.created > 0 && st.created == job.created ? Match::Its : Match::Other;
 }
+
+bool Ended(JobState s) { return s == JobState::Completed || s == JobState::Cancelled || s == JobState::Aborted; }
 
 // The job of a hand-over noted without its number, found in the server's list: the one job that
 // carries its own name. A record of an older release names no job of its own (its title is every
@@ -115,6 +125,29 @@ bool FindHandedJob(const FollowedJob& job, const std::vector<JobListing>& listed
   return matches == 1;
 }
 
+// How the jobs a list gave without their names fared when each was asked about on its own.
+enum class Asked { Answered, Silent, Unsure };
+
+// Each job of `listed` that came without its name (left out of the list, or withheld) is asked about
+// on its own and takes the name, state and creation time that answer gives, until one carries the
+// name of `job`. Silent: a question went unanswered (the server is left for the next look); Unsure:
+// one was answered with an error of the server's own, so the list does not say for sure that the job
+// is not there.
+Asked AskNameless(const SpoolerInUse& spooler, const FollowedJob& job, std::vector<JobListing>* listed) {
+  for (JobListing& l : *listed) {
+    if (!l.title.empty()) continue;
+    const JobStatus st = spooler.Status(job.printer, l.id);
+    if (st.state == JobState::NoAnswer) return Asked::Silent;
+    if (st.state == JobState::NoState) return Asked::Unsure;
+    if (st.state == JobState::Unknown) continue;  // gone since the list came
+    l.title = st.name;
+    l.state = st.state;
+    l.created = st.created;
+    if (l.title == job.jobName) break;
+  }
+  return Asked::Answered;
+}
+
 // One pass over the records; with `news` null only completed jobs and expired copies go.
 int Look(std::vector<FollowedJobNews>* news) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -124,6 +157,7 @@ int Look(std::vector<FollowedJobNews>* news) {
   int removed = 0;
   // A server that gave no answer in time would answer for no other job of this look either: the
   // rest stay followed without asking it again (each ask may wait for the connection's time-out).
+  // Any answer, an error included, concerns the one record it was asked for.
   bool serverSilent = false;
   for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
     const std::string record = dir + name;
@@ -142,12 +176,32 @@ int Look(std::vector<FollowedJobNews>* news) {
       if (g_handing.count(pdf)) continue;  // on its way in this process
       // A run ended between noting the hand-over and learning the job's number.
       std::vector<JobListing> listed;
-      if (!spooler.Jobs(job.printer, &listed)) {
+      const JobsAnswer answer = spooler.Jobs(job.printer, &listed);
+      if (answer == JobsAnswer::NoAnswer) {
         serverSilent = true;  // no list is not a list without the job
         continue;
       }
+      if (answer == JobsAnswer::Error) continue;  // nothing learnt of this queue's jobs: asked again later
+      if (answer == JobsAnswer::NoQueue) {
+        // The queue was removed, and its jobs with it: nothing more can be learnt of this one.
+        if (!news) continue;
+        job.toldAt = now;
+        sys::WriteFileAtomic(record, RecordText(job));
+        // The operator heard it may have printed when it got no answer: nothing new to tell.
+        if (!job.unanswered) news->push_back({JobNews::QueueGone, pdf, job});
+        continue;
+      }
       JobListing found;
-      if (FindHandedJob(job, listed, &found)) {
+      bool its = FindHandedJob(job, listed, &found);
+      if (!its && !job.jobName.empty()) {
+        // A job listed without its name may be this one: its own answer says, before the record is
+        // concluded.
+        const Asked asked = AskNameless(spooler, job, &listed);
+        if (asked == Asked::Silent) serverSilent = true;
+        if (asked != Asked::Answered) continue;
+        its = FindHandedJob(job, listed, &found);
+      }
+      if (its) {
         if (found.state == JobState::Completed) {
           if (Forget(pdf, record)) ++removed;
           continue;
@@ -176,18 +230,26 @@ int Look(std::vector<FollowedJobNews>* news) {
       serverSilent = true;
       continue;
     }
-    const bool its = IsItsJob(job, st);
-    if (its && st.state == JobState::Completed) {
+    // An error of the server's own about this job tells nothing of it: asked again at the next look.
+    if (st.state == JobState::NoState) continue;
+    const Match match = MatchOf(job, st);
+    if (match == Match::Its && st.state == JobState::Completed) {
       if (Forget(pdf, record)) ++removed;
       continue;
     }
     if (!news) continue;
     FollowedJobNews item;
     item.pdfPath = pdf;
-    if (!its) {
+    if (match == Match::Other) {
       // The server answered, and lists no job that is this one (purged, or its number now names
       // another job): whether it printed is not known. Its copy stays.
       item.news = JobNews::Unknown;
+      job.toldAt = now;
+    } else if (match == Match::NameWithheld) {
+      // It may be this job or another of its number: nothing is said while it is on its way or
+      // waits; once it ended, whether the report printed is not known, and never "not listed".
+      if (!Ended(st.state)) continue;
+      item.news = JobNews::NameWithheld;
       job.toldAt = now;
     } else if (st.state == JobState::Cancelled || st.state == JobState::Aborted) {
       item.news = JobNews::Ended;

@@ -77,6 +77,9 @@ enum class JobNews {
   Ended,    // it was cancelled or aborted without printing
   Unknown,  // the server answers but no longer knows the job (purged, history off, numbers reset)
   Cut,      // the program stopped while handing it over, and the server lists no job that is it
+  QueueGone,     // the program stopped while handing it over, and the server no longer has its queue
+  NameWithheld,  // a job of its number ended, and the server withholds that job's name: whether it is
+                 // this one is not known
 };
 
 struct FollowedJobNews {
@@ -88,10 +91,13 @@ struct FollowedJobNews {
 // Asks the printing system about every followed copy in PrintOutDir(). The PDF of a job seen
 // completed (its number and its own name) is removed with its record; a job that waits is reported
 // once; a job that ended unprinted, that the server no longer lists (no job of its number, or one
-// of another name), or whose hand-over was cut off by the program's end and that the server does
-// not list by the job's own name is reported once and its copy stays kToldCopyDays; a job still on
-// its way, or one the server does not answer for in time, stays followed. Told copies past their
-// time go.
+// of another name), whose hand-over was cut off by the program's end and that the server does not
+// list by the job's own name (a job listed without its name is asked about on its own first) or
+// whose queue the server no longer has, or a job of whose number the server lists an ended job with
+// its name withheld, is reported once and its copy stays kToldCopyDays; a job still on its way, one
+// the server answers about with an error of its own, or one the server does not answer for in
+// time, stays followed. Each answer concerns its own record: only a question given up leaves the
+// other records to the next look without asking. Told copies past their time go.
 // The caller tells the operator every item returned: the records now say it was told.
 std::vector<FollowedJobNews> LookAtKeptCopies();
 

@@ -101,6 +101,10 @@ ipp_t* QueueRequest(ipp_op_t op, const std::string& printer, int jobId = 0) {
   return request;
 }
 
+// Whether the server refused the last request of `http` with an HTTP error of its own (a reply it
+// gave, unlike one that never came whole).
+bool ServerSaidNo(http_t* http) { return httpGetStatus(http) >= HTTP_STATUS_BAD_REQUEST; }
+
 // Asks a request's reply for `attributes` only.
 void AskFor(ipp_t* request, std::initializer_list<const char*> attributes) {
   const std::vector<const char*> names(attributes);
@@ -261,7 +265,9 @@ class Cups : public Spooler {
 
   // One question about the job itself (its number on its queue) and one about the queue, each for
   // the few attributes the follower reads: a server with a long history answers them as fast as
-  // one without. A question given up, or a half answer, is no answer (NoAnswer), never "not known".
+  // one without. A question given up, or a half answer, is no answer (NoAnswer), never "not known";
+  // an answer with an error of the server's own, or without the job's state, tells nothing of the
+  // job (NoState) and is an answer all the same.
   JobStatus Status(const std::string& printer, int jobId) override {
     JobStatus st;
     st.state = JobState::NoAnswer;
@@ -276,18 +282,21 @@ class Cups : public Spooler {
       ipp_attribute_t* a = ippFirstAttribute(reply);
       while (a && ippGetGroupTag(a) != IPP_TAG_JOB) a = ippNextAttribute(reply);
       const JobListing job = ReadJob(reply, &a);
-      if (job.state != JobState::Unknown) {  // an answer without the job's state says nothing
+      st.state = JobState::NoState;  // an answer without the job's state says nothing of it
+      if (job.state != JobState::Unknown) {
         st.state = job.state;
         st.created = job.created;
         st.name = job.title;
       }
+    } else if (reply || ServerSaidNo(http.get())) {
+      st.state = JobState::NoState;
     }
     ippDelete(reply);
-    if (st.state != JobState::NoAnswer && st.state != JobState::Unknown) {
+    if (st.state != JobState::NoAnswer && st.state != JobState::Unknown && st.state != JobState::NoState) {
       request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
       AskFor(request, {"printer-state"});
       reply = cupsDoRequest(http.get(), request, "/");
-      if (!reply) st.state = JobState::NoAnswer;
+      if (!reply && !ServerSaidNo(http.get())) st.state = JobState::NoAnswer;
       if (ipp_attribute_t* a = reply ? ippFindAttribute(reply, "printer-state", IPP_TAG_ENUM) : nullptr)
         st.queueStopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
       ippDelete(reply);
@@ -298,18 +307,24 @@ class Cups : public Spooler {
 
   // This user's jobs only, with the attributes that find a job by its name: the number is not known,
   // so the list cannot be narrowed to one job.
-  bool Jobs(const std::string& printer, std::vector<JobListing>* out) override {
+  // Not-found is the server's word that the queue is not there (removed with its jobs); any other
+  // error of its own is an answer about this queue's list only.
+  JobsAnswer Jobs(const std::string& printer, std::vector<JobListing>* out) override {
     out->clear();
     Connection http;
-    if (!http.get()) return false;
+    if (!http.get()) return JobsAnswer::NoAnswer;
     ipp_t* request = QueueRequest(IPP_OP_GET_JOBS, printer);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
     AskFor(request, {"job-id", "job-name", "job-state", "time-at-creation"});
     ipp_t* reply = cupsDoRequest(http.get(), request, "/");
-    const bool answered = reply && ippGetStatusCode(reply) <= IPP_STATUS_OK_CONFLICTING && !http.GaveUp();
+    JobsAnswer answer = JobsAnswer::NoAnswer;
+    if (http.GaveUp()) answer = JobsAnswer::NoAnswer;
+    else if (reply && ippGetStatusCode(reply) <= IPP_STATUS_OK_CONFLICTING) answer = JobsAnswer::Listed;
+    else if (reply && ippGetStatusCode(reply) == IPP_STATUS_ERROR_NOT_FOUND) answer = JobsAnswer::NoQueue;
+    else if (reply || ServerSaidNo(http.get())) answer = JobsAnswer::Error;
     // Each job's attributes are a group of their own, after the operation's.
-    ipp_attribute_t* a = answered ? ippFirstAttribute(reply) : nullptr;
+    ipp_attribute_t* a = answer == JobsAnswer::Listed ? ippFirstAttribute(reply) : nullptr;
     while (a) {
       if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
         a = ippNextAttribute(reply);
@@ -319,7 +334,7 @@ class Cups : public Spooler {
       if (job.id > 0) out->push_back(job);
     }
     ippDelete(reply);
-    return answered;
+    return answer;
   }
 
   // A server answers when a request gets a reply: one that takes the connection and never

@@ -39,17 +39,23 @@ enum class JobFault {
   Unanswered, // handed to its queue whole, and the server never answered: it may have printed
   Unrecorded, // not handed to its queue: the record that follows the job could not be written (the
               // folder and the system's reason are in the job result)
+  QueueGone,  // handed to its queue, which the server has since removed: whether it printed is unknown
+  NameWithheld, // handed to its queue, which lists a job of its number that ended, and withholds that
+                // job's name: whether it is this one, and so whether it printed, is unknown
 };
 
 // Where a job handed to a queue stands. Unknown: the server answered and does not know the job.
 // NoAnswer: no answer came in time (the request was given up) or at all, and where the job stands
-// is not known: it is no news, never "gone".
-enum class JobState { Unknown, NoAnswer, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
+// is not known: it is no news, never "gone". NoState: the server answered, with an error of its own
+// (other than not knowing the job) or without the job's state: no news of this job, and no silence
+// of the server either.
+enum class JobState { Unknown, NoAnswer, NoState, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
 struct JobStatus {
   JobState state = JobState::Unknown;
   bool queueStopped = false;  // the job's queue is stopped (paused, or disabled after a printer fault)
   int64_t created = 0;        // when the server made the job (seconds; 0 when it does not say)
-  std::string name{};         // the job's name on the server (empty when it does not say)
+  std::string name{};         // the job's name on the server (empty when it does not say: it may
+                              // withhold it from anyone but the job's owner)
 };
 
 // One job of a queue as the server lists it.
@@ -58,6 +64,14 @@ struct JobListing {
   std::string title;
   JobState state = JobState::Unknown;
   int64_t created = 0;
+};
+
+// How the server answered the question about one queue's jobs.
+enum class JobsAnswer {
+  Listed,    // the whole list came (it may be empty)
+  NoQueue,   // the server says it has no such queue: it was removed, with its jobs
+  Error,     // the server answered with another error of its own: nothing is learnt of any job there
+  NoAnswer,  // no answer came in time (the request was given up), or only part of one
 };
 
 struct SubmitOptions {
@@ -95,12 +109,13 @@ class Spooler {
     return {JobState::Completed, false};
   }
   // The jobs of this user the server lists for `printer` into *out, ended ones too while it keeps
-  // them, and whether it answered the whole list in time (false leaves *out empty: no list is not
-  // an empty one). Asked only for a job whose number was never learnt.
-  virtual bool Jobs(const std::string& printer, std::vector<JobListing>* out) {
+  // them, and how it answered (anything but Listed leaves *out empty: no list is not an empty one,
+  // and a queue the server does not have is not one without the job). Asked only for a job whose
+  // number was never learnt.
+  virtual JobsAnswer Jobs(const std::string& printer, std::vector<JobListing>* out) {
     (void)printer;
     out->clear();
-    return true;
+    return JobsAnswer::Listed;
   }
 };
 
@@ -130,7 +145,9 @@ class SpoolerInUse {
   }
   bool Reachable() const { return spooler_->Reachable(); }
   JobStatus Status(const std::string& printer, int jobId) const { return spooler_->Status(printer, jobId); }
-  bool Jobs(const std::string& printer, std::vector<JobListing>* out) const { return spooler_->Jobs(printer, out); }
+  JobsAnswer Jobs(const std::string& printer, std::vector<JobListing>* out) const {
+    return spooler_->Jobs(printer, out);
+  }
 
  private:
   friend SpoolerInUse CurrentSpooler();

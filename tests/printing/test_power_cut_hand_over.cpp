@@ -63,10 +63,10 @@ struct CutServer : print::Spooler {
     if (id != 7 || Now() == JobState::Unknown) return {};
     return {Now(), false, created, title};
   }
-  bool Jobs(const std::string&, std::vector<print::JobListing>* out) override {
+  print::JobsAnswer Jobs(const std::string&, std::vector<print::JobListing>* out) override {
     out->clear();
     if (Now() != JobState::Unknown) out->push_back({7, title, Now(), created});
-    return true;
+    return print::JobsAnswer::Listed;
   }
 };
 

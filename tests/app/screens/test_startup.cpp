@@ -318,7 +318,7 @@ struct HeldListing : print::Spooler {
              std::string*) override {
     return 0;
   }
-  bool Jobs(const std::string&, std::vector<print::JobListing>* out) override {
+  print::JobsAnswer Jobs(const std::string&, std::vector<print::JobListing>* out) override {
     std::unique_lock<std::mutex> l(m);
     ++asked;
     cv.notify_all();
@@ -329,7 +329,7 @@ struct HeldListing : print::Spooler {
     other.state = print::JobState::Completed;
     other.created = 1796000000;
     *out = {other};
-    return true;
+    return print::JobsAnswer::Listed;
   }
   int Asked() {
     std::lock_guard<std::mutex> l(m);

@@ -178,7 +178,7 @@ TEST_F(CupsServer, JobsThatFailAfterHandOverAreToldOnceAndTheirCopiesKept) {
   ASSERT_TRUE(ReadKeptCopy(first.pdfPath, &firstRecord));
   ASSERT_TRUE(ReadKeptCopy(second.pdfPath, &secondRecord));
   std::vector<JobListing> listed;
-  ASSERT_TRUE(cups.Jobs("Lab", &listed));
+  ASSERT_EQ(cups.Jobs("Lab", &listed), JobsAnswer::Listed);
   int named = 0;
   for (const JobListing& l : listed) {
     EXPECT_NE(l.title, secondRecord.jobName);

@@ -764,9 +764,9 @@ struct KilledAtHandOver : print::Spooler {
       if (l.id == id) return {l.state, false, l.created, l.title};
     return {};
   }
-  bool Jobs(const std::string&, std::vector<JobListing>* out) override {
+  JobsAnswer Jobs(const std::string&, std::vector<JobListing>* out) override {
     *out = reachable ? listed : std::vector<JobListing>{};
-    return reachable;
+    return reachable ? JobsAnswer::Listed : JobsAnswer::NoAnswer;
   }
   bool Reachable() override { return reachable; }
 };
@@ -1101,9 +1101,9 @@ namespace {
 // A queue "Lab" whose server answers and lists the jobs the test sets.
 struct ListingQueue : FollowQueue {
   std::vector<JobListing> listing;
-  bool Jobs(const std::string&, std::vector<JobListing>* out) override {
+  JobsAnswer Jobs(const std::string&, std::vector<JobListing>* out) override {
     *out = listing;
-    return true;
+    return JobsAnswer::Listed;
   }
 };
 
