@@ -141,7 +141,35 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
        "répondu, il a donc peut-être été imprimé. Une copie a été conservée sous /out/L.pdf"},
       {4, JobFault::Unanswered, "/out/L.pdf",
        "Не вдалося простежити, чи надруковано Лог: сервер друку прийняв його повністю і не відповів, тож його "
-       "могло бути надруковано. Копію збережено як /out/L.pdf"},      // Not handed over: the folder its record could not be written in and the system's reason.
+       "могло бути надруковано. Копію збережено як /out/L.pdf"},
+      {0, JobFault::QueueGone, "/out/L.pdf", "无法确定 日志 是否已打印：其打印机队列已被删除。副本已保存为 /out/L.pdf"},
+      {1, JobFault::QueueGone, "/out/L.pdf",
+       "Whether Log printed could not be followed: its printer queue was removed. A copy is kept as /out/L.pdf"},
+      {2, JobFault::QueueGone, "/out/L.pdf",
+       "No se pudo seguir si Registro se imprimió: la cola de la impresora fue eliminada. Se guardó una copia como "
+       "/out/L.pdf"},
+      {3, JobFault::QueueGone, "/out/L.pdf",
+       "Impossible de suivre si Log a été imprimé\u00A0: sa file d'impression a été supprimée. Une copie a été "
+       "conservée sous /out/L.pdf"},
+      {4, JobFault::QueueGone, "/out/L.pdf",
+       "Не вдалося простежити, чи надруковано Лог: його чергу принтера видалено. Копію збережено як /out/L.pdf"},
+      {0, JobFault::NameWithheld, "/out/L.pdf",
+       "无法确定 日志 是否已打印：打印服务器列出了同一编号的已结束任务，但不提供其名称，无法确定是否就是它。副本已保存为 "
+       "/out/L.pdf"},
+      {1, JobFault::NameWithheld, "/out/L.pdf",
+       "Whether Log printed could not be followed: the print server lists an ended job of its number but withholds "
+       "that job's name, so it cannot be told whether that job is this one. A copy is kept as /out/L.pdf"},
+      {2, JobFault::NameWithheld, "/out/L.pdf",
+       "No se pudo seguir si Registro se imprimió: el servidor de impresión muestra un trabajo terminado con su "
+       "número pero oculta su nombre, así que no se sabe si es este. Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::NameWithheld, "/out/L.pdf",
+       "Impossible de suivre si Log a été imprimé\u00A0: le serveur d'impression liste un travail terminé portant "
+       "son numéro mais en cache le nom, on ne peut donc pas savoir si c'est celui-ci. Une copie a été conservée "
+       "sous /out/L.pdf"},
+      {4, JobFault::NameWithheld, "/out/L.pdf",
+       "Не вдалося простежити, чи надруковано Лог: сервер друку показує завершене завдання з його номером, але "
+       "приховує його назву, тож невідомо, чи це воно. Копію збережено як /out/L.pdf"},
+      // Not handed over: the folder its record could not be written in and the system's reason.
       {0, JobFault::Unrecorded, "/out/L.pdf",
        "日志 未打印：无法在 /out/ 中写入其记录（Input/output error），因此未交给打印机。已保存为 /out/L.pdf"},
       {1, JobFault::Unrecorded, "/out/L.pdf",
@@ -159,7 +187,9 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
   };
   const char* titles[5] = {"日志", "Log", "Registro", "Log", "Лог"};
   for (const auto& c : cases) {
-    const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut || c.fault == JobFault::Unanswered;
+    const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut ||
+                            c.fault == JobFault::Unanswered || c.fault == JobFault::QueueGone ||
+                            c.fault == JobFault::NameWithheld;
     const std::string sentence = unknownEnd ? ReportUnfollowedSentence(titles[c.language], c.language)
                                             : ReportNotPrintedSentence(titles[c.language], c.language);
     print::JobResult job = Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
@@ -431,6 +461,41 @@ TEST_F(FollowedJobs, AJobTheServerNoLongerListsIsNotCalledUnprinted) {
   EXPECT_EQ(told_, std::vector<std::string>{"51 reports handed to the printer earlier were not seen printed; each is "
                                             "told in the system log. Copies are kept in " +
                                             root_ + "/out/"});
+}
+
+// What a look learnt is told in the report's own words: "not printed" only where the server said
+// the job ended unprinted or holds it; a job whose end is not known (the server lists no job that
+// is it, its queue was removed, or it withholds the name of the job of its number) in the words of
+// a report not followed, never as not printed.
+TEST(PrintNotice, AFollowedJobIsCalledUnprintedOnlyWhereThatIsKnown) {
+  const struct {
+    print::JobNews news;
+    const char* want;
+  } cases[] = {
+      {print::JobNews::Waiting, "S7 was not printed: it waits in the printer queue (the printer is stopped or the "
+                                "job is held). A copy is kept as /out/S.pdf"},
+      {print::JobNews::Ended, "S7 was not printed: the job was cancelled or aborted in the printer queue. It was kept "
+                              "as /out/S.pdf"},
+      {print::JobNews::Unknown, "Whether S7 printed is not known: the print server no longer lists the job (it keeps "
+                                "no record of finished jobs, or lost it). A copy is kept as /out/S.pdf"},
+      {print::JobNews::Cut, "Whether S7 printed is not known: the program stopped while handing it to the printer, so "
+                            "it may not have printed. A copy is kept as /out/S.pdf"},
+      {print::JobNews::QueueGone, "Whether S7 printed is not known: its printer queue was removed. A copy is kept as "
+                                  "/out/S.pdf"},
+      {print::JobNews::NameWithheld,
+       "Whether S7 printed is not known: the print server lists an ended job of its number but withholds that job's "
+       "name, so it cannot be told whether that job is this one. A copy is kept as /out/S.pdf"},
+  };
+  for (const auto& c : cases) {
+    print::FollowedJobNews n;
+    n.news = c.news;
+    n.pdfPath = "/out/S.pdf";
+    n.job.printer = "Lab";
+    n.job.title = "Test Report";
+    n.job.sentence = "S7 was not printed";
+    n.job.unfollowed = "Whether S7 printed is not known";
+    EXPECT_EQ(FollowedJobNotice(n, 1), c.want) << int(c.news);
+  }
 }
 
 TEST(PrintNotice, ManyFollowedJobsInOneNoticeInEachLanguage) {

@@ -306,6 +306,7 @@ struct FollowQueue : print::Spooler {
   std::map<int, JobStatus> status;
   std::map<int, std::string> names;  // the name each job number was handed over with
   bool reachable = true;
+  bool withholdNames = false;  // as a server does to anyone but a job's owner
   int next = 0;
   std::vector<PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
   bool SetDefault(const std::string&, std::string*) override { return true; }
@@ -323,6 +324,7 @@ struct FollowQueue : print::Spooler {
     if (it == status.end()) return JobStatus{};
     JobStatus st = it->second;
     if (st.name.empty()) st.name = names[id];
+    if (withholdNames) st.name.clear();
     return st;
   }
   bool Reachable() override { return reachable; }
@@ -539,7 +541,10 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
 // (that question went unanswered) or never given. A job of its number under another name is not
 // it: the server no longer lists the report's job, which is told once, and the copy stays. A record
 // of a release that kept no job names is known by its number and a creation time known on both
-// sides, or by nothing (told once as no longer listed, its copy kept).
+// sides, or by nothing (told once as no longer listed, its copy kept). A server that withholds the
+// job's name (from anyone but its owner: the program runs as another user now) lists a job of its
+// number that may be the report's or another: never "no longer listed"; nothing is said while that
+// job is on its way, and once it ended whether the report printed is told as not known.
 TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAgain) {
   const int64_t t = 1796000000;  // job 1's creation time, where the server gives it
   const std::string another = "Specimen 2026-12-01 10:15:00 #5eed0001";  // a job of the next life
@@ -554,6 +559,7 @@ TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAg
     int news;       // a JobNews, or NoNews
     bool copyKept;  // after the look
     bool followed;  // asked again at the next look
+    bool nameWithheld = false;  // the server gives the job of its number without a name
   } cases[] = {
       {"time known, its job completed", AtHandOver::TimeKnown, false, Later::ItsJobCompleted, NoNews, false, false},
       {"time known, its job pending", AtHandOver::TimeKnown, false, Later::ItsJobPending, NoNews, true, true},
@@ -587,6 +593,20 @@ TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAg
        Later::ReusedCompleted, int(JobNews::Unknown), true, false},
       {"older record without a time, a job of its number completed", AtHandOver::NoAnswer, true,
        Later::ItsJobCompleted, int(JobNews::Unknown), true, false},
+      {"time known, name withheld, a job of its number completed", AtHandOver::TimeKnown, false,
+       Later::ItsJobCompleted, int(JobNews::NameWithheld), true, false, true},
+      {"time known, name withheld, a job of its number pending", AtHandOver::TimeKnown, false, Later::ItsJobPending,
+       NoNews, true, true, true},
+      {"time known, name withheld, number given again, that job completed", AtHandOver::TimeKnown, false,
+       Later::ReusedCompleted, int(JobNews::NameWithheld), true, false, true},
+      {"no answer at hand-over, name withheld, a job of its number completed", AtHandOver::NoAnswer, false,
+       Later::ItsJobCompleted, int(JobNews::NameWithheld), true, false, true},
+      {"no answer at hand-over, name withheld, a job of its number pending", AtHandOver::NoAnswer, false,
+       Later::ItsJobPending, NoNews, true, true, true},
+      {"no times given, name withheld, a job of its number completed", AtHandOver::TimeNeverGiven, false,
+       Later::ItsJobCompleted, int(JobNews::NameWithheld), true, false, true},
+      {"no times given, name withheld, a job of its number pending", AtHandOver::TimeNeverGiven, false,
+       Later::ItsJobPending, NoNews, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -621,6 +641,7 @@ TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAg
       later.created = timesGiven ? t + 3600 : 0;
     }
     if (c.later != Later::Absent) queue.status[1] = later;
+    queue.withholdNames = c.nameWithheld;
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
     if (c.news == NoNews) {
       EXPECT_TRUE(news.empty());
@@ -1176,8 +1197,28 @@ namespace {
 // long history answers those slowly). A request whose answer would come after the deadline of its
 // call (kCupsTimeoutMs from the connection's start) is not answered: the caller has given up by
 // then, and the server waits for it to close the connection. The questions about jobs are kept.
+// Questions about jobs are answered from the table of jobs the test sets (Behave): a job list names
+// each job of its queue, a question about one job gives that job, or not-found; a queue or a job may
+// be answered with an error status instead.
 class SlowIppServer {
  public:
+  // One job the server has.
+  struct Job {
+    std::string queue = "Lab";
+    ipp_jstate_t state = IPP_JSTATE_COMPLETED;
+    int created = 0;         // 0: never given
+    std::string name;        // "": withheld from every answer
+    bool nameListed = true;  // false: left out of the job list (its own answer gives it)
+  };
+  struct Behaviour {
+    std::map<int, Job> jobs;
+    std::map<std::string, ipp_status_t> listStatus;  // a queue's job list answered with this status
+    std::map<int, ipp_status_t> jobStatus;           // a question about a job answered with this status
+  };
+  void Behave(Behaviour b) {
+    std::lock_guard<std::mutex> g(mu_);
+    behaviour_ = std::move(b);
+  }
   // A question about jobs and what it asked for.
   struct JobQuestion {
     ipp_op_t op = IPP_OP_GET_JOBS;
@@ -1273,6 +1314,7 @@ class SlowIppServer {
       }
       ipp_t* reply = ippNewResponse(request);
       const ipp_op_t op = ippGetOperation(request);
+      if (aboutJobs) AnswerAboutJobs(request, reply);
       if (op == IPP_OP_CUPS_GET_PRINTERS || op == IPP_OP_CUPS_GET_DEFAULT) {
         ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "Lab");
         ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
@@ -1293,6 +1335,38 @@ class SlowIppServer {
     close(fd);
   }
 
+  static void AddJob(ipp_t* reply, int id, const Job& job, bool listing) {
+    ippAddSeparator(reply);
+    ippAddInteger(reply, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", id);
+    if (!job.name.empty() && (job.nameListed || !listing))
+      ippAddString(reply, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, job.name.c_str());
+    ippAddInteger(reply, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", job.state);
+    if (job.created) ippAddInteger(reply, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-creation", job.created);
+  }
+  void AnswerAboutJobs(ipp_t* request, ipp_t* reply) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (ippGetOperation(request) == IPP_OP_GET_JOB_ATTRIBUTES) {
+      ipp_attribute_t* a = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER);
+      const int id = a ? ippGetInteger(a, 0) : 0;
+      const auto error = behaviour_.jobStatus.find(id);
+      const auto job = behaviour_.jobs.find(id);
+      if (error != behaviour_.jobStatus.end()) ippSetStatusCode(reply, error->second);
+      else if (job == behaviour_.jobs.end()) ippSetStatusCode(reply, IPP_STATUS_ERROR_NOT_FOUND);
+      else AddJob(reply, id, job->second, false);
+      return;
+    }
+    ipp_attribute_t* uri = ippFindAttribute(request, "printer-uri", IPP_TAG_URI);
+    const std::string text = uri ? ippGetString(uri, 0, nullptr) : "";
+    const std::string queue = text.substr(text.rfind('/') + 1);
+    const auto error = behaviour_.listStatus.find(queue);
+    if (error != behaviour_.listStatus.end()) {
+      ippSetStatusCode(reply, error->second);
+      return;
+    }
+    for (const auto& [id, job] : behaviour_.jobs)
+      if (job.queue == queue) AddJob(reply, id, job, true);
+  }
+
   void Keep(ipp_t* request) {
     JobQuestion q;
     q.op = ippGetOperation(request);
@@ -1307,6 +1381,7 @@ class SlowIppServer {
   const int64_t answerMs_, jobAnswerMs_;
   std::mutex mu_;
   std::vector<JobQuestion> jobQuestions_;
+  Behaviour behaviour_;
   int listener_ = -1;
   std::string where_;
   std::thread acceptor_;
@@ -1385,6 +1460,116 @@ TEST_F(PrintTest, AJobQuestionAnsweredPastTheDeadlineLeavesTheJobFollowed) {
     EXPECT_EQ(std::count(q.attributes.begin(), q.attributes.end(), "all"), 0);
     std::remove(pdf.c_str());
     std::remove(KeptCopyRecordPath(pdf).c_str());
+  }
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
+}
+
+// Each answer of the print server concerns the one record it was asked about. The look's first
+// record gets one of the answers below; the two after it, a job cancelled on the server and one
+// completed there, are told and concluded whatever that answer was: the cancelled one told once as
+// ended unprinted (its copy kept), the completed one's copy gone. A cut hand-over whose queue the
+// server no longer has (its job list answered not-found) is told once as not known printed, its
+// copy kept; an error of the server's own about a queue's list or a job leaves that record for the
+// next look; a job of the record's number whose name is withheld is not known, never "no longer
+// listed"; a cut hand-over's job listed without its name is asked about on its own before the
+// record is concluded.
+TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  SlowIppServer server(0, 0);
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  const int t = 1796000000;
+  const std::string itsName = "Specimen 2026-12-01 08:59:00 #0c0ffee1";
+  using Job = SlowIppServer::Job;
+  const auto job = [](const char* queue, ipp_jstate_t state, int created, const std::string& name,
+                      bool nameListed = true) {
+    Job j;
+    j.queue = queue;
+    j.state = state;
+    j.created = created;
+    j.name = name;
+    j.nameListed = nameListed;
+    return j;
+  };
+  enum { NoNews = -1 };
+  const struct {
+    const char* name;
+    const char* queue;  // the first record's queue
+    int jobId;          // its job number (0: its hand-over was cut before the number came)
+    std::map<int, Job> jobs;                          // the first record's job, where the server has it
+    std::map<std::string, ipp_status_t> listStatus;  // a job list answered with an error
+    std::map<int, ipp_status_t> jobStatus;            // a question about a job answered with an error
+    int news;                                         // a JobNews for the first record, or NoNews
+    bool copyKept, followed;                          // the first record's, after the look
+  } cases[] = {
+      {"a cut record's job list answered not-found: its queue removed", "Gone", 0, {},
+       {{"Gone", IPP_STATUS_ERROR_NOT_FOUND}}, {}, int(JobNews::QueueGone), true, false},
+      {"a cut record's job list answered with an error of the server's own", "Lab", 0, {},
+       {{"Lab", IPP_STATUS_ERROR_INTERNAL}}, {}, NoNews, true, true},
+      {"a cut record's job list refused to this user", "Lab", 0, {}, {{"Lab", IPP_STATUS_ERROR_FORBIDDEN}}, {},
+       NoNews, true, true},
+      {"a question about its job answered with an error of the server's own", "Lab", 6, {}, {},
+       {{6, IPP_STATUS_ERROR_INTERNAL}}, NoNews, true, true},
+      {"its job completed, its name withheld", "Lab", 6, {{6, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {},
+       int(JobNews::NameWithheld), true, false},
+      {"its job still printing, its name withheld", "Lab", 6, {{6, job("Lab", IPP_JSTATE_PROCESSING, t, "")}}, {},
+       {}, NoNews, true, true},
+      {"a cut record's job listed completed without its name, which its own answer gives", "Lab", 0,
+       {{9, job("Lab", IPP_JSTATE_COMPLETED, 0, itsName, false)}}, {}, {}, NoNews, false, false},
+      {"a cut record's job listed completed without its name, which its own answer withholds too", "Lab", 0,
+       {{9, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {}, int(JobNews::Cut), true, false},
+      {"a cut record's job listed without its name, its own answer an error", "Lab", 0,
+       {{9, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {{9, IPP_STATUS_ERROR_INTERNAL}}, NoNews, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'");
+    // The look takes the records in their files' order: the first one first.
+    const std::string first = dir_ + "A_first.pdf", cancelled = dir_ + "B_cancelled.pdf",
+                      completed = dir_ + "C_completed.pdf";
+    FollowedJob record;
+    record.printer = c.queue;
+    record.jobId = c.jobId;
+    record.created = c.jobId ? t : 0;
+    record.handedAt = c.jobId ? 0 : sys::Clock::UnixSeconds();
+    record.title = "Specimen";
+    record.jobName = itsName;
+    for (const auto& [pdf, id] : {std::pair{first, c.jobId}, std::pair{cancelled, 7}, std::pair{completed, 8}}) {
+      ASSERT_TRUE(WriteText(pdf, "%PDF-1.4\n"));
+      record.jobId = id;
+      if (pdf != first) {
+        record.printer = "Lab";
+        record.created = t;
+        record.handedAt = 0;
+        record.jobName = "Specimen 2026-12-01 08:5" + std::to_string(id) + ":00 #0c0ffee" + std::to_string(id);
+      }
+      ASSERT_TRUE(FollowKeptCopy(pdf, record));
+    }
+    SlowIppServer::Behaviour b;
+    b.jobs = c.jobs;
+    b.jobs[7] = job("Lab", IPP_JSTATE_CANCELED, t, "Specimen 2026-12-01 08:57:00 #0c0ffee7");
+    b.jobs[8] = job("Lab", IPP_JSTATE_COMPLETED, t, "Specimen 2026-12-01 08:58:00 #0c0ffee8");
+    b.listStatus = c.listStatus;
+    b.jobStatus = c.jobStatus;
+    server.Behave(b);
+
+    const std::vector<FollowedJobNews> news = LookAtKeptCopies();
+    std::map<std::string, int> told;  // each copy's news
+    for (const FollowedJobNews& n : news) told[n.pdfPath] = int(n.news);
+    EXPECT_EQ(news.size(), told.size());  // none told twice
+    std::map<std::string, int> expected = {{cancelled, int(JobNews::Ended)}};
+    if (c.news != NoNews) expected[first] = c.news;
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(Exists(first), c.copyKept);
+    EXPECT_EQ(ReadKeptCopy(first, &record) && record.toldAt == 0, c.followed);
+    EXPECT_TRUE(Exists(cancelled));
+    EXPECT_TRUE(ReadKeptCopy(cancelled, &record) && record.toldAt != 0);
+    EXPECT_FALSE(Exists(completed));
+    EXPECT_FALSE(Exists(KeptCopyRecordPath(completed)));
+    // Nothing is told twice.
+    EXPECT_TRUE(LookAtKeptCopies().empty());
   }
   cupsSetServer(nullptr);
   sys::Clock::UseReal();
