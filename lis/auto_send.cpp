@@ -115,6 +115,18 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
   }
 }
 
+namespace {
+
+// The LIS's answer to a message it refused, as it gave it: the acknowledgement's code (AR or AE)
+// and the LIS's own condition; "" when it gave neither (an answer that was no acknowledgement).
+std::string RefusalOf(const SendResult& r) {
+  std::string text = r.ackCode >= 5 && r.ackCode <= 13 ? "AR" : r.ackCode >= 14 && r.ackCode <= 18 ? "AE" : "";
+  if (!r.condition.empty()) text += (text.empty() ? "" : " ") + r.condition;
+  return text;
+}
+
+}  // namespace
+
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
                      LeftAtLis left) {
   const std::string event = LisText(SendText::LogEvent, language);
@@ -137,14 +149,27 @@ void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& r
       what = PickText(language, "样本 %s (%s) 未发送：", "Sample %s (%s) not sent: ", "Muestra %s (%s) no enviada: ",
                       "Échantillon %s (%s) non envoyé\u00A0: ", "Проба %s (%s) не надіслана: ");
       break;
+    case LeftAtLis::Refused:
+      // It reached the LIS, which said no: not "not sent", and nothing of it is kept there.
+      what = reason.empty() ? PickText(language, "样本 %s (%s) 被LIS拒收", "Sample %s (%s) refused by the LIS",
+                                       "Muestra %s (%s) rechazada por el LIS", "Échantillon %s (%s) refusé par le LIS",
+                                       "Проба %s (%s) відхилена LIS")
+                            : PickText(language, "样本 %s (%s) 被LIS拒收（%s）", "Sample %s (%s) refused by the LIS (%s)",
+                                       "Muestra %s (%s) rechazada por el LIS (%s)",
+                                       "Échantillon %s (%s) refusé par le LIS (%s)", "Проба %s (%s) відхилена LIS (%s)");
+      break;
   }
+  // Each part goes where its mark is, and a mark inside a part is that part's own text.
   std::string result = what;
-  for (const std::string& part : {s.sampleNo, s.testDate}) {
-    const size_t at = result.find("%s");
-    if (at != std::string::npos) result.replace(at, 2, part);
+  size_t from = 0;
+  for (const std::string& part : {s.sampleNo, s.testDate, reason}) {
+    const size_t at = result.find("%s", from);
+    if (at == std::string::npos) break;
+    result.replace(at, 2, part);
+    from = at + part.size();
   }
-  result += reason;
-  if (left != LeftAtLis::Nothing) {
+  if (left != LeftAtLis::Refused) result += reason;
+  if (left == LeftAtLis::Whole || left == LeftAtLis::Part) {
     // The reason may end its own sentence ("...timeout!", "...！").
     const std::string end = result.substr(result.size() - std::min<size_t>(result.size(), 3));
     const bool closed = !end.empty() && (end.back() == '!' || end.back() == '.' || end == "！" || end == "。");
@@ -178,7 +203,9 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s) {
   }
   NoteAutomaticSend(r);
   const int language = AppSettings.LanguageIndex;
-  if (!r.delivered())
+  if (r.outcome == SendOutcome::Rejected)
+    LogUnsentSample(s, RefusalOf(r), language, LeftAtLis::Refused);
+  else if (!r.delivered())
     LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r) ? LeftAtLis::Whole : LeftAtLis::Nothing);
   return r;
 }

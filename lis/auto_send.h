@@ -24,13 +24,15 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s);
 bool SendResultSerial(const measurement::HandOffSnapshot& s, analyzer::CSerialPort& port, int language,
                       bool* someWent = nullptr);
 
-// How much of a result a failed send may have left at the LIS.
-enum class LeftAtLis { Nothing, Part, Whole };
+// How much of a result a failed send may have left at the LIS. Refused: the whole message reached
+// the LIS, which answered that it does not take it (AE, AR).
+enum class LeftAtLis { Nothing, Part, Whole, Refused };
 // A sample the automatic sending could not send goes into the system log (event "LIS sending",
 // the sample number, its date and the reason), so that the operator can send it again. One whose
 // message went out whole and was not acknowledged is told as sent and not acknowledged, one of
 // whose records some went as sent in part, each with the advice to look at the LIS before sending
-// it again: it may be there.
+// it again: it may be there. One the LIS refused is told as refused by the LIS, `reason` then being
+// the LIS's own answer (its code and condition, "" when it gave neither).
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
                      LeftAtLis left = LeftAtLis::Nothing);
 // The automatic send on the serial line: the records on `port` (null or closed: not sent), a

@@ -532,19 +532,25 @@ TEST_F(LinkFixture, ReceivedTextIsStoredAsValidUtf8WithoutControlCharacters) {
 
 TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
   SetReplyWaitMs(400);
+  // A message that left whole and got no answer may be at the LIS; one the LIS answered AE or AR
+  // reached it and was refused: neither is "not sent".
   struct Case {
     const char* name;
     lissim::AckMode mode;  // Reset here stops the simulator before the send
+    const char* condition;  // the LIS's own error condition in its answer
     SendOutcome outcome;
-    const char* verdict;  // a message that left whole and got no answer may be at the LIS
-    const char* reason;
+    const char* told;  // after "Sample n (date) "
   };
   const Case cases[] = {
-      {"no answer", lissim::AckMode::None, SendOutcome::NoReply, "sent, not acknowledged",
-       "Sample data communication response timeout! Check at the LIS whether it has the result before sending "
-       "it again"},
-      {"AR", lissim::AckMode::Reject, SendOutcome::Rejected, "not sent", "The LIS rejected the data"},
-      {"the link is down", lissim::AckMode::Reset, SendOutcome::NotConnected, "not sent", "Fail to connect to LIS"},
+      {"no answer", lissim::AckMode::None, "", SendOutcome::NoReply,
+       "sent, not acknowledged: Sample data communication response timeout! Check at the LIS whether it has the "
+       "result before sending it again"},
+      {"AR", lissim::AckMode::Reject, "", SendOutcome::Rejected, "refused by the LIS (AR)"},
+      {"AR with its condition", lissim::AckMode::Reject, "200", SendOutcome::Rejected,
+       "refused by the LIS (AR 200)"},
+      {"AE with its condition and text", lissim::AckMode::Error, "101^Required field missing", SendOutcome::Rejected,
+       "refused by the LIS (AE 101 Required field missing)"},
+      {"the link is down", lissim::AckMode::Reset, "", SendOutcome::NotConnected, "not sent: Fail to connect to LIS"},
   };
   // A delivered sample leaves no row.
   support::ExecSql("delete from SysLog");
@@ -564,14 +570,40 @@ TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
       sim.Stop();
       ASSERT_TRUE(WaitFor([] { return LisLinkState.LisConnected.load() == 0; }));
     } else {
-      sim.Queue({c.mode, "", 0, false});
+      sim.Queue({c.mode, c.condition, 0, false});
     }
     EXPECT_EQ(SendResultNetwork(s).outcome, c.outcome);
     EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "1");
     EXPECT_EQ(support::QueryText("select Event from SysLog"), "LIS sending");
     const std::string result = support::QueryText("select Result from SysLog");
-    EXPECT_EQ(result.rfind("Sample " + s.sampleNo + " (2026-03-07) " + c.verdict + ": " + c.reason, 0), 0u)
-        << result;
+    EXPECT_EQ(result.rfind("Sample " + s.sampleNo + " (2026-03-07) " + c.told, 0), 0u) << result;
+  }
+}
+
+// A sample the LIS refused is told so in the operator's language, with the LIS's own answer as it
+// gave it (a mark in it, or in the sample number, is text like any other), never as not sent.
+TEST_F(LinkFixture, ASampleTheLisRefusedIsToldRefusedInEachLanguage) {
+  const struct {
+    int language;
+    const char* sampleNo;
+    const char* answer;
+    const char* want;
+  } cases[] = {
+      {0, "31", "AR 200", "样本 31 (2026-03-07) 被LIS拒收（AR 200）"},
+      {1, "31", "AR 200", "Sample 31 (2026-03-07) refused by the LIS (AR 200)"},
+      {2, "31", "AE", "Muestra 31 (2026-03-07) rechazada por el LIS (AE)"},
+      {3, "31", "AE 101 %s", "Échantillon 31 (2026-03-07) refusé par le LIS (AE 101 %s)"},
+      {4, "31", "", "Проба 31 (2026-03-07) відхилена LIS"},
+      {1, "7%s", "AR", "Sample 7%s (2026-03-07) refused by the LIS (AR)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    support::ExecSql("delete from SysLog");
+    measurement::HandOffSnapshot s;
+    s.sampleNo = c.sampleNo;
+    s.testDate = "2026-03-07";
+    lis::LogUnsentSample(s, c.answer, c.language, lis::LeftAtLis::Refused);
+    EXPECT_EQ(support::QueryText("select Result from SysLog"), c.want);
   }
 }
 
