@@ -1503,9 +1503,12 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     std::map<int, ipp_status_t> jobStatus;            // a question about a job answered with an error
     int news;                                         // a JobNews for the first record, or NoNews
     bool copyKept, followed;                          // the first record's, after the look
+    bool unanswered = false;  // the first record's job was taken without an answer (told so then)
   } cases[] = {
       {"a cut record's job list answered not-found: its queue removed", "Gone", 0, {},
        {{"Gone", IPP_STATUS_ERROR_NOT_FOUND}}, {}, int(JobNews::QueueGone), true, false},
+      {"a cut record taken without an answer, its queue removed: nothing new to tell", "Gone", 0, {},
+       {{"Gone", IPP_STATUS_ERROR_NOT_FOUND}}, {}, NoNews, true, false, true},
       {"a cut record's job list answered with an error of the server's own", "Lab", 0, {},
        {{"Lab", IPP_STATUS_ERROR_INTERNAL}}, {}, NoNews, true, true},
       {"a cut record's job list refused to this user", "Lab", 0, {}, {{"Lab", IPP_STATUS_ERROR_FORBIDDEN}}, {},
@@ -1536,6 +1539,7 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     record.handedAt = c.jobId ? 0 : sys::Clock::UnixSeconds();
     record.title = "Specimen";
     record.jobName = itsName;
+    record.unanswered = c.unanswered;
     for (const auto& [pdf, id] : {std::pair{first, c.jobId}, std::pair{cancelled, 7}, std::pair{completed, 8}}) {
       ASSERT_TRUE(WriteText(pdf, "%PDF-1.4\n"));
       record.jobId = id;
@@ -1543,6 +1547,7 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
         record.printer = "Lab";
         record.created = t;
         record.handedAt = 0;
+        record.unanswered = false;
         record.jobName = "Specimen 2026-12-01 08:5" + std::to_string(id) + ":00 #0c0ffee" + std::to_string(id);
       }
       ASSERT_TRUE(FollowKeptCopy(pdf, record));
