@@ -52,7 +52,10 @@
 #include "large_store.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/file_io.h"
+#if __has_include("measurement/result_courier.h")
 #include "measurement/result_courier.h"
+#define QUORVEX_BENCH_HAS_COURIER 1
+#endif
 #include "measurement/run_result.h"
 #include "measurement/screen/graph_view.h"
 #include "core/person_row.h"
@@ -78,6 +81,9 @@ struct Figure {
   double presentMedianMs = -1, presentP90Ms = -1;
   double countCpuMedianMs = -1;  // the whole process, from the count's first byte to its result stored
   size_t counts = 0;
+  // The loop as it ran (count_alongside.h's LoopMeasuredLine).
+  double leadMedianMs = -1, gapMedianMs = -1;
+  size_t waited = 0, callsDuringSave = 0;
 };
 Figure gFigures[2];  // empty store, full store
 
@@ -192,12 +198,17 @@ class Program {
     for (int r = 0; r < rounds; ++r) ui::RunOnUiThread([&] { MeasurePartsOnce(*screen_, sampleNo, r, parts); });
     parts->rounds = static_cast<size_t>(rounds);
   }
-  // The last result was stored (asked on the UI thread).
+  // The last result was stored (asked on the UI thread). The call counts itself when it finds a
+  // save running: the loop's figures say the bench posts nothing to the screen's thread meanwhile.
   bool LastStored() {
     bool stored = false;
-    ui::RunOnUiThread([&] { stored = screen_ && screen_->lastResult() && screen_->lastResult()->Stored(); });
+    ui::RunOnUiThread([&] {
+      if (screen_ && screen_->saving()) ++callsDuringSave_;
+      stored = screen_ && screen_->lastResult() && screen_->lastResult()->Stored();
+    });
     return stored;
   }
+  size_t CallsDuringSave() const { return callsDuringSave_; }
 
  private:
   void Run(const std::string& boardDevice) {
@@ -231,8 +242,11 @@ class Program {
       screen_ = nullptr;
       screen.DestroyWindow();
     }
+#ifdef QUORVEX_BENCH_HAS_COURIER
     // The counts' saves end with the run, as at the program's end (the courier's kept connection).
+    // A tree without the courier (an earlier release's, this bench built in it) ends them itself.
     measurement::TheResultCourier().Stop();
+#endif
     ui::SetMessageBoxHandler({});
     ui::Shutdown();
     measurement::SetZentilLibraryPath("");
@@ -285,6 +299,7 @@ class Program {
   int awaited_ = 0;
   bool presented_ = false, stored_ = false;
   Times times_;
+  size_t callsDuringSave_ = 0;  // UI thread only while the counts run
 };
 
 // The board's side of the cable.
@@ -333,6 +348,11 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::vector<double> times, cpuTimes, screenCpuTimes, storedTimes, flushTimes, flushBeforeFrame, presentTimes;
   std::vector<double> countCpuTimes;
+  // What the loop did, as it ran: how far ahead of the last byte the bytes before it were written,
+  // how long after a result was stored the next count's first byte came, and the counts waited for.
+  std::vector<double> leadTimes, gapTimes;
+  size_t waited = 0;
+  Clock::time_point lastStored{};
   size_t serialBytes = 0;
   int results = 0;
   for (auto _ : state) {
@@ -348,7 +368,10 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     // The whole count's processor time, every thread of the process: its first byte to its result
     // stored (the library's load or look at the first histogram, its two ends, the frame, the save).
     const double countCpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point firstByte = Clock::now();
+    if (results > 1) gapTimes.push_back(std::chrono::duration<double, std::milli>(firstByte - lastStored).count());
     board.Write(upTo);
+    const Clock::time_point aheadWritten = Clock::now();
     // The screen takes every byte before the last and shows what they changed; the frame before
     // the last byte has long been presented, as it has when the PLT frame's bytes come in at
     // the line's speed.
@@ -357,12 +380,15 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     program.Arm(results);
     const double c0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID), s0 = program.ScreenCpuMs(), f0 = FlushWaitMs();
     const Clock::time_point t0 = Clock::now();
+    leadTimes.push_back(std::chrono::duration<double, std::milli>(t0 - aheadWritten).count());
     board.Write(&second.plt.back(), 1);
     Program::Times t;
     if (!program.WaitStored(&t, std::chrono::seconds(10))) {
       state.SkipWithError("no result was presented and stored");
       break;
     }
+    ++waited;
+    lastStored = t.stored;
     countCpuTimes.push_back(CpuMs(CLOCK_PROCESS_CPUTIME_ID) - countCpu0);
     const double s = std::chrono::duration<double>(t.presented - t0).count();
     state.SetIterationTime(s);
@@ -383,6 +409,7 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
     board.Write(temperature);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  const size_t callsDuringSave = program.CallsDuringSave();
   if (full && !times.empty()) program.MeasureParts(CountsPerStore(), std::to_string(results), &gParts);
   program.Stop();
   pty.Close();
@@ -403,6 +430,10 @@ void BM_CountLastByteToScreen(benchmark::State& state) {
   f.presentP90Ms = Percentile(presentTimes, 0.9);
   f.countCpuMedianMs = Percentile(countCpuTimes, 0.5);
   f.serialMs = static_cast<double>(serialBytes) * 10.0 / 115200.0 * 1000.0;
+  f.leadMedianMs = Percentile(leadTimes, 0.5);
+  f.gapMedianMs = gapTimes.empty() ? 0 : Percentile(gapTimes, 0.5);
+  f.waited = waited;
+  f.callsDuringSave = callsDuringSave;
   state.counters["median_ms"] = f.medianMs;
   state.counters["p90_ms"] = f.p90Ms;
   state.counters["cpu_median_ms"] = f.cpuMedianMs;
@@ -462,6 +493,9 @@ int main(int argc, char** argv) {
                 "the count's bytes take %.1f ms on the line; "
                 "processor time per count, whole process, first byte to stored median %.2f ms\n",
                 names[i], f.storedMedianMs, f.storedP90Ms, f.flushMedianMs, f.serialMs, f.countCpuMedianMs);
+    std::printf("%s\n", count_alongside::LoopMeasuredLine(f.leadMedianMs, f.gapMedianMs, f.waited, f.counts,
+                                                         f.callsDuringSave)
+                           .c_str());
   }
   PrintParts(gParts);
   return 0;

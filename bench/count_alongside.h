@@ -11,9 +11,13 @@
 //   parts on the screen's thread where a child times them;
 // - the whole process's processor time per count (every thread, the count's first byte to its
 //   result stored), where a child prints it.
-// The comparison holds where both children time a count the same way: each prints the method line
-// below first. Build this bench's source (bench/) in the previous release's tree for its
-// bench_count; a previous bench_count of another method is named as such in the output.
+// The comparison holds where both children time a count the same way: each prints, besides the
+// method line below, what it measured of its own loop (how far ahead of the last byte the bytes
+// before it went, how long after a result was stored the next count began, whether each count was
+// waited for, and whether any of the bench's calls ran on the screen's thread during a save), and
+// the two are judged alike or not from those figures (MethodDifference). Build this bench's source
+// (bench/) in the previous release's tree for its bench_count; a previous bench_count that measured
+// another loop, or printed nothing of it, is named as such in the output.
 // The order within a round alternates, so that neither release always runs first; the machine's
 // load is printed at each round's start and end. Run it under xvfb-run (or on a display) for the
 // window: the children show theirs on the display this program was given, else they draw
@@ -24,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +42,24 @@
 
 namespace count_alongside {
 
-// How bench_count times a count, printed as its first line. A bench_count whose loop differs says
-// otherwise (or, an older one, nothing).
+// How bench_count times a count, printed as its first line for the reader; the children are
+// compared by what they measured of their loops (the line kLoopMeasured begins), not by this text.
 inline constexpr const char* kMethod =
     "bench_count method: the bytes before a count's last one taken 60 ms ahead; the count waited for to its result "
     "stored and handed on, then the board's end reply and 20 ms before the next; nothing of the bench posted to the "
     "screen's thread while a save runs";
+
+// The line a bench_count prints of its loop as it ran, with the figures MethodDifference compares.
+inline constexpr const char* kLoopMeasured = "bench_count measured its loop: ";
+inline std::string LoopMeasuredLine(double leadMs, double gapMs, size_t waited, size_t counts, size_t callsDuringSave) {
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "%sthe bytes before the last one written median %.2f ms ahead of it; the next count's first byte "
+                "median %.2f ms after the result stored; counts waited for %zu of %zu; the bench's calls on the "
+                "screen's thread during a save %zu",
+                kLoopMeasured, leadMs, gapMs, waited, counts, callsDuringSave);
+  return line;
+}
 
 inline int EnvInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -108,8 +125,57 @@ struct Run {
   double frame[kFrameFigures] = {-1, -1, -1, -1, -1, -1, -1};
   std::vector<std::pair<std::string, double>> partsMs;
   std::string method;  // the child's method line, empty where it printed none
+  // What the child measured of its loop (kLoopMeasured); -1 where it printed none.
+  double leadMs = -1;          // the bytes before the last one written ahead of it, median
+  double gapMs = -1;           // the next count's first byte after the result stored, median
+  double countsWaited = -1;    // counts stored before the next began
+  double counts = -1;          // counts made
+  double callsDuringSave = -1; // the bench's calls run on the screen's thread while a save ran
   bool ok = false;
 };
+
+// Whether two children timed a count the same way, judged from what each measured of its loop:
+// empty when they did, else what differs. Sleeps stretch on a loaded machine, so the lead and the
+// gap are alike within 5 ms or a fifth of the longer; every count waited for, and no call of the
+// bench on the screen's thread during a save, must hold in both.
+inline std::string MethodDifference(const Run& previous, const Run& current) {
+  const auto printed = [](const Run& r) {
+    return r.leadMs >= 0 && r.gapMs >= 0 && r.countsWaited >= 0 && r.counts > 0 && r.callsDuringSave >= 0;
+  };
+  if (!printed(previous) || !printed(current)) {
+    return std::string(!printed(previous) && !printed(current) ? "neither release's"
+                       : !printed(previous)                      ? "the previous release's"
+                                                                 : "this release's") +
+           " bench_count printed no measure of its loop";
+  }
+  std::string why;
+  const auto add = [&why](const std::string& what) { why += (why.empty() ? "" : "; ") + what; };
+  const auto alike = [](double a, double b) { return std::abs(a - b) <= std::max(5.0, 0.2 * std::max(a, b)); };
+  char text[160];
+  if (!alike(previous.leadMs, current.leadMs)) {
+    std::snprintf(text, sizeof text, "the bytes before the last one %.1f ms ahead of it against %.1f ms",
+                  previous.leadMs, current.leadMs);
+    add(text);
+  }
+  if (!alike(previous.gapMs, current.gapMs)) {
+    std::snprintf(text, sizeof text, "the next count %.1f ms after the result stored against %.1f ms", previous.gapMs,
+                  current.gapMs);
+    add(text);
+  }
+  for (const Run* r : {&previous, &current}) {
+    if (r->countsWaited != r->counts) {
+      std::snprintf(text, sizeof text, "%s waited for %.0f of %.0f counts", r == &previous ? "the previous" : "this",
+                    r->countsWaited, r->counts);
+      add(text);
+    }
+    if (r->callsDuringSave != 0) {
+      std::snprintf(text, sizeof text, "%s ran %.0f of its calls on the screen's thread during a save",
+                    r == &previous ? "the previous" : "this", r->callsDuringSave);
+      add(text);
+    }
+  }
+  return why;
+}
 
 // The figures of the store's lines in a child's output.
 inline void ReadFigures(std::istream& in, Run* r) {
@@ -118,6 +184,14 @@ inline void ReadFigures(std::istream& in, Run* r) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("bench_count method: ", 0) == 0) {
       r->method = line;
+    } else if (line.rfind(kLoopMeasured, 0) == 0) {
+      // As LoopMeasuredLine prints it.
+      r->leadMs = After(line, "written median ");
+      r->gapMs = After(line, "first byte median ");
+      const size_t waited = line.find("counts waited for ");
+      r->countsWaited = After(line, "counts waited for ");
+      r->counts = waited == std::string::npos ? -1 : After(line, " of ", waited);
+      r->callsDuringSave = After(line, "during a save ");
     } else if (line.find(stored) != std::string::npos) {
       r->storedMedianMs = After(line, "median ");
       r->frame[kCountProcessor] = After(line, "processor time per count, whole process, first byte to stored median ");
@@ -206,21 +280,43 @@ inline Run RunChild(const std::string& binary, bool full, int counts, const std:
   return r;
 }
 
+// The ratio of this release to the previous one over the rounds, two ways: the pooled medians
+// (this release's median of all its figures over the previous release's) and the median of the
+// rounds' own ratios, with their range. The goal is judged on the pooled medians: a round's ratio
+// weighs one round whatever its figures, so the two can point different ways, and the pooled one
+// is the figure each release is known by.
+struct RatioVerdict {
+  double pooled = -1, perRound = -1, lowest = -1, highest = -1;
+  bool reached = false;
+};
+inline RatioVerdict JudgeRatio(const std::vector<double>& previous, const std::vector<double>& current,
+                               const std::vector<double>& ratios, double goal = 1.0) {
+  RatioVerdict v;
+  if (!ratios.empty()) {
+    v.perRound = Median(ratios);
+    v.lowest = *std::min_element(ratios.begin(), ratios.end());
+    v.highest = *std::max_element(ratios.begin(), ratios.end());
+  }
+  const double before = Median(previous), now = Median(current);
+  if (before > 0 && now >= 0) v.pooled = now / before;
+  v.reached = v.pooled >= 0 && v.pooled <= goal;
+  return v;
+}
+
 inline void PrintFigure(const char* what, const char* store, const std::vector<double>& previous,
-                        const std::vector<double>& current, const std::vector<double>& ratios) {
+                        const std::vector<double>& current, const std::vector<double>& ratios, bool comparable) {
   if (ratios.empty()) {
     std::printf("Count, last histogram byte on the port to the %s (%s): no round gave figures of both releases\n",
                 what, store);
     return;
   }
-  const double lo = *std::min_element(ratios.begin(), ratios.end());
-  const double hi = *std::max_element(ratios.begin(), ratios.end());
-  const double ratio = Median(ratios);
+  const RatioVerdict v = JudgeRatio(previous, current, ratios);
   std::printf("Count, last histogram byte on the port to the %s (%s): this release median %.2f ms, p90 %.2f ms; "
-              "previous release median %.2f ms, p90 %.2f ms; ratio this/previous median of %zu rounds %.2f "
-              "(%.2f-%.2f; goal <= 1.00: %s)\n",
-              what, store, Median(current), At(current, 0.9), Median(previous), At(previous, 0.9), ratios.size(),
-              ratio, lo, hi, ratio >= 0 && ratio <= 1.0 ? "reached" : "NOT reached");
+              "previous release median %.2f ms, p90 %.2f ms; ratio this/previous of the pooled medians %.2f, "
+              "median of %zu rounds' ratios %.2f (%.2f-%.2f); goal <= 1.00 on the pooled medians: %s\n",
+              what, store, Median(current), At(current, 0.9), Median(previous), At(previous, 0.9), v.pooled,
+              ratios.size(), v.perRound, v.lowest, v.highest,
+              !comparable ? "not judged, the methods differ" : v.reached ? "reached" : "NOT reached");
 }
 
 // One figure of the frame over the rounds: each release's value per round (-1 where a child
@@ -242,26 +338,30 @@ inline RoundsFigure& FigureNamed(std::vector<RoundsFigure>& figures, const std::
   return figures.back();
 }
 
-// The frame's figures as a table: each release's median of the rounds' figures and the median of
-// the rounds' ratios (this release over the previous one), so that a load that comes and goes
-// weighs on both alike; "-" where no round gave the figure.
+// The frame's figures as a table: each release's median of the rounds' figures, the ratio of those
+// two medians (this release over the previous one) and the median of the rounds' ratios, so that a
+// load that comes and goes weighs on both alike; "-" where no round gave the figure.
 inline void PrintFrameTable(const char* store, const char* display, const std::vector<RoundsFigure>& figures,
                             const std::string& loads, size_t rounds) {
   if (rounds == 0) return;  // said with the row's figures
   std::printf("Count, the frame (%s, %s), this release against the previous release, %zu rounds (load at each "
               "round's start: %s)\n",
               store, display, rounds, loads.c_str());
-  std::printf("  %-46s %12s %12s %8s\n", "figure (median of the rounds)", "previous", "this release", "ratio");
-  auto cell = [](const std::vector<double>& v) {
+  std::printf("  %-46s %12s %12s %8s %10s\n", "figure (median of the rounds)", "previous", "this release", "ratio",
+              "of rounds");
+  auto text = [](double v) {
     char s[32];
-    if (v.empty()) return std::string("-");
-    std::snprintf(s, sizeof s, "%.2f", MedianOfRounds(v));
+    if (v < 0) return std::string("-");
+    std::snprintf(s, sizeof s, "%.2f", v);
     return std::string(s);
   };
+  auto cell = [&text](const std::vector<double>& v) { return text(v.empty() ? -1 : MedianOfRounds(v)); };
   for (const RoundsFigure& f : figures) {
     if (f.previous.empty() && f.current.empty()) continue;
-    std::printf("  %-46s %12s %12s %8s\n", f.name.c_str(), cell(f.previous).c_str(), cell(f.current).c_str(),
-                cell(f.ratios).c_str());
+    const double before = f.previous.empty() ? -1 : MedianOfRounds(f.previous);
+    const double pooled = before > 0 && !f.current.empty() ? MedianOfRounds(f.current) / before : -1;
+    std::printf("  %-46s %12s %12s %8s %10s\n", f.name.c_str(), cell(f.previous).c_str(), cell(f.current).c_str(),
+                text(pooled).c_str(), cell(f.ratios).c_str());
   }
 }
 
@@ -281,8 +381,8 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
               "alternating, %s; load at the start %s\n",
               previous.c_str(), rounds, counts, display, LoadAverage().c_str());
   int failures = 0;
-  bool methodTold = false;
   for (const bool full : {false, true}) {
+    bool methodTold = false, comparable = true;
     const char* store = full ? "store of 50,000 results with raw files" : "empty store";
     std::vector<double> prevCommitted, thisCommitted, prevStored, thisStored, commitRatios, storedRatios;
     std::vector<RoundsFigure> frame;
@@ -304,15 +404,18 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
         continue;
       }
       ++roundsWithFigures;
-      if (!methodTold) {
+      // Judged from what each child measured of its loop in this round, not from the words it prints.
+      const std::string differ = MethodDifference(prev, cur);
+      if (!differ.empty()) {
+        comparable = false;
+        std::printf("round %d (%s): THE METHODS DIFFER: %s. Figures that follow the frame (row committed, stored and "
+                    "handed on) are not comparable: build this bench's source against the previous release's tree\n",
+                    round + 1, store, differ.c_str());
+      } else if (!methodTold) {
         methodTold = true;
-        if (prev.method == cur.method)
-          std::printf("both releases time a count the same way (one bench source): %s\n", cur.method.c_str());
-        else
-          std::printf("THE METHODS DIFFER: the previous release's bench_count says \"%s\"; this one \"%s\". Figures "
-                      "that follow the frame (row committed, stored and handed on) are not comparable: build this "
-                      "bench's source against the previous release's tree\n",
-                      prev.method.empty() ? "nothing of its method" : prev.method.c_str(), cur.method.c_str());
+        std::printf("both releases timed a count the same way (%s): the bytes before the last one %.1f and %.1f ms "
+                    "ahead, the next count %.1f and %.1f ms after the result stored, every count waited for\n",
+                    store, prev.leadMs, cur.leadMs, prev.gapMs, cur.gapMs);
       }
       loads += (loads.empty() ? "" : ", ") + loadAtStart.substr(0, loadAtStart.find(' '));
       prevCommitted.insert(prevCommitted.end(), prev.committedMs.begin(), prev.committedMs.end());
@@ -344,9 +447,10 @@ inline int RunBesidePrevious(const std::string& previous, const std::string& pro
                   cur.frame[kPresentMedian], loadAtStart.c_str(), LoadAverage().c_str());
       std::fflush(stdout);
     }
-    PrintFigure("row committed", store, prevCommitted, thisCommitted, commitRatios);
+    PrintFigure("row committed", store, prevCommitted, thisCommitted, commitRatios, comparable);
     // Each child prints only its median of the stored figure: the medians of the rounds.
-    PrintFigure("result stored and handed on (medians of the rounds)", store, prevStored, thisStored, storedRatios);
+    PrintFigure("result stored and handed on (medians of the rounds)", store, prevStored, thisStored, storedRatios,
+                comparable);
     // The row's commit follows the frame in both: what the frame takes longer, the row does too.
     PrintFrameTable(store, display, frame, loads, roundsWithFigures);
   }

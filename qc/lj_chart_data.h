@@ -34,13 +34,15 @@ extern int XrQcFileNo;
 // The chart data the chart screen shows.
 extern LjChartData LjQcChart;
 
-// The X-B points and the X-B targets and limits (in `sds`), in the same shape.
+// The X-B points (in the units of the moment) and the X-B targets and limits (in `sds`), in the
+// same shape.
 void LoadXbChartData(CADOConn& conn, LjChartData* data);
 
 // Targets, SDs, batch and expiry of the file (zero and empty without a row), and the
 // institution name.
 void LoadLjChartSettings(CADOConn& conn, int fileNo, LjChartData* data);
-// The runs of the file (all, or the days from..to), then the statistics, computed afresh.
+// The runs of the file (all, or the days from..to) in the units of the moment (each taken from the
+// units it was stored in), then the statistics, computed afresh.
 void LoadLjChartRuns(CADOConn& conn, int fileNo, const std::string& from, const std::string& to, LjChartData* data);
 
 // Mean over the runs with a value (n); SD with n - 1 when n >= 2 (else 0); CV% = SD / mean x 100

@@ -33,8 +33,8 @@ class CLJQCRun : public QcRunScreen {
   bool DeleteStored(const std::string& date, const std::string& time, int index) override;
 
  private:
-  // Display-order values of the runs the rules see, oldest first: the stored history, then the
-  // runs of the table.
+  // Display-order values of the runs the rules see, oldest first: the stored history (in the
+  // screen's units), then the runs of the table.
   std::vector<std::array<double, 20>> RuleRuns() const;
 
   LjFileSettings settings_;

@@ -127,6 +127,31 @@ std::vector<LjRun> ReadNewestLjRuns(CADOConn& conn, int fileNo, int n) {
                                  fileNo, n));
 }
 
+LjRun RunInUnits(const LjRun& run, const std::array<std::string, 20>& units) {
+  // Per unit column (WBC RBC HGB MCHC HCT PLT PCT): its conversion slot, the display position of
+  // its unit, and the store positions of the values it covers.
+  static const struct {
+    int slot, display;
+    std::vector<int> values;
+  } kColumns[7] = {{kUnitWBC, 0, {0, 1, 2, 3}}, {kUnitRBC, 7, {7}},   {kUnitHGB, 8, {8}},  {kUnitMCHC, 12, {9}},
+                   {kUnitHCT, 9, {14}},         {kUnitPLT, 15, {15}}, {kUnitPCT, 18, {18}}};
+  LjRun out = run;
+  for (int k = 0; k < 7; ++k) {
+    const std::string& from = run.units[k];
+    const std::string& to = units[kColumns[k].display];
+    if (from.empty() || from == to) continue;
+    const double fromScale = UnitScaleFromBase(kColumns[k].slot, from);
+    const double toScale = UnitScaleFromBase(kColumns[k].slot, to);
+    if (fromScale == 0.0 || toScale == 0.0) continue;
+    for (int i : kColumns[k].values) {
+      if (run.values[i] < 0.0f) continue;  // invalid or not under QC
+      out.values[i] = static_cast<float>(static_cast<double>(run.values[i]) * toScale / fromScale);
+    }
+    out.units[k] = to;
+  }
+  return out;
+}
+
 int CountRuns(CADOConn& conn, const char* table, int fileNo) {
   RecordsetPtr& rs = conn.OpenRecordset(StrPrintf("select * from %s where QcFileNo = %d", table, fileNo));
   const int n = conn.RecordsetOpen() ? rs->RecordCount() : 0;

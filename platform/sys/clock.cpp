@@ -70,13 +70,15 @@ int64_t Clock::TickMs() {
   return s.manual.load() ? s.manualTick.load() : RealTick();
 }
 
-int64_t Clock::UnixSeconds() {
+int64_t Clock::UnixSeconds() { return UnixMs() / 1000; }
+
+int64_t Clock::UnixMs() {
   auto& s = S();
   if (s.manual.load()) {
     std::lock_guard<std::mutex> g(s.mu);
-    return s.manualWallMs / 1000;
+    return s.manualWallMs;
   }
-  return RealWallMs() / 1000;
+  return RealWallMs();
 }
 
 LocalTime Clock::Now() {

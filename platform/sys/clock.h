@@ -29,6 +29,8 @@ class Clock {
   static LocalTime Now();
   // Seconds since 1970-01-01 UTC now (manual mode: the manual wall time).
   static int64_t UnixSeconds();
+  // The same in milliseconds.
+  static int64_t UnixMs();
 
   // Manual mode: time stands still until Advance is called. The wall clock starts at `start`.
   static void UseManual(const LocalTime& start = LocalTime{2026, 1, 5, 8, 0, 0, 0, 1});

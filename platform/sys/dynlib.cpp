@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sys/clock.h"
 #include "platform/sys/path_map.h"
 #include "platform/sys/program_dir.h"
 
@@ -192,15 +193,16 @@ int MemoryCopy(const std::string& path, std::string& why) {
 // the temporary folder): one per library file, made when the file is first loaded and anew when a
 // look at the file finds it changed, so that a load does not read the file again. What makes a
 // kept copy false: the file written over in place, which moves its change time (and its size or
-// modification time), or replaced (another inode). A file changed less than the settle time before
-// it was copied is copied again at each load: a change within the same tick of the file system's
-// clock would leave its times as they were. The folder and what is in it are this process's
-// user's alone; a copy whose own file is not as it was written is made anew.
+// modification time), or replaced (another inode); not the clock. A file changed less than the
+// settle time before or after the clock's reading when it was copied is copied again at each load:
+// a change within the same tick of the file system's clock would leave its times as they were. The
+// folder and what is in it are this process's user's alone; a copy whose own file is not as it was
+// written is made anew.
 struct KeptCopy {
   struct stat source {};  // the library file when it was copied
   std::string path;       // the copy
   struct stat copy {};    // the copy as written
-  std::chrono::nanoseconds settled{0};  // how long before the copy the file had last changed
+  std::chrono::nanoseconds settled{0};  // how far from the clock at the copy the file had last changed
 };
 
 std::mutex g_keptLock;
@@ -338,11 +340,14 @@ CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::stri
   KeptCopy made;
   made.source = before;
   made.path = file;
-  timespec clock {};
-  clock_gettime(CLOCK_REALTIME, &clock);
-  // A change time ahead of the clock (the date moved back) counts as not settled.
-  made.settled = std::chrono::seconds(clock.tv_sec - before.st_ctim.tv_sec) +
-                 std::chrono::nanoseconds(clock.tv_nsec - before.st_ctim.tv_nsec);
+  // How far the file's last change lies from the clock, on either side: a later change is stamped
+  // with the clock's time, so only one within the settle time of the last one could carry its
+  // times. A change time ahead of the clock (the date moved back, or a file from a machine whose
+  // clock ran ahead) is as far from any later change as one behind it.
+  const std::chrono::nanoseconds apart =
+      std::chrono::milliseconds(Clock::UnixMs()) -
+      (std::chrono::seconds(before.st_ctim.tv_sec) + std::chrono::nanoseconds(before.st_ctim.tv_nsec));
+  made.settled = apart < std::chrono::nanoseconds(0) ? -apart : apart;
   const bool written = copied && fchmod(copy, 0500) == 0 && fstat(copy, &made.copy) == 0;
   close(copy);
   if (!written) {

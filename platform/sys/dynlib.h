@@ -29,7 +29,8 @@ class DynamicLibrary {
   // copy is a file of this process's own, whole, in memory (/dev/shm, else the temporary folder),
   // so that tools name what runs in it; it is kept for the next loads of the same file while a
   // look at the file finds it unchanged (device, inode, size, modification and change times) and
-  // its last change had settled when it was copied; else a new copy is made. Where no such file
+  // its last change had settled when it was copied (lay apart from the clock then, on either side:
+  // a clock behind the file keeps it too); else a new copy is made. Where no such file
   // can be made or loaded, the copy is an anonymous memory file, sealed. A file that changed while
   // it was read, or that is not a whole library (one still being written), is not loaded: false
   // with the reason in Error(). A library left to the system's search is loaded from its file as
@@ -81,9 +82,9 @@ class DynamicLibrary {
   bool identified_ = false;
 };
 
-// How long a library file must have stood unchanged before its private copy is kept for the next
-// loads (2 s by default: a change within one tick of the file system's clock leaves its times as
-// they were); for tests.
+// How far from the program's clock (sys::Clock) a library file's last change must lie, before or
+// after it, for its private copy to be kept for the next loads (2 s by default: a change within one
+// tick of the file system's clock leaves its times as they were); for tests.
 void SetPrivateCopySettleTime(std::chrono::milliseconds settle);
 
 }  // namespace sys

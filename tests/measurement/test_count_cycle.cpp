@@ -586,9 +586,12 @@ bool LoadedNow(const std::string& library) {
 // The library loaded for a count's end once its WBC histogram came is unloaded when the count ends
 // without its other histograms; the next sample loads it for each of its counts.
 TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnloaded) {
-  // A copy of its own: this program is linked with the built library, which stays loaded.
+  // A copy of its own: this program is linked with the built library, which stays loaded. Not
+  // settled, so nothing keeps it loaded from one use to the next: the test's clock stands days away
+  // from the file's change time, so a settle time longer than that says so.
   const std::string library = folder.file("libZentilCopy.so");
   std::filesystem::copy_file(BuiltZentilPath(), library);
+  sys::SetPrivateCopySettleTime(std::chrono::hours(24 * 365 * 10));
   SetZentilLibraryPath(library);
   ASSERT_FALSE(LoadedNow(library));
   {
@@ -618,6 +621,7 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnload
   EXPECT_EQ(next.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
   EXPECT_EQ(ZentilLoadCount() - before, 2u);
   EXPECT_FALSE(LoadedNow(library));
+  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
   SetZentilLibraryPath("");
 }
 

@@ -353,25 +353,38 @@ namespace {
 
 // The stored history takes part in the rules: six stored runs above the target and the new one
 // make seven on one side; with one of them invalid there are only six usable runs.
+// The stored runs are judged in the unit of the file's targets (the units of the moment), each
+// taken from the unit it was stored in: runs stored in 10^2/uL below a target since moved to
+// 10^9/L stay below it, and runs stored in 10^9/L above a target since moved to 10^2/uL stay above.
 TEST_F(LjRunScreen, StoredRunsTakePartInTheRulesAndInvalidOnesDoNot) {
+  const std::string broken = "Item WBC is out of control:Consecutive 7 times at the same side of bias";
   struct Case {
+    const char* what;
     bool oneInvalid;
+    const char* storedValue;  // six stored runs
+    const char* storedUnit;   // their WBC unit column, NULL for none
+    const char* unitNow;      // WBC in the units row
+    const char* target;       // WBC target and SD of the file, in unitNow
     std::vector<std::string> expected;
   } cases[] = {
-      {false, {"Item WBC is out of control:Consecutive 7 times at the same side of bias"}},
-      {true, {}},
+      {"six above, units unknown", false, "7.1", nullptr, "10^9/L", "7.0,0.3", {broken}},
+      {"one of them invalid", true, "7.1", nullptr, "10^9/L", "7.0,0.3", {}},
+      {"six below in 10^2/uL, the file now in 10^9/L", false, "69", "'10^2/uL'", "10^9/L", "7.0,0.3", {}},
+      {"six above in 10^9/L, the file now in 10^2/uL", false, "7.1", "'10^9/L'", "10^2/uL", "70,3", {broken}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Sql("delete from LJQCSet");
     Sql("delete from LJQCRunResult");
-    std::string v = "7.0,0.3";
+    Sql(StrPrintf("update ParasUnit set WBC='%s'", c.unitNow));
+    std::string v = c.target;
     for (int i = 1; i < 20; ++i) v += ",0,0";
     std::string q;
     for (int i = 1; i <= 20; ++i) q += i == 1 ? "1" : ",0";
     Sql("insert into LJQCSet values(1,'C-1','2099-12-31'," + v + ",0,0,0,1," + q + ")");
     for (int i = 0; i < 6; ++i)
-      Sql(StrPrintf("insert into LJQCRunResult(QcFileNo,TestDate,TestTime,WBC) values(1,'2026-01-0%d','08:00:00',%s)", i + 1,
-                    c.oneInvalid && i == 3 ? "-1" : "7.1"));
+      Sql(StrPrintf("insert into LJQCRunResult(QcFileNo,TestDate,TestTime,WBC,WBCUnit) values(1,'2026-01-0%d','08:00:00',%s,%s)",
+                    i + 1, c.oneInvalid && i == 3 ? "-1" : c.storedValue, c.storedUnit ? c.storedUnit : "NULL"));
     // Runs of another file never count.
     Sql("insert into LJQCRunResult(QcFileNo,TestDate,TestTime,WBC) values(2,'2026-01-09','08:00:00',6.0)");
     // The normal control: WBC 7.5, above the target.
@@ -385,8 +398,9 @@ TEST_F(LjRunScreen, StoredRunsTakePartInTheRulesAndInvalidOnesDoNot) {
                               boxes = CountOne(s, screen);
                               Leave(s, screen);
                             }));
-    EXPECT_EQ(boxes, c.expected) << c.oneInvalid;
+    EXPECT_EQ(boxes, c.expected);
   }
+  Sql("update ParasUnit set WBC='10^9/L'");
 }
 
 }  // namespace

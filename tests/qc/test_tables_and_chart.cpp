@@ -9,6 +9,7 @@
 #include "qc/lj_chart_data.h"
 #include "qc/lj_run_result.h"
 #include "qc/lj_tables.h"
+#include "qc/westgard.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -189,6 +190,130 @@ TEST_F(QcTables, ChartStatisticsAndScreensBeyondOneScreen) {
   EXPECT_FLOAT_EQ(d.mean[0], 5.0f);
   EXPECT_FLOAT_EQ(d.sd[0], 0.0f);
   EXPECT_FLOAT_EQ(d.cv[0], 0.0f);
+}
+
+// A stored run is taken from the units of its own unit columns into the units of the moment,
+// the units the file's targets are kept in: the WBC unit carries the three WBC counts along, the
+// percentages keep theirs, and a value that is no number, a unit column left empty or a unit no
+// conversion knows stays as stored.
+TEST(LjRunUnits, AStoredRunIsTakenIntoTheUnitsOfTheMoment) {
+  qc::LjRun stored;
+  stored.values.fill(-2.0f);
+  stored.values[0] = 7.5f;    // WBC
+  stored.values[1] = 2.0f;    // LYM#
+  stored.values[4] = 30.0f;   // LYM%
+  stored.values[7] = 4.5f;    // RBC
+  stored.values[8] = -1.0f;   // HGB invalid
+  stored.values[9] = 330.0f;  // MCHC
+  stored.values[14] = 40.0f;  // HCT
+  stored.values[15] = 200.0f; // PLT
+  stored.values[18] = 0.2f;   // PCT
+  stored.units = {"10^9/L", "10^12/L", "g/L", "", "%", "10^9/L", "%"};
+  std::array<std::string, 20> now{"10^2/uL", "10^2/uL", "10^2/uL", "10^2/uL", "%", "%", "%", "10^4/uL", "g/dL", "L/L",
+                                  "fL",      "pg",      "g/dL",    "fL",      "%", "10^4/uL", "fL", "%", "mL/L", "%"};
+  const qc::LjRun r = qc::RunInUnits(stored, now);
+  const struct {
+    int store;
+    float expected;
+  } cases[] = {
+      {0, 75.0f},    // x 10
+      {1, 20.0f},    // with WBC
+      {4, 30.0f},    // a percentage
+      {7, 450.0f},   // x 100
+      {8, -1.0f},    // invalid: not converted
+      {9, 330.0f},   // its unit column empty
+      {14, 0.40f},   // / 100
+      {15, 20.0f},   // / 10
+      {18, 2.0f},    // x 10
+      {17, -2.0f},   // not under QC
+  };
+  for (const auto& c : cases) EXPECT_NEAR(r.values[c.store], c.expected, 1e-4) << "store position " << c.store;
+  // A unit no conversion knows, on either side, leaves the value.
+  stored.units[0] = "cells";
+  EXPECT_FLOAT_EQ(qc::RunInUnits(stored, now).values[0], 7.5f);
+  stored.units[0] = "10^9/L";
+  now[0] = "cells";
+  EXPECT_FLOAT_EQ(qc::RunInUnits(stored, now).values[0], 7.5f);
+}
+
+// Six runs of HGB 130 g/L, then a run of 140 g/L, judged by the 7-on-one-side rule against the
+// file's target 135 g/L and SD 10 g/L, with the runs stored in g/L, g/dL or mmol/L and the file
+// (and the units of the moment) in each of them: six below and one above never break the rule;
+// six above and one above always do. The chart (and so its print-out) shows the same values in
+// the file's unit, with their mean.
+TEST_F(QcTables, StoredRunsAreJudgedAndChartedInTheFilesUnit) {
+  // How many of each unit make one g/L.
+  const std::pair<const char*, double> units[] = {{"g/L", 1.0}, {"g/dL", 0.1}, {"mmol/L", 1.0 / 16.11}};
+  for (const auto& [storedUnit, storedScale] : units) {
+    for (const auto& [fileUnit, fileScale] : units) {
+      for (const double history : {130.0, 140.0}) {
+        SCOPED_TRACE(StrPrintf("stored in %s, file in %s, six stored runs at %g g/L", storedUnit, fileUnit, history));
+        support::ExecSql("delete from LJQCRunResult");
+        support::ExecSql(StrPrintf("update ParasUnit set HGB='%s'", fileUnit));
+        for (int i = 0; i < 6; ++i) {
+          qc::LjRun r;
+          r.date = StrPrintf("2026-11-%.2d", i + 1);
+          r.time = "08:00:00";
+          r.values.fill(-2.0f);
+          r.values[8] = static_cast<float>(history * storedScale);
+          r.units = {"10^9/L", "10^12/L", storedUnit, "g/L", "%", "10^9/L", "%"};
+          support::ExecSql(qc::RunInsertSql("LJQCRunResult", 9, r));
+        }
+        std::array<std::string, 20> now;
+        qc::ReadQcUnits(conn_, &now);
+        ASSERT_EQ(now[8], fileUnit);
+
+        qc::JudgeSettings js;
+        js.targets[8] = 135.0 * fileScale;
+        js.sds[8] = 10.0 * fileScale;
+        js.chosen[8] = 1;
+        js.rules = {0, 0, 0, 1};
+        std::vector<std::array<double, 20>> runs;
+        const std::vector<qc::LjRun> newest = qc::ReadNewestLjRuns(conn_, 9, 6);
+        for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
+          const qc::LjRun r = qc::RunInUnits(*it, now);
+          EXPECT_NEAR(r.values[8], history * fileScale, 1e-4 * fileScale * history);
+          std::array<double, 20> v{};
+          v.fill(-2.0);
+          v[8] = r.values[8];
+          runs.push_back(v);
+        }
+        std::array<double, 20> latest{};
+        latest.fill(-2.0);
+        latest[8] = 140.0 * fileScale;
+        runs.push_back(latest);
+        const std::vector<qc::RuleBreak> breaks = qc::JudgeNewestRun(js, runs);
+        if (history < 135.0) EXPECT_TRUE(breaks.empty());
+        else EXPECT_EQ(breaks, (std::vector<qc::RuleBreak>{{3, 8}}));
+
+        qc::LjChartData d;
+        qc::LoadLjChartRuns(conn_, 9, "", "", &d);
+        ASSERT_EQ(d.runCount, 6);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(d.values[2][i], history * fileScale, 1e-4 * fileScale * history);
+        EXPECT_NEAR(d.mean[2], history * fileScale, 1e-4 * fileScale * history);
+      }
+    }
+  }
+  support::ExecSql("update ParasUnit set HGB='g/L'");
+}
+
+// The X-B chart's points are drawn against the X-B targets in the units of the moment too.
+TEST_F(QcTables, XbChartPointsAreInTheUnitsOfTheMoment) {
+  support::ExecSql("update ParasUnit set WBC='10^2/uL'");
+  support::ExecSql("insert into XBQCRunResult(TestDate,TestTime,WBC,LYMA,LYMP,WBCUnit) "
+                   "values('2026-11-01','08:00:00',7.5,2.0,30,'10^9/L')");
+  support::ExecSql("insert into XBQCRunResult(TestDate,TestTime,WBC,LYMA,LYMP,WBCUnit) "
+                   "values('2026-11-02','08:00:00',80,21,31,'10^2/uL')");
+  qc::LjChartData d;
+  qc::LoadXbChartData(conn_, &d);
+  ASSERT_EQ(d.runCount, 2);
+  // Chart positions: WBC 0, LYM# 4, LYM% 7.
+  EXPECT_NEAR(d.values[0][0], 75.0, 1e-4);
+  EXPECT_NEAR(d.values[4][0], 20.0, 1e-4);
+  EXPECT_NEAR(d.values[7][0], 30.0, 1e-4);
+  EXPECT_NEAR(d.values[0][1], 80.0, 1e-4);
+  EXPECT_NEAR(d.values[4][1], 21.0, 1e-4);
+  support::ExecSql("update ParasUnit set WBC='10^9/L'");
 }
 
 TEST(LjChart, PagesRangesAndRounding) {

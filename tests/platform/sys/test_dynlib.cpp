@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
 #include "platform/sys/program_dir.h"
 #include "temp_dir.h"
@@ -317,6 +319,57 @@ TEST(DynamicLibrary, AKeptCopyIsCurrentUntilTheFileOrTheCopyChanges) {
   EXPECT_FALSE(plain.KeptCopyStillCurrent(dir / "QxTest.so"));
   ASSERT_TRUE(system.LoadPrivateCopy("libm.so.6")) << system.Error();
   EXPECT_FALSE(system.KeptCopyStillCurrent("libm.so.6"));
+}
+
+// The kept copy stands while the file is unchanged, whatever the clock says: with the program's
+// clock a day behind the file's last change (a clock set back, a file from a machine whose clock
+// ran ahead) or a day after it, the next load takes the kept copy, which stays current, and a write
+// over the file still makes a new one. Only a clock within the settle time of the change, on either
+// side, has every load copy the file anew (a change in the same tick would leave its times).
+TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
+  namespace fs = std::filesystem;
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  using NameProc = const char* (*)();
+  const auto changeTime = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return static_cast<int64_t>(st.st_ctim.tv_sec);
+  };
+  const struct {
+    const char* what;
+    int64_t clockFromChange;  // seconds
+    bool kept;
+  } cases[] = {
+      {"the clock a day behind the file's change", -86400, true},
+      {"the clock a day after it", 86400, true},
+      {"the clock one second behind it", -1, false},
+      {"the clock at it", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    const std::string library = dir / "QxTest.so";
+    fs::copy_file(QXSYS_TESTLIB, library);
+    sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + c.clockFromChange));
+    sys::DynamicLibrary a, b, c2;
+    ASSERT_TRUE(a.LoadPrivateCopy(library)) << a.Error();
+    const std::string first = MappedFile(a.Symbol("QxTestAdd"));
+    EXPECT_EQ(a.KeptCopyStillCurrent(library), c.kept);
+    a.Unload();
+    ASSERT_TRUE(b.LoadPrivateCopy(library)) << b.Error();
+    EXPECT_EQ(MappedFile(b.Symbol("QxTestAdd")) == first, c.kept) << "loaded again from its kept copy";
+    EXPECT_EQ(b.KeptCopyStillCurrent(library), c.kept);
+
+    tick();
+    WriteOver(QXSYS_TESTLIB_OTHER, library);
+    sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + c.clockFromChange));
+    EXPECT_FALSE(b.KeptCopyStillCurrent(library)) << "the file written over";
+    ASSERT_TRUE(c2.LoadPrivateCopy(library)) << c2.Error();
+    EXPECT_STREQ(c2.Function<NameProc>("QxTestName")(), "qx-testlib-other");
+    EXPECT_NE(MappedFile(c2.Symbol("QxTestAdd")), first);
+    EXPECT_EQ(c2.KeptCopyStillCurrent(library), c.kept);
+  }
+  sys::Clock::UseReal();
 }
 
 // A process that ended without removing its copies (killed, or the power cut) leaves their folder:
