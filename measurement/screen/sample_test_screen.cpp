@@ -146,9 +146,6 @@ CSampleTest::~CSampleTest() {
   if (save_) {
     save_->WaitSaved();
     TakeSaveEnd();
-    // The counters this screen writes when it is left: the program's end does not leave it.
-    const DbErrorDiversion quiet = CountStoreErrors();
-    db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   }
   SetHandOffNotice({});
   LetGoOfLisPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)

@@ -152,7 +152,6 @@ void CSampleTest::OnExit() {
   // named for it at the next start.
   countNote_.EndedWithoutResult();
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::LeaveSampleMode);
-  db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   db_.Disconnect();
   // The screen keeps serving its messages while the board takes the command; the port is
   // released when the pause ends.
