@@ -36,7 +36,7 @@
 #include "lis/auto_send.h"
 #include "lis/send_texts.h"
 #include "lis/text_records.h"
-#include "measurement/screen/sample_report.h"
+#include "measurement/result_courier.h"
 #include "platform/print/printers.h"
 #include "platform/ui/app.h"
 #include "printing/print_line.h"
