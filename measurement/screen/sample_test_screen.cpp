@@ -12,7 +12,6 @@
 #include "analyzer/operation_texts.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
-#include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/sequences/startup_sequence.h"
 #include "analyzer/serial_window_sink.h"
 #include "core/app_settings.h"

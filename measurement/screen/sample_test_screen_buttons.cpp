@@ -1,7 +1,6 @@
 // The test screen's buttons, timers and stand-by.
 #include <memory>
 
-#include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
