@@ -331,6 +331,9 @@ void UpgradeSystemTables(CADOConn& conn) {
   // A store from before the results' deliveries and a retest's earlier record were kept in it:
   // a count's row is written with its delivery row, so the tables are there before the first count.
   if (!person.empty() && TableColumns(conn, "ResultDelivery").empty()) conn.Execute(kResultDeliveryTableSql);
+  // Only beside the table: a trigger naming a table that is not there would refuse every delete
+  // of a result.
+  if (!person.empty() && !TableColumns(conn, "ResultDelivery").empty()) conn.Execute(kResultDeliveryCompanionsSql);
   if (!person.empty() && TableColumns(conn, "RetestEarlier").empty()) conn.Execute(kRetestEarlierTableSql);
 }
 

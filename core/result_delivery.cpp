@@ -16,6 +16,24 @@ const char* const kResultDeliveryTableSql =
     "create table if not exists ResultDelivery (SampleNo TEXT not null, TestDate TEXT not null, "
     "TestTime TEXT not null, Lis INTEGER not null, Print INTEGER not null, primary key (SampleNo, TestDate))";
 
+// The delivery row lives and dies with the result's Person row, in the statement that changes
+// it, whichever module runs it: a renumber (or a date put right) takes the row to the result's new
+// key, and a delete or the purge ends it. Only when no Person row is left under the old key (a
+// store from before the key was kept to one row may hold two): the row is then nobody else's.
+// A row at the new key is one no result of that key owns (a number holding a result is not given
+// to another) and gives way. The open rows, all the start asks for, have an index of their own.
+const char* const kResultDeliveryCompanionsSql =
+    "create index if not exists ResultDeliveryOpen on ResultDelivery(TestDate, TestTime) "
+    "where Lis in (1,2) or Print in (1,2);"
+    "create trigger if not exists ResultDeliveryFollowsKey after update of SampleNo, TestDate on Person "
+    "when old.SampleNo is not new.SampleNo or old.TestDate is not new.TestDate begin "
+    "update or replace ResultDelivery set SampleNo=new.SampleNo, TestDate=new.TestDate "
+    "where SampleNo=old.SampleNo and TestDate=old.TestDate and not exists (select 1 from Person p "
+    "where p.SampleNo=old.SampleNo and p.TestDate=old.TestDate); end;"
+    "create trigger if not exists ResultDeliveryGoesWithRow after delete on Person begin "
+    "delete from ResultDelivery where SampleNo=old.SampleNo and TestDate=old.TestDate and not exists "
+    "(select 1 from Person p where p.SampleNo=old.SampleNo and p.TestDate=old.TestDate); end";
+
 const char* const kRetestEarlierTableSql =
     "create table if not exists RetestEarlier (SampleNo TEXT not null, TestDate TEXT not null, EarlierTime TEXT, "
     "RetestTime TEXT, Record TEXT, primary key (SampleNo, TestDate))";
@@ -53,16 +71,23 @@ bool MarkDelivery(CADOConn& conn, const DeliveryKey& key, DeliveryChannel channe
   // Named is the operator's answer to an open state; every other state only moves forwards.
   const std::string forwards =
       state == DeliveryState::Named ? column + " in (1,2)" : column + "<" + Number(state) + " and " + column + "<>0";
+  // The statement's success alone says nothing of the outcome: a row no longer there (the result
+  // deleted, renumbered or counted again) or already further on takes no change.
   return conn.Execute("update ResultDelivery set " + column + "=" + Number(state) + " where " + KeyWhere(key) +
-                      " and " + forwards) == 1;
+                      " and " + forwards) == 1 &&
+         conn.Connection().ChangedRows() > 0;
 }
+
+// Its condition on the states is the open rows' index's own, so that the index is used: the rows
+// done with, all but a few, are never read.
+const char* const kOpenDeliveriesSql =
+    "select d.SampleNo, d.TestDate, d.TestTime, d.Lis, d.Print from ResultDelivery d "
+    "where (Lis in (1,2) or Print in (1,2)) and exists (select 1 from Person p where p.SampleNo=d.SampleNo "
+    "and p.TestDate=d.TestDate and p.TestTime=d.TestTime) order by d.TestDate, d.TestTime, d.rowid";
 
 std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok) {
   std::vector<OpenDelivery> open;
-  RecordsetPtr& rs = conn.OpenRecordset(
-      "select d.SampleNo, d.TestDate, d.TestTime, d.Lis, d.Print from ResultDelivery d "
-      "where (d.Lis in (1,2) or d.Print in (1,2)) and exists (select 1 from Person p where p.SampleNo=d.SampleNo "
-      "and p.TestDate=d.TestDate and p.TestTime=d.TestTime) order by d.TestDate, d.TestTime, d.rowid");
+  RecordsetPtr& rs = conn.OpenRecordset(kOpenDeliveriesSql);
   const bool read = conn.RecordsetOpen();
   if (read && HasRows(*rs)) {
     for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
@@ -211,18 +236,6 @@ bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryS
   return marked;
 }
 
-namespace {
-
-// The open delivery's words in each language (the language may have changed between the start
-// that logged it and this one).
-std::vector<std::string> InEveryLanguage(const OpenDelivery& open) {
-  std::vector<std::string> texts;
-  for (int language = 0; language < 5; ++language) texts.push_back(OpenDeliveryText(open, language));
-  return texts;
-}
-
-}  // namespace
-
 std::string NameOpenDeliveries(CADOConn& conn, int language, std::vector<OpenDelivery>* named) {
   bool asked = false;
   std::vector<OpenDelivery> open = OpenDeliveries(conn, &asked);
@@ -230,7 +243,7 @@ std::string NameOpenDeliveries(CADOConn& conn, int language, std::vector<OpenDel
   if (!asked) return box;
   for (const OpenDelivery& d : open) {
     const std::string text = OpenDeliveryText(d, language);
-    if (!SysLogHoldsAny(conn, InEveryLanguage(d))) {
+    if (!SysLogHoldsAny(conn, [&d](int l) { return OpenDeliveryText(d, l); })) {
       WriteLog(text);
       WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
     }

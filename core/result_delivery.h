@@ -32,6 +32,11 @@ struct DeliveryKey {
 // added to a store from before it at the start.
 extern const char* const kResultDeliveryTableSql;
 
+// What keeps a result's delivery row with its Person row (made with the table, and added at the
+// start to a store from before them): triggers on Person that move the row with a renumber and
+// end it with a delete or the purge, and the index of the open rows the start asks for.
+extern const char* const kResultDeliveryCompanionsSql;
+
 // "create table if not exists RetestEarlier (...)": the earlier result's raw record kept while
 // a retest of the sample is saved (measurement/retest_keep.h), removed with the retest's row.
 extern const char* const kRetestEarlierTableSql;
@@ -41,8 +46,10 @@ extern const char* const kRetestEarlierTableSql;
 std::string DeliveryRowSql(const DeliveryKey& key, bool lisWanted, bool printWanted);
 
 // Records a delivery's outcome. A state never goes back (a late "handed" after "done" changes
-// nothing) and only the result of the key's test time is touched. False when the store did not
-// take it (reported as every store refusal is).
+// nothing) and only the result of the key's test time is touched. True only when the row moved
+// to `state`: false when the store did not take it (reported as every store refusal is), and
+// when no row of the key was there to move (the result deleted, renumbered or counted again
+// since, or the delivery not wanted or further on already).
 bool MarkDelivery(CADOConn& conn, const DeliveryKey& key, DeliveryChannel channel, DeliveryState state);
 
 // A stored result whose delivery an end left open (Queued or Handed), as its row tells.
@@ -50,6 +57,8 @@ struct OpenDelivery {
   DeliveryKey key;
   DeliveryState lis = DeliveryState::NotWanted, print = DeliveryState::NotWanted;
 };
+// The query of OpenDeliveries.
+extern const char* const kOpenDeliveriesSql;
 // The open deliveries of results whose Person row is still the one they were stored with (a
 // deleted row, or one a later count replaced, has nothing left to deliver), oldest first.
 // `ok` false when the store could not be asked.
@@ -72,7 +81,7 @@ std::string DeliveryUnrecordedReason(int language);
 // store held by another program is waited for (the table of waits' DeliveryRecord row). A refusal
 // is told headed by what it means for the sample: a hand-over not recorded did not go ("Sample n
 // (date time) was not sent to the LIS: ..."), an outcome not recorded stays to be named by the
-// next start.
+// next start. False as MarkDelivery is: a hand-over whose row did not move does not go either.
 bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryState state);
 
 // The start-up's part: each open delivery is named in the system log (one row each, in the

@@ -44,10 +44,10 @@ int WriteSysLog(CADOConn& conn, const std::string& event, const std::string& res
   return conn.Execute(SysLogInsertSql(sys::Clock::Now(), event, result));
 }
 
-bool SysLogHoldsAny(CADOConn& conn, const std::vector<std::string>& results) {
-  if (results.empty()) return false;
+bool SysLogHoldsAny(CADOConn& conn, const std::function<std::string(int language)>& words) {
   std::string texts;
-  for (const std::string& r : results) texts += std::string(texts.empty() ? "" : ",") + "'" + SqlSafeText(r) + "'";
+  for (int language = 0; language < 5; ++language)
+    texts += std::string(texts.empty() ? "" : ",") + "'" + SqlSafeText(words(language)) + "'";
   RecordsetPtr& rs = conn.OpenRecordset("select count(*) from SysLog where Result in (" + texts + ")");
   int64_t rows = 0;
   const bool read = conn.RecordsetOpen() && HasRows(*rs) && ReadField(*rs, 0, rows);

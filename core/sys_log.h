@@ -2,6 +2,7 @@
 // The system log table SysLog: rows of four texts (Date "%d-%.2d-%.2d", Time "%.2d:%.2d:%.2d",
 // Event, Result) in the language in force, kept below 1000 rows. Chronological order is by
 // Date, then Time, as texts.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ std::string SysLogInsertSql(const sys::LocalTime& when, const std::string& event
 // (reported) failure.
 int WriteSysLog(CADOConn& conn, const std::string& event, const std::string& result);
 
-// Whether a row of the log holds one of `results` (the same news in each language it may have
-// been written in): a start cut off after naming something does not name it twice.
-bool SysLogHoldsAny(CADOConn& conn, const std::vector<std::string>& results);
+// Whether a row of the log holds the news `words` gives, in any of the five languages (the
+// language may have been changed between the start that logged it and this one): a start cut
+// off after naming something does not name it twice.
+bool SysLogHoldsAny(CADOConn& conn, const std::function<std::string(int language)>& words);
 
 // Before the start-up rows: deletes the oldest rows (by Date, Time) while 1000 or more are
 // stored. Returns the rows deleted.

@@ -172,18 +172,6 @@ std::string LostResultText(const CountNote& n, int language) {
   }
 }
 
-namespace {
-
-// The words naming the note's count in each language (the language may have been changed
-// between the start that logged it and this one).
-std::vector<std::string> LostInEveryLanguage(const CountNote& note) {
-  std::vector<std::string> texts;
-  for (int language = 0; language < 5; ++language) texts.push_back(LostResultText(note, language));
-  return texts;
-}
-
-}  // namespace
-
 std::string NameLostCount(CADOConn& conn, const std::string& folder, int language) {
   const std::string path = folder + kCountNoteFile;
   const CountNoteRead read = ReadCountNote(path);
@@ -209,7 +197,7 @@ std::string NameLostCount(CADOConn& conn, const std::string& folder, int languag
     return {};
   }
   const std::string text = LostResultText(read.note, language);
-  if (!SysLogHoldsAny(conn, LostInEveryLanguage(read.note))) {
+  if (!SysLogHoldsAny(conn, [&read](int l) { return LostResultText(read.note, l); })) {
     WriteLog(text);
     WriteSysLog(conn, SysLogText(SysLogWord::SampleTest, language), text);
   }

@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "core/result_delivery.h"
 #include "core/write_log.h"
-#include "measurement/screen/sample_report.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
 #include "printing/print_hint_dlg.h"
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
+#include "printing/reports.h"
 
 namespace measurement {
 
@@ -106,6 +107,34 @@ void ResultCourier::Deliver(CarriedResult& c, CADOConn& conn, ui::WindowHandle s
       ui::PostMessageTo(screen, WM_PRINT_PROGRESS, 0, 0);
   }
   c.Mark(c.handedOn_);
+}
+
+bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                          int printer) {
+  const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
+  if (printer != 0)
+    return FinishPageJob(words, PrintSampleReportPage(sample, settings, now).job, settings.language);
+  return PrintThermalJob(words.notPrinted, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
+}
+
+bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                             int printer) {
+  // The result's delivery row says what became of its report, each step before it is taken:
+  // handed to the printer before the first byte goes, then done when the printer took it whole
+  // (or the print server accepted it: its later fate is followed and told) or failed once told.
+  // A report whose start cannot be recorded (the store refused it, or the result is no longer
+  // stored as it was counted: deleted, renumbered or counted again) is not printed, and told: a
+  // cut after it would leave the result named as not printed while the paper holds it.
+  const DeliveryKey key{sample.sampleNo, sample.testDate, sample.testTime};
+  if (!MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Handed)) {
+    const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
+    TellNotPrinted(NotPrintedNoticeWith(words.notPrinted, DeliveryUnrecordedReason(settings.language), settings.language));
+    MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Failed);
+    return false;
+  }
+  const bool printed = PrintSampleReportJob(sample, settings, now, printer);
+  MarkDeliveryHere(key, DeliveryChannel::Print, printed ? DeliveryState::Done : DeliveryState::Failed);
+  return printed;
 }
 
 ResultCourier& TheResultCourier() {

@@ -22,6 +22,7 @@
 
 #include "measurement/result_saver.h"
 #include "measurement/run_result.h"
+#include "platform/sys/clock.h"
 #include "platform/ui/types.h"
 #include "printing/report_snapshot.h"
 
@@ -118,5 +119,17 @@ class ResultCourier {
 // The program's courier. Lives for the whole process: the program's end stops it, no static
 // destructor does.
 ResultCourier& TheResultCourier();
+
+// A sample's report job (run on the print line): the report on the thermal printer (`printer` 0)
+// or the page printer. A report that did not print is told (printing/print_notice.h) as "The
+// report of sample n was not printed", with the reason and the file a page report was kept in.
+// True when it printed. The test screen's Print button prints with it too.
+bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                          int printer);
+// The same for a counted result's automatic report, the courier's: its outcome written to the
+// result's delivery row (core/result_delivery.h), handed to the printer first (a report whose
+// hand-over cannot be recorded is not printed, and told), then done or failed.
+bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
+                             int printer);
 
 }  // namespace measurement

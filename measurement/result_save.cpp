@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analyzer/sequences/shutdown_sequence.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/field_read.h"
@@ -93,6 +94,7 @@ SaveStatus SavePersonRow(CADOConn& conn, const PersonRow& row, std::string* erro
     sql += ";" + DeliveryRowSql(DeliveryKey{row.sampleNo, row.testDate, row.testTime}, row.deliveries->lis,
                                 row.deliveries->print);
   if (row.dropsEarlier) sql += ";" + DropEarlierRecordSql(row.sampleNo, row.testDate);
+  if (row.counted) sql += ";" + analyzer::SampleCountedSql(row.testDate);
   if (conn.Execute(sql) != 1) {
     if (error) *error = conn.LastError();
     return SaveStatus::Failed;

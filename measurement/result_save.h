@@ -44,6 +44,9 @@ struct PersonRow {
   // A retest whose earlier record is kept (measurement/retest_keep.h): its entry is removed by
   // the row's statement.
   bool dropsEarlier = false;
+  // A count's result: the day's sample counters count it in the row's statement (a retest
+  // counts as every count does; a stored count computed later was counted when it was stored).
+  bool counted = false;
 };
 
 // "update Person set TestDate=... where SampleNo='..' and TestDate='..'"; keeps the patient
@@ -56,8 +59,8 @@ std::string PersonInsertSql(const PersonRow& row);
 bool SampleExistsToday(CADOConn& conn, const std::string& sampleNo, const std::string& testDate, bool* ok = nullptr);
 
 enum class SaveStatus { Inserted, Updated, Failed };
-// Runs the update or the insert, and the row's delivery row with it as one unit (both or
-// neither are stored). A failure (already reported by the data layer) gives Failed and
+// Runs the update or the insert, and the row's delivery row and its count with it as one unit
+// (all or none are stored). A failure (already reported by the data layer) gives Failed and
 // the engine's text in *error.
 SaveStatus SavePersonRow(CADOConn& conn, const PersonRow& row, std::string* error = nullptr);
 

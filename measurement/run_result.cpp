@@ -271,8 +271,10 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   }
   // What the result is to be given to is stored with it: nothing of a result not computed.
   r.row.deliveries = PersonRow::Deliveries{in.sendWanted && r.Storable(), in.printWanted && r.Storable()};
-  // The retest's row and the removal of its earlier record's entry are one unit.
+  // The retest's row and the removal of its earlier record's entry are one unit, and so is the
+  // count of the sample in the day's counters.
   r.row.dropsEarlier = kept.has_value();
+  r.row.counted = true;
   // Another program holds the store (a backup tool, a second program): its hold ends, and the
   // counted sample is not given up meanwhile when the caller waits for it. A try refused so and
   // tried again is no refusal of the row: the caller tells the wait (the store in use by another

@@ -50,9 +50,12 @@ void SaveRunningTime(CADOConn& conn) {
     c.RunningMinutesSaved = c.RunningMinutes;
 }
 
-std::string SampleCountersUpdateSql(const std::string& dateText) {
-  return StrPrintf("update Statistic set SampleCountToday=%d,SampleCountAll=%d,DateToday='%s'",
-                   SampleCounters.SampleCountToday, SampleCounters.SampleCountAll, dateText.c_str());
+std::string SampleCountedSql(const std::string& dateText) {
+  const std::string day = SqlSafeText(dateText);
+  return StrPrintf("update Statistic set SampleCountToday=case when DateToday='%s' then "
+                   "coalesce(SampleCountToday,0)+1 else 1 end,SampleCountAll=coalesce(SampleCountAll,0)+1,"
+                   "DateToday='%s'",
+                   day.c_str(), day.c_str());
 }
 
 std::string EndedBySystemText(int language) {
@@ -61,12 +64,9 @@ std::string EndedBySystemText(int language) {
 }
 
 void SaveOnTermination(CADOConn& conn) {
-  // Ended before the start-up read the store, the counters and volumes in memory are mere
-  // placeholders (0 samples, -10000 mL): writing them would wipe the stored ones.
-  if (StartupStoreRead) {
-    conn.Execute(SampleCountersUpdateSql(TodayText()));
-    conn.Execute(VolumesUpdateSql(Reagents().volumes()));
-  }
+  // Ended before the start-up read the store, the volumes in memory are mere placeholders
+  // (-10000 mL): writing them would wipe the stored ones.
+  if (StartupStoreRead) conn.Execute(VolumesUpdateSql(Reagents().volumes()));
   SaveRunningTime(conn);
   // After the shutdown or the stop-use screen (whose power-off sends the signal) the run's end
   // is recorded already.

@@ -38,15 +38,17 @@ sys::LocalTime WriteShutdownRow(CADOConn& conn, const std::string& result);
 // A later outcome of the shutdown written by WriteShutdownRow at `written`.
 void UpdateShutdownRow(CADOConn& conn, const sys::LocalTime& written, const std::string& result);
 
-// The SQL that keeps the sample counters of `SampleCounters` in Statistic, with the day they
-// count ("YYYY-MM-DD").
-std::string SampleCountersUpdateSql(const std::string& dateText);
+// The statement that counts one stored result of `dateText` ("YYYY-MM-DD") in Statistic, run in
+// the unit that stores the result's row: both counters go up by one, the day's starting again
+// at 1 when the row's day is another than the one it counted. So what is stored is counted
+// whatever ends the program afterwards, and nothing is left for a start to make good.
+std::string SampleCountedSql(const std::string& dateText);
 
 // The program is ended by the system (a termination signal) instead of its Exit path: the same
-// things are saved as there (the sample counters of today, the reagent volumes, the running
-// time not saved yet and, unless this run wrote one already, the shut-down row of the system
-// log), but the board is not driven and nothing is booked for a shutdown it did not run. Ended
-// before the start-up read the store, it writes no counters or volumes.
+// things are saved as there (the reagent volumes, the running time not saved yet and, unless
+// this run wrote one already, the shut-down row of the system log), but the board is not driven
+// and nothing is booked for a shutdown it did not run. Ended before the start-up read the
+// store, it writes no volumes. The sample counters were written with each result.
 void SaveOnTermination(CADOConn& conn);
 std::string EndedBySystemText(int language);
 

@@ -164,25 +164,13 @@ void PrepareStatistic(CADOConn& conn, const std::string& today, int todayCount, 
   const bool counterOfToday = HasRows(*day);
   if (counterOfToday) ReadField(*day, "SampleCountToday", SampleCounters.SampleCountToday);
   conn.CloseRecordset();
-  if (!counterOfToday) SampleCounters.SampleCountToday = 0;
-  // The test screen writes the counters when it closes: an end that did not close it (a kill,
-  // a power cut) left the day's counts since it opened unwritten, though their results are
-  // stored. The day then counts each result of the day stored once (a retest's two counts are
-  // one row: counters written by the screen, which counted both, are never lowered).
-  RecordsetPtr& results = conn.OpenRecordset("select count(*) from Person where TestDate='" + SqlSafeText(today) +
-                                             "' and coalesce(WBC,'')<>''");
-  int32_t stored = 0;
-  const bool read = conn.RecordsetOpen() && HasRows(*results) && ReadField(*results, 0, stored);
-  conn.CloseRecordset();
-  const int32_t missed = read ? stored - SampleCounters.SampleCountToday : 0;
-  if (missed > 0) {
-    SampleCounters.SampleCountToday += missed;
-    SampleCounters.SampleCountAll += missed;
+  // Each stored result was counted in the unit that stored its row (SampleCountedSql), so the
+  // table holds every count whatever ended the last run: it is taken as it stands, and only the
+  // day's count starts again on another day.
+  if (!counterOfToday) {
+    SampleCounters.SampleCountToday = 0;
+    conn.Execute("update Statistic set SampleCountToday=0,DateToday='" + SqlSafeText(today) + "'");
   }
-  if (!counterOfToday || missed > 0)
-    conn.Execute(StrPrintf("update Statistic set SampleCountToday=%d,SampleCountAll=%d,DateToday='%s'",
-                           SampleCounters.SampleCountToday, SampleCounters.SampleCountAll,
-                           SqlSafeText(today).c_str()));
 }
 
 void UpgradeCalibrationCoef(CADOConn& conn) {

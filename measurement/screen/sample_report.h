@@ -31,16 +31,4 @@ ReportSnapshot SampleReportSnapshot(const CurrentSampleRecord& rec, const float 
                                     const std::string& warning, const float markers[8], int bloodMode,
                                     bool countMismatch);
 
-// The test screen's report job (its print thread runs it): the sample's report on the thermal
-// printer (`printer` 0) or the page printer. A report that did not print is told
-// (printing/print_notice.h) as "The report of sample n was not printed", with the reason and
-// the file a page report was kept in. True when it printed.
-bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
-                          int printer);
-// The same for a counted result's automatic report, its outcome written to the result's
-// delivery row (core/result_delivery.h): handed to the printer first (a report whose hand-over
-// cannot be recorded is not printed, and told), then done or failed.
-bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
-                             int printer);
-
 }  // namespace measurement

@@ -12,7 +12,6 @@
 #include "analyzer/operation_texts.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
-#include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/sequences/startup_sequence.h"
 #include "analyzer/serial_window_sink.h"
 #include "core/app_settings.h"
@@ -146,9 +145,6 @@ CSampleTest::~CSampleTest() {
   if (save_) {
     save_->WaitSaved();
     TakeSaveEnd();
-    // The counters this screen writes when it is left: the program's end does not leave it.
-    const DbErrorDiversion quiet = CountStoreErrors();
-    db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   }
   SetHandOffNotice({});
   LetGoOfLisPort();  // however the screen ended (Exit, a quit on SIGTERM or --seconds)

@@ -1,7 +1,6 @@
 // The test screen's buttons, timers and stand-by.
 #include <memory>
 
-#include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
@@ -152,7 +151,6 @@ void CSampleTest::OnExit() {
   // named for it at the next start.
   countNote_.EndedWithoutResult();
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::LeaveSampleMode);
-  db_.Execute(analyzer::SampleCountersUpdateSql(TestDateText));
   db_.Disconnect();
   // The screen keeps serving its messages while the board takes the command; the port is
   // released when the pause ends.

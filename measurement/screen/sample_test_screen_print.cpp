@@ -1,9 +1,9 @@
-// The test screen's reports: the Print button, the report job of a count, and what happens when
-// a report ends (the buttons come back, the soak reminder and the rinse after the count).
+// The test screen's reports: the Print button, the copies a count's deliveries take, and what
+// happens when a report ends (the buttons come back, the soak reminder and the rinse after the count).
 
 #include "analyzer/sequences/soak_reminder.h"
 #include "core/app_settings.h"
-#include "core/result_delivery.h"
+#include "measurement/result_courier.h"
 #include "measurement/result_globals.h"
 #include "measurement/result_save.h"
 #include "measurement/screen/sample_globals.h"
@@ -39,14 +39,6 @@ ReportSettings CSampleTest::CurrentReportSettings() const {
   return st;
 }
 
-bool PrintSampleReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
-                          int printer) {
-  const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
-  if (printer != 0)
-    return FinishPageJob(words, PrintSampleReportPage(sample, settings, now).job, settings.language);
-  return PrintThermalJob(words.notPrinted, [&] { PrintSampleReportThermal(sample, settings, now); }, settings.language);
-}
-
 void CSampleTest::OnPrint() {
   if (printBusy_) return;
   printBusy_ = true;
@@ -77,25 +69,6 @@ void CSampleTest::OnPrint() {
   StartSampleReport(CurrentReportSnapshot());
   ui::RemoveMouseMessages(this);
   printBusy_ = false;
-}
-
-bool PrintDeliveredReportJob(const ReportSnapshot& sample, const ReportSettings& settings, const sys::LocalTime& now,
-                             int printer) {
-  // The result's delivery row says what became of its report, each step before it is taken:
-  // handed to the printer before the first byte goes, then done when the printer took it whole
-  // (or the print server accepted it: its later fate is followed and told) or failed once told.
-  // A report whose start cannot be recorded is not printed, and told: a cut after it would
-  // leave the result named as not printed while the paper holds it.
-  const DeliveryKey key{sample.sampleNo, sample.testDate, sample.testTime};
-  if (!MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Handed)) {
-    const ReportWords words = SampleReportWords({sample.sampleNo}, settings.language);
-    TellNotPrinted(NotPrintedNoticeWith(words.notPrinted, DeliveryUnrecordedReason(settings.language), settings.language));
-    MarkDeliveryHere(key, DeliveryChannel::Print, DeliveryState::Failed);
-    return false;
-  }
-  const bool printed = PrintSampleReportJob(sample, settings, now, printer);
-  MarkDeliveryHere(key, DeliveryChannel::Print, printed ? DeliveryState::Done : DeliveryState::Failed);
-  return printed;
 }
 
 ResultDeliveries CSampleTest::DeliveriesOf(const RunResult& r) {

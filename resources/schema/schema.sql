@@ -133,6 +133,23 @@ CREATE TABLE ResultDelivery (
   PRIMARY KEY (SampleNo, TestDate)
 );
 
+-- The open deliveries, all the start asks for.
+CREATE INDEX ResultDeliveryOpen ON ResultDelivery(TestDate, TestTime) WHERE Lis IN (1,2) OR Print IN (1,2);
+
+-- A delivery row moves with its result's Person row and goes with it, in the statement that
+-- renumbers, deletes or purges the result (once no row of the old key is left).
+CREATE TRIGGER ResultDeliveryFollowsKey AFTER UPDATE OF SampleNo, TestDate ON Person
+WHEN old.SampleNo IS NOT new.SampleNo OR old.TestDate IS NOT new.TestDate BEGIN
+  UPDATE OR REPLACE ResultDelivery SET SampleNo=new.SampleNo, TestDate=new.TestDate
+  WHERE SampleNo=old.SampleNo AND TestDate=old.TestDate AND NOT EXISTS (SELECT 1 FROM Person p
+  WHERE p.SampleNo=old.SampleNo AND p.TestDate=old.TestDate);
+END;
+
+CREATE TRIGGER ResultDeliveryGoesWithRow AFTER DELETE ON Person BEGIN
+  DELETE FROM ResultDelivery WHERE SampleNo=old.SampleNo AND TestDate=old.TestDate AND NOT EXISTS
+  (SELECT 1 FROM Person p WHERE p.SampleNo=old.SampleNo AND p.TestDate=old.TestDate);
+END;
+
 -- The earlier result's raw record (5120 hex digits) while a retest of the sample is saved,
 -- removed with the retest's row.
 CREATE TABLE RetestEarlier (

@@ -11,6 +11,7 @@
 #include "core/data_store.h"
 #include "core/result_delivery.h"
 #include "core/db_errors.h"
+#include "core/field_read.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
 
@@ -45,26 +46,29 @@ TEST_F(ResultDeliveryTest, AStateMovesOnlyForwardsAndOnlyForItsOwnCount) {
     DeliveryKey key;
     DeliveryChannel channel;
     DeliveryState state;
+    bool moved;         // what the record says of itself
     const char* after;  // Lis,Print
   } steps[] = {
-      {"the send starts", two, DeliveryChannel::Lis, DeliveryState::Handed, "2,1"},
-      {"the report starts", two, DeliveryChannel::Print, DeliveryState::Handed, "2,2"},
-      {"the LIS acknowledged", two, DeliveryChannel::Lis, DeliveryState::Done, "3,2"},
-      {"a late hand-over changes nothing", two, DeliveryChannel::Lis, DeliveryState::Handed, "3,2"},
+      {"the send starts", two, DeliveryChannel::Lis, DeliveryState::Handed, true, "2,1"},
+      {"the report starts", two, DeliveryChannel::Print, DeliveryState::Handed, true, "2,2"},
+      {"the LIS acknowledged", two, DeliveryChannel::Lis, DeliveryState::Done, true, "3,2"},
+      {"a late hand-over changes nothing", two, DeliveryChannel::Lis, DeliveryState::Handed, false, "3,2"},
       {"an earlier count's outcome is not this one's", {"2", "2026-12-09", "08:10:00"}, DeliveryChannel::Print,
-       DeliveryState::Done, "3,2"},
+       DeliveryState::Done, false, "3,2"},
       {"another day's sample 2 is not this one", {"2", "2026-12-08", "08:15:30"}, DeliveryChannel::Print,
-       DeliveryState::Done, "3,2"},
-      {"the report failed, told", two, DeliveryChannel::Print, DeliveryState::Failed, "3,4"},
+       DeliveryState::Done, false, "3,2"},
+      {"a sample without a delivery row", {"4", "2026-12-09", "08:15:30"}, DeliveryChannel::Lis,
+       DeliveryState::Handed, false, "3,2"},
+      {"the report failed, told", two, DeliveryChannel::Print, DeliveryState::Failed, true, "3,4"},
   };
   for (const Step& s : steps) {
-    EXPECT_TRUE(MarkDelivery(conn, s.key, s.channel, s.state)) << s.name;
+    EXPECT_EQ(MarkDelivery(conn, s.key, s.channel, s.state), s.moved) << s.name;
     EXPECT_EQ(States(two), s.after) << s.name;
   }
   // A delivery that was not wanted never becomes one.
   const DeliveryKey three{"3", "2026-12-09", "08:20:00"};
   Stored(three, false, true);
-  MarkDelivery(conn, three, DeliveryChannel::Lis, DeliveryState::Done);
+  EXPECT_FALSE(MarkDelivery(conn, three, DeliveryChannel::Lis, DeliveryState::Done));
   EXPECT_EQ(States(three), "0,1");
 }
 
@@ -177,13 +181,37 @@ TEST_F(ResultDeliveryTest, ARefusedRecordIsToldWithItsSampleInEveryLanguage) {
 }
 
 TEST_F(ResultDeliveryTest, AStoreFromBeforeThemGetsTheTablesAtTheStart) {
-  support::ExecSql("drop table ResultDelivery; drop table RetestEarlier");
+  support::ExecSql("drop trigger ResultDeliveryFollowsKey; drop trigger ResultDeliveryGoesWithRow; "
+                   "drop table ResultDelivery; drop table RetestEarlier");
   UpgradeSystemTables(conn);
-  EXPECT_EQ(support::QueryText("select count(*) from sqlite_master where name in ('ResultDelivery','RetestEarlier')"),
-            "2");
-  // A count's row is then stored with its delivery row.
+  EXPECT_EQ(support::QueryText("select group_concat(name) from (select name from sqlite_master where name in "
+                               "('ResultDelivery','RetestEarlier','ResultDeliveryOpen','ResultDeliveryFollowsKey',"
+                               "'ResultDeliveryGoesWithRow') order by name)"),
+            "ResultDelivery,ResultDeliveryFollowsKey,ResultDeliveryGoesWithRow,ResultDeliveryOpen,RetestEarlier");
+  // A count's row is then stored with its delivery row, which goes with the row.
   Stored(two, true, false);
   EXPECT_EQ(States(two), "1,0");
+  support::ExecSql("update Person set SampleNo='7' where SampleNo='2'");
+  EXPECT_EQ(support::QueryText("select SampleNo from ResultDelivery"), "7");
+  support::ExecSql("delete from Person");
+  EXPECT_EQ(support::QueryText("select count(*) from ResultDelivery"), "0");
+}
+
+// The start asks for the open rows alone, through their index: a store keeps a delivery row per
+// result for as long as the result, nearly all of them done with.
+TEST_F(ResultDeliveryTest, TheStartReadsOnlyTheOpenRowsThroughTheirIndex) {
+  RecordsetPtr& rs = conn.OpenRecordset(std::string("explain query plan ") + kOpenDeliveriesSql);
+  ASSERT_TRUE(conn.RecordsetOpen());
+  std::string plan;
+  for (; !rs->IsEOF(); rs->MoveNext()) {
+    std::string detail;
+    ReadField(*rs, "detail", detail);
+    plan += detail + ";";
+  }
+  conn.CloseRecordset();
+  EXPECT_NE(plan.find("SCAN d USING INDEX ResultDeliveryOpen"), std::string::npos) << plan;
+  // In the index's order: no sort of what was read.
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 }  // namespace

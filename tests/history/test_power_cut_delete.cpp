@@ -12,10 +12,13 @@
 #include "analyzer/raw_rewrite_queue.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
+#include "analyzer/sequences/results_purge.h"
 #include "core/ado_conn.h"
 #include "core/app_startup.h"
 #include "core/db_errors.h"
+#include "core/result_delivery.h"
 #include "history/history_delete.h"
+#include "measurement/result_save.h"
 #include "platform/db/connection.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/program_folder.h"
@@ -159,6 +162,131 @@ TEST_F(DeletePowerCut, ACutAtEachStepOfARenumberingLeavesTheRowWithItsRecord) {
     if (saidDone) EXPECT_TRUE(rows.count(9)) << where;
   };
   support::EachPowerCut({folder.path().string()}, reset, action, check);
+}
+
+// Sample 2's delivery row as a cut left it: the LIS's send handed on, the report not printed.
+void OpenDeliveryOfTwo(CADOConn& conn) {
+  ASSERT_EQ(conn.Execute(std::string("update Person set TestTime='08:15:30' where SampleNo='2' and TestDate='") +
+                         kDeleteDate + "'"),
+            1);
+  ASSERT_EQ(conn.Execute(DeliveryRowSql({"2", kDeleteDate, "08:15:30"}, true, true)), 1);
+  ASSERT_TRUE(MarkDelivery(conn, {"2", kDeleteDate, "08:15:30"}, DeliveryChannel::Lis, DeliveryState::Handed));
+}
+
+std::string DeliveryRows() {
+  return support::QueryText("select group_concat(SampleNo || ':' || Lis || Print, ' ') from "
+                            "(select * from ResultDelivery order by SampleNo)");
+}
+
+TEST_F(DeletePowerCut, ACutAtEachStepOfARenumberingLeavesTheDeliveryRowWithTheResult) {
+  std::unique_ptr<CADOConn> screen;
+  auto reset = [&] {
+    FreshStore(screen, 3);
+    ASSERT_EQ(screen->Execute("delete from ResultDelivery"), 1);
+    OpenDeliveryOfTwo(*screen);
+  };
+  auto action = [&] {
+    const bool ok = history::RenumberResult(*screen, dir, kDeleteDate, "2", "9",
+                                            std::string("update Person set SampleNo='9' where SampleNo='2' and TestDate='") +
+                                                kDeleteDate + "'") == history::RenumberOutcome::Done;
+    screen.reset();
+    analyzer::FinishRawRewrites();
+    return ok;
+  };
+  auto check = [&](const std::string& where, bool saidDone) {
+    const std::set<int> rows = StartAndCheck(where, {{9, 2}});
+    const bool moved = rows.count(9) == 1;
+    if (saidDone) EXPECT_TRUE(moved) << where;
+    // Wherever the result is, its delivery row is, and the start names it under that number.
+    EXPECT_EQ(DeliveryRows(), moved ? "9:21" : "2:21") << where;
+    EXPECT_EQ(support::QueryText("select count(*) from Person p join ResultDelivery d on d.SampleNo=p.SampleNo and "
+                                 "d.TestDate=p.TestDate and d.TestTime=p.TestTime"),
+              "1")
+        << where;
+  };
+  support::EachPowerCut({folder.path().string()}, reset, action, check);
+}
+
+// What the start names of sample 2's open delivery after the results' renumber, delete, purge or
+// a retest of it: the renumbered result under its new number, a deleted or purged one nothing
+// (and no delivery row of it is left), a retest its own deliveries.
+TEST_F(DeletePowerCut, AnOpenDeliveryGoesWithItsResultThroughEachChangeOfTheRow) {
+  const std::string rest = ". Send or print it from the results as needed";
+  const std::string handedToLis =
+      "sent to the LIS and not acknowledged (check at the LIS whether it has it before sending it again)";
+  const std::string handedToPrinter =
+      "handed to the printer and not known printed (look at the paper before printing it again)";
+  const auto renumber = [&](CADOConn& c) {
+    return history::RenumberResult(c, dir, kDeleteDate, "2", "9",
+                                   std::string("update Person set SampleNo='9' where SampleNo='2' and TestDate='") +
+                                       kDeleteDate + "'") == history::RenumberOutcome::Done;
+  };
+  struct Action {
+    const char* name;
+    std::function<bool(CADOConn&)> run;
+    const char* sample;  // the number the result is named under; "" when it is gone
+    bool retest;
+  } actions[] = {
+      {"renumbered 2 to 9", renumber, "9", false},
+      {"renumbered onto a number whose deleted result left its delivery row",
+       [&](CADOConn& c) {
+         return c.Execute(DeliveryRowSql({"9", kDeleteDate, "07:00:00"}, true, false)) == 1 && renumber(c);
+       },
+       "9", false},
+      {"deleted", [&](CADOConn& c) { return history::DeleteResults(c, dir, {{"2", kDeleteDate}}).rowsDeleted; }, "",
+       false},
+      {"all deleted", [&](CADOConn& c) { return history::DeleteAllResults(c, dir).rowsDeleted; }, "", false},
+      {"purged with its day",
+       [&](CADOConn& c) {
+         int count = 60000;
+         return analyzer::PurgeOldestDay(c, count, dir) == 3;
+       },
+       "", false},
+      {"counted again",
+       [&](CADOConn& c) {
+         measurement::PersonRow row;
+         row.sampleNo = "2";
+         row.testDate = kDeleteDate;
+         row.testTime = "09:00:00";
+         row.values[0] = "6.10";
+         row.deliveries = measurement::PersonRow::Deliveries{true, true};
+         return measurement::SavePersonRow(c, row) == measurement::SaveStatus::Updated;
+       },
+       "2", true},
+  };
+  for (const Action& a : actions) {
+    for (const DeliveryChannel open : {DeliveryChannel::Lis, DeliveryChannel::Print}) {
+      const bool lisOpen = open == DeliveryChannel::Lis;
+      SCOPED_TRACE(std::string(a.name) + (lisOpen ? ", the LIS's send open" : ", the report open"));
+      std::unique_ptr<CADOConn> conn;
+      FreshStore(conn, 3);
+      ASSERT_EQ(conn->Execute("delete from ResultDelivery"), 1);
+      // A result of a later day, which the purge keeps.
+      ASSERT_EQ(conn->Execute("insert into Person (SampleNo, TestDate, TestTime, WBC) values "
+                              "('4', '2026-12-10', '10:00:00', '5.0')"),
+                1);
+      ASSERT_EQ(conn->Execute(std::string("update Person set TestTime='08:15:30' where SampleNo='2' and TestDate='") +
+                              kDeleteDate + "'"),
+                1);
+      // Only the open one was wanted; the other was done with.
+      const DeliveryKey two{"2", kDeleteDate, "08:15:30"};
+      ASSERT_EQ(conn->Execute(DeliveryRowSql(two, lisOpen, !lisOpen)), 1);
+      ASSERT_TRUE(MarkDelivery(*conn, two, open, DeliveryState::Handed));
+      ASSERT_TRUE(a.run(*conn));
+      analyzer::FinishRawRewrites();
+      std::string expected;
+      if (a.retest)
+        expected = "Sample 2 (2026-12-09 09:00:00) is stored, but when the program ended it was not sent to the LIS; "
+                   "not printed" + rest;
+      else if (*a.sample)
+        expected = std::string("Sample ") + a.sample + " (2026-12-09 08:15:30) is stored, but when the program ended "
+                   "it was " + (lisOpen ? handedToLis : handedToPrinter) + rest;
+      EXPECT_EQ(NameOpenDeliveries(*conn, 1, nullptr), expected);
+      const std::string row = a.retest ? "2:11" : lisOpen ? ":20" : ":02";
+      EXPECT_EQ(DeliveryRows(), *a.sample ? (a.retest ? row : a.sample + row) : "");
+      conn->Disconnect();
+    }
+  }
 }
 
 TEST_F(DeletePowerCut, TwoDeletesQueuedOnTheWorkerWithReadsAndACountBetweenAndACutAtEachStep) {

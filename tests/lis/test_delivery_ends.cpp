@@ -31,12 +31,13 @@
 #include "core/app_settings.h"
 #include "core/db_errors.h"
 #include "core/result_delivery.h"
+#include "core/store_waits.h"
 #include "delivery_sample.h"
 #include "link_fixture.h"
 #include "lis/auto_send.h"
 #include "lis/send_texts.h"
 #include "lis/text_records.h"
-#include "measurement/screen/sample_report.h"
+#include "measurement/result_courier.h"
 #include "platform/print/printers.h"
 #include "platform/ui/app.h"
 #include "printing/print_line.h"
@@ -821,6 +822,35 @@ TEST_F(DeliveryEnds, AStoreHeldPastTheRecordsWaitSendsAndPrintsNothing) {
   EXPECT_EQ(Start(), "");
   EXPECT_EQ(Network(), Holds::Nothing);
   EXPECT_EQ(Paper(), Holds::Nothing);
+}
+
+// The store held by another program while a send starts, longer than the engine waits on one try
+// and well within the record's own wait: the hand-over's record waits for the store (the first
+// try refused, the next ones after it), nothing goes meanwhile, and then the send goes and its
+// row is done, and nothing of it is told.
+TEST_F(DeliveryEnds, AStoreHeldForAWhileAsASendStartsIsWaitedForAndTheSendGoes) {
+  Stored(true, false);
+  ASSERT_TRUE(link.Start());
+  ClearRecentDbErrors();
+  std::optional<support::StoreHeldElsewhere> holder(std::in_place);
+  Gate handOver;
+  handOver.Close();
+  std::thread send([&] { DeliverToLis([&](Step s) { if (s == Step::HandOver) handOver.Pass(); }, nullptr); });
+  ASSERT_TRUE(handOver.WaitReached());
+  handOver.Open();
+  // How long the hold lasts decides only whether the record's own wait is reached, never the
+  // outcome: the engine gives up a try after its busy time-out, and the record waits 60 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(StoreWaitOf(StoreWait::EngineBusy).limitMs + 1000));
+  EXPECT_EQ(State("Lis"), "1");
+  EXPECT_EQ(Network(), Holds::Nothing);
+  holder.reset();
+  send.join();
+  EXPECT_EQ(State("Lis"), "3");
+  EXPECT_EQ(Network(), Holds::Whole);
+  // Nothing of the delivery was told as refused (the link's own writes meanwhile may have been).
+  EXPECT_FALSE(AnyStartsWith(RecentDbErrors(), kUnsentHeading));
+  EXPECT_TRUE(SysLogRows().empty()) << SysLogRows().front();
+  EXPECT_EQ(Start(), "");
 }
 
 // ---- Power cuts ---------------------------------------------------------------------------------

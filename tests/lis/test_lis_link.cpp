@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/ado_conn.h"
+#include "core/result_delivery.h"
 #include "core/app_settings.h"
 #include "core/write_log.h"
 #include "hl7_reader.h"
@@ -268,6 +269,8 @@ TEST_F(LinkFixture, AutomaticSendOfACountIsAcknowledged) {
     s.ranges[i] = "1-2";
   }
   s.values[3] = "";  // not reportable
+  // Stored as a count stores it: with its delivery row, which the send moves on.
+  support::ExecSql(DeliveryRowSql({s.sampleNo, s.testDate, s.testTime}, true, false));
   ASSERT_TRUE(measurement::HandOffToLis(s));
   ASSERT_TRUE(WaitFor([] { return LastAutomaticSend().outcome == SendOutcome::Delivered; }));
   auto msgs = sim.Messages();
@@ -286,9 +289,11 @@ TEST_F(LinkFixture, AutomaticSendOfACountIsAcknowledged) {
   EXPECT_EQ(m.segments[3].F(8), "H");
   EXPECT_EQ(m.segments[6].F(5), "");
 
-  // With the link down the count is not sent, and that is kept, not reported as sent.
+  // With the link down the next count is not sent, and that is kept, not reported as sent.
   sim.Stop();
   ASSERT_TRUE(WaitFor([] { return LisLinkState.LisConnected.load() == 0; }));
+  s.sampleNo = "18";
+  support::ExecSql(DeliveryRowSql({s.sampleNo, s.testDate, s.testTime}, true, false));
   ASSERT_TRUE(measurement::HandOffToLis(s));
   ASSERT_TRUE(WaitFor([] { return LastAutomaticSend().outcome == SendOutcome::NotConnected; }));
 }
@@ -646,6 +651,7 @@ TEST_F(LinkFixture, AnAutomaticSendHandedOnAsTheProgramEndsGoesOutBeforeTheLinkS
   s.sampleNo = "71";
   s.testDate = "2026-03-07";
   s.testTime = "10:11:12";
+  support::ExecSql(DeliveryRowSql({s.sampleNo, s.testDate, s.testTime}, true, false));
   ASSERT_TRUE(measurement::HandOffToLis(s));
   link.Stop();  // the program's end, right after the hand-off
   const auto msgs = sim.Messages();

@@ -11,6 +11,7 @@
 #include "analyzer/serial_port.h"
 #include "core/app_settings.h"
 #include "core/lis_link_state.h"
+#include "core/result_delivery.h"
 #include "measurement/screen/sample_globals.h"
 #include "lis/auto_send.h"
 #include "lis/hl7_messages.h"
@@ -60,6 +61,13 @@ measurement::HandOffSnapshot Snapshot(const std::string& name) {
   const float lines[8] = {15.0f, 40.5f, 98.4f, 250.0f, 25.0f, 240.2f, 2.0f, 30.26f};
   for (int i = 0; i < 8; ++i) s.lines[i] = lines[i];
   s.warning = "LF1 PF2 ";
+  return s;
+}
+
+// A sample stored as a count stores it, with its delivery row (the LIS's send wanted), which its
+// send moves on: a send whose result has none does not go.
+const measurement::HandOffSnapshot& Counted(const measurement::HandOffSnapshot& s) {
+  support::ExecSql(DeliveryRowSql({s.sampleNo, s.testDate, s.testTime}, true, false));
   return s;
 }
 
@@ -233,10 +241,10 @@ TEST(TextRecords, AutomaticSendOnTheSerialLinkUsesTheTestScreensPort) {
   }
   LisLinkState.LinkKind = 0;
   // Two counts in a row: each sample's seven records stay together.
-  ASSERT_TRUE(StartAutomaticSend(Snapshot("One")));
+  ASSERT_TRUE(StartAutomaticSend(Counted(Snapshot("One"))));
   measurement::HandOffSnapshot second = Snapshot("Two");
   second.sampleNo = "24";
-  ASSERT_TRUE(StartAutomaticSend(second));
+  ASSERT_TRUE(StartAutomaticSend(Counted(second)));
   WaitAutomaticSends();
   ASSERT_TRUE(reader.WaitForRecords(14, 5000));
   auto recs = reader.Records();
@@ -331,7 +339,7 @@ TEST(TextRecords, AnAutomaticSerialSendThatFailsIsInTheSystemLog) {
   SetSerialPatienceMs(1500);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    support::ExecSql("delete from SysLog");
+    support::ExecSql("delete from SysLog; delete from ResultDelivery");
     lissim::SerialReader reader;
     ASSERT_TRUE(reader.Start());
     reader.SetPaused(true);
@@ -346,7 +354,7 @@ TEST(TextRecords, AnAutomaticSerialSendThatFailsIsInTheSystemLog) {
     for (int i = 0; i < 8; ++i) {
       measurement::HandOffSnapshot s = Snapshot("N");
       s.sampleNo = std::to_string(40 + i);
-      ASSERT_TRUE(StartAutomaticSend(s));
+      ASSERT_TRUE(StartAutomaticSend(Counted(s)));
     }
     WaitAutomaticSends();
     const std::string rows = support::QueryText("select count(*) from SysLog");
@@ -395,7 +403,7 @@ TEST(TextRecords, ASampleQueuedBehindASlowSendGoesOutWholeAfterTheScreenLetsTheP
   for (const std::string& no : numbers) {
     measurement::HandOffSnapshot s = Snapshot("Queued");
     s.sampleNo = no;
-    ASSERT_TRUE(StartAutomaticSend(s));
+    ASSERT_TRUE(StartAutomaticSend(Counted(s)));
   }
   measurement::CloseLisSerialPort();  // the operator's Exit, with both sends queued
   {

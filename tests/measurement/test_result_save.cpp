@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/shutdown_sequence.h"
+#include "analyzer/sequences/startup_store.h"
 #include "core/ado_conn.h"
 #include "core/zentil_binding.h"
 #include "core/db_errors.h"
@@ -107,13 +110,112 @@ TEST_F(ResultSaving, InsertThenUpdateKeepsPatientColumns) {
   EXPECT_EQ(Scalar("select count(*) from Person"), "2");
 }
 
+// The day's counters count each stored result in the unit that stores its row (a retest as every
+// count), so whatever ends the run the next start takes them as they stand, on any day.
+TEST_F(ResultSaving, EachStoredResultIsCountedWithItsRowWhateverEndsTheRunAndWhicheverDayComesNext) {
+  const auto count = [](const std::string& no, const std::string& day, const std::string& time) {
+    CADOConn conn;
+    PersonRow row = SampleRow(no);
+    row.testDate = day;
+    row.testTime = time;
+    row.counted = true;
+    const SaveStatus s = SavePersonRow(conn, row);
+    conn.Disconnect();
+    EXPECT_NE(s, SaveStatus::Failed) << no;
+    // As the test screen counts a stored result.
+    if (s != SaveStatus::Failed) {
+      ++analyzer::SampleCounters.SampleCountToday;
+      ++analyzer::SampleCounters.SampleCountAll;
+    }
+  };
+  const auto kill = [] { ForgetThreadStoreConnection(); };
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    const char* startDay;
+    int today, all;  // after the start
+  } cases[] = {
+      {"the operator shut down",
+       [] {
+         CADOConn c;
+         analyzer::SaveShutdownVolumesAndTime(c, false);
+         c.Disconnect();
+       },
+       "2026-03-05", 5, 48},
+      {"ended by the system",
+       [] {
+         CADOConn c;
+         analyzer::SaveOnTermination(c);
+         c.Disconnect();
+       },
+       "2026-03-05", 5, 48},
+      {"killed", kill, "2026-03-05", 5, 48},
+      // As the statistics screen's Reset does it.
+      {"the operator's reset",
+       [] {
+         CADOConn c;
+         c.Execute("update Statistic set TotalTime=0,SampleCountToday=0,SampleCountAll=0");
+         c.Disconnect();
+         analyzer::SampleCounters.SampleCountToday = analyzer::SampleCounters.SampleCountAll = 0;
+       },
+       "2026-03-05", 0, 0},
+      {"killed, started a day later", kill, "2026-03-06", 0, 48},
+      {"killed, started with the date moved back to a day counted before", kill, "2026-03-04", 0, 48},
+      {"a count after midnight, then killed", [&] {
+         count("1", "2026-03-06", "00:05:00");
+         kill();
+       }, "2026-03-06", 1,
+       49},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from Person");
+    // Two results of the day and three of the day before, counted by an earlier run.
+    Exec("insert into Person(SampleNo,TestDate,WBC) values('10','2026-03-05','6.1'),('11','2026-03-05','5.0'),"
+         "('1','2026-03-04','4.0'),('2','2026-03-04','4.2'),('3','2026-03-04','4.4')");
+    Exec("update Statistic set SampleCountToday=2, SampleCountAll=45, DateToday='2026-03-05'");
+    analyzer::SampleCounters = {};
+    {
+      CADOConn start;
+      analyzer::PrepareStatistic(start, "2026-03-05", 0, 0);
+      start.Disconnect();
+    }
+    ASSERT_EQ(analyzer::SampleCounters.SampleCountToday, 2);
+    ASSERT_EQ(analyzer::SampleCounters.SampleCountAll, 45);
+    // Samples 1 and 2, then sample 1 again.
+    count("1", "2026-03-05", "08:00:00");
+    count("2", "2026-03-05", "08:05:00");
+    count("1", "2026-03-05", "08:10:00");
+    c.end();
+    analyzer::SampleCounters = {};
+    {
+      CADOConn start;
+      analyzer::PrepareStatistic(start, c.startDay, 0, 0);
+      start.Disconnect();
+    }
+    EXPECT_EQ(analyzer::SampleCounters.SampleCountToday, c.today);
+    EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, c.all);
+    EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
+              std::to_string(c.today) + "," + std::to_string(c.all) + "," + c.startDay);
+    // The next count on the start's day goes on from there.
+    count("30", c.startDay, "12:00:00");
+    EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
+              std::to_string(c.today + 1) + "," + std::to_string(c.all + 1) + "," + c.startDay);
+  }
+}
+
 TEST_F(ResultSaving, FailedWriteIsReportedAndNothingIsHandedOn) {
   Exec("create trigger refuse before insert on Person begin select raise(abort, 'disk full'); end");
+  Exec("update Statistic set SampleCountToday=2, SampleCountAll=45, DateToday='2026-01-05'");
   CADOConn conn;
   std::string error;
-  EXPECT_EQ(SavePersonRow(conn, SampleRow("8"), &error), SaveStatus::Failed);
+  PersonRow row = SampleRow("8");
+  row.counted = true;
+  EXPECT_EQ(SavePersonRow(conn, row, &error), SaveStatus::Failed);
   EXPECT_NE(error.find("disk full"), std::string::npos);
   EXPECT_FALSE(RecentDbErrors().empty());  // the operator saw the engine's text
+  // A result not stored is not counted.
+  EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll from Statistic"), "2,45");
 
   // Nothing goes to the LIS or the printer, and why is said once for both.
   RunResult r;

@@ -297,8 +297,9 @@ TEST_F(PurgeTest, AnIndexDamageNeverDeletesARowOfAnotherDay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     conn.Disconnect();
-    RawExec("delete from Person");
+    // The index put right first: a delete reads it, for the rows' delivery rows.
     RawExec("reindex");
+    RawExec("delete from Person");
     RawExec("with recursive n(i) as (select 1 union all select i+1 from n where i < 50030) "
             "insert into Person(SampleNo, TestDate, TestTime, WBC) select cast(i as text), "
             "case when i <= 30 then '2024-01-01' when i <= 40 then '2026-12-12' "

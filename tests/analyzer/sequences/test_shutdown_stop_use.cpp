@@ -581,8 +581,9 @@ TEST_F(ShutdownTest, RunningTimeIsSavedOncePerRunHoweverItEnds) {
 }
 
 // A termination signal before the start-up has read the store (during the core start-up)
-// must not write the placeholders of the counters and volumes over the stored values; once
-// they were read, it saves them.
+// must not write the placeholders of the volumes over the stored values; once they were read,
+// it saves them. The sample counters are never its to write: each result was counted with its
+// row.
 TEST_F(ShutdownTest, TerminationBeforeTheStoreWasReadOverwritesNoCountersOrVolumes) {
   for (bool read : {false, true}) {
     SCOPED_TRACE(read ? "after the start-up read the store" : "before");
@@ -602,7 +603,7 @@ TEST_F(ShutdownTest, TerminationBeforeTheStoreWasReadOverwritesNoCountersOrVolum
     SaveOnTermination(conn);
     EXPECT_EQ(RawScalar("select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting"),
               read ? "975.26/100.00/200.00" : "1000.00/100.00/200.00");
-    EXPECT_EQ(RawCount("select SampleCountAll from Statistic"), read ? 901 : 900);
+    EXPECT_EQ(RawCount("select SampleCountAll from Statistic"), 900);
     EXPECT_EQ(RawCount("select TotalTime from Statistic"), 100);
     EXPECT_EQ(ShutdownRows(), std::vector<std::string>{"Ended by the system"});
   }

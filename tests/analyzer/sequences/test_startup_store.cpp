@@ -116,40 +116,22 @@ TEST_F(StartupStoreTest, DailyCounters) {
   }
 }
 
-// The test screen writes the day's counters when it closes. After an end that did not close it
-// (a kill, a power cut) the start counts each result of the day stored once: three counted rows
-// of 2026-03-05 here (a row of patient data only, and yesterday's, are no results of the day).
-TEST_F(StartupStoreTest, TheDaysStoredResultsAreCountedOnceAfterAnEndThatDidNotWriteTheCounters) {
+// Each stored result was counted with its row: the start infers nothing from the rows of the
+// day (a retest is one row and two counts; an operator's reset leaves rows and no count).
+TEST_F(StartupStoreTest, TheStartTakesTheCountersAsStored) {
   RawExec("delete from Person");
-  RawExec("insert into Person(SampleNo,TestDate,WBC) values('1','2026-03-05','6.1'),('2','2026-03-05','- - -'),"
-          "('3','2026-03-05','7.0'),('4','2026-03-05',''),('5','2026-03-04','5.0')");
-  RawExec("insert into Person(SampleNo,TestDate) values('6','2026-03-05')");
-  struct Case {
-    const char* setup;
-    int today, all;
-  } cases[] = {
-      // The screen never closed today: the three results are counted, and into all.
-      {"update Statistic set SampleCountToday=0,SampleCountAll=40,DateToday='2026-03-05'", 3, 43},
-      // Closed after one of them, killed after the others.
-      {"update Statistic set SampleCountToday=1,SampleCountAll=41,DateToday='2026-03-05'", 3, 43},
-      // Closed after all of them, a retest counted twice: what the screen counted stays.
-      {"update Statistic set SampleCountToday=4,SampleCountAll=44,DateToday='2026-03-05'", 4, 44},
-      // Counted after midnight, killed before the screen closed: yesterday's counters.
-      {"update Statistic set SampleCountToday=7,SampleCountAll=40,DateToday='2026-03-04'", 3, 43},
-  };
-  for (const Case& c : cases) {
-    RawExec(c.setup);
+  RawExec("insert into Person(SampleNo,TestDate,WBC) values('1','2026-03-05','6.1'),('2','2026-03-05','7.0'),"
+          "('3','2026-03-05','7.2')");
+  for (const char* setup : {"update Statistic set SampleCountToday=0,SampleCountAll=0,DateToday='2026-03-05'",
+                            "update Statistic set SampleCountToday=4,SampleCountAll=44,DateToday='2026-03-05'"}) {
+    RawExec(setup);
+    const std::string before = RawScalar("select SampleCountToday || ',' || SampleCountAll from Statistic");
     SampleCounters = {};
-    PrepareStatistic(conn, "2026-03-05", 5, 6);
-    EXPECT_EQ(SampleCounters.SampleCountToday, c.today) << c.setup;
-    EXPECT_EQ(SampleCounters.SampleCountAll, c.all) << c.setup;
-    // Written, so that the next start does not count them again.
-    EXPECT_EQ(RawScalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
-              std::to_string(c.today) + "," + std::to_string(c.all) + ",2026-03-05")
-        << c.setup;
-    SampleCounters = {};
-    PrepareStatistic(conn, "2026-03-05", 5, 6);
-    EXPECT_EQ(SampleCounters.SampleCountAll, c.all) << c.setup;
+    PrepareStatistic(conn, "2026-03-05", 3, 3);
+    EXPECT_EQ(std::to_string(SampleCounters.SampleCountToday) + "," + std::to_string(SampleCounters.SampleCountAll),
+              before)
+        << setup;
+    EXPECT_EQ(RawScalar("select SampleCountToday || ',' || SampleCountAll from Statistic"), before) << setup;
   }
 }
 

@@ -23,7 +23,7 @@
 #include "calibration/calibration_print.h"
 #include "core/app_settings.h"
 #include "history/history_output.h"
-#include "measurement/screen/sample_report.h"
+#include "measurement/result_courier.h"
 #include "platform/print/printers.h"
 #include "printing/print_line.h"
 #include "printing/print_notice.h"

@@ -17,6 +17,7 @@
 #include "counted_sample.h"
 #include "lis/auto_send.h"
 #include "lis/lis_link.h"
+#include "measurement/result_save.h"
 #include "measurement/screen/sample_globals.h"
 #include "platform/sys/clock.h"
 #include "measurement/screen/sample_test_screen.h"
@@ -250,6 +251,75 @@ TEST_F(SerialCountToLis, ExitAndOpeningAgainNeverWaitForASendToASilentLis) {
     EXPECT_EQ(recs[i].fields.back(), std::to_string(lissim::SumBeforeChecksum(recs[i])));
   }
   // Nothing was logged as not sent.
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Event='LIS sending'"), "0");
+}
+
+// The screen is left between its result's save and the start of the result's send: the send
+// takes its share of the LIS port at its hand-off, and the screen lets go of the port only after
+// the hand-off, so the records still go out whole on the port the screen opened.
+TEST_F(SerialCountToLis, ExitBetweenTheSaveAndTheSendsStartStillSendsTheRecordsWhole) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool atHandOff = false, letOn = false;
+  // The courier's hand-off to the LIS, stopped at its start until the screen is being left.
+  measurement::SetSendHandOffEntry([&](const measurement::HandOffSnapshot& snapshot) {
+    {
+      std::unique_lock<std::mutex> l(m);
+      atHandOff = true;
+      cv.notify_all();
+      cv.wait_for(l, std::chrono::seconds(60), [&] { return letOn; });
+    }
+    return lis::StartAutomaticSend(snapshot);
+  });
+  // Lets the hand-off on once the screen has let go of the port, or a while after Exit (the
+  // screen waits for the hand-off first): how long decides only whether a screen that did not
+  // wait is seen, never the outcome.
+  std::thread letGo;
+  const auto letOnAfterExit = [&] {
+    letGo = std::thread([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (std::chrono::steady_clock::now() < until) {
+        {
+          std::lock_guard<std::mutex> g(LisSerialPortMutex);
+          if (LisSerialPort == nullptr) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::lock_guard<std::mutex> l(m);
+      letOn = true;
+      cv.notify_all();
+    });
+  };
+  std::string sampleNo;
+  {
+    CSampleTest screen(nullptr);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              ASSERT_TRUE(CountOne(s, screen));
+                              {
+                                std::unique_lock<std::mutex> l(m);
+                                ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return atHandOff; }));
+                              }
+                              sampleNo = Scalar("select SampleNo from Person order by rowid desc limit 1");
+                              letOnAfterExit();
+                              Leave(s, screen);
+                            }));
+  }
+  if (letGo.joinable()) letGo.join();
+  // The send's pauses between records run on the program clock.
+  for (int i = 0; i < 200 && !serial.WaitForRecords(7, 0); ++i) {
+    sys::Clock::Advance(100);
+    serial.WaitForRecords(7, 20);
+  }
+  lis::RemoveLinkHooks();
+  const std::vector<lissim::TextRecord> recs = serial.Records();
+  const char* const kinds[] = {"R", "TRANSFER FINISH", "W", "W", "W", "M", "TRANSFER FINISH"};
+  ASSERT_EQ(recs.size(), std::size(kinds)) << serial.Bytes().substr(0, 200);
+  for (size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(recs[i].prefix, kinds[i]) << i;
+  EXPECT_EQ(recs[0].fields[0], sampleNo);
+  EXPECT_EQ(recs[0].fields.back(), std::to_string(lissim::SumBeforeChecksum(recs[0])));
+  EXPECT_EQ(Scalar("select Lis from ResultDelivery where SampleNo='" + sampleNo + "'"), "3");
   EXPECT_EQ(Scalar("select count(*) from SysLog where Event='LIS sending'"), "0");
 }
 

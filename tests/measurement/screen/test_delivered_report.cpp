@@ -13,7 +13,7 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/result_delivery.h"
-#include "measurement/screen/sample_report.h"
+#include "measurement/result_courier.h"
 #include "platform/ui/app.h"
 #include "printing/print_line.h"
 #include "printing/print_notice.h"

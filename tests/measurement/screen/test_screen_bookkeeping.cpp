@@ -27,21 +27,29 @@ namespace {
 
 class ScreenBookkeeping : public CountedSampleTest {};
 
-TEST_F(ScreenBookkeeping, EveryResultCountsTheSampleForTheDayAndInAllAndExitStoresThem) {
+// Each result is counted in the store as it is stored, before the screen is left (a kill then
+// loses no count), and in memory for the statistics screen.
+TEST_F(ScreenBookkeeping, EveryResultCountsTheSampleForTheDayAndInAllAsItIsStored) {
   // The counters as the start-up read them from the Statistic row.
   Sql("update Statistic set SampleCountToday=7, SampleCountAll=40, DateToday='" + Today() + "'");
   analyzer::SampleCounters.SampleCountToday = 7;
   analyzer::SampleCounters.SampleCountAll = 40;
   CSampleTest screen(nullptr);
   int counted = 0;
+  std::string beforeExit;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             for (int i = 0; i < 3; ++i) counted += CountOne(s, screen) ? 1 : 0;
+                            beforeExit = Scalar(
+                                "select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic");
                             Leave(s, screen);
                           }));
   ASSERT_EQ(counted, 3);
   EXPECT_TRUE(screen.IsEnded());
+  EXPECT_EQ(beforeExit, "10,43," + Today());
+  EXPECT_EQ(analyzer::SampleCounters.SampleCountToday, 10);
+  EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, 43);
   EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
             "10,43," + Today());
 }
