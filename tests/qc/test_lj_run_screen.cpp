@@ -495,6 +495,59 @@ TEST_F(LjRunScreen, TheKeyUnderRinsingFinishedCountsTheNextControl) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
+// analyzer's key pressed then closes neither box and counts no control: the press is refused in
+// the message line, and the fault is in the system log. Once the fault's box is answered the key
+// closes the rinse box and counts.
+TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+  SetUpFile();
+  Sql("update SysSetting set AutoCleanTime=1");
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  support::FaultOverRinseFinished box;
+  const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
+  size_t atKey = 0;
+  int columns = 0;
+  bool counted = false;
+  std::vector<std::string> afterKey;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            box = support::PressKeyUnderFaultOverRinseFinished(
+                                s, [&] { sim_->ReportCouplerFault(2); },
+                                [&] {
+                                  atKey = Received().size();
+                                  columns = screen.usedColumns();
+                                  sim_->PressCountKey();
+                                },
+                                [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; }, [&] { sim_->PressCountKey(); });
+                            counted = s.RunUntil(
+                                [&] {
+                                  return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
+                                         screen.cycle().state() == measurement::CycleState::Idle;
+                                },
+                                15000);
+                            const std::vector<std::string> rx = Received();
+                            afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
+                            Leave(s, screen);
+                          }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_TRUE(box.between.empty());
+  EXPECT_EQ(box.rinseBack, finished);
+  EXPECT_TRUE(box.closed);
+  EXPECT_TRUE(counted);
+  // One control counted: the second press's.
+  EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA 01"), 1);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // An end-of-rinse answer that no rinse of this screen asked for (the board repeating itself)
 // ends nothing: no reagent booked, no "Rinsing finished" and no return to sample mode sent.
 TEST_F(LjRunScreen, AnUnaskedEndOfRinseBooksNothing) {
