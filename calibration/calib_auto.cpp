@@ -31,7 +31,6 @@
 #include "measurement/run_result.h"
 #include "measurement/screen/board_reports.h"
 #include "measurement/screen/sample_test_screen_texts.h"
-#include "measurement/screen/sample_test_screen_texts.h"
 #include "measurement/zentil_call.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"

@@ -249,7 +249,7 @@ bool CMessageBox::OnInitDialog() {
   }
 
   // The message stands vertically centred in the area its control had; one longer than that
-  // area makes the box taller, and scroll when it would be taller than the display.
+  // area makes the box taller, and scrolls where the box would be taller than the display.
   ui::Window* msg = GetDlgItem(IDC_MESSAGE_BOX_TEXT);
   if (msg) {
     ApplyDialogFont(msg, &look.DialogFont());
@@ -417,9 +417,7 @@ void CMessageBox::OnLButtonDown(unsigned flags, ui::Point pt) {
 void CMessageBox::OnMouseMove(unsigned flags, ui::Point pt) {
   if (flags == ui::MK_LBUTTON && dragging) {
     const ui::Point s = ClientToScreen(ui::Point(pt.x - dragStart.x, pt.y - dragStart.y));
-    // The window's own size: a scrolling box's bar lies beside the client area.
-    const ui::Rect wr = GetWindowRect();
-    MoveWindow(s.x, s.y, wr.Width(), wr.Height(), true);
+    MoveWindow(s.x, s.y, dragArea.Width(), dragArea.Height(), true);
   }
   ui::Dialog::OnMouseMove(flags, pt);
 }
