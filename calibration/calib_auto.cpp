@@ -350,8 +350,13 @@ void CCalibAuto::OnTimer(uintptr_t id) {
 }
 
 KeyDecision CCalibAuto::OnKeyPress() {
-  // The press the box after the rinse asks for: the box has said what it had to, and goes.
-  rinseFinished_.CloseAtKey(*this);
+  // A board fault's box is read first: the press neither closes it nor counts under it. The press
+  // the box after the rinse asks for closes that box alone; with another box over it the press is
+  // that box's to wait for.
+  if (faultBoxes_.Pending() || rinseFinished_.CloseAtKey() == measurement::RinseFinishedBox::AtKey::Covered) {
+    OnKeyRefused(measurement::KeyRefusal::UnderBox);
+    return KeyDecision::Ignore;
+  }
   const int lang = Language();
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   if (v.ReagentAlarmType == 0) {
@@ -568,7 +573,12 @@ void CCalibAuto::OnOperationGivenUp(measurement::CycleWait wait) {
 
 void CCalibAuto::OnKeyRefused(measurement::KeyRefusal why) {
   // Not during a count (the cycle says nothing then): a press dropped while the screen looks
-  // idle is told, for it must be pressed again.
+  // idle is told, for it must be pressed again. A press under a box is told once the boxes
+  // standing are answered: a box opened here would stand over theirs, inside the board's frame.
+  if (why == measurement::KeyRefusal::UnderBox) {
+    faultBoxes_.Post(*this, measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
+    return;
+  }
   ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
 }
 
@@ -625,21 +635,21 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
       rinseFinished_.Withdraw();  // the board waits for no count key now
     }
     // The boxes are shown once this frame is handled: the board's answers are read while they stand.
-    if (c == 0x90 || c == 0x91) {
-      faultBoxes_.Post(*this, TextOf(CaliText::NeedleAbnormal, lang), ui::MB_ICONWARNING);
-      return;
+    CaliText t = CaliText::NeedleAbnormal;
+    if (c != 0x90 && c != 0x91) {
+      if (c >= 0x01 && c <= 0x03) return;  // a count fault: the count ends by its time-out
+      switch (p1) {
+        case 2: t = CaliText::SyringeAbnormal; break;
+        case 3: t = CaliText::CarriageAbnormal; break;
+        case 4: t = CaliText::NeedleAbnormal; break;
+        case 5: t = CaliText::PressureAbnormal; break;
+        default: return;
+      }
+      if (lang == 0) WriteLog(TextOf(t, lang));
     }
-    if (c >= 0x01 && c <= 0x03) return;  // a count fault: the count ends by its time-out
-    CaliText t;
-    switch (p1) {
-      case 2: t = CaliText::SyringeAbnormal; break;
-      case 3: t = CaliText::CarriageAbnormal; break;
-      case 4: t = CaliText::NeedleAbnormal; break;
-      case 5: t = CaliText::PressureAbnormal; break;
-      default: return;
-    }
-    if (lang == 0) WriteLog(TextOf(t, lang));
     faultBoxes_.Post(*this, TextOf(t, lang), ui::MB_ICONWARNING);
+    // The system log keeps every fault in the operator's language, as the test screen's.
+    WriteSysLog(db_, TextOf(CaliText::AutoCalibrationEvent, lang), measurement::BoxAsStatement(TextOf(t, lang)));
   }
 }
 

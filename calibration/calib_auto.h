@@ -58,6 +58,8 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   const std::string& CurrentCoefText(int i) const { return curCoef_[i]; }
   const std::string& CurrentPercentText(int i) const { return curPercent_[i]; }
   bool DispenseMode() const { return dispenseMode_; }
+  // The posted boxes waiting behind the one standing (a fault's, a refused key press's).
+  size_t BoxesWaiting() const { return faultBoxes_.Waiting(); }
 
   // Loads the batch as the Setting button does after the batch screen returned OK.
   void LoadBatch(const std::string& storedBatchNo);

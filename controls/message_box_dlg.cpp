@@ -1,11 +1,16 @@
 #include "controls/message_box_dlg.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "controls/screen_common.h"
 #include "core/look.h"
 #include "core/dialog_layout.h"
 #include "core/layout.h"
 #include "controls/skin_loader.h"
 #include "platform/ui/app.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
@@ -18,6 +23,81 @@ constexpr draw::Color kFrameColour = draw::RGB(0, 76, 120);
 constexpr int kTitleHeight = 25;
 
 const char* Pick(int lang, const char* zh, const char* other) { return lang == 0 ? zh : other; }
+
+// The code point that starts at s[i]; *len its bytes (1 for a stray byte).
+uint32_t CodePointAt(const std::string& s, size_t i, size_t* len) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (i + n > s.size()) n = 1;
+  uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  *len = n;
+  return cp;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The message broken into the lines the message control shows, none wider than `width` in the
+// DC's font: at blanks, after an ideograph (Chinese breaks between any two), and inside a word
+// only where the word alone is wider than a line. Line breaks of the text stay.
+std::vector<std::string> WrapLines(draw::DC& dc, const std::string& text, int width) {
+  auto fits = [&](const std::string& s) { return dc.GetTextExtent(TrimRight(s)).cx <= width; };
+  std::vector<std::string> out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', pos);
+    std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    std::vector<std::string> pieces;  // each ends where a line may break
+    std::string piece;
+    for (size_t i = 0; i < para.size();) {
+      size_t n = 1;
+      const uint32_t cp = CodePointAt(para, i, &n);
+      piece += para.substr(i, n);
+      i += n;
+      if (cp == ' ' || cp >= 0x2E80) pieces.push_back(std::move(piece)), piece.clear();
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+    std::string line;
+    for (std::string p : pieces) {
+      if (fits(line + p)) {
+        line += p;
+        continue;
+      }
+      if (!TrimRight(line).empty()) out.push_back(TrimRight(line));
+      line.clear();
+      // A word wider than a line is cut where the line is full (one character at least).
+      while (!fits(p)) {
+        size_t cut = 0, n = 1;
+        while (cut < p.size()) {
+          CodePointAt(p, cut, &n);
+          if (cut > 0 && !fits(p.substr(0, cut + n))) break;
+          cut += n;
+        }
+        out.push_back(p.substr(0, cut));
+        p.erase(0, cut);
+      }
+      line = p;
+    }
+    out.push_back(TrimRight(line));
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return out;
+}
+
+// The message control of a box that scrolls: the moves of its scroll bar go to the box.
+class ScrollingMessage : public ui::Static {
+ public:
+  explicit ScrollingMessage(std::function<void(int code, int pos)> moved) : moved_(std::move(moved)) {}
+  void OnVScroll(int code, int pos, ui::Window*) override { moved_(code, pos); }
+
+ private:
+  std::function<void(int, int)> moved_;
+};
 
 }  // namespace
 
@@ -167,9 +247,9 @@ bool CMessageBox::OnInitDialog() {
     button2_.SetWindowText(layout_.texts[1]);
     button3_.SetWindowText(layout_.texts[2]);
   }
-  dragArea = GetClientRect();
 
-  // The message stands vertically centred in the area its control had.
+  // The message stands vertically centred in the area its control had; one longer than that
+  // area makes the box taller, and scrolls where the box would be taller than the display.
   ui::Window* msg = GetDlgItem(IDC_MESSAGE_BOX_TEXT);
   if (msg) {
     ApplyDialogFont(msg, &look.DialogFont());
@@ -179,15 +259,101 @@ bool CMessageBox::OnInitDialog() {
       dc->SelectFont(look.DialogFont());
       ui::Rect calc(0, 0, mr.Width(), mr.Height());
       dc->DrawText(text, &calc, draw::kDtCenter | draw::kDtWordBreak | draw::kDtCalcRect);
-      const int dy = (mr.Height() - calc.Height()) / 2;
-      msg->MoveWindow(mr.Offset(0, dy));
+      if (calc.Height() <= mr.Height()) {
+        const int dy = (mr.Height() - calc.Height()) / 2;
+        msg->MoveWindow(mr.Offset(0, dy));
+      } else {
+        FitLongMessage(*dc, msg, calc.Height());
+      }
     }
   }
+  dragArea = GetClientRect();
+  return true;
+}
+
+void CMessageBox::FitLongMessage(draw::DC& dc, ui::Window* msg, int needed) {
+  const ui::Rect mr = msg->GetRectInParent();
+  const ui::Rect wr = GetWindowRect();
+  const int screenH = ui::GetSystemMetrics(ui::SM_CYSCREEN);
+  const int grow = std::clamp(needed - mr.Height(), 0, std::max(0, screenH - wr.Height()));
+  const bool scrolls = needed > mr.Height() + grow;
+  const int height = wr.Height() + grow;
+  // Still centred where it was, and all of it on the display.
+  const int top = std::clamp(wr.top - grow / 2, 0, std::max(0, screenH - height));
+  MoveWindow(wr.left, top, wr.Width(), height);
+  const ui::Rect fr = frame_.GetRectInParent();
+  frame_.MoveWindow(fr.left, fr.top, fr.Width(), fr.Height() + grow);
+  for (CXPButton* b : {&button1_, &button2_, &button3_}) b->MoveWindow(b->GetRectInParent().Offset(0, grow));
+  msg->MoveWindow(mr.left, mr.top, mr.Width(), mr.Height() + grow);
+  if (!scrolls) return;
+  // The message control takes the scroll bar at its right; its lines are made for the width left.
+  auto scroller = std::make_unique<ScrollingMessage>([this](int code, int pos) { OnVScroll(code, pos, nullptr); });
+  if (!scroller->SubclassDlgItem(IDC_MESSAGE_BOX_TEXT, this)) return;
+  msg = scroller.get();
+  scroller_ = std::move(scroller);
+  msg->ShowScrollBar(ui::SB_VERT, true);
+  lines_ = WrapLines(dc, text, msg->GetClientRect().Width());
+  ui::Rect one(0, 0, mr.Width(), 0);
+  dc.DrawText("X", &one, draw::kDtSingleLine | draw::kDtCalcRect);
+  shownLines_ = std::max(1, (mr.Height() + grow) / std::max(1, one.Height()));
+  ui::ScrollInfo si;
+  si.mask = ui::SIF_ALL;
+  si.min = 0;
+  si.max = static_cast<int>(lines_.size()) - 1;
+  si.page = static_cast<unsigned>(shownLines_);
+  si.pos = 0;
+  msg->SetScrollInfo(ui::SB_VERT, si);
+  // Its answers wait until the last line has been shown: what the box asks about is read before
+  // it is answered (its close button still closes it, answering nothing).
+  for (CXPButton* b : {&button1_, &button2_, &button3_}) b->EnableWindow(false);
+  ShowLinesFrom(0);
+}
+
+void CMessageBox::ShowLinesFrom(int first) {
+  if (lines_.empty()) return;
+  const int last = std::max(0, static_cast<int>(lines_.size()) - shownLines_);
+  firstLine_ = std::clamp(first, 0, last);
+  std::string shown;
+  for (int i = firstLine_; i < static_cast<int>(lines_.size()) && i < firstLine_ + shownLines_; ++i)
+    shown += (i > firstLine_ ? "\n" : "") + lines_[static_cast<size_t>(i)];
+  if (ui::Window* msg = GetDlgItem(IDC_MESSAGE_BOX_TEXT)) {
+    msg->SetWindowText(shown);
+    msg->Invalidate(true);
+    msg->SetScrollPos(ui::SB_VERT, firstLine_);
+  }
+  if (firstLine_ == last && !readToEnd_) {
+    readToEnd_ = true;
+    for (CXPButton* b : {&button1_, &button2_, &button3_}) b->EnableWindow(true);
+  }
+}
+
+void CMessageBox::OnVScroll(int code, int pos, ui::Window* bar) {
+  if (lines_.empty()) return ui::Dialog::OnVScroll(code, pos, bar);
+  int first = firstLine_;
+  switch (code) {
+    case ui::SB_LINEUP: --first; break;
+    case ui::SB_LINEDOWN: ++first; break;
+    case ui::SB_PAGEUP: first -= shownLines_; break;
+    case ui::SB_PAGEDOWN: first += shownLines_; break;
+    case ui::SB_THUMBTRACK:
+    case ui::SB_THUMBPOSITION: first = pos; break;
+    case ui::SB_TOP: first = 0; break;
+    case ui::SB_BOTTOM: first = static_cast<int>(lines_.size()); break;
+    default: return;
+  }
+  ShowLinesFrom(first);
+}
+
+bool CMessageBox::OnMouseWheel(unsigned flags, int delta, ui::Point screenPt) {
+  if (lines_.empty()) return ui::Dialog::OnMouseWheel(flags, delta, screenPt);
+  ShowLinesFrom(firstLine_ - delta / 40);
   return true;
 }
 
 bool CMessageBox::OnCommand(int id, int code, ui::Window* control) {
   if (code != ui::BN_CLICKED) return false;
+  // Return and Escape neither answer a box whose last lines have not been shown yet.
+  if (!lines_.empty() && !readToEnd_ && id != IDC_MESSAGE_BOX_CLOSE) return true;
   // Escape arrives as button 2 without a control. In a box with a Cancel answer it cancels,
   // wherever Cancel stands: in a Yes/No/Cancel box button 2 is No, which callers take as a
   // decision (on the test screen: overwrite the stored sample).

@@ -2,10 +2,15 @@
 // CMessageBox: the program's own message box. A caption-less pop-up with a picture title
 // band, grey stripes and a thick dark-blue frame; the message centred in the middle; up to
 // three answer buttons whose texts follow the box type and the language; a small close button
-// that always answers IDCANCEL. It can be dragged with the mouse.
+// that always answers IDCANCEL. It can be dragged with the mouse. A message longer than its
+// place makes the box taller, up to the display's height; one longer still is shown a screenful
+// of lines at a time beside the message's scroll bar: every word of it can be read, and its answers
+// are taken once its last lines have been shown.
 //
 // InstallProgramMessageBox makes every ui::MessageBox call of the program show this box.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/static_trans.h"
 #include "controls/xp_button.h"
@@ -62,10 +67,22 @@ class CMessageBox : public ui::Dialog {
   void OnLButtonDown(unsigned flags, ui::Point pt) override;
   void OnMouseMove(unsigned flags, ui::Point pt) override;
   void OnLButtonUp(unsigned flags, ui::Point pt) override;
+  void OnVScroll(int code, int pos, ui::Window* bar) override;
+  bool OnMouseWheel(unsigned flags, int delta, ui::Point screenPt) override;
   void OnOK() override {}
   void OnCancel() override {}
 
  private:
+  // The message does not fit its place: the box grows (and scrolls when the display is too low).
+  void FitLongMessage(draw::DC& dc, ui::Window* msg, int needed);
+  // The message control shows the lines from `first` on, as many as it holds.
+  void ShowLinesFrom(int first);
+
+  std::unique_ptr<ui::Window> scroller_;  // the message control once it scrolls
+  std::vector<std::string> lines_;  // the message's lines when it scrolls (empty: it does not)
+  int shownLines_ = 0;              // the lines the message control holds
+  int firstLine_ = 0;
+  bool readToEnd_ = false;  // the last lines have been shown: the box may be answered
   CXPButton button3_;
   CXPButton close_;
   CXPButton button1_;

@@ -47,6 +47,7 @@ enum class KeyDecision { Ignore, Start, DispenseDiluent };
 enum class KeyRefusal {
   NotReady,   // the screen was not showing "Ready" (a reset, a dispense, the board's readiness awaited)
   BoardBack,  // the press showed a board that had not answered: it is brought back, the key is to be pressed again
+  UnderBox,   // a box awaited the operator's answer (a board fault's): it is read first, the key pressed again
 };
 
 // What the board's end-of-test reply said about the apertures.

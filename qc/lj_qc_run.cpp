@@ -51,10 +51,10 @@ void CLJQCRun::LoadFile() {
 bool CLJQCRun::SampleAllowed() {
   if (!batchText_.empty()) return true;
   const int lang = Language();
-  QcMessage(this,
-            PickText(lang, "请先设置质控物!", "Please set QC material first!", "¡Por favor configure primero el material de QC!",
-                     "Veuillez d'abord régler le matériel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
-            ui::MB_ICONWARNING);
+  PostBox(PickText(lang, "请先设置质控物!", "Please set QC material first!",
+                   "¡Por favor configure primero el material de QC!", "Veuillez d'abord régler le matériel CQ!",
+                   "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
+          ui::MB_ICONWARNING);
   return false;
 }
 
@@ -86,17 +86,17 @@ std::string CLJQCRun::TakeResult(const ControlValues& v, const std::string& date
   js.chosen = chosen_;
   js.rules = settings_.rules;
   lastBreaks_ = JudgeNewestRun(js, RuleRuns());
-  for (const RuleBreak& b : lastBreaks_) QcMessage(this, RuleBreakMessage(b, Language()), ui::MB_ICONWARNING);
-
+  // The run is stored before any box tells of it (a power cut while one stands loses nothing),
+  // and the boxes come once the board's frame is handled.
   const XrFeed feed = StoreControlRun(conn_, store_, date, time, v, units_);
+  for (const RuleBreak& b : lastBreaks_) PostBox(RuleBreakMessage(b, Language()), ui::MB_ICONWARNING);
   // Nothing of a run the store refused is kept, its X-R copy neither.
   if (feed == XrFeed::Failed) return ResultNotSavedText(Language());
   if (feed == XrFeed::FileFull) {
-    QcMessage(this,
-              PickText(Language(), "X-R质控数目已达到最大值", "X-R QC number has reached the max value",
-                       "El número de QC X-R ha alcanzado el máximo", "Le nombre de CQ X-R a atteint le maximum",
-                       "Кількість КЯ X-R досягла максимуму"),
-              ui::MB_ICONINFORMATION);
+    PostBox(PickText(Language(), "X-R质控数目已达到最大值", "X-R QC number has reached the max value",
+                     "El número de QC X-R ha alcanzado el máximo", "Le nombre de CQ X-R a atteint le maximum",
+                     "Кількість КЯ X-R досягла максимуму"),
+            ui::MB_ICONINFORMATION);
   }
   return "";
 }

@@ -2,6 +2,7 @@
 #include "core/sys_setting.h"
 
 #include "measurement/screen/board_reports.h"
+#include "measurement/screen/sample_test_screen_texts.h"
 
 #include <cstdlib>
 #include <memory>
@@ -186,9 +187,18 @@ bool QcRunScreen::LastWriteFailed() { return port_ && port_->SendError(); }
 bool QcRunScreen::ReadCountTimes(uint8_t* wbc, uint8_t* rbc) { return measurement::ReadCountTimes(conn_, wbc, rbc); }
 
 measurement::KeyDecision QcRunScreen::OnKeyPress() {
-  // The press the box after the rinse asks for: the box has said what it had to, and goes.
-  rinseFinished_.CloseAtKey(*this);
+  // A board fault's box is read first: the press neither closes it nor counts under it.
+  if (faultBoxes_.Pending()) {
+    OnKeyRefused(measurement::KeyRefusal::UnderBox);
+    return measurement::KeyDecision::Ignore;
+  }
   if (!SampleAllowed()) return measurement::KeyDecision::Ignore;
+  // The press the box after the rinse asks for: the box has said what it had to, and goes; with
+  // another box over it the press is that box's to wait for.
+  if (rinseFinished_.CloseAtKey() == measurement::RinseFinishedBox::AtKey::Covered) {
+    OnKeyRefused(measurement::KeyRefusal::UnderBox);
+    return measurement::KeyDecision::Ignore;
+  }
   const int lang = Language();
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   if (v.ReagentAlarmType == 0) {
@@ -445,8 +455,13 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
+    if (text.empty()) return;
     // Shown once this frame is handled: the board's answers are read while the box stands.
-    if (!text.empty()) faultBoxes_.Post(*this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
+    faultBoxes_.Post(*this, text, error ? ui::MB_ICONERROR : ui::MB_ICONWARNING);
+    // The system log keeps it in the operator's language, as the test screen's faults; a row the
+    // store refuses now is written with the next one it takes.
+    unsavedLogs_.push_back(measurement::BoxAsStatement(text));
+    WriteUnsavedLogs();
     return;
   }
   if (f.cls() == analyzer::FrameClassStatus) {

@@ -41,20 +41,20 @@ bool CXRQCRun::SampleAllowed() {
   const int lang = Language();
   const int limit = groups_ * perGroup_;
   if (limit == 0) {
-    QcMessage(this,
-              PickText(lang, "请先设置质控物!", "Please set QC material first!", "¡Por favor configure primero el material de QC!",
-                       "Veuillez d'abord régler le matériel CQ!", "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
-              ui::MB_ICONWARNING);
+    PostBox(PickText(lang, "请先设置质控物!", "Please set QC material first!",
+                     "¡Por favor configure primero el material de QC!", "Veuillez d'abord régler le matériel CQ!",
+                     "Будь ласка, спочатку налаштуйте контрольний матеріал!"),
+            ui::MB_ICONWARNING);
     return false;
   }
   if (stored_ >= limit) {
-    QcMessage(this,
-              PickText(lang, "质控数目已达到最大值,如需继续测试,请删除质控列表中的记录!",
-                       "QC number has reached the max value,if you want to continue with test, please delete records in the QC list!",
-                       "¡El número de QC ha alcanzado el máximo, para continuar borre registros de la lista de QC!",
-                       "Le nombre de CQ a atteint le maximum, pour continuer effacez des enregistrements de la liste CQ!",
-                       "Кількість КЯ досягла максимуму, щоб продовжити, видаліть записи зі списку КЯ!"),
-              ui::MB_ICONINFORMATION);
+    PostBox(PickText(lang, "质控数目已达到最大值,如需继续测试,请删除质控列表中的记录!",
+                     "QC number has reached the max value,if you want to continue with test, please delete records in "
+                     "the QC list!",
+                     "¡El número de QC ha alcanzado el máximo, para continuar borre registros de la lista de QC!",
+                     "Le nombre de CQ a atteint le maximum, pour continuer effacez des enregistrements de la liste CQ!",
+                     "Кількість КЯ досягла максимуму, щоб продовжити, видаліть записи зі списку КЯ!"),
+            ui::MB_ICONINFORMATION);
     return false;
   }
   return true;
@@ -63,11 +63,11 @@ bool CXRQCRun::SampleAllowed() {
 std::string CXRQCRun::TakeResult(const ControlValues& v, const std::string& date, const std::string& time) {
   if (!conn_.Execute(RunInsertSql("XRQCRunResult", QcFileNo, ControlRun(date, time, v, units_)))) return ResultNotSavedText(Language());
   ++stored_;
+  // Told once the board's frame that brought the run is handled.
   if (stored_ >= groups_ * perGroup_) {
-    QcMessage(this,
-              PickText(Language(), "质控数目已达到最大值", "QC number has reached the max value", "El número de QC ha alcanzado el máximo",
-                       "Le nombre de CQ a atteint le maximum", "Кількість КЯ досягла максимуму"),
-              ui::MB_ICONINFORMATION);
+    PostBox(PickText(Language(), "质控数目已达到最大值", "QC number has reached the max value", "El número de QC ha alcanzado el máximo",
+                     "Le nombre de CQ a atteint le maximum", "Кількість КЯ досягла максимуму"),
+            ui::MB_ICONINFORMATION);
   }
   return "";
 }

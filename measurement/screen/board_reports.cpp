@@ -27,7 +27,7 @@ FaultAction DecideFault(uint8_t c, uint8_t code, int lang, const sys::LocalTime&
   if (c == 0x61 || c == 0x63 || c == 0x90 || c == 0x91) {
     a.box = FaultBoxText(c, lang);
     a.enableButtons = c == 0x90;
-    a.resetWithLog = FaultLogText(c);
+    a.resetWithLog = FaultLogText(c, lang);
     return a;
   }
   // Any other fault aborts the count half a second later.
@@ -95,7 +95,11 @@ std::string GivenUpText(CycleWait wait, int language) {
 }
 
 std::string KeyRefusalText(KeyRefusal why, int language) {
-  return TestScreenText(why == KeyRefusal::BoardBack ? ScreenText::KeyBoardBack : ScreenText::KeyNotReady, language);
+  switch (why) {
+    case KeyRefusal::BoardBack: return TestScreenText(ScreenText::KeyBoardBack, language);
+    case KeyRefusal::UnderBox: return TestScreenText(ScreenText::KeyUnderBox, language);
+    default: return TestScreenText(ScreenText::KeyNotReady, language);
+  }
 }
 
 std::string TemperatureWarning(double celsius, int lang) {

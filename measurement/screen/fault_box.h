@@ -29,6 +29,8 @@ class FaultBoxes {
   void Show(const std::function<void(const std::string& text, unsigned type)>& box);
   // A box waits or stands: what must wait until the operator has read it (the screen's end) waits.
   bool Pending() const { return open_ || !boxes_.empty(); }
+  // The boxes waiting to be shown (not the one standing).
+  size_t Waiting() const { return boxes_.size(); }
 
  private:
   std::deque<std::pair<std::string, unsigned>> boxes_;

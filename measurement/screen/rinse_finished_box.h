@@ -5,7 +5,8 @@
 // end, the key press it asks for) while the sample mode's deadline runs, so the screen would tell
 // an analyzer that does not answer, reset it and refuse the key. It is posted instead and shown
 // once that frame has been handled; the board's bytes reach the screen while it stands, and the
-// count key press it asks for closes it and counts.
+// count key press it asks for closes it and counts. The press closes that box alone: a box over
+// it (a board fault) stays until it is answered, and the press is refused meanwhile.
 #include <cstdint>
 #include <functional>
 
@@ -27,11 +28,15 @@ class RinseFinishedBox {
   // closed), unless it was withdrawn or the screen is no longer idle (a count started since, a
   // reset or Exit under way: the box would ask for what is done or cannot be done).
   void Show(bool idle, const std::function<void()>& box);
-  // At a count key press: the box, standing, has asked for this press and is closed.
-  void CloseAtKey(const ui::Window& screen);
+  // At a count key press: the box, standing with nothing over it, has asked for this press and is
+  // closed; it is never another box (a board fault's, a question) that goes. Covered: a box
+  // stands over it, and the press is to be refused.
+  enum class AtKey { NotOpen, Closed, Covered };
+  AtKey CloseAtKey();
 
  private:
   bool due_ = false, open_ = false;
+  ui::WindowHandle shownAfter_ = 0;  // the highest window handle when the box was shown
 };
 
 }  // namespace measurement

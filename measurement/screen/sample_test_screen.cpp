@@ -371,11 +371,13 @@ bool CSampleTest::OnInitDialog() {
   countNote_.SetPath(DataFolder() + kCountNoteFile);
   // A result shown and then lost when the program last ended, as the start-up found it: said in
   // a box the operator answers before any count (no count is held up by it), so that the
-  // sample is counted again. Its note goes once the box is answered: a program ended before
-  // that (the box taken down by the end) names it again at its next start.
+  // sample is counted again. Its note goes, and the results it names are marked named, once the
+  // box is answered OK: the box takes that answer only once all its words have been shown. A
+  // program ended before that (the box taken down by the end), or a box closed unread, names
+  // them again.
   if (!LostCountNotice.empty()) {
     const std::string text = LostCountNotice;
-    if (Box(text, ui::MB_ICONWARNING) != ui::kModalQuit) LostCountSeen(DataFolder() + kCountNoteFile);
+    if (Box(text, ui::MB_ICONWARNING) == ui::IDOK) LostCountSeen(DataFolder() + kCountNoteFile);
   }
   // A count goes on without the library and is kept to be computed later. It says so once per
   // count, on the message line and in the system log: a box would hold the count until it timed out.

@@ -106,6 +106,11 @@ KeyDecision CSampleTest::OnKeyPress() {
     OnKeyRefused(KeyRefusal::NotReady);
     return KeyDecision::Ignore;
   }
+  // Nor under a board fault's box: the fault is read first, and the press is refused and told.
+  if (faultBoxes_.Pending()) {
+    OnKeyRefused(KeyRefusal::UnderBox);
+    return KeyDecision::Ignore;
+  }
   // A result being saved holds the next count: the press is refused and told.
   if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
   // The screen's state decides the key as it decides the buttons (and the status line, which
@@ -114,8 +119,12 @@ KeyDecision CSampleTest::OnKeyPress() {
     OnKeyRefused(KeyRefusal::NotReady);
     return KeyDecision::Ignore;
   }
-  // The press the box after the rinse asks for: the box has said what it had to, and goes.
-  rinseFinished_.CloseAtKey(*this);
+  // The press the box after the rinse asks for: the box has said what it had to, and goes; with
+  // another box over it the press is that box's to wait for.
+  if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
+    OnKeyRefused(KeyRefusal::UnderBox);
+    return KeyDecision::Ignore;
+  }
   if (bloodMode_ == 2 && diluentRequested_) {
     if (!alarmShown_) SetText(IDC_MESSAGE, "");
     return KeyDecision::DispenseDiluent;

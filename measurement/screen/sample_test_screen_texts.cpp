@@ -72,6 +72,12 @@ std::string TestScreenText(ScreenText which, int l) {
                           "¡El analizador responde de nuevo: pulse la tecla otra vez con ", "!",
                           "L'analyseur répond à nouveau : appuyez encore sur la touche à ", " !",
                           "Аналізатор знову відповідає: натисніть клавішу ще раз при ", "!");
+    case ScreenText::KeyUnderBox:
+      return PickText(l, "按键未被接受：请先回答屏幕上的提示框，再按吸样键！",
+                      "The key press was not taken: answer the box on the screen, then press the key again!",
+                      "¡La tecla no se aceptó: responda al cuadro de la pantalla y pulse la tecla de nuevo!",
+                      "La touche n'a pas été prise : répondez à la boîte à l'écran, puis appuyez à nouveau !",
+                      "Натискання не прийнято: дайте відповідь на вікно на екрані, потім натисніть клавішу ще раз!");
     case ScreenText::EndOfTestNoAnswer:
       return PickText(l, "前端未应答测试结束指令！", "The analyzer did not answer the end of test!",
                       "¡El analizador no respondió al fin de la prueba!",
@@ -272,15 +278,7 @@ std::string FaultBoxText(int command, int l) {
   return {};
 }
 
-std::string FaultLogText(int command) {
-  switch (command) {
-    case 0x61: return "Carriage detection error";
-    case 0x63: return "Pressure syringe abnormal";
-    case 0x90:
-    case 0x91: return "Needle malfunction";
-  }
-  return {};
-}
+std::string FaultLogText(int command, int language) { return BoxAsStatement(FaultBoxText(command, language)); }
 
 std::string FaultCodeBoxText(int code, int l) {
   switch (code) {
@@ -298,10 +296,11 @@ std::string FaultCodeBoxText(int code, int l) {
   return {};
 }
 
-std::string FaultCodeLogText(int code, int language) {
+std::string FaultCodeLogText(int code, int language) { return BoxAsStatement(FaultCodeBoxText(code, language)); }
+
+std::string BoxAsStatement(std::string text) {
   // The system log's row says what the box said, in the operator's language, as a statement:
   // without the box's exclamation marks.
-  std::string text = FaultCodeBoxText(code, language);
   for (const std::string mark : {"！", "!"})
     if (text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0)
       text.erase(text.size() - mark.size());

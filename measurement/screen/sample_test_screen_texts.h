@@ -45,6 +45,7 @@ enum class ScreenText {
   NotReady,           // the status while a count key press would not be taken (and no other says why)
   KeyNotReady,        // a count key press the screen could not take: to be pressed again
   KeyBoardBack,       // a key press from an analyzer that had not answered: to be pressed again
+  KeyUnderBox,        // a count key press while a box awaited its answer: to be pressed again
   EndOfTestNoAnswer,  // operations given up unanswered (the analyzer is reset)
   DispenseNoAnswer,
   SampleModeNoAnswer,
@@ -75,8 +76,11 @@ std::string CaptionText(int controlId, int language);
 // codes 1 to 5 of the other DD frames. Empty when the frame has no such text.
 std::string StepFaultText(int command, int code, int language);
 std::string FaultBoxText(int command, int language);      // DD 61, 63, 90, 91
-std::string FaultLogText(int command);                    // the same, English, no "!"
+std::string FaultLogText(int command, int language);      // the same as a statement, no "!"
 std::string FaultCodeBoxText(int code, int language);     // codes 1..5
 std::string FaultCodeLogText(int code, int language);  // the system log's row: the box's words, no "!"
+// A fault box's words as the system log's row says them: a statement, without the box's
+// exclamation marks (every counting screen logs its fault boxes so).
+std::string BoxAsStatement(std::string boxText);
 
 }  // namespace measurement

@@ -153,17 +153,30 @@ void Window::DestroyInternal() {
   if (destroying_ || !handle_) return;
   destroying_ = true;
   auto& c = Ctx();
-  // Owned top-level windows go first (a message box over its screen).
+  // Owned top-level windows go first (a message box over its screen). One already on its way
+  // out (this window goes as part of its end) finishes by itself, and one that owns this window
+  // in turn (a box posted in another box's loop, each naming the other) outlives it: it stays
+  // answerable. Each pass ends one window, so the loop ends.
+  auto ownsThis = [this](const Window* t) {
+    // Bounded: a chain of owners may run round in a ring.
+    int steps = 0;
+    for (const Window* o = owner_; o != nullptr && o != this && steps < 64; o = o->owner_, ++steps)
+      if (o == t) return true;
+    return false;
+  };
   for (bool found = true; found;) {
     found = false;
     for (Window* t : std::vector<Window*>(c.topLevels)) {
-      if (t != this && t->owner_ == this && t->handle_) {
+      if (t != this && t->owner_ == this && t->handle_ && !t->destroying_ && !ownsThis(t)) {
         t->DestroyInternal();
         found = true;
         break;
       }
     }
   }
+  // What still names this window as its owner outlives it: it names none from now on.
+  for (Window* t : c.topLevels)
+    if (t != this && t->owner_ == this) t->owner_ = nullptr;
   if ((style_ & WS_VISIBLE)) {
     if (!parent_ && shownStamp_ && !(exStyle_ & WS_EX_NOACTIVATE)) Uncovered(rect_);
     if (parent_ && parent_->handle_ && !parent_->destroying_) {

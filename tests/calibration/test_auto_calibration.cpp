@@ -780,6 +780,48 @@ TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
+// analyzer's key pressed then closes neither box and counts no calibrator; the press is refused
+// in a box of its own once the fault's is answered, and the fault is in the system log. Then the
+// key closes the rinse box and counts.
+TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALF", 0, targets);
+  CCalibAuto screen;
+  support::FaultOverRinseFinished box;
+  bool counted = false;
+  size_t atKey = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(WaitReady(s, screen));
+    Load(s, screen, "CALF");
+    sim.PressCountKey();
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+    box = support::PressKeyUnderFaultOverRinseFinished(
+        s, [&] { sim.ReportCouplerFault(2); },
+        [&] {
+          atKey = sim.ReceivedCount();
+          sim.PressCountKey();
+        },
+        [&] { return screen.BoxesWaiting() == 1; }, [&] { sim.PressCountKey(); });
+    counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);
+    Leave(s, screen);
+  }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.between, std::vector<std::string>{measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1)});
+  EXPECT_EQ(box.rinseBack, finished);
+  EXPECT_TRUE(box.closed);
+  EXPECT_TRUE(counted);
+  // One calibrator counted: the second press's.
+  EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
 // at the fault and booked, and the screen counts at once.
 // A carriage fault (DD 61 03) while the run header is awaited (the board's first answer to the

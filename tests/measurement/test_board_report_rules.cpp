@@ -31,6 +31,10 @@ TEST(BoardReportRules, Faults) {
       {0x63, 0, 1, "", "Pressure syringe abnormal!", false, "Pressure syringe abnormal", false, "", false},
       {0x90, 0, 1, "", nullptr, true, "Needle malfunction", false, "", false},
       {0x91, 0, 1, "", nullptr, false, "Needle malfunction", false, "", false},
+      // The stop's row of the system log says the box's words in the operator's language.
+      {0x61, 0, 2, "", "¡Error de detección del carro!", false, "Error de detección del carro", false, "", false},
+      {0x63, 0, 3, "", "Seringue de pression anormale!", false, "Seringue de pression anormale", false, "", false},
+      {0x91, 0, 4, "", "Несправність голки!", false, "Несправність голки", false, "", false},
       // A fault code: a red line, a box, a row of the system log, and the count ends.
       {0x70, 3, 1, "", nullptr, false, "", true,
        "insert into SysLog values('2026-03-07','09:05:02','TYPE:03 ','Carriage abnormal')", true},
@@ -67,6 +71,7 @@ TEST(BoardReportRules, Faults) {
     EXPECT_FALSE(a.logLines) << "only the Chinese texts go to the log";
   }
   EXPECT_TRUE(DecideFault(0x61, 0, 0, kNow).logLines);
+  EXPECT_EQ(DecideFault(0x90, 0, 0, kNow).resetWithLog, "进样针故障");
   EXPECT_EQ(DecideFault(0x70, 5, 0, kNow).sysLogSql,
             "insert into SysLog values('2026-03-07','09:05:02','TYPE:05 ','压力注射器异常')");
 }

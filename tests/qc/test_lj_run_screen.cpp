@@ -509,6 +509,120 @@ TEST_F(LjRunScreen, TheKeyUnderRinsingFinishedCountsTheNextControl) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
+// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
+// analyzer's key pressed then closes neither box and counts no control: the press is refused in
+// the message line, and the fault is in the system log. Once the fault's box is answered the key
+// closes the rinse box and counts.
+TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+  SetUpFile();
+  Sql("update SysSetting set AutoCleanTime=1");
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  support::FaultOverRinseFinished box;
+  const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
+  size_t atKey = 0;
+  int columns = 0;
+  bool counted = false;
+  std::vector<std::string> afterKey;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            box = support::PressKeyUnderFaultOverRinseFinished(
+                                s, [&] { sim_->ReportCouplerFault(2); },
+                                [&] {
+                                  atKey = Received().size();
+                                  columns = screen.usedColumns();
+                                  sim_->PressCountKey();
+                                },
+                                [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; }, [&] { sim_->PressCountKey(); });
+                            counted = s.RunUntil(
+                                [&] {
+                                  return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
+                                         screen.cycle().state() == measurement::CycleState::Idle;
+                                },
+                                15000);
+                            const std::vector<std::string> rx = Received();
+                            afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
+                            Leave(s, screen);
+                          }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_TRUE(box.between.empty());
+  EXPECT_EQ(box.rinseBack, finished);
+  EXPECT_TRUE(box.closed);
+  EXPECT_TRUE(counted);
+  // One control counted: the second press's.
+  EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA 01"), 1);
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// A control that breaks a rule and fills the X-R file of its batch: the rule's box and the X-R
+// file's are left standing 70 s. The run is stored before they show; the board's answers are read
+// while they stand (the end of test is answered, no reset goes out, nothing is told as
+// unanswered), and once they are answered the next press counts the next control.
+TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
+  // WBC target 5.0 SD 0.3 with rule 1 alone: the normal control's 7.5 is beyond 3 SD. The X-R
+  // file of the batch is full already.
+  std::string v = "5.0,0.3";
+  for (int i = 1; i < 20; ++i) v += ",0,0";
+  std::string q;
+  for (int i = 1; i <= 20; ++i) q += i == 1 ? "1" : ",0";
+  Sql("insert into LJQCSet values(1,'C-9','2099-12-31'," + v + ",1,0,0,0," + q + ")");
+  Sql("insert into XRQCSet(QcFileNo,BatchNo,ExpDate,GroupNum,NumPerGroup) values(1,'C-9','2099-12-31',1,1)");
+  Sql("insert into XRQCRunResult(QcFileNo,TestDate,TestTime,WBC) values(1,'2026-01-01','08:00:00',7)");
+  sim_->SetProfileSource([](uint32_t n) { return boardsim::ControlSample(boardsim::ControlSeries{}, n); });
+  CLJQCRun screen(nullptr);
+  screen.QcFileNo = 1;
+  std::string storedUnderBox, line;
+  bool idleUnderBox = false, counted = false;
+  std::vector<std::string> boxes, underBox;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            const size_t atKey = Received().size();
+                            sim_->PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            storedUnderBox = Scalar("select count(*) from LJQCRunResult where QcFileNo=1");
+                            for (int i = 0; i < 7; ++i) s.Advance(10000);
+                            idleUnderBox = s.RunUntil(
+                                [&] { return screen.cycle().ready() && screen.cycle().state() == measurement::CycleState::Idle; },
+                                5000);
+                            line = s.Text(qc::IDC_QC_RUN_MESSAGE);
+                            const std::vector<std::string> rx = Received();
+                            underBox.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
+                            boxes = DrainBoxes(s, 1000);
+                            const int columns = screen.usedColumns();
+                            sim_->PressCountKey();
+                            auto done = [&] {
+                              return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
+                                     screen.cycle().state() == measurement::CycleState::Idle;
+                            };
+                            for (int guard = 0; guard < 10; ++guard) {
+                              s.RunUntil([&] { return s.MessageBox() != nullptr || done(); }, 15000);
+                              if (!s.MessageBox()) break;
+                              s.AnswerMessageBox(ui::IDOK);
+                            }
+                            counted = done();
+                            Leave(s, screen);
+                          }));
+  EXPECT_EQ(storedUnderBox, "1");
+  EXPECT_TRUE(idleUnderBox);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA 11"), 1);
+  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA FF"), 0);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Item WBC is out of control:Once exceed 3SD",
+                                             "X-R QC number has reached the max value"}));
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
 // An end-of-rinse answer that no rinse of this screen asked for (the board repeating itself)
 // ends nothing: no reagent booked, no "Rinsing finished" and no return to sample mode sent.
 TEST_F(LjRunScreen, AnUnaskedEndOfRinseBooksNothing) {

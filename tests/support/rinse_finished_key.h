@@ -7,6 +7,7 @@
 // refuse the key.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "measurement/count_waits.h"
 #include "platform/ui/messages.h"
@@ -35,6 +36,57 @@ inline KeyUnderRinseFinished PressKeyUnderRinseFinished(ui::TestDriver& s, const
   s.RunUntil([] { return false; }, 300);
   r.stillShown = s.MessageBox() != nullptr ? s.MessageBoxText() : "";
   press();
+  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
+  if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
+    r.again = s.MessageBoxText();
+    s.AnswerMessageBox(ui::IDCANCEL);
+  }
+  return r;
+}
+
+// A board fault while that box stands: the fault's box opens over it. The count key pressed
+// under the fault's box closes neither box and counts nothing; once the fault's box (and any box
+// posted behind it) is answered, the key closes the rinse box and counts.
+struct FaultOverRinseFinished {
+  std::string finished;             // the box shown once the rinse question was answered OK
+  std::string fault;                // the box on top once the board reported the fault
+  std::string onTopAfterKey;        // the box on top once the screen had refused the press
+  std::vector<std::string> between;  // the boxes after the fault's, before the rinse box came back
+  std::string rinseBack;            // the box on top then
+  bool closed = false;              // the next press closed it
+  std::string again;                // the next box (the rinse question of the count it started)
+};
+
+// With a count's rinse question standing: answers it OK; once the rinse box stands runs `fault`
+// (the board reports a fault), then `press` (the count key), and waits for `refused` (the screen's
+// sign that it refused the press). Answers the fault's box and those after it OK up to the rinse
+// box, runs `pressAgain`, and declines the rinse the count it starts asks for at its end.
+inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver& s, const std::function<void()>& fault,
+                                                                   const std::function<void()>& press,
+                                                                   const std::function<bool()>& refused,
+                                                                   const std::function<void()>& pressAgain) {
+  FaultOverRinseFinished r;
+  s.AnswerMessageBox(ui::IDOK);
+  if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000)) return r;
+  r.finished = s.MessageBoxText();
+  fault();
+  if (!s.RunUntil([&] { return s.MessageBox() != nullptr && s.MessageBoxText() != r.finished; }, 5000)) return r;
+  r.fault = s.MessageBoxText();
+  press();
+  if (!s.RunUntil(refused, 5000)) return r;
+  r.onTopAfterKey = s.MessageBox() != nullptr ? s.MessageBoxText() : "";
+  std::string answered = r.fault;
+  s.AnswerMessageBox(ui::IDOK);
+  for (int guard = 0; guard < 5; ++guard) {
+    if (!s.RunUntil([&] { return s.MessageBox() != nullptr && s.MessageBoxText() != answered; }, 5000)) return r;
+    const std::string text = s.MessageBoxText();
+    if (text == r.finished) break;
+    r.between.push_back(text);
+    answered = text;
+    s.AnswerMessageBox(ui::IDOK);
+  }
+  r.rinseBack = s.MessageBoxText();
+  pressAgain();
   r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();

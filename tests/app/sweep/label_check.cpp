@@ -117,18 +117,31 @@ std::string FitProblem(LabelText& l) {
   const unsigned prefix = l.format & draw::kDtNoPrefix;
   std::string problem;
   if (l.format & draw::kDtWordBreak) {
-    size_t pos = 0;
-    while (problem.empty() && pos <= l.text.size()) {
-      const size_t end = l.text.find_first_of(" \r\n", pos);
-      const std::string word = l.text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      if (!word.empty()) {
-        draw::Rect r(0, 0, width, 0);
-        dc.DrawText(word, &r, draw::kDtSingleLine | draw::kDtCalcRect | prefix);
-        if (r.Width() > width)
-          problem = "word \"" + word + "\" is " + std::to_string(r.Width()) + " px wide, room " + std::to_string(width);
+    // A word ends at a blank or a line's end, and after an ideograph or a full-width mark: Chinese
+    // is broken between any two of them, as the text layout breaks it.
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < l.text.size();) {
+      const auto b = static_cast<unsigned char>(l.text[i]);
+      const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+      const char c = l.text[i];
+      if (c == ' ' || c == '\r' || c == '\n') {
+        words.emplace_back();
+      } else {
+        words.back() += l.text.substr(i, n);
+        // Three-byte and longer characters from U+2E80 on: the CJK ideographs and their marks.
+        if (n >= 3 && (n == 4 || b > 0xE2 || (b == 0xE2 && static_cast<unsigned char>(l.text[i + 1]) >= 0xBA)))
+          words.emplace_back();
       }
-      if (end == std::string::npos) break;
-      pos = end + 1;
+      i += n;
+    }
+    for (const std::string& word : words) {
+      if (word.empty()) continue;
+      draw::Rect r(0, 0, width, 0);
+      dc.DrawText(word, &r, draw::kDtSingleLine | draw::kDtCalcRect | prefix);
+      if (r.Width() > width) {
+        problem = "word \"" + word + "\" is " + std::to_string(r.Width()) + " px wide, room " + std::to_string(width);
+        break;
+      }
     }
   }
   draw::Rect block(0, 0, width, 0);

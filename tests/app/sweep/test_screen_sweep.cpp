@@ -5,10 +5,13 @@
 #include <set>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/screens/bak_recover.h"
 #include "app/screens/main_menu_texts.h"
 #include "app/screens/vantorium_dlg.h"
+#include "core/result_delivery.h"
+#include "measurement/count_note.h"
 #include "core/screen_registry.h"
 #include "platform/ui/controls/controls.h"
 #include "settings/sys_set.h"
@@ -166,6 +169,38 @@ TEST_F(ScreenSweep, MessageBoxes) {
         Show(display, lang);
         Sweep(std::string("MessageBox_") + std::to_string(type) + "_" + kSweepLanguages[lang] + "_" + display.name,
               [&] { ui::MessageBox(nullptr, "Are you sure to shutdown?", "", type); });
+      }
+}
+
+// The start's box naming what the last end left open (results whose send or print has no
+// known outcome, a count whose result was lost), with 1, 2, 5 and 30 results and with a lost
+// count, in every language on the two smaller displays: the box lies on the display and its
+// words fit the message's place (a screenful at a time where they scroll).
+TEST_F(ScreenSweep, StartsBoxOfOpenDeliveriesAndALostCount) {
+  struct Case {
+    const char* name;
+    int results;
+    bool lost;
+  };
+  const Case cases[] = {{"1", 1, false},  {"2", 2, false},     {"5", 5, false},
+                        {"30", 30, false}, {"lost", 0, true}, {"lost_5", 5, true}};
+  for (int dsp = 0; dsp < 2; ++dsp)
+    for (int language = 0; language < 5; ++language)
+      for (const Case& c : cases) {
+        Show(kSweepDisplays[dsp], language);
+        std::string text;
+        if (c.lost) text = measurement::LostResultText({"118", "2026-03-07", "09:05:02"}, language);
+        for (int i = 0; i < c.results; ++i) {
+          char time[16];
+          std::snprintf(time, sizeof time, "09:%02d:%02d", i / 60, i % 60);
+          OpenDelivery open;
+          open.key = {std::to_string(100 + i), "2026-03-07", time};
+          open.lis = i % 2 ? DeliveryState::Handed : DeliveryState::Queued;
+          open.print = i % 3 ? DeliveryState::Handed : DeliveryState::Queued;
+          text += (text.empty() ? "" : "\n") + OpenDeliveryText(open, language);
+        }
+        Sweep(std::string("StartsBox_") + c.name + "_" + kSweepLanguages[language] + "_" + kSweepDisplays[dsp].name,
+              [&] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING); });
       }
 }
 

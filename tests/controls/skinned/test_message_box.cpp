@@ -6,6 +6,8 @@
 #include "platform/ui/keys.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -166,20 +168,110 @@ TEST_F(SkinnedTest, MessageBoxPlacesOneTwoAndThreeButtons) {
   }
 }
 
-TEST_F(SkinnedTest, MessageBoxCentresShortTextAndRaisesLongText) {
-  // Message area: y 48, 96 px high. One line stands lower than the area's top; a text of many
-  // lines moves the control up by half its overflow.
+TEST_F(SkinnedTest, MessageBoxCentresShortTextAndGrowsForLongText) {
+  // Message area: y 48, 96 px high; the buttons at y 150 below it. One line stands lower than the
+  // area's top; a text of many lines keeps the area's top, and the area and the box grow by what
+  // the text needs beyond it, the buttons moving down by as much.
   CMessageBox shortBox("One line", 0);
   ASSERT_TRUE(shortBox.CreateModeless());
   const int shortTop = shortBox.GetDlgItem(IDC_MESSAGE_BOX_TEXT)->GetRectInParent().top;
   EXPECT_GT(shortTop, 48 + 20);
+  const int shortHeight = shortBox.GetWindowRect().Height();
   shortBox.DestroyWindow();
   std::string lng;
   for (int i = 0; i < 12; ++i) lng += "A rather long sentence that wraps. ";
   CMessageBox longBox(lng, 0);
   ASSERT_TRUE(longBox.CreateModeless());
-  EXPECT_LT(longBox.GetDlgItem(IDC_MESSAGE_BOX_TEXT)->GetRectInParent().top, 48);
+  ui::Window* msg = longBox.GetDlgItem(IDC_MESSAGE_BOX_TEXT);
+  const ui::Rect mr = msg->GetRectInParent();
+  EXPECT_EQ(mr.top, 48);
+  auto dc = msg->GetDC();
+  dc->SelectFont(*msg->GetFont());
+  ui::Rect need(0, 0, mr.Width(), 0);
+  dc->DrawText(lng, &need, draw::kDtCenter | draw::kDtWordBreak | draw::kDtCalcRect);
+  ASSERT_GT(need.Height(), 96);
+  EXPECT_GE(mr.Height(), need.Height());
+  EXPECT_EQ(longBox.GetWindowRect().Height() - shortHeight, mr.Height() - 96);
+  EXPECT_EQ(longBox.GetDlgItem(1)->GetRectInParent().top, 150 + mr.Height() - 96);
+  EXPECT_FALSE(msg->HasScrollBar(ui::SB_VERT));
   longBox.DestroyWindow();
+}
+
+// A message of more lines than the display holds (the start's naming of many results): the box
+// takes the display's height and scrolls; stepping through it line by line shows every word of
+// the message, in order, each step's lines within the message's place. Its answer is taken once
+// its last lines have been shown.
+TEST_F(SkinnedTest, MessageBoxTallerThanTheDisplayScrollsThroughEveryWord) {
+  const char* sentences[] = {
+      "样本 12（2026-03-07 09:05:02）：未发送到LIS，未打印；请查看LIS和打印纸后再决定是否重新发送或打印。",
+      "Sample 12 (2026-03-07 09:05:02): not sent to the LIS, not printed; look at the LIS and the paper before sending or printing it again.",
+      "Muestra 12 (2026-03-07 09:05:02): no enviada al LIS, no impresa; mire el LIS y el papel antes de enviarla o imprimirla de nuevo.",
+      "Échantillon 12 (2026-03-07 09:05:02) : non envoyé au LIS, non imprimé ; regardez le LIS et le papier avant de le renvoyer.",
+      "Зразок 12 (2026-03-07 09:05:02): не надіслано до LIS, не надруковано; перегляньте LIS і папір, перш ніж надсилати знову.",
+  };
+  auto squeezed = [](const std::string& t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ' && c != '\n') out += c;
+    return out;
+  };
+  for (int lang = 0; lang < 5; ++lang) {
+    SCOPED_TRACE(lang);
+    AppSettings.LanguageIndex = static_cast<uint8_t>(lang);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += (i ? "\n" : "") + std::string(sentences[lang]);
+    CMessageBox box(text, 0);
+    ASSERT_TRUE(box.CreateModeless());
+    const ui::Rect wr = box.GetWindowRect();
+    EXPECT_GE(wr.top, 0);
+    EXPECT_LE(wr.bottom, 600);
+    EXPECT_GE(wr.left, 0);
+    EXPECT_LE(wr.right, 800);
+    ui::Window* msg = box.GetDlgItem(IDC_MESSAGE_BOX_TEXT);
+    ASSERT_TRUE(msg->HasScrollBar(ui::SB_VERT));
+    const ui::Rect mr = msg->GetClientRect();
+    EXPECT_LE(box.GetDlgItem(1)->GetRectInParent().top, box.GetClientRect().bottom);
+    auto dc = msg->GetDC();
+    dc->SelectFont(*msg->GetFont());
+    auto lines = [](const std::string& t) {
+      std::vector<std::string> out;
+      size_t pos = 0;
+      for (size_t nl; (nl = t.find('\n', pos)) != std::string::npos; pos = nl + 1) out.push_back(t.substr(pos, nl - pos));
+      out.push_back(t.substr(pos));
+      return out;
+    };
+    // Not answered before its last lines are shown: its answer button waits, and so does Return.
+    ui::Window* ok = box.GetDlgItem(IDC_MESSAGE_BOX_BUTTON1);
+    EXPECT_FALSE(ok->IsWindowEnabled());
+    box.SendMessage(ui::WM_COMMAND, ui::MakeWParam(IDC_MESSAGE_BOX_BUTTON1, ui::BN_CLICKED), 0);
+    EXPECT_FALSE(box.IsEnded());
+    std::string seen;
+    std::string last;
+    for (int step = 0; step < 2000; ++step) {
+      const std::string shown = msg->GetWindowText();
+      ui::Rect calc(0, 0, mr.Width(), 0);
+      dc->DrawText(shown, &calc, draw::kDtCenter | draw::kDtWordBreak | draw::kDtCalcRect);
+      EXPECT_LE(calc.Height(), mr.Height()) << "step " << step;
+      if (shown == last) {  // the end: the rest of the lines shown
+        const std::vector<std::string> l = lines(shown);
+        for (size_t i = 1; i < l.size(); ++i) seen += l[i];
+        break;
+      }
+      seen += lines(shown).front();
+      last = shown;
+      msg->SendMessage(ui::WM_VSCROLL, ui::SB_LINEDOWN, 0);
+    }
+    EXPECT_EQ(squeezed(seen), squeezed(text));
+    EXPECT_TRUE(ok->IsWindowEnabled());
+    // Back to the top with the bar's own code.
+    msg->SendMessage(ui::WM_VSCROLL, ui::SB_TOP, 0);
+    EXPECT_EQ(lines(msg->GetWindowText()).front().substr(0, 6), std::string(sentences[lang]).substr(0, 6));
+    // Read once to its end, it is answered.
+    box.SendMessage(ui::WM_COMMAND, ui::MakeWParam(IDC_MESSAGE_BOX_BUTTON1, ui::BN_CLICKED), 0);
+    EXPECT_TRUE(box.IsEnded());
+    EXPECT_EQ(box.ModalResult(), ui::IDOK);
+    box.DestroyWindow();
+  }
 }
 
 TEST_F(SkinnedTest, MessageBoxLooksInFiveLanguages) {

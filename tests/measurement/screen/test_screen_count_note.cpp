@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controls/message_box_dlg.h"
 #include "core/ado_conn.h"
 #include "core/store_check.h"
 #include "core/value_format.h"
@@ -186,7 +187,7 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
   EXPECT_EQ(rows(), "1");
   // The test screen opens with the box; the operator answers it, or the program is ended
   // before (a kill or a power cut would leave the same). The box's text.
-  const auto openScreen = [&](bool answer) {
+  const auto openScreen = [&](int answer) {
     CSampleTest screen(nullptr);
     std::string box;
     std::atomic<bool> ended{false};
@@ -194,8 +195,10 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
                               box = s.MessageBoxText();
-                              if (answer) {
-                                s.AnswerMessageBox(ui::IDOK);
+                              if (answer != 0) {
+                                // OK, or the box's close button (closed unread).
+                                if (answer == ui::IDOK) s.AnswerMessageBox(ui::IDOK);
+                                else s.Press(IDC_MESSAGE_BOX_CLOSE);
                                 ASSERT_TRUE(WaitReady(s, screen));
                                 Leave(s, screen);
                                 return;
@@ -209,15 +212,19 @@ TEST_F(ScreenCountNote, ALostResultIsNamedUntilTheOperatorHasAnsweredItsBox) {
     EXPECT_TRUE(ended);
     return box;
   };
-  EXPECT_EQ(openScreen(false), text);
+  EXPECT_EQ(openScreen(0), text);
   EXPECT_EQ(Note(), note);
+  // Closed by its close button, the box is not taken as read: the note stays for the next start.
+  EXPECT_EQ(openScreen(ui::IDCANCEL), text);
+  EXPECT_EQ(Note(), note);
+  EXPECT_EQ(LostCountNotice, text);
   // The next start names it again, and the system log keeps its one row.
   LostCountNotice.clear();
   start();
   EXPECT_EQ(LostCountNotice, text);
   EXPECT_EQ(rows(), "1");
   // Now the operator answers the box: the note is gone, and the start after names nothing.
-  EXPECT_EQ(openScreen(true), text);
+  EXPECT_EQ(openScreen(ui::IDOK), text);
   EXPECT_EQ(LostCountNotice, "");
   EXPECT_EQ(Note(), "<none>");
   start();

@@ -7,6 +7,7 @@
 #include "measurement/count_cycle.h"
 #include "measurement/screen/board_reports.h"
 #include "measurement/screen/sample_test_screen.h"
+#include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/ui/message_box.h"
 #include "counted_sample.h"
 #include "tests/support/rinse_finished_key.h"
@@ -318,6 +319,54 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderRinsingFinishedContinuesWithTheSampleTes
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
   EXPECT_EQ(ReceivedTimes(atKey, "AA FF"), 0u);
   EXPECT_EQ(Scalar("select count(*) from SysLog where Result like '%not counted%'"), "0");
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
+// analyzer's key pressed then closes neither box and starts no count; the press is refused in
+// the message line, and the fault is in the system log. Once the fault's box is answered the key
+// closes the rinse box and counts.
+TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  CSampleTest screen(nullptr);
+  support::FaultOverRinseFinished box;
+  const std::string refusal = TestScreenText(ScreenText::KeyUnderBox, 1);
+  size_t atKey = 0, atSecondKey = 0;
+  bool counted = false;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            sim.PressCountKey();
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                            box = support::PressKeyUnderFaultOverRinseFinished(
+                                s, [&] { sim.ReportCouplerFault(2); },
+                                [&] {
+                                  atKey = sim.ReceivedCount();
+                                  sim.PressCountKey();
+                                },
+                                [&] { return s.Text(IDC_MESSAGE) == refusal; },
+                                [&] {
+                                  atSecondKey = sim.ReceivedCount();
+                                  sim.PressCountKey();
+                                });
+                            counted = s.RunUntil([&] { return screen.hasResult() == 2 && screen.ready(); }, 15000);
+                            Leave(s, screen);
+                          }));
+  const std::string finished =
+      "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_TRUE(box.between.empty());
+  EXPECT_EQ(box.rinseBack, finished);
+  // Nothing counted under the fault's box: the one count is the second press's.
+  EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(atSecondKey, "AA 01"), 1u);
+  EXPECT_TRUE(box.closed);
+  EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(Scalar("select Result from SysLog where Event='TYPE:02 '"), "Liquid syringe abnormal");
   EXPECT_TRUE(screen.IsEnded());
 }
 

@@ -363,3 +363,61 @@ TEST_F(DialogTest, AControlWithTheOkIdEndsTheDialogLikeItsOkButton) {
   EXPECT_TRUE(d.RunScript([&] { result = dlg.DoModal(); }, [](TestDriver& s) { s.Press(IDOK); }));
   EXPECT_EQ(result, IDOK);
 }
+
+// A box posted while another box stands opens inside the standing box's loop, over it. Each box is
+// answered on its own: the inner one goes and the outer one stays up and answerable; and the end
+// of the program, asked for with both up, ends both. So too when the two boxes each name the other
+// as owner: taking down the inner one neither spins for good nor takes down the outer one.
+TEST_F(DialogTest, ABoxPostedInsideAnotherBoxsLoopIsAnsweredOnItsOwn) {
+  struct Case {
+    const char* name;
+    bool ownEachOther;
+    bool quit;  // the end is asked for with both boxes up, instead of answers
+  } cases[] = {
+      {"answered", false, false},
+      {"answered, owning each other", true, false},
+      {"ended", false, true},
+      {"ended, owning each other", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogTemplate t = Popup();
+    Dialog outer(t), inner(Popup(60, 40));
+    int outerResult = 0, innerResult = 0;
+    bool innerGone = false, outerStands = false, outerActive = false;
+    ASSERT_TRUE(d.RunScript([&] { outerResult = outer.DoModal(); },
+                            [&](TestDriver& s) {
+                              ASSERT_TRUE(s.RunUntil([&] { return Window::GetActiveWindow() == &outer; }));
+                              PostToUiThread([&] { innerResult = inner.DoModal(); });
+                              ASSERT_TRUE(s.RunUntil([&] { return Window::GetActiveWindow() == &inner; }));
+                              if (c.ownEachOther) RunOnUiThread([&] { outer.SetOwner(&inner); });
+                              if (c.quit) {
+                                // As the program's end on SIGTERM asks for it.
+                                PostToUiThread([] { PostQuitMessage(0); });
+                                s.Settle();
+                                return;
+                              }
+                              s.Key(VK_RETURN);
+                              innerGone = s.RunUntil([&] { return !inner.IsWindow(); });
+                              s.RunUntil([&] {
+                                outerStands = outer.IsWindow() && outer.IsWindowVisible();
+                                outerActive = Window::GetActiveWindow() == &outer;
+                                return true;
+                              });
+                              s.Key(VK_RETURN);
+                            },
+                            3000));
+    if (c.quit) {
+      EXPECT_EQ(innerResult, kModalQuit);
+      EXPECT_EQ(outerResult, kModalQuit);
+    } else {
+      EXPECT_TRUE(innerGone);
+      EXPECT_TRUE(outerStands);
+      EXPECT_TRUE(outerActive);
+      EXPECT_EQ(innerResult, IDOK);
+      EXPECT_EQ(outerResult, IDOK);
+    }
+    EXPECT_FALSE(outer.IsWindow());
+    EXPECT_FALSE(inner.IsWindow());
+  }
+}
