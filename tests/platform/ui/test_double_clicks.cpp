@@ -67,11 +67,12 @@ class Box : public Dialog {
 };
 
 // A screen that records its buttons' notifications and opens the box on the n-th notification
-// `boxCode` of the tapped button, or on any click of the opener. The tapped button may step.
+// `boxCode` of the tapped button, or on any click of the opener. The tapped button may act once
+// per double tap.
 class Screen : public Dialog {
  public:
-  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool stepping = false)
-      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), stepping_(stepping) {}
+  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool actsOnce = false)
+      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), actsOnce_(actsOnce) {}
   std::vector<Note> notes;
   bool boxOpen = false;
   int boxesOpened = 0;
@@ -86,7 +87,7 @@ class Screen : public Dialog {
  protected:
   bool OnInitDialog() override {
     Dialog::OnInitDialog();
-    static_cast<Button*>(GetDlgItem(kTapped))->SetStepping(stepping_);
+    if (actsOnce_) ActOncePerDoubleTap(*this, {kTapped});
     return true;
   }
   bool OnCommand(int id, int code, Window*) override {
@@ -115,7 +116,7 @@ class Screen : public Dialog {
   }
   int boxCode_, boxNth_;
   bool grab_;
-  bool stepping_;
+  bool actsOnce_;
   int seen_ = 0;
 };
 
@@ -134,24 +135,25 @@ Point CenterOf(TestDriver& s, Window* w) {
 
 }  // namespace
 
-// A double tap on a push button that starts something acts once: its second press is not
-// delivered. One that steps (a page turn, an arrow, a key) takes both taps, as check boxes and
-// radio buttons do; a button that asks for double clicks (BS_NOTIFY) is told the double click
-// between its two clicks.
-TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOnOneThatSteps) {
+// A double tap on a button that opted into acting once (it starts something) acts once: its
+// second press is not delivered. Every other button takes both taps, whatever its kind: a push
+// button that steps, a check box, a radio button; a button that asks for double clicks
+// (BS_NOTIFY) is told the double click between its two clicks.
+TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
   const int C = BN_CLICKED, D = BN_DOUBLECLICKED;
   const struct {
     const char* name;
     uint32_t style;
-    bool stepping;
+    bool actsOnce;
     std::vector<int> codes;
     int check;  // the check state after the double tap
   } cases[] = {
-      {"push", BS_PUSHBUTTON, false, {C}, 0},
-      {"default push", BS_DEFPUSHBUTTON, false, {C}, 0},
-      {"owner-drawn", BS_OWNERDRAW, false, {C}, 0},
-      {"stepping push", BS_PUSHBUTTON, true, {C, C}, 0},
-      {"stepping owner-drawn", BS_OWNERDRAW, true, {C, C}, 0},
+      {"push, opted in", BS_PUSHBUTTON, true, {C}, 0},
+      {"default push, opted in", BS_DEFPUSHBUTTON, true, {C}, 0},
+      {"owner-drawn, opted in", BS_OWNERDRAW, true, {C}, 0},
+      {"push", BS_PUSHBUTTON, false, {C, C}, 0},
+      {"default push", BS_DEFPUSHBUTTON, false, {C, C}, 0},
+      {"owner-drawn", BS_OWNERDRAW, false, {C, C}, 0},
       {"check box", BS_AUTOCHECKBOX, false, {C, C}, 0},  // checked, then cleared again
       {"radio", BS_AUTORADIOBUTTON, false, {C, C}, 1},
       {"push asking", BS_PUSHBUTTON | BS_NOTIFY, false, {C, D, C}, 0},
@@ -159,7 +161,7 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, kNoBox, 0, false, c.stepping);
+    Screen screen(c.style, kNoBox, 0, false, c.actsOnce);
     std::vector<int> codes;
     int check = -1;
     bool captureLeft = true, pushedLeft = true;
@@ -190,22 +192,22 @@ TEST_F(DoubleClickTest, ABoxOpenedDuringADoubleTapClosesWithOneTapAndLeavesNoCap
     const char* name;
     uint32_t style;
     int boxCode, boxNth;
-    bool grab, stepping;
+    bool grab, actsOnce;
     std::vector<int> codes;  // of the tapped button
   } cases[] = {
-      // The box of the second tap on a stepping button, on its click.
-      {"second click", BS_OWNERDRAW, C, 2, false, true, {C, C}},
+      // The box of the second tap on a button that takes every tap, on its click.
+      {"second click", BS_OWNERDRAW, C, 2, false, false, {C, C}},
       // The first click's box: the second press lands on the disabled screen and is lost.
-      {"first click", BS_PUSHBUTTON, C, 1, false, false, {C}},
+      {"first click", BS_PUSHBUTTON, C, 1, false, true, {C}},
       // Inside the double-click notification: the box swallows the release of the second press.
       {"double-click notification", BS_OWNERDRAW | BS_NOTIFY, D, 1, false, false, {C, D}},
       {"double-click notification, push", BS_PUSHBUTTON | BS_NOTIFY, D, 1, false, false, {C, D}},
       // A control of the screen beneath takes the mouse while the box is up.
-      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, true, {C, C}},
+      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, false, {C, C}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, c.boxCode, c.boxNth, c.grab, c.stepping);
+    Screen screen(c.style, c.boxCode, c.boxNth, c.grab, c.actsOnce);
     bool openAfterDoubleTap = false, openAfterOneTap = true, captureAfter = true, pushedAfter = true;
     bool secondBoxOpened = false, secondBoxOpenAfterOneTap = true, ended = false;
     ASSERT_TRUE(d.RunScript([&] { ended = screen.DoModal() == IDCANCEL; },
