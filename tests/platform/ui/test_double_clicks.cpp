@@ -183,6 +183,49 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
   }
 }
 
+// A tap 0.7 s after the press before on a button that acts once (Print tapped again) is held back
+// only when that press acted. One held back itself (the second of a double tap) or made on the
+// button while it was disabled did nothing: the tap after it is judged against the press that
+// last acted, and a second on from that it acts.
+TEST_F(DoubleClickTest, ATapIsJudgedAgainstThePressThatLastActed) {
+  enum class Before { Acted, HeldBack, OnTheDisabledButton };
+  const struct {
+    const char* name;
+    Before before;
+    size_t clicks;
+  } cases[] = {
+      {"after a press that acted", Before::Acted, 1},                       // 0 s acts, 0.7 s held
+      {"after a press held back", Before::HeldBack, 2},                     // 0 s, 0.6 s held, 1.3 s
+      {"after a press on the disabled button", Before::OnTheDisabledButton, 1},  // nothing, then 0.7 s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(BS_PUSHBUTTON, kNoBox, 0, false, true);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              Window* tapped = s.Find(kTapped);
+                              s.Advance(2000);  // the screen has long been up
+                              switch (c.before) {
+                                case Before::Acted: s.QuickTap(kTapped); break;
+                                case Before::HeldBack:
+                                  s.QuickTap(kTapped);
+                                  s.Advance(600);
+                                  s.QuickTap(kTapped);
+                                  break;
+                                case Before::OnTheDisabledButton:
+                                  RunOnUiThread([&] { tapped->EnableWindow(false); });
+                                  s.TapAt(CenterOf(s, tapped));
+                                  RunOnUiThread([&] { tapped->EnableWindow(true); });
+                                  break;
+                              }
+                              s.Advance(700);
+                              s.QuickTap(kTapped);
+                              s.Press(IDCANCEL);
+                            }));
+    EXPECT_EQ(screen.Codes(kTapped).size(), c.clicks);
+  }
+}
+
 // A box opened from a tap of a double tap: whichever notification opens it, it closes with one
 // tap on its OK, the screen beneath holds no capture and shows no button pressed afterwards,
 // each later tap acts once, and the next box closes with one tap too.
@@ -617,11 +660,12 @@ constexpr Point kOkSpot(70, 34);
 
 // A box that comes by itself (a board's fault, a reminder) takes the operator's tap on its OK,
 // whatever press came before it: none, one a moment before at the very spot (bare screen then),
-// or one elsewhere; and whether or not the screen's thread was busy between the two taps, so that
-// the tap reaches the program late. Only the second tap of a double tap on what the first tap's
-// action brought is held back, and the box came from no tap.
+// one elsewhere, or one that closed another box at the same place (the place that press uncovered
+// held the screen then, not this box); and whether or not the screen's thread was busy between
+// the two taps, so that the tap reaches the program late. Only the second tap of a double tap on
+// what the first tap's action brought or uncovered is held back, and the box came from no tap.
 TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
-  enum class Before { None, AtTheSpot, Elsewhere };
+  enum class Before { None, AtTheSpot, Elsewhere, ClosedABox };
   const struct {
     const char* name;
     Before before;
@@ -631,6 +675,8 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
       {"a press at the spot 0.2 s before the box", Before::AtTheSpot, 200},
       {"a press at the spot 0.5 s before the box", Before::AtTheSpot, 500},
       {"a press elsewhere 0.2 s before the box", Before::Elsewhere, 200},
+      {"a press that closed a box there 0.2 s before the box", Before::ClosedABox, 200},
+      {"a press that closed a box there 0.4 s before the box", Before::ClosedABox, 400},
   };
   for (const auto& b : befores) {
     for (const int64_t tapAfter : {350, 700, 1100}) {
@@ -643,7 +689,16 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
         ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                                 [&](TestDriver& s) {
                                   s.Advance(2000);  // the screen has long been up
-                                  if (b.before != Before::None) {
+                                  if (b.before == Before::ClosedABox) {
+                                    // The box before, come by itself as well, up a while.
+                                    RunOnUiThread([&] { screen.BringBoxIn(100); });
+                                    s.Advance(100);
+                                    ASSERT_TRUE(s.RunUntil([&] { return screen.boxOpen; }));
+                                    s.Advance(2000);
+                                    RawTap(kOkSpot, 1);  // its OK closes it
+                                    s.Settle();
+                                    ASSERT_TRUE(s.RunUntil([&] { return !screen.boxOpen; }));
+                                  } else if (b.before != Before::None) {
                                     RawTap(b.before == Before::AtTheSpot ? kOkSpot : CenterOf(s, s.Find(kSideButton)), 1);
                                     s.Settle();
                                   }
@@ -671,7 +726,7 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
                                 }));
         EXPECT_TRUE(okWhereExpected);
         EXPECT_FALSE(openAfter);
-        EXPECT_EQ(screen.okClicks, 1);
+        EXPECT_EQ(screen.okClicks, b.before == Before::ClosedABox ? 2 : 1);
         EXPECT_EQ(sideClicks, b.before == Before::Elsewhere ? 1 : 0);
       }
     }
@@ -732,27 +787,37 @@ TEST_F(DoubleClickTest, TheSecondTapIsJudgedByWhenItWasMade) {
 }
 
 // A mouse's press is timed by the X server, a touch the toolkit turned into a press by the
-// toolkit: two presses 200 ms apart by their own clocks are compared only when both are on one.
-TEST_F(DoubleClickTest, PressesTimedOnTwoClocksAreNeverADoubleTap) {
+// toolkit. Two presses on one clock are compared by their own times, however late the program
+// took them; two on different clocks, whose own times say nothing of each other, by when the
+// program took them.
+TEST_F(DoubleClickTest, PressesOnTwoClocksAreComparedByWhenTheProgramTookThem) {
   using C = InputEvent::Clock;
   const struct {
     C first, second;
+    int64_t ownGap;    // between the presses' own times
+    int64_t takenGap;  // between the moments the program took them
     bool held;
   } cases[] = {
-      {C::Display, C::Display, true},
-      {C::Toolkit, C::Toolkit, true},
-      {C::Display, C::Toolkit, false},
-      {C::Toolkit, C::Display, false},
+      {C::Display, C::Display, 200, 200, true},
+      {C::Toolkit, C::Toolkit, 200, 200, true},
+      {C::Display, C::Display, 200, 1100, true},   // taken late: made 0.2 s apart
+      {C::Display, C::Display, 1100, 200, false},  // taken together: made 1.1 s apart
+      {C::Display, C::Toolkit, 200, 200, true},
+      {C::Toolkit, C::Display, 200, 200, true},
+      {C::Display, C::Toolkit, -30000, 200, true},  // the clocks' readings differ widely
+      {C::Display, C::Toolkit, 200, 1100, false},
+      {C::Toolkit, C::Display, 200, 1100, false},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)));
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)) +
+                 ", " + std::to_string(k.ownGap) + " ms by their own times, taken " + std::to_string(k.takenGap) +
+                 " ms apart");
     UnderScreen screen;
     const SecondTap after = AfterSecondTap(d, screen, [&](TestDriver& s, Point p, int64_t) {
-      // Both clocks read about the same here: only which clock says anything.
       RawTap(p, 1, 40000, k.first);  // opens the box, its OK under the finger
       s.Settle();
-      s.Advance(200);
-      RawTap(p, 1, 40200, k.second);
+      s.Advance(k.takenGap);
+      RawTap(p, 1, 40000 + k.ownGap, k.second);
     });
     EXPECT_EQ(after.boxOpen, k.held);
     EXPECT_EQ(after.okClicks, k.held ? 0 : 1);
