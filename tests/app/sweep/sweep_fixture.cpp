@@ -10,6 +10,7 @@
 #include "analyzer/screens/reagent_vol_dlg.h"
 #include "analyzer/screens/stop_dlg.h"
 #include "app/screens/bak_recover.h"
+#include "app/screens/main_menu_texts.h"
 #include "app/screens/statistic_dlg.h"
 #include "app/screens/sys_info_sel.h"
 #include "app/screens/sys_log_screen.h"
@@ -204,7 +205,8 @@ const std::vector<ActsOnceEntry>& ActsOnceLists() {
       On<CAdjustGraph>({ui::IDOK, IDC_AG_RECOVER}),
       On<CPersonInfo>({ui::IDOK, IDC_PI_SAVE, IDC_PI_KEYBOARD}),
       On<CSetUserValue>({ui::IDOK, IDC_SUV_KEYBOARD}),
-      On<measurement::CSampleTest>({IDC_RETEST, IDC_DILUENT, IDC_PROFILE, IDC_PRINT, IDC_SERVICE}),
+      On<measurement::CSampleTest>({measurement::IDC_RETEST, measurement::IDC_DILUENT, measurement::IDC_PROFILE,
+                                    measurement::IDC_PRINT, measurement::IDC_SERVICE}),
       On<CPrintItemsSet>({ui::IDOK}),
       // quality control
       On<CLJQCGraph>({IDC_LJG_PRINT, IDC_LJG_HELP}),
