@@ -42,6 +42,7 @@ void CCaliSel::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCaliSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_CALISEL_MANUAL, IDC_CALISEL_AUTO});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   manual_.SetWindowText(TextOf(CaliText::ManualCalibration, lang));

@@ -109,6 +109,7 @@ void CCalibAuto::ShowBox(const std::string& text, unsigned type) { ui::MessageBo
 
 bool CCalibAuto::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_CA_SETTING, IDC_CA_DELETE, IDC_CA_SAVE, IDC_CA_DILUENT, IDC_CA_HELP});
   ScaleDialogLayout(this);
   const int lang = Language();
   port_ = std::make_unique<analyzer::CSerialPort>();

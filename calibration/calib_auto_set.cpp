@@ -83,6 +83,7 @@ void CCalibAutoSet::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCalibAutoSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_CAS_SAVE, IDC_CAS_DELETE, IDC_CAS_HELP, IDC_CAS_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   yearSpin_.SetRange(2013, 2050);

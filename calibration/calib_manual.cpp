@@ -24,6 +24,7 @@ void CCalibManual::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCalibManual::OnInitDialog() {
   CManualScreen::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_CM_SET_DEFAULT});
   const int lang = AppSettings.LanguageIndex;
   setDefault_.SetWindowText(TextOf(CaliText::SetDefault, lang));
   default_.SetWindowText(TextOf(CaliText::LoadDefault, lang));

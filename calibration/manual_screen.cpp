@@ -77,6 +77,7 @@ void CManualScreen::DoDataExchange(ui::DataExchange& dx) {
 
 bool CManualScreen::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_CM_SAVE, IDC_CM_PRINT, IDC_CM_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   uint8_t kind = 0;

@@ -87,6 +87,7 @@ void CPLT::DoDataExchange(ui::DataExchange& dx) {
 
 bool CPLT::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_PLT_KEYBOARD});
   ScaleDialogLayout(this);
   keyboard_.SetKeyBitmap(ui::Resources::LoadBitmap(IDB_PLT_KEYBOARD));
   keyboard_.SizeToContent();

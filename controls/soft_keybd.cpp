@@ -79,9 +79,6 @@ bool CSoftKeybd::OnInitDialog() {
   SetDlgItemText(ui::IDOK, look.Pick("确定", "OK", "Aceptar", "OK", "OK"));
   SetDlgItemText(ui::IDCANCEL, look.Pick("取消", "Cancel", "Cancelar", "Annuler", "Відміна"));
   if (look.sharedFontEverywhere) ApplyDialogFontToChildren(this, &look.DialogFont());
-  // Its keys type: "11" is two quick taps of one key.
-  for (ui::Window* child : Children())
-    if (auto* key = dynamic_cast<ui::Button*>(child); key && KeyChar(child->GetDlgCtrlID())) key->SetStepping(true);
   return true;
 }
 

@@ -56,8 +56,6 @@ void CXPButton::SetBitmaps(unsigned normalId, unsigned hoverId, unsigned disable
 }
 
 void CXPButton::SetArrowStyle(int style) {
-  // An arrow steps (a page, a record, a point on): each quick tap of it acts.
-  SetStepping(style != 0);
   if (style == arrowStyle) return;
   arrowStyle = style;
   // A caption turned triangle, or back, leaves or joins its row: the row's buttons look again

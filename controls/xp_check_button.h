@@ -23,8 +23,6 @@ class CXPCheckButton : public ui::Button {
   }
   void SetBkColor(draw::Color colour) { backColour = colour; }
   void DrawItem(ui::DrawItemInfo& info) override;
-  // Owner-drawn, yet a check box: each tap turns it.
-  bool ActsOncePerDoubleTap() const override { return false; }
 
   bool checked = false;
   ui::Rect textRect;
@@ -52,8 +50,6 @@ class CXPRadioButton : public ui::Button {
   CXPRadioButton() = default;
   void SetBkColor(draw::Color colour) { backColour = colour; }
   void DrawItem(ui::DrawItemInfo& info) override;
-  // Owner-drawn, yet a radio button: a second tap on it changes nothing.
-  bool ActsOncePerDoubleTap() const override { return false; }
 
   bool hover = false;
   bool tracking = false;

@@ -160,6 +160,7 @@ void CHistoryGraphics::OpenDay(const std::string& date) {
 
 bool CHistoryGraphics::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_HG_PRINT, IDC_HG_PROFILE, IDC_HG_ADJUST});
   ScaleDialogLayout(this);
   ui::RemoveMouseMessages(this);
   for (int c = 0; c < 3; ++c) {

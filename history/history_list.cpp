@@ -145,6 +145,7 @@ void CHistoryList::BuildGrid() {
 
 bool CHistoryList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_HL_SELECT, IDC_HL_SEND, IDC_HL_PRINT, IDC_HL_DETAIL, IDC_HL_DELETE, IDC_HL_SEARCH});
   rawError_ = std::make_shared<RawError>();  // removals of an earlier opening tell their own
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());

@@ -80,6 +80,7 @@ bool CHistoryListFind::OnInitDialog() {
     fields.endDay = defaultEndDate.substr(last + 1);
   }
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_HF_KEYBOARD});
   ScaleDialogLayout(this);
   const int l = AppSettings.LanguageIndex;
   SetWindowText(PickText(l, "查询条件", "Inquiries Conditions", "Condiciones de encontrar",

@@ -100,6 +100,7 @@ bool CHistorySel::OnCommand(int id, int code, ui::Window* control) {
 
 bool CHistorySel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_HS_KEYBOARD});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int l = AppSettings.LanguageIndex;

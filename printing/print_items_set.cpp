@@ -62,6 +62,7 @@ void CPrintItemsSet::SetBoxes(const uint8_t flags[20]) {
 
 bool CPrintItemsSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int lang = AppSettings.LanguageIndex;

@@ -69,6 +69,7 @@ CLJQCGraph::CLJQCGraph(ui::Window* parent) : QcChartDialog(IDD_LJ_QC_GRAPH, pare
 
 bool CLJQCGraph::OnInitDialog() {
   QcChartDialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_LJG_HELP});
   const int lang = AppSettings.LanguageIndex;
   SetWindowText(StrPrintf("L-J QC Graph(QC %d)", LjQcChartFileNo));
   LjQcChart = LjChartData{};

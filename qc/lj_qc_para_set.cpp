@@ -49,6 +49,7 @@ CLJQCParaSet::CLJQCParaSet(ui::Window* parent) : ui::Dialog(IDD_LJ_QC_PARA_SET, 
 
 bool CLJQCParaSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   LjFileSettings s;
   rowExists_ = ReadLjFileSettings(conn_, fileNo_, &s);
@@ -92,6 +93,7 @@ CWestgard::CWestgard(ui::Window* parent) : ui::Dialog(IDD_WESTGARD, parent) {
 
 bool CWestgard::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   LjFileSettings s;
   rowExists_ = ReadLjFileSettings(conn_, fileNo_, &s);

@@ -29,6 +29,7 @@ void QcChartDialog::TakeOverButtons(const std::array<int, 4>& arrowIds, int prin
   SetUpChartArrows(this, {&up_, &down_, &left_, &right_}, arrowIds);
   print_.SubclassDlgItem(printId, this);
   exit_.SubclassDlgItem(ui::IDCANCEL, this);
+  print_.SetActsOncePerDoubleTap(true);
   print_.SetWindowText(PrintButtonText(lang));
   exit_.SetWindowText(ExitButtonText(lang));
 }

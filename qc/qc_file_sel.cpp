@@ -34,6 +34,7 @@ CQCFileSel::CQCFileSel(ui::Window* parent, int mode) : ui::Dialog(IDD_QC_FILE_SE
 
 bool CQCFileSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  for (int i = 0; i < 20; ++i) ui::ActOncePerDoubleTap(*this, {IDC_QC_FILE1 + i});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   for (int i = 0; i < 20; ++i) {

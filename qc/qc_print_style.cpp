@@ -72,6 +72,7 @@ CQCPrintStyle::CQCPrintStyle(ui::Window* parent) : ui::Dialog(IDD_QC_PRINT_STYLE
 
 bool CQCPrintStyle::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   end = sys::Clock::Now();

@@ -98,6 +98,7 @@ int QcRunScreen::Language() { return AppSettings.LanguageIndex; }
 
 bool QcRunScreen::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_QC_RUN_HELP, IDC_QC_RUN_DELETE});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int lang = Language();

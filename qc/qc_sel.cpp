@@ -144,6 +144,7 @@ bool CQCSelPage::OnInitDialog() {
     buttons_[i].SubclassDlgItem(b[i].id, this);
     buttons_[i].SetWindowText(PickText(lang, b[i].texts[0], b[i].texts[1], b[i].texts[2], b[i].texts[3], b[i].texts[4]));
     buttons_[i].SetBitmaps(446, 448, 447);
+    buttons_[i].SetActsOncePerDoubleTap(true);  // each opens a screen
   }
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   return true;

@@ -80,6 +80,7 @@ CXBQCParaSet::CXBQCParaSet(ui::Window* parent) : ui::Dialog(IDD_XB_QC_PARA_SET, 
 
 bool CXBQCParaSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   SetDlgItemText(1925, PickText(lang, "请选择需要做质控的参数", "Please select a parameter which need QC",
@@ -126,6 +127,7 @@ CXBQcSet::~CXBQcSet() { lisPort_.reset(); }
 
 bool CXBQcSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   save_.SubclassDlgItem(IDC_XBS_SAVE, this);

@@ -74,9 +74,8 @@ void CBackDoor::DoDataExchange(ui::DataExchange& dx) {
 
 bool CBackDoor::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kOutsideTestId, kInsideTestId, kSaveId});
   ScaleDialogLayout(this);
-  // The three switches take every tap: tapped twice, each is back where it was.
-  for (int i : {0, 1, 4}) buttons_[i].SetStepping(true);
   conn_.Connect();
   histogram_ = HistogramAdjustOn(&conn_);
   UpdateLabels();

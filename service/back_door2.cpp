@@ -47,6 +47,7 @@ void CBackDoor2::DoDataExchange(ui::DataExchange& dx) {
 
 bool CBackDoor2::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kExplorerId, kRecoveryId, kBackupId, kUpdateBackId, kUpdateFrontId});
   ScaleDialogLayout(this);
   UpdateLabels();
   for (auto& b : buttons_) b.SetBitmaps(446, 448, 447);

@@ -89,6 +89,7 @@ void CEngineeringAdjust::DoDataExchange(ui::DataExchange& dx) {
 
 bool CEngineeringAdjust::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kUpdateId, kSetDefaultId, kKeyboardId});
   ScaleDialogLayout(this);
   download_ = std::make_unique<AdjustDownload>(*this, &conn_);
   OpenOwnPort({false, true, true});

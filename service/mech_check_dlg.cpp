@@ -51,6 +51,7 @@ void CMechCheckDlg::DoDataExchange(ui::DataExchange& dx) {
 
 bool CMechCheckDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kNeedleId, kCarriageId, kLiquidSyringeId, kPressureSyringeId, kValvesId});
   ScaleDialogLayout(this);
   check_ = std::make_unique<MechCheck>(*this);
   OpenOwnPort({false, true, true});

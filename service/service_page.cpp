@@ -105,10 +105,8 @@ void CService::DoDataExchange(ui::DataExchange& dx) {
 
 bool CService::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kNeedleSendIds[0], kNeedleSendIds[1], kNeedleSendIds[2], kNeedleSendIds[3], kNeedleSendIds[4], kResetId, kTestStartId, kTestStopId, kPressureSendId, kKeyboardId});
   ScaleDialogLayout(this);
-  // The output switches and the motors' steps take every tap: a switch tapped twice is back where
-  // it was, a motor stepped twice has gone two steps.
-  for (int i = 0; i < 7; ++i) buttons_[i].SetStepping(true);
   logic_->Load();
   for (int i = 0; i < 4; ++i) {
     spins_[i].SetBuddy(GetDlgItem(kStepFieldIds[i]));

@@ -64,6 +64,7 @@ void CServiceSel::DoDataExchange(ui::DataExchange& dx) {
 
 bool CServiceSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  for (int id : kServiceSelButtons) ui::ActOncePerDoubleTap(*this, {id});
   ScaleDialogLayout(this);
   const bool engineer = AppSettings.UserLevel > 1;
   for (int id : {kDebugId, kAdjustId})

@@ -39,6 +39,7 @@ void CValvesCheckDlg::DoDataExchange(ui::DataExchange& dx) {
 
 bool CValvesCheckDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  for (int i = 0; i < 12; ++i) ui::ActOncePerDoubleTap(*this, {kFirstValveId + i});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   SetWindowText(PickText(lang, "电磁阀检测", "Electromagnetic valve detection", "Detección de electroválvulas",

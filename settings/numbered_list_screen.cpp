@@ -25,6 +25,7 @@ void CNumberedListScreen::DoDataExchange(ui::DataExchange& dx) {
 
 bool CNumberedListScreen::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ids_.append, ids_.modify, ids_.remove, ids_.keyboard});
   ScaleDialogLayout(this);
   const float s = AppSettings.LayoutScale;
   const ui::Rect area = listFrame_.GetRectInParent();

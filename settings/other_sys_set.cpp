@@ -52,6 +52,7 @@ void COtherSysSet::DoDataExchange(ui::DataExchange& dx) {
 
 bool COtherSysSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  for (int id : kButtonIds) ui::ActOncePerDoubleTap(*this, {id});
   ScaleDialogLayout(this);
   const int l = AppSettings.LanguageIndex;
   SetWindowText(PickText(l, "其他设置", "", "", "", ""));

@@ -77,6 +77,7 @@ void CParasUnit::DoDataExchange(ui::DataExchange& dx) {
 
 bool CParasUnit::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   settings::UnitRow row;
   rowExisted_ = settings::ReadUnitRow(conn_, &row);

@@ -85,6 +85,7 @@ bool CSetSoakFreq::OnCommand(int id, int code, ui::Window* control) {
 
 bool CSetSoakFreq::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_SOAK_KEYBOARD});
   ScaleDialogLayout(this);
   int times = 200, days = 7;
   settings::ReadSoakLimits(conn_, &times, &days);

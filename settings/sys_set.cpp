@@ -144,6 +144,7 @@ void CSysSet::DoDataExchange(ui::DataExchange& dx) {
 
 bool CSysSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_SS_SAVE, IDC_SS_OTHER, IDC_SS_TOUCH, IDC_SS_HELP, IDC_SS_ITEMS_SET, IDC_SS_PRINTER_PROPS, IDC_SS_KEYBOARD});
   ScaleDialogLayout(this);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int ranges[5][2] = {{2013, 2050}, {0, 12}, {0, 31}, {0, 23}, {0, 59}};

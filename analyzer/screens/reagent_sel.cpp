@@ -53,6 +53,7 @@ void CReagentSel::DoDataExchange(ui::DataExchange& dx) {
 
 bool CReagentSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {kAllId, kDiluentId, kLyseId, kCleanserId});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   const bool open = mode_ == 1 && OpenOwnPort({.withNumber = false, .warnInChinese = true, .logInChinese = true});

@@ -71,6 +71,7 @@ void CReagentVolDlg::DoDataExchange(ui::DataExchange& dx) {
 
 bool CReagentVolDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, kKeyboardId});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   float litres[3] = {10.0f, 1.0f, 1.0f};

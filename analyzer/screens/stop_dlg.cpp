@@ -45,6 +45,7 @@ void CStop::DoDataExchange(ui::DataExchange& dx) {
 
 bool CStop::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   const bool open = OpenBorrowedPort(StopUsePort(), {});

@@ -145,6 +145,7 @@ void CBakRecover::DoDataExchange(ui::DataExchange& dx) {
 
 bool CBakRecover::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_BAK_BROWSE, IDC_BAK_KEYBOARD});
   ScaleDialogLayout(this);
   SetDlgItemText(IDC_BAK_FOLDER, kDefaultBackupFolder);
   if (mode == 1)

@@ -59,6 +59,7 @@ void CStatistic::DoDataExchange(ui::DataExchange& dx) {
 
 bool CStatistic::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_STAT_RESET});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   SetWindowText(PickText(lang, "统计信息", "Statistic information", "Información estadística", "Informations statistiques",

@@ -35,6 +35,7 @@ void CSysInfoSel::DoDataExchange(ui::DataExchange& dx) {
 
 bool CSysInfoSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_SYSINFO_STATUS, IDC_SYSINFO_STATISTIC, IDC_SYSINFO_LOG});
   ScaleDialogLayout(this);
   status_.SetWindowText(PickText("系统状态", "System Status", "Estado del sistema", "État système", "Стан системи"));
   log_.SetWindowText(PickText("系统日志", "Log", "Registro", "Log", "Журнал"));

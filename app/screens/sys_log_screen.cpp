@@ -100,6 +100,7 @@ void CSysLog::BuildHeader() {
 
 bool CSysLog::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_SYSLOG_PRINT, IDC_SYSLOG_DELETE});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   ui::Rect area = inner_.GetRectInParent();

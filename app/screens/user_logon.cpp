@@ -50,6 +50,7 @@ void CUserLogon::DoDataExchange(ui::DataExchange& dx) {
 
 bool CUserLogon::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_LOGON_KEYBOARD});
   ScaleDialogLayout(this);
   RecordsetPtr& rs = conn_.OpenRecordset("Select UserName from Users");
   users_.ResetContent();

@@ -56,6 +56,7 @@ void CVantoriumDlg::DoDataExchange(ui::DataExchange& dx) {
 
 bool CVantoriumDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_MENU_SHUTDOWN, IDC_MENU_TEST, IDC_MENU_SETTING, IDC_MENU_RESULTS, IDC_MENU_SERVICE, IDC_MENU_SYSINFO, IDC_MENU_CALIBRATION, IDC_MENU_QC, IDC_MENU_ABOUT});
   ScaleDialogLayout(this);
   ApplyMenuTexts();
   SetTimer(1, 20000);

@@ -41,6 +41,7 @@ void CCommSet::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCommSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK});
   ScaleDialogLayout(this);
   const lis::SerialIndices s = lis::LoadSerialIndices(conn_);
   baud = s.baud;

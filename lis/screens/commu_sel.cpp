@@ -38,6 +38,7 @@ void CCommuSel::DoDataExchange(ui::DataExchange& dx) {
 
 bool CCommuSel::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_COMMU_SETUP});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   ok_.SetBitmaps(446, 448, 447);

@@ -72,6 +72,7 @@ void CDlgLis::DoDataExchange(ui::DataExchange& dx) {
 
 bool CDlgLis::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_LIS_KEYBOARD});
   ScaleDialogLayout(this);
   const int l = AppSettings.LanguageIndex;
   if (l == 0) GetDlgItem(IDC_LIS_WARNING)->ShowWindow(ui::SW_SHOW);

@@ -86,6 +86,7 @@ void CAdjustGraph::DoDataExchange(ui::DataExchange& dx) {
 
 bool CAdjustGraph::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_AG_RECOVER});
   ScaleDialogLayout(this);
   const AdjustGraphTexts t = AdjustGraphTextsFor(AppSettings.LanguageIndex);
   SetDlgItemText(IDC_AG_QUESTION, t.question);

@@ -165,6 +165,7 @@ void CPersonInfo::DoDataExchange(ui::DataExchange& dx) {
 bool CPersonInfo::OnInitDialog() {
   loading_ = true;
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_PI_SAVE, IDC_PI_KEYBOARD});
   language_ = AppSettings.LanguageIndex;
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());

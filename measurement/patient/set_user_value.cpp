@@ -98,6 +98,7 @@ void CSetUserValue::DoDataExchange(ui::DataExchange& dx) {
 
 bool CSetUserValue::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {ui::IDOK, IDC_SUV_KEYBOARD});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int l = AppSettings.LanguageIndex;

@@ -351,6 +351,7 @@ void CSampleTest::SettleIdleClock() {
 
 bool CSampleTest::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  ui::ActOncePerDoubleTap(*this, {IDC_RETEST, IDC_DILUENT, IDC_PROFILE, IDC_PRINT, IDC_SERVICE});
   ScaleDialogLayout(this);
   resultFrame_.SetBands(true, 20);
   graphs_[0].CreateInPlace(IDC_WBC_GRAPH, this);

@@ -751,6 +751,7 @@ void InjectInput(const InputEvent& ev) {
   auto& c = Ctx();
   InputEvent made = ev;
   if (made.time < 0) made.time = sys::Clock::TickMs();
+  if (made.received < 0) made.received = sys::Clock::TickMs();
   {
     std::lock_guard<std::mutex> g(c.mu);
     c.injected.push_back(made);

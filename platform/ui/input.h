@@ -27,6 +27,9 @@ struct InputEvent {
   // or the program's (injected). Two presses on different clocks cannot be compared.
   enum class Clock { Program, Display, Toolkit };
   Clock clock = Clock::Program;
+  // When the program took it from the display (or it was injected), on the program's clock: the
+  // one measure two presses timed on different clocks share. Negative: stamped as it is queued.
+  int64_t received = -1;
 };
 
 // Thread-safe: queues the event for the UI thread.

@@ -149,18 +149,30 @@ Window* TestDriver::ActiveWindow() {
 bool TestDriver::Press(int id) { return Press(Find(id)); }
 
 bool TestDriver::Press(Window* w) {
-  if (!w) return false;
   Point p;
-  const bool ok = OnUi<bool>([&] {
+  if (!TappablePoint(w, p)) return false;
+  ClickAt(p);
+  return true;
+}
+
+bool TestDriver::QuickTap(int id) { return QuickTap(Find(id)); }
+
+bool TestDriver::QuickTap(Window* w) {
+  Point p;
+  if (!TappablePoint(w, p)) return false;
+  TapAt(p);
+  return true;
+}
+
+bool TestDriver::TappablePoint(Window* w, Point& p) {
+  if (!w) return false;
+  return OnUi<bool>([&] {
     if (!w->IsWindow() || !w->IsWindowVisible() || !w->IsWindowEnabled()) return false;
     p = w->GetWindowRect().Center();
     // The click must land on the control, not on something covering it.
     Window* hit = WindowFromPoint(p);
     return hit == w || w->IsChild(hit) || Window::GetCapture() != nullptr;
   });
-  if (!ok) return false;
-  ClickAt(p);
-  return true;
 }
 
 void TestDriver::MoveTo(Point screen) {

@@ -45,6 +45,10 @@ class TestDriver {
   // --- input -----------------------------------------------------------------------------
   bool Press(int id);                      // a click in the middle of control `id`
   bool Press(Window* w);
+  // A tap in the middle of control `id` now, as an operator taps in quick succession: the clock
+  // is not moved on first, so a tap soon after the one before is judged as a double tap would be.
+  bool QuickTap(int id);
+  bool QuickTap(Window* w);
   // A tap as an operator makes it, who does not tap twice in quick succession unless asked to:
   // when a press now would be the held-back second tap of a double tap (on what the last press
   // brought, or again on a button that acts once), the program clock is first moved on past it.
@@ -81,6 +85,8 @@ class TestDriver {
   bool SaveScreenshot(const std::string& path);
 
  private:
+  // The middle of `w` when a tap there would land on it (shown, enabled, not covered).
+  bool TappablePoint(Window* w, Point& p);
   template <class T>
   T OnUi(const std::function<T()>& fn);
 };

@@ -240,8 +240,8 @@ class Window {
   // Hit tests pass through the window to what lies beneath (group boxes).
   virtual bool IsHitTransparent() const { return false; }
   // The window acts once for a double tap: the second press, close to the first in time and
-  // place, is not delivered (a button that starts something). Windows that take each tap (keys,
-  // lists, arrows and page turns) say no.
+  // place, is not delivered. Windows take every tap unless they opt in (a button that starts
+  // something: ActOncePerDoubleTap).
   virtual bool ActsOncePerDoubleTap() const { return false; }
 
  protected:

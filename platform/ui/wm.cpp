@@ -474,6 +474,9 @@ void DrainInput() {
   auto& c = Ctx();
   std::vector<InputEvent> events;
   if (c.backend) c.backend->Poll(events);
+  const int64_t now = sys::Clock::TickMs();
+  for (InputEvent& ev : events)
+    if (ev.received < 0) ev.received = now;
   {
     std::lock_guard<std::mutex> g(c.mu);
     if (!c.injected.empty()) {
@@ -485,23 +488,35 @@ void DrainInput() {
 }
 
 namespace {
-// Whether a press at `screen` made `time` (button `button`) on `target` is the second of a double
-// tap that is held back: close to the press before in the display's time and in place, on what
-// that press's own action brought under the finger (a screen or box it opened there, a window or
-// button it uncovered by closing one), or again on a window that acts once per double tap. Any
-// other press is the operator's: a box that came by itself, however soon after another press,
-// takes it, and so does a list the first tap dropped down beside the finger.
-bool HeldBack(Window* target, Point screen, int64_t time, InputEvent::Clock clock, int button) {
+// Whether a press at `screen` (button `button`) on `target`, made `time` on `clock` and taken by
+// the program `received`, is the second of a double tap that is held back: close to the last press
+// that acted, in the display's time and in place, on what that press's own action brought under
+// the finger (a screen or box it opened there, a window or button it uncovered by closing one), or
+// again on a window that acts once per double tap. Any other press is the operator's: a box that
+// came by itself, however soon after another press and wherever a box went before it, takes it,
+// and so does a list the first tap dropped down beside the finger.
+bool HeldBack(Window* target, Point screen, int64_t time, InputEvent::Clock clock, int64_t received, int button) {
   const auto& c = Ctx();
   const Context::Press& first = c.lastPress;
   if (!target || !first.id || first.button != button) return false;
-  // Times on two clocks (a mouse's press and a touch's) say nothing of the time between them.
-  if (clock != first.clock || time < first.time || time - first.time >= kDoubleTapMs) return false;
+  // Two presses timed on one clock are compared by it. A mouse's press timed by the X server and
+  // a touch's timed by the toolkit share no clock: they are compared by when the program took
+  // them, the one clock both have.
+  const int64_t gap = clock == first.clock ? time - first.time : received - first.received;
+  if (gap < 0 || gap >= kDoubleTapMs) return false;
   if (std::abs(screen.x - first.pt.x) > kDoubleTapPx || std::abs(screen.y - first.pt.y) > kDoubleTapPx) return false;
   for (const Window* w = target; w; w = w->GetParent())
     if (WindowAccess::ShownBy(w) == first.id && w->GetWindowRect().Contains(first.pt)) return true;
-  for (const Rect& r : c.uncovered)
-    if (r.Contains(screen) && r.Contains(first.pt)) return true;
+  // What the press uncovered lay beneath, there at the press: a window that came on the screen
+  // after it, by itself, where a box went, lay over nothing that press did.
+  bool stood = true;
+  for (const Window* w = target; w && stood; w = w->GetParent()) {
+    const uint64_t shown = WindowAccess::ShownStamp(w);
+    stood = shown != 0 && shown <= first.stamp;
+  }
+  if (stood)
+    for (const Rect& r : c.uncovered)
+      if (r.Contains(screen) && r.Contains(first.pt)) return true;
   return target->Handle() == first.target && target->ActsOncePerDoubleTap();
 }
 
@@ -524,8 +539,10 @@ void Uncovered(const Rect& screenRect) {
 }
 
 int64_t PressDeliveredFrom(Point screen, int64_t time) {
-  return HeldBack(PressTarget(screen), screen, time, InputEvent::Clock::Program, 0) ? Ctx().lastPress.time + kDoubleTapMs
-                                                                                     : time;
+  if (!HeldBack(PressTarget(screen), screen, time, InputEvent::Clock::Program, time, 0)) return time;
+  // The end of the double tap on the program's clock: by the press's own time when it is on it.
+  const Context::Press& first = Ctx().lastPress;
+  return (first.clock == InputEvent::Clock::Program ? first.time : first.received) + kDoubleTapMs;
 }
 
 void RouteInput(const InputEvent& ev) {
@@ -570,15 +587,10 @@ void RouteInput(const InputEvent& ev) {
       // its release, whatever the display counted it as (a second tap 600 ms on is no double
       // click). The press's own time decides, not when it is routed: a screen busy after the
       // first tap routes the second late.
-      if (ev.kind == K::MouseDown) {
-        const bool held = HeldBack(target, ev.pt, ev.time, ev.clock, ev.button);
-        c.lastPress = {++c.lastPressId, ev.time, ev.clock, ev.pt, ev.button, target ? target->Handle() : 0};
-        c.uncovered.clear();
-        if (held) {
-          c.droppedPresses |= bit;
-          c.lastPressWnd = 0;
-          return;
-        }
+      if (ev.kind == K::MouseDown && HeldBack(target, ev.pt, ev.time, ev.clock, ev.received, ev.button)) {
+        c.droppedPresses |= bit;
+        c.lastPressWnd = 0;
+        return;
       }
       if (ev.kind == K::MouseUp && (c.droppedPresses & bit)) {
         c.droppedPresses &= ~bit;
@@ -613,6 +625,11 @@ void RouteInput(const InputEvent& ev) {
         if (c.active != top->Handle() && !(top->GetExStyle() & WS_EX_NOACTIVATE)) top->SetActiveWindow();
       }
       if (!Accepts(target)) return;
+      if (ev.kind == K::MouseDown) {
+        // The press acts: it is the one the next press is judged against.
+        c.lastPress = {++c.lastPressId, ev.time, ev.clock, ev.received, ev.pt, ev.button, target->Handle(), LatestStamp()};
+        c.uncovered.clear();
+      }
       const Point cp = target->ScreenToClient(ev.pt);
       if (HandleScrollBarInput(target, ev, cp)) return;
       const LParam lp = MakePointLParam(cp.x, cp.y);

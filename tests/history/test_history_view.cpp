@@ -15,6 +15,7 @@
 #include "core/value_format.h"
 #include "history/history_globals.h"
 #include "history/history_graphics.h"
+#include "history/history_list.h"
 #include "measurement/count_settings.h"
 #include "measurement/patient/line_adjust.h"
 #include "measurement/raw_files.h"
@@ -127,6 +128,57 @@ TEST_F(ViewTest, LastAndNextWalkTheDaysAndWrapAtBothEnds) {
     // Row 79 (i % 7 == 2) is valid: its WBC 4.0 + 29/10.
     EXPECT_EQ(view.Text(kViewValueIds[0]), "6.9");
   });
+}
+
+// Quick taps on the buttons that step, as an operator walks the results: the second tap 0.3 or
+// 0.6 s after the first steps again (only what starts something acts once per double tap). The
+// single result's Last and Next from sample 20 of the second day (position 60 of 350), and the
+// browser's page turns (four pages, the newest shown first).
+TEST_F(ViewTest, EachQuickTapOnAStepperSteps) {
+  BuildStore(350);  // 40 samples a day from 2022-01-01
+  struct Row {
+    const char* name;
+    bool browser;
+    int button;
+    const char* shown;  // the view: sample and position after two taps; the browser: the page
+  };
+  const Row rows[] = {
+      {"the result's Next", false, IDC_HG_NEXT, "22 62/350"},
+      {"the result's Last", false, IDC_HG_LAST, "18 58/350"},
+      {"the browser's page down", true, IDC_HL_PAGE_DOWN, "2"},
+      {"the browser's page up", true, IDC_HL_PAGE_UP, "3"},  // from the oldest page
+  };
+  for (const Row& r : rows)
+    for (const int64_t gap : {300, 600}) {
+      SCOPED_TRACE(std::string(r.name) + ", tapped twice " + std::to_string(gap) + " ms apart");
+      std::string shown;
+      const auto tapTwice = [&](ui::TestDriver& s) {
+        s.Advance(2000);  // the screen has been up a while
+        EXPECT_TRUE(s.QuickTap(r.button));
+        s.Advance(gap);
+        EXPECT_TRUE(s.QuickTap(r.button));
+      };
+      if (!r.browser) {
+        CHistoryGraphics view;
+        Open(view, "20", "2022-01-02", 350, [&](ui::TestDriver& s) {
+          EXPECT_EQ(view.Text(IDC_HG_POSITION), "60/350");
+          tapTwice(s);
+          shown = view.Text(IDC_HG_SAMPLE) + " " + view.Text(IDC_HG_POSITION);
+        });
+      } else {
+        CHistoryList list;
+        EXPECT_TRUE(d.RunScript([&] { list.DoModal(); }, [&](ui::TestDriver& s) {
+          if (r.button == IDC_HL_PAGE_UP)
+            Ui(s, [&] {
+              for (int i = 0; i < 3; ++i) list.OnPageDown();
+            });
+          tapTwice(s);
+          Ui(s, [&] { shown = std::to_string(list.Paging().currentPage); });
+          s.Press(ui::IDCANCEL);
+        }, 120000));
+      }
+      EXPECT_EQ(shown, r.shown);
+    }
 }
 
 TEST_F(ViewTest, EachRowGetsItsOwnReferenceGroup) {

@@ -14,6 +14,7 @@ void Button::TakeOverState(Window& from) {
     check_ = b->check_;
     bitmap_ = b->bitmap_;
     focused_ = b->focused_;
+    actsOnce_ = b->actsOnce_;
   }
 }
 
@@ -74,9 +75,14 @@ void Button::Click() {
   NotifyParent(BN_CLICKED);
 }
 
-bool Button::ActsOncePerDoubleTap() const {
-  const uint32_t k = Kind();
-  return !stepping_ && !(GetStyle() & BS_NOTIFY) && (k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_OWNERDRAW);
+void ActOncePerDoubleTap(Window& screen, std::initializer_list<int> ids) {
+  for (Window* c : screen.Children()) {
+    if (auto* b = dynamic_cast<Button*>(c)) {
+      for (const int id : ids)
+        if (b->GetDlgCtrlID() == id) b->SetActsOncePerDoubleTap(true);
+    }
+    ActOncePerDoubleTap(*c, ids);
+  }
 }
 
 LResult Button::WindowProc(uint32_t msg, WParam w, LParam l) {

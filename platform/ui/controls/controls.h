@@ -5,6 +5,7 @@
 // derived class takes a control over from a dialog template with ExchangeControl.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,11 +137,11 @@ class Button : public Window {
   void Click();
   bool IsHitTransparent() const override { return Kind() == BS_GROUPBOX; }
   uint32_t Kind() const { return GetStyle() & BS_TYPEMASK; }
-  // A push button starts something: a double tap on it acts once. One that steps (an arrow, a
-  // page turn, a key that types) is marked so, and takes each quick tap; so does a button that
-  // asks for double clicks (BS_NOTIFY), and a check box or radio button.
-  void SetStepping(bool stepping) { stepping_ = stepping; }
-  bool ActsOncePerDoubleTap() const override;
+  // A button takes every tap. One whose click must not run twice for one double tap (it starts
+  // a board operation, a print, a save or a delete, or opens a screen) is marked by its screen,
+  // and then acts once per double tap.
+  void SetActsOncePerDoubleTap(bool once) { actsOnce_ = once; }
+  bool ActsOncePerDoubleTap() const override { return actsOnce_; }
   // Owner-drawn buttons (BS_OWNERDRAW) are painted here; the default asks the parent.
   virtual void DrawItem(DrawItemInfo& info);
 
@@ -171,9 +172,13 @@ class Button : public Window {
   bool tracking_ = false;
   bool focused_ = false;
   bool spaceDown_ = false;
-  bool stepping_ = false;
+  bool actsOnce_ = false;
   draw::Bitmap bitmap_;
 };
+
+// Marks the buttons of `screen` (its controls and theirs) with these ids as acting once per
+// double tap; every other button of it takes every tap. Each screen names its own in one call.
+void ActOncePerDoubleTap(Window& screen, std::initializer_list<int> ids);
 
 class Edit : public Window {
  public:

@@ -74,16 +74,20 @@ struct Context {
   Point cursor;
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
-  // The last mouse press as the operator made it: its number, its time on the display's clock,
-  // where it landed and on which window, delivered or not. The next press close to it in time
-  // and place is the second of a double tap.
+  // The last mouse press that acted (was delivered to a window that takes input) as the operator
+  // made it: its number, its time on the display's clock and when the program took it, where it
+  // landed and on which window, and the stamp (NextStamp) of that moment: what came on the screen
+  // later was not there for it. The next press close to it in time and place is the second of a
+  // double tap; a press held back or made on a disabled window is not a first.
   struct Press {
     uint64_t id = 0;
     int64_t time = 0;
     InputEvent::Clock clock = InputEvent::Clock::Program;
+    int64_t received = 0;
     Point pt;
     int button = 0;
     WindowHandle target = 0;
+    uint64_t stamp = 0;
   };
   Press lastPress;
   uint64_t lastPressId = 0;
@@ -179,10 +183,10 @@ void CarryOnPress(uint64_t press);
 // second tap on a touch screen comes up to about a second on and a little beside the first.
 inline constexpr int64_t kDoubleTapMs = 1000;
 inline constexpr int kDoubleTapPx = 40;
-// The time on the display's clock from which a press of the left button at `screen` is delivered:
-// `time` when one made then would be; when it would be held back (the second of a double tap whose
-// first press's action brought what lies there, or again on a window that acts once per double
-// tap), the end of that double tap.
+// The time on the program's clock from which a press of the left button at `screen` is delivered:
+// `time` (now, on that clock) when one made then would be; when it would be held back (the second
+// of a double tap whose first press's action brought what lies there, or again on a window that
+// acts once per double tap), the end of that double tap.
 int64_t PressDeliveredFrom(Point screen, int64_t time);
 // Marks the whole screen for composition (a top-level window moved, showed, hid or raised).
 void ScreenChanged();

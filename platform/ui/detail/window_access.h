@@ -42,6 +42,8 @@ struct WindowAccess {
   static void LayOut(Window* w, draw::DC& dc) { w->OnLayout(dc); }
   // The operator's press whose action last brought `w` on the screen (0: it came by itself).
   static uint64_t ShownBy(const Window* w) { return w->shownBy_; }
+  // When `w` last came on the screen (detail::NextStamp; 0: never shown).
+  static uint64_t ShownStamp(const Window* w) { return w->shownStamp_; }
 };
 
 }  // namespace ui

@@ -3,8 +3,65 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "analyzer/reagent.h"
+#include "analyzer/screens/reagent_sel.h"
+#include "analyzer/screens/reagent_vol_dlg.h"
+#include "analyzer/screens/stop_dlg.h"
+#include "app/screens/bak_recover.h"
+#include "app/screens/main_menu_texts.h"
+#include "app/screens/statistic_dlg.h"
+#include "app/screens/sys_info_sel.h"
+#include "app/screens/sys_log_screen.h"
+#include "app/screens/user_logon.h"
+#include "app/screens/vantorium_dlg.h"
+#include "calibration/cali_sel.h"
+#include "calibration/calib_auto.h"
+#include "calibration/calib_auto_set.h"
+#include "calibration/calib_manual.h"
+#include "calibration/manual_screen.h"
+#include "controls/small_widgets.h"
+#include "history/history_graphics.h"
+#include "history/history_list.h"
+#include "history/history_list_find.h"
+#include "history/history_sel.h"
+#include "lis/screens/comm_set.h"
+#include "lis/screens/commu_sel.h"
+#include "lis/screens/dlg_lis.h"
+#include "measurement/patient/adjust_graph.h"
+#include "measurement/patient/person_info.h"
+#include "measurement/patient/set_user_value.h"
+#include "measurement/screen/sample_test_screen.h"
+#include "printing/print_items_set.h"
+#include "qc/lj_qc_graph.h"
+#include "qc/lj_qc_list.h"
+#include "qc/lj_qc_para_set.h"
+#include "qc/lj_qc_set.h"
+#include "qc/qc_file_sel.h"
+#include "qc/qc_print_style.h"
+#include "qc/qc_run_screen.h"
+#include "qc/qc_sel.h"
+#include "qc/xb_qc_graph.h"
+#include "qc/xb_qc_list.h"
+#include "qc/xb_qc_set.h"
+#include "qc/xr_qc_graph.h"
+#include "qc/xr_qc_list.h"
+#include "qc/xr_qc_set.h"
+#include "service/back_door.h"
+#include "service/back_door2.h"
+#include "service/engineering_adjust.h"
+#include "service/mech_check_dlg.h"
+#include "service/service_page.h"
+#include "service/service_sel.h"
+#include "service/valves_check_dlg.h"
+#include "settings/dept_set.h"
+#include "settings/doctor_set.h"
+#include "settings/limits_screen.h"
+#include "settings/other_sys_set.h"
+#include "settings/paras_unit.h"
+#include "settings/set_soak_freq.h"
+#include "settings/sys_set.h"
 #include "analyzer/sequences/process_values.h"
 #include "app/setup/program_setup.h"
 #include "controls/skin_loader.h"
@@ -88,12 +145,157 @@ void CheckTree(ui::Window* screen, ui::Window* w, std::vector<std::string>& out)
   }
 }
 
+
+// The buttons that act once per double tap, per screen, box or page: those that start a board
+// operation, a print, a save or a delete, or open a screen (a menu's buttons, Help, the keyboard).
+// Every other button takes every tap: steppers (Last, Next, the page and chart arrows, the blood
+// mode), switches, Exit and Cancel, an OK that only closes or picks, Send. A class stands for
+// the screens derived from it.
+struct ActsOnceEntry {
+  std::function<bool(ui::Window*)> is;
+  std::vector<int> ids;
+  bool allThere = true;  // false: each instance (a page) has some of them
+};
+template <class T>
+ActsOnceEntry On(std::vector<int> ids, bool allThere = true) {
+  return {[](ui::Window* w) { return dynamic_cast<T*>(w) != nullptr; }, std::move(ids), allThere};
+}
+std::vector<int> Run(int first, int count) {
+  std::vector<int> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(first + i);
+  return ids;
+}
+
+const std::vector<ActsOnceEntry>& ActsOnceLists() {
+  using namespace analyzer;
+  using namespace calibration;
+  using namespace qc;
+  using namespace service;
+  using namespace settings;
+  static const std::vector<ActsOnceEntry> lists = {
+      // the application core
+      On<CVantoriumDlg>({IDC_MENU_SHUTDOWN, IDC_MENU_TEST, IDC_MENU_SETTING, IDC_MENU_RESULTS, IDC_MENU_SERVICE,
+                         IDC_MENU_SYSINFO, IDC_MENU_CALIBRATION, IDC_MENU_QC, IDC_MENU_ABOUT}),
+      On<CSysInfoSel>({IDC_SYSINFO_STATUS, IDC_SYSINFO_STATISTIC, IDC_SYSINFO_LOG}),
+      On<CStatistic>({IDC_STAT_RESET}),
+      On<CSysLog>({IDC_SYSLOG_PRINT, IDC_SYSLOG_DELETE}),
+      On<CBakRecover>({ui::IDOK, IDC_BAK_BROWSE, IDC_BAK_KEYBOARD}),
+      On<CUserLogon>({IDC_LOGON_KEYBOARD}),
+      // the analyzer's screens
+      On<CReagentSel>({CReagentSel::kAllId, CReagentSel::kDiluentId, CReagentSel::kLyseId, CReagentSel::kCleanserId}),
+      On<CReagentVolDlg>({ui::IDOK, CReagentVolDlg::kKeyboardId}),
+      On<CStop>({ui::IDOK}),
+      // calibration
+      On<CCaliSel>({IDC_CALISEL_MANUAL, IDC_CALISEL_AUTO}),
+      On<CCalibAuto>({IDC_CA_SETTING, IDC_CA_DELETE, IDC_CA_SAVE, IDC_CA_DILUENT, IDC_CA_HELP}),
+      On<CCalibAutoSet>({ui::IDOK, IDC_CAS_SAVE, IDC_CAS_DELETE, IDC_CAS_HELP, IDC_CAS_KEYBOARD}),
+      On<CCalibManual>({IDC_CM_SAVE, IDC_CM_PRINT, IDC_CM_KEYBOARD, IDC_CM_SET_DEFAULT}),
+      On<CManualScreen>({IDC_CM_SAVE, IDC_CM_PRINT, IDC_CM_KEYBOARD}),
+      On<CPLT>({IDC_PLT_KEYBOARD}),
+      // results
+      On<CHistoryGraphics>({IDC_HG_PRINT, IDC_HG_PROFILE, IDC_HG_ADJUST}),
+      On<CHistoryList>({IDC_HL_SELECT, IDC_HL_SEND, IDC_HL_PRINT, IDC_HL_DETAIL, IDC_HL_DELETE, IDC_HL_SEARCH}),
+      On<CHistoryListFind>({IDC_HF_KEYBOARD}),
+      On<CHistorySel>({IDC_HS_KEYBOARD}),
+      // LIS
+      On<CCommSet>({ui::IDOK}),
+      On<CCommuSel>({ui::IDOK, IDC_COMMU_SETUP}),
+      On<CDlgLis>({ui::IDOK, IDC_LIS_KEYBOARD}),
+      // measurement
+      On<CAdjustGraph>({ui::IDOK, IDC_AG_RECOVER}),
+      On<CPersonInfo>({ui::IDOK, IDC_PI_SAVE, IDC_PI_KEYBOARD}),
+      On<CSetUserValue>({ui::IDOK, IDC_SUV_KEYBOARD}),
+      On<measurement::CSampleTest>({measurement::IDC_RETEST, measurement::IDC_DILUENT, measurement::IDC_PROFILE,
+                                    measurement::IDC_PRINT, measurement::IDC_SERVICE}),
+      On<CPrintItemsSet>({ui::IDOK}),
+      // quality control
+      On<CLJQCGraph>({IDC_LJG_PRINT, IDC_LJG_HELP}),
+      On<CXBQCGraph>({IDC_XBG_PRINT}),
+      On<CXRQCGraph>({IDC_XRG_PRINT}),
+      On<CLJQCSet>({IDC_LJS_SAVE, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_KEYBOARD}),
+      On<CXBQcSet>({IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD}),
+      On<CXBQCParaSet>({ui::IDOK}),
+      On<CXRQCSet>({IDC_XRS_SAVE, IDC_XRS_DELETE, IDC_XRS_HELP, IDC_XRS_KEYBOARD}),
+      On<CLJQCParaSet>({ui::IDOK}),
+      On<CWestgard>({ui::IDOK}),
+      On<CLJQCList>({IDC_LJ_LIST_DELETE, IDC_LJ_LIST_HELP}),
+      On<CXRQCList>({IDC_XR_LIST_DELETE, IDC_XR_LIST_HELP}),
+      On<CXBQCList>({IDC_XB_LIST_DELETE, IDC_XB_LIST_HELP}),
+      On<QcRunScreen>({IDC_QC_RUN_HELP, IDC_QC_RUN_DELETE}),
+      On<CQCPrintStyle>({ui::IDOK}),
+      On<CQCFileSel>(Run(IDC_QC_FILE1, 20)),
+      On<CQCSelPage>({IDC_LJ_SETTINGS, IDC_LJ_RUN, IDC_LJ_LIST, IDC_LJ_GRAPH, IDC_XB_SETTINGS, IDC_XB_LIST, IDC_XB_GRAPH,
+                      IDC_XR_SETTINGS, IDC_XR_RUN, IDC_XR_LIST, IDC_XR_GRAPH},
+                     false),  // the three pages' buttons
+      // service
+      On<CServiceSel>({CServiceSel::kPrimeId, CServiceSel::kDrainChambersId, CServiceSel::kCleanChambersId,
+                       CServiceSel::kDrainPipelineId, CServiceSel::kBackFlushId, CServiceSel::kPulseId,
+                       CServiceSel::kRemoveBlockageId, CServiceSel::kResetId, CServiceSel::kSoakId,
+                       CServiceSel::kReplaceId, CServiceSel::kStopUseId, CServiceSel::kMechanicsId,
+                       CServiceSel::kDebugId, CServiceSel::kAdjustId}),
+      On<CService>({1629, 1630, 1631, 1632, 1633, CService::kResetId, CService::kTestStartId, CService::kTestStopId,
+                    CService::kPressureSendId, CService::kKeyboardId}),
+      On<CBackDoor>({CBackDoor::kOutsideTestId, CBackDoor::kInsideTestId, CBackDoor::kSaveId}),
+      On<CBackDoor2>({CBackDoor2::kExplorerId, CBackDoor2::kRecoveryId, CBackDoor2::kBackupId,
+                      CBackDoor2::kUpdateBackId, CBackDoor2::kUpdateFrontId}),
+      On<CEngineeringAdjust>({CEngineeringAdjust::kUpdateId, CEngineeringAdjust::kSetDefaultId,
+                              CEngineeringAdjust::kKeyboardId}),
+      On<CMechCheckDlg>({CMechCheckDlg::kNeedleId, CMechCheckDlg::kCarriageId, CMechCheckDlg::kLiquidSyringeId,
+                         CMechCheckDlg::kPressureSyringeId, CMechCheckDlg::kValvesId}),
+      On<CValvesCheckDlg>(Run(CValvesCheckDlg::kFirstValveId, 12)),  // the eleven valves and All Valves
+      // settings
+      On<CLimitsScreen>({IDC_LIM_SAVE, IDC_LIM_HELP, IDC_LIM_KEYBOARD}),
+      On<CDeptSet>({IDC_DEPT_APPEND, IDC_DEPT_MODIFY, IDC_DEPT_DELETE, IDC_DEPT_KEYBOARD}),
+      On<CDoctorSet>({IDC_DOC_APPEND, IDC_DOC_MODIFY, IDC_DOC_DELETE, IDC_DOC_KEYBOARD}),
+      On<COtherSysSet>({IDC_OS_LOG, IDC_OS_COMMUNICATION, IDC_OS_UNITS, IDC_OS_SOAK, IDC_OS_NORMAL, IDC_OS_PANIC,
+                        IDC_OS_DEPT, IDC_OS_DOCTOR}),
+      On<CParasUnit>({ui::IDOK}),
+      On<CSetSoakFreq>({ui::IDOK, IDC_SOAK_KEYBOARD}),
+      On<CSysSet>({IDC_SS_SAVE, IDC_SS_OTHER, IDC_SS_TOUCH, IDC_SS_HELP, IDC_SS_ITEMS_SET, IDC_SS_PRINTER_PROPS,
+                   IDC_SS_KEYBOARD}),
+  };
+  return lists;
+}
+
+// The buttons of each dialog in the screen's tree (the screen, a box, a page of it) against its
+// list: a listed button acts once per double tap, every other one takes every tap, and every
+// listed button is there.
+void CheckTaps(ui::Window* w, std::vector<std::string>& out) {
+  if (dynamic_cast<ui::Dialog*>(w)) {
+    const ActsOnceEntry* entry = nullptr;
+    for (const ActsOnceEntry& e : ActsOnceLists())
+      if (!entry && e.is(w)) entry = &e;
+    const std::vector<int>* listed = entry ? &entry->ids : nullptr;
+    std::set<int> seen;
+    std::function<void(ui::Window*)> walk = [&](ui::Window* p) {
+      for (ui::Window* c : p->Children()) {
+        if (dynamic_cast<ui::Dialog*>(c)) continue;  // a page: checked against its own list
+        if (auto* b = dynamic_cast<ui::Button*>(c)) {
+          const bool once = listed && std::count(listed->begin(), listed->end(), b->GetDlgCtrlID()) > 0;
+          if (once) seen.insert(b->GetDlgCtrlID());
+          if (b->ActsOncePerDoubleTap() != once)
+            out.push_back(DescribeControl(c) + (once ? " takes every tap; it starts something and should act once"
+                                                     : " acts once per double tap; it should take every tap"));
+        }
+        walk(c);
+      }
+    };
+    walk(w);
+    if (entry && entry->allThere)
+      for (int id : *listed)
+        if (!seen.count(id))
+          out.push_back("no button " + std::to_string(id) + " of those that act once is on the screen");
+  }
+  for (ui::Window* c : w->Children())
+    if (dynamic_cast<ui::Dialog*>(c)) CheckTaps(c, out);
+}
 }  // namespace
 
 std::vector<std::string> CheckScreen(ui::Window* screen, const draw::Bitmap* shot) {
   std::vector<std::string> out;
   CheckOnDisplay("the screen", screen->GetWindowRect(), out);
   CheckTree(screen, screen, out);
+  CheckTaps(screen, out);
   for (std::string& p : CheckLabels(screen, shot)) out.push_back(std::move(p));
   for (std::string& p : CheckButtonSkins(screen, shot)) out.push_back(std::move(p));
   for (std::string& p : CheckButtonRows(screen)) out.push_back(std::move(p));

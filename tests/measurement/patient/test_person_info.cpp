@@ -159,6 +159,35 @@ TEST_F(PersonInfo, LastAndNextStepTheNumberWithinItsLimits) {
   }
 }
 
+// Last and Next tapped twice in quick succession, the second tap 0.3 or 0.6 s after the first,
+// step twice, and the screen shows the stored patient of the number it lands on: a tap lost there
+// would have the operator type one patient into the next one's number.
+TEST_F(PersonInfo, EachQuickTapOnLastAndNextSteps) {
+  Exec("insert into Person(SampleNo,TestDate,Name) values('22','2026-01-05','Cleo')");
+  Exec("insert into Person(SampleNo,TestDate,Name) values('26','2026-01-05','Dan')");
+  const struct {
+    int button;
+    const char* number;
+    const char* name;
+  } rows[] = {{IDC_PI_NEXT, "26", "Dan"}, {IDC_PI_LAST, "22", "Cleo"}};
+  for (const auto& r : rows)
+    for (const int64_t gap : {300, 600}) {
+      SCOPED_TRACE(std::string(r.number) + ", tapped twice " + std::to_string(gap) + " ms apart");
+      std::string number, name;
+      Run("24", [&](ui::TestDriver& s) {
+        s.Advance(2000);  // the screen has been up a while
+        EXPECT_TRUE(s.QuickTap(r.button));
+        s.Advance(gap);
+        EXPECT_TRUE(s.QuickTap(r.button));
+        number = s.Text(IDC_PI_SAMPLE_NO);
+        name = s.Text(IDC_PI_NAME);
+        s.Press(ui::IDCANCEL);
+      });
+      EXPECT_EQ(number, r.number);
+      EXPECT_EQ(name, r.name);
+    }
+}
+
 TEST_F(PersonInfo, StepsLoadTheStoredPatientData) {
   Exec("insert into Person(SampleNo,TestDate,Name,Sex,Age,AgeUnit,ReferValue,Dept) values('25','2026-01-05','Ann',"
        "'女',7,'M','成女','Ward')");

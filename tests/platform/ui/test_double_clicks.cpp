@@ -67,11 +67,12 @@ class Box : public Dialog {
 };
 
 // A screen that records its buttons' notifications and opens the box on the n-th notification
-// `boxCode` of the tapped button, or on any click of the opener. The tapped button may step.
+// `boxCode` of the tapped button, or on any click of the opener. The tapped button may act once
+// per double tap.
 class Screen : public Dialog {
  public:
-  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool stepping = false)
-      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), stepping_(stepping) {}
+  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool actsOnce = false)
+      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), actsOnce_(actsOnce) {}
   std::vector<Note> notes;
   bool boxOpen = false;
   int boxesOpened = 0;
@@ -86,7 +87,7 @@ class Screen : public Dialog {
  protected:
   bool OnInitDialog() override {
     Dialog::OnInitDialog();
-    static_cast<Button*>(GetDlgItem(kTapped))->SetStepping(stepping_);
+    if (actsOnce_) ActOncePerDoubleTap(*this, {kTapped});
     return true;
   }
   bool OnCommand(int id, int code, Window*) override {
@@ -115,7 +116,7 @@ class Screen : public Dialog {
   }
   int boxCode_, boxNth_;
   bool grab_;
-  bool stepping_;
+  bool actsOnce_;
   int seen_ = 0;
 };
 
@@ -134,24 +135,25 @@ Point CenterOf(TestDriver& s, Window* w) {
 
 }  // namespace
 
-// A double tap on a push button that starts something acts once: its second press is not
-// delivered. One that steps (a page turn, an arrow, a key) takes both taps, as check boxes and
-// radio buttons do; a button that asks for double clicks (BS_NOTIFY) is told the double click
-// between its two clicks.
-TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOnOneThatSteps) {
+// A double tap on a button that opted into acting once (it starts something) acts once: its
+// second press is not delivered. Every other button takes both taps, whatever its kind: a push
+// button that steps, a check box, a radio button; a button that asks for double clicks
+// (BS_NOTIFY) is told the double click between its two clicks.
+TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
   const int C = BN_CLICKED, D = BN_DOUBLECLICKED;
   const struct {
     const char* name;
     uint32_t style;
-    bool stepping;
+    bool actsOnce;
     std::vector<int> codes;
     int check;  // the check state after the double tap
   } cases[] = {
-      {"push", BS_PUSHBUTTON, false, {C}, 0},
-      {"default push", BS_DEFPUSHBUTTON, false, {C}, 0},
-      {"owner-drawn", BS_OWNERDRAW, false, {C}, 0},
-      {"stepping push", BS_PUSHBUTTON, true, {C, C}, 0},
-      {"stepping owner-drawn", BS_OWNERDRAW, true, {C, C}, 0},
+      {"push, opted in", BS_PUSHBUTTON, true, {C}, 0},
+      {"default push, opted in", BS_DEFPUSHBUTTON, true, {C}, 0},
+      {"owner-drawn, opted in", BS_OWNERDRAW, true, {C}, 0},
+      {"push", BS_PUSHBUTTON, false, {C, C}, 0},
+      {"default push", BS_DEFPUSHBUTTON, false, {C, C}, 0},
+      {"owner-drawn", BS_OWNERDRAW, false, {C, C}, 0},
       {"check box", BS_AUTOCHECKBOX, false, {C, C}, 0},  // checked, then cleared again
       {"radio", BS_AUTORADIOBUTTON, false, {C, C}, 1},
       {"push asking", BS_PUSHBUTTON | BS_NOTIFY, false, {C, D, C}, 0},
@@ -159,7 +161,7 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, kNoBox, 0, false, c.stepping);
+    Screen screen(c.style, kNoBox, 0, false, c.actsOnce);
     std::vector<int> codes;
     int check = -1;
     bool captureLeft = true, pushedLeft = true;
@@ -181,6 +183,49 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnAButtonThatStartsSomethingAndTwiceOn
   }
 }
 
+// A tap 0.7 s after the press before on a button that acts once (Print tapped again) is held back
+// only when that press acted. One held back itself (the second of a double tap) or made on the
+// button while it was disabled did nothing: the tap after it is judged against the press that
+// last acted, and a second on from that it acts.
+TEST_F(DoubleClickTest, ATapIsJudgedAgainstThePressThatLastActed) {
+  enum class Before { Acted, HeldBack, OnTheDisabledButton };
+  const struct {
+    const char* name;
+    Before before;
+    size_t clicks;
+  } cases[] = {
+      {"after a press that acted", Before::Acted, 1},                       // 0 s acts, 0.7 s held
+      {"after a press held back", Before::HeldBack, 2},                     // 0 s, 0.6 s held, 1.3 s
+      {"after a press on the disabled button", Before::OnTheDisabledButton, 1},  // nothing, then 0.7 s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen(BS_PUSHBUTTON, kNoBox, 0, false, true);
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](TestDriver& s) {
+                              Window* tapped = s.Find(kTapped);
+                              s.Advance(2000);  // the screen has long been up
+                              switch (c.before) {
+                                case Before::Acted: s.QuickTap(kTapped); break;
+                                case Before::HeldBack:
+                                  s.QuickTap(kTapped);
+                                  s.Advance(600);
+                                  s.QuickTap(kTapped);
+                                  break;
+                                case Before::OnTheDisabledButton:
+                                  RunOnUiThread([&] { tapped->EnableWindow(false); });
+                                  s.TapAt(CenterOf(s, tapped));
+                                  RunOnUiThread([&] { tapped->EnableWindow(true); });
+                                  break;
+                              }
+                              s.Advance(700);
+                              s.QuickTap(kTapped);
+                              s.Press(IDCANCEL);
+                            }));
+    EXPECT_EQ(screen.Codes(kTapped).size(), c.clicks);
+  }
+}
+
 // A box opened from a tap of a double tap: whichever notification opens it, it closes with one
 // tap on its OK, the screen beneath holds no capture and shows no button pressed afterwards,
 // each later tap acts once, and the next box closes with one tap too.
@@ -190,22 +235,22 @@ TEST_F(DoubleClickTest, ABoxOpenedDuringADoubleTapClosesWithOneTapAndLeavesNoCap
     const char* name;
     uint32_t style;
     int boxCode, boxNth;
-    bool grab, stepping;
+    bool grab, actsOnce;
     std::vector<int> codes;  // of the tapped button
   } cases[] = {
-      // The box of the second tap on a stepping button, on its click.
-      {"second click", BS_OWNERDRAW, C, 2, false, true, {C, C}},
+      // The box of the second tap on a button that takes every tap, on its click.
+      {"second click", BS_OWNERDRAW, C, 2, false, false, {C, C}},
       // The first click's box: the second press lands on the disabled screen and is lost.
-      {"first click", BS_PUSHBUTTON, C, 1, false, false, {C}},
+      {"first click", BS_PUSHBUTTON, C, 1, false, true, {C}},
       // Inside the double-click notification: the box swallows the release of the second press.
       {"double-click notification", BS_OWNERDRAW | BS_NOTIFY, D, 1, false, false, {C, D}},
       {"double-click notification, push", BS_PUSHBUTTON | BS_NOTIFY, D, 1, false, false, {C, D}},
       // A control of the screen beneath takes the mouse while the box is up.
-      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, true, {C, C}},
+      {"capture taken under the box", BS_OWNERDRAW, C, 2, true, false, {C, C}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, c.boxCode, c.boxNth, c.grab, c.stepping);
+    Screen screen(c.style, c.boxCode, c.boxNth, c.grab, c.actsOnce);
     bool openAfterDoubleTap = false, openAfterOneTap = true, captureAfter = true, pushedAfter = true;
     bool secondBoxOpened = false, secondBoxOpenAfterOneTap = true, ended = false;
     ASSERT_TRUE(d.RunScript([&] { ended = screen.DoModal() == IDCANCEL; },
@@ -615,11 +660,12 @@ constexpr Point kOkSpot(70, 34);
 
 // A box that comes by itself (a board's fault, a reminder) takes the operator's tap on its OK,
 // whatever press came before it: none, one a moment before at the very spot (bare screen then),
-// or one elsewhere; and whether or not the screen's thread was busy between the two taps, so that
-// the tap reaches the program late. Only the second tap of a double tap on what the first tap's
-// action brought is held back, and the box came from no tap.
+// one elsewhere, or one that closed another box at the same place (the place that press uncovered
+// held the screen then, not this box); and whether or not the screen's thread was busy between
+// the two taps, so that the tap reaches the program late. Only the second tap of a double tap on
+// what the first tap's action brought or uncovered is held back, and the box came from no tap.
 TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
-  enum class Before { None, AtTheSpot, Elsewhere };
+  enum class Before { None, AtTheSpot, Elsewhere, ClosedABox };
   const struct {
     const char* name;
     Before before;
@@ -629,6 +675,8 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
       {"a press at the spot 0.2 s before the box", Before::AtTheSpot, 200},
       {"a press at the spot 0.5 s before the box", Before::AtTheSpot, 500},
       {"a press elsewhere 0.2 s before the box", Before::Elsewhere, 200},
+      {"a press that closed a box there 0.2 s before the box", Before::ClosedABox, 200},
+      {"a press that closed a box there 0.4 s before the box", Before::ClosedABox, 400},
   };
   for (const auto& b : befores) {
     for (const int64_t tapAfter : {350, 700, 1100}) {
@@ -641,7 +689,16 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
         ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                                 [&](TestDriver& s) {
                                   s.Advance(2000);  // the screen has long been up
-                                  if (b.before != Before::None) {
+                                  if (b.before == Before::ClosedABox) {
+                                    // The box before, come by itself as well, up a while.
+                                    RunOnUiThread([&] { screen.BringBoxIn(100); });
+                                    s.Advance(100);
+                                    ASSERT_TRUE(s.RunUntil([&] { return screen.boxOpen; }));
+                                    s.Advance(2000);
+                                    RawTap(kOkSpot, 1);  // its OK closes it
+                                    s.Settle();
+                                    ASSERT_TRUE(s.RunUntil([&] { return !screen.boxOpen; }));
+                                  } else if (b.before != Before::None) {
                                     RawTap(b.before == Before::AtTheSpot ? kOkSpot : CenterOf(s, s.Find(kSideButton)), 1);
                                     s.Settle();
                                   }
@@ -669,7 +726,7 @@ TEST_F(DoubleClickTest, ABoxThatCameByItselfTakesTheTap) {
                                 }));
         EXPECT_TRUE(okWhereExpected);
         EXPECT_FALSE(openAfter);
-        EXPECT_EQ(screen.okClicks, 1);
+        EXPECT_EQ(screen.okClicks, b.before == Before::ClosedABox ? 2 : 1);
         EXPECT_EQ(sideClicks, b.before == Before::Elsewhere ? 1 : 0);
       }
     }
@@ -730,27 +787,37 @@ TEST_F(DoubleClickTest, TheSecondTapIsJudgedByWhenItWasMade) {
 }
 
 // A mouse's press is timed by the X server, a touch the toolkit turned into a press by the
-// toolkit: two presses 200 ms apart by their own clocks are compared only when both are on one.
-TEST_F(DoubleClickTest, PressesTimedOnTwoClocksAreNeverADoubleTap) {
+// toolkit. Two presses on one clock are compared by their own times, however late the program
+// took them; two on different clocks, whose own times say nothing of each other, by when the
+// program took them.
+TEST_F(DoubleClickTest, PressesOnTwoClocksAreComparedByWhenTheProgramTookThem) {
   using C = InputEvent::Clock;
   const struct {
     C first, second;
+    int64_t ownGap;    // between the presses' own times
+    int64_t takenGap;  // between the moments the program took them
     bool held;
   } cases[] = {
-      {C::Display, C::Display, true},
-      {C::Toolkit, C::Toolkit, true},
-      {C::Display, C::Toolkit, false},
-      {C::Toolkit, C::Display, false},
+      {C::Display, C::Display, 200, 200, true},
+      {C::Toolkit, C::Toolkit, 200, 200, true},
+      {C::Display, C::Display, 200, 1100, true},   // taken late: made 0.2 s apart
+      {C::Display, C::Display, 1100, 200, false},  // taken together: made 1.1 s apart
+      {C::Display, C::Toolkit, 200, 200, true},
+      {C::Toolkit, C::Display, 200, 200, true},
+      {C::Display, C::Toolkit, -30000, 200, true},  // the clocks' readings differ widely
+      {C::Display, C::Toolkit, 200, 1100, false},
+      {C::Toolkit, C::Display, 200, 1100, false},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)));
+    SCOPED_TRACE(std::to_string(static_cast<int>(k.first)) + " then " + std::to_string(static_cast<int>(k.second)) +
+                 ", " + std::to_string(k.ownGap) + " ms by their own times, taken " + std::to_string(k.takenGap) +
+                 " ms apart");
     UnderScreen screen;
     const SecondTap after = AfterSecondTap(d, screen, [&](TestDriver& s, Point p, int64_t) {
-      // Both clocks read about the same here: only which clock says anything.
       RawTap(p, 1, 40000, k.first);  // opens the box, its OK under the finger
       s.Settle();
-      s.Advance(200);
-      RawTap(p, 1, 40200, k.second);
+      s.Advance(k.takenGap);
+      RawTap(p, 1, 40000 + k.ownGap, k.second);
     });
     EXPECT_EQ(after.boxOpen, k.held);
     EXPECT_EQ(after.okClicks, k.held ? 0 : 1);
