@@ -53,7 +53,7 @@ void CLJQCList::DoDataExchange(ui::DataExchange& dx) {
 
 bool CLJQCList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_LJ_LIST_DELETE, IDC_LJ_LIST_HELP});
+  ui::ActOncePerDoubleTap(*this, {IDC_LJ_LIST_SEND, IDC_LJ_LIST_DELETE, IDC_LJ_LIST_HELP});
   ScaleDialogLayout(this);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   SetWindowText(StrPrintf("L-J QC List(QC %d)", QcFileNo));

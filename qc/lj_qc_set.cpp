@@ -78,7 +78,7 @@ CLJQCSet::~CLJQCSet() { lisPort_.reset(); }
 
 bool CLJQCSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_LJS_SAVE, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_KEYBOARD});
+  ui::ActOncePerDoubleTap(*this, {IDC_LJS_SAVE, IDC_LJS_SEND, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   for (int n = 1; n <= 20; ++n) files_[n - 1].SubclassDlgItem(FileRadioId(n), this);

@@ -37,7 +37,7 @@ CXBQCList::CXBQCList(ui::Window* parent) : QcListDialog(IDD_XB_QC_LIST, parent) 
 
 bool CXBQCList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_XB_LIST_DELETE, IDC_XB_LIST_HELP});
+  ui::ActOncePerDoubleTap(*this, {IDC_XB_LIST_SEND, IDC_XB_LIST_DELETE, IDC_XB_LIST_HELP});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int lang = AppSettings.LanguageIndex;

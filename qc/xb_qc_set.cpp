@@ -127,7 +127,7 @@ CXBQcSet::~CXBQcSet() { lisPort_.reset(); }
 
 bool CXBQcSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD});
+  ui::ActOncePerDoubleTap(*this, {IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_SEND, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   save_.SubclassDlgItem(IDC_XBS_SAVE, this);

@@ -39,7 +39,7 @@ CXRQCList::CXRQCList(ui::Window* parent) : QcListDialog(IDD_XR_QC_LIST, parent) 
 
 bool CXRQCList::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_XR_LIST_DELETE, IDC_XR_LIST_HELP});
+  ui::ActOncePerDoubleTap(*this, {IDC_XR_LIST_SEND, IDC_XR_LIST_DELETE, IDC_XR_LIST_HELP});
   ScaleDialogLayout(this);
   ApplyDialogFontToChildren(this, &SharedDialogFont());
   const int lang = AppSettings.LanguageIndex;

@@ -65,7 +65,7 @@ CXRQCSet::~CXRQCSet() { lisPort_.reset(); }
 
 bool CXRQCSet::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_XRS_SAVE, IDC_XRS_DELETE, IDC_XRS_HELP, IDC_XRS_KEYBOARD});
+  ui::ActOncePerDoubleTap(*this, {IDC_XRS_SAVE, IDC_XRS_SEND, IDC_XRS_DELETE, IDC_XRS_HELP, IDC_XRS_KEYBOARD});
   ScaleDialogLayout(this);
   const int lang = AppSettings.LanguageIndex;
   for (int n = 1; n <= 20; ++n) {

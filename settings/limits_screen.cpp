@@ -96,7 +96,7 @@ void CLimitsScreen::DoDataExchange(ui::DataExchange& dx) {
 
 bool CLimitsScreen::OnInitDialog() {
   ui::Dialog::OnInitDialog();
-  ui::ActOncePerDoubleTap(*this, {IDC_LIM_SAVE, IDC_LIM_HELP, IDC_LIM_KEYBOARD});
+  ui::ActOncePerDoubleTap(*this, {IDC_LIM_SEND, IDC_LIM_SAVE, IDC_LIM_HELP, IDC_LIM_KEYBOARD});
   ScaleDialogLayout(this);
   group_ = 0;
   LoadGroup(0);

@@ -8,6 +8,7 @@
 #include "lis/link_settings.h"
 #include "lis/send_texts.h"
 #include "measurement/screen/sample_globals.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/resources.h"
@@ -50,6 +51,8 @@ void CSerSend::DoDataExchange(ui::DataExchange& dx) {
 bool CSerSend::OnInitDialog() {
   ui::Dialog::OnInitDialog();
   ScaleDialogLayout(this);
+  // A double tap on Send must not send the records twice.
+  ui::ActOncePerDoubleTap(*this, {IDC_SEND_SEND});
   portOpen_ = false;
   const lis::SerialIndices s = lis::LoadSerialIndices(conn_);
   port_ = std::make_unique<analyzer::CSerialPort>();

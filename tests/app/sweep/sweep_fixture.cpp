@@ -29,6 +29,7 @@
 #include "lis/screens/comm_set.h"
 #include "lis/screens/commu_sel.h"
 #include "lis/screens/dlg_lis.h"
+#include "lis/screens/ser_send.h"
 #include "measurement/patient/adjust_graph.h"
 #include "measurement/patient/person_info.h"
 #include "measurement/patient/set_user_value.h"
@@ -147,9 +148,9 @@ void CheckTree(ui::Window* screen, ui::Window* w, std::vector<std::string>& out)
 
 
 // The buttons that act once per double tap, per screen, box or page: those that start a board
-// operation, a print, a save or a delete, or open a screen (a menu's buttons, Help, the keyboard).
+// operation, a print, a send, a save or a delete, or open a screen (a menu's buttons, Help, the keyboard).
 // Every other button takes every tap: steppers (Last, Next, the page and chart arrows, the blood
-// mode), switches, Exit and Cancel, an OK that only closes or picks, Send. A class stands for
+// mode), switches, Exit and Cancel, an OK that only closes or picks. A class stands for
 // the screens derived from it.
 struct ActsOnceEntry {
   std::function<bool(ui::Window*)> is;
@@ -201,6 +202,7 @@ const std::vector<ActsOnceEntry>& ActsOnceLists() {
       On<CCommSet>({ui::IDOK}),
       On<CCommuSel>({ui::IDOK, IDC_COMMU_SETUP}),
       On<CDlgLis>({ui::IDOK, IDC_LIS_KEYBOARD}),
+      On<CSerSend>({IDC_SEND_SEND}),
       // measurement
       On<CAdjustGraph>({ui::IDOK, IDC_AG_RECOVER}),
       On<CPersonInfo>({ui::IDOK, IDC_PI_SAVE, IDC_PI_KEYBOARD}),
@@ -212,15 +214,15 @@ const std::vector<ActsOnceEntry>& ActsOnceLists() {
       On<CLJQCGraph>({IDC_LJG_PRINT, IDC_LJG_HELP}),
       On<CXBQCGraph>({IDC_XBG_PRINT}),
       On<CXRQCGraph>({IDC_XRG_PRINT}),
-      On<CLJQCSet>({IDC_LJS_SAVE, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_KEYBOARD}),
-      On<CXBQcSet>({IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD}),
+      On<CLJQCSet>({IDC_LJS_SAVE, IDC_LJS_SEND, IDC_LJS_RULES, IDC_LJS_ITEMS, IDC_LJS_DELETE, IDC_LJS_KEYBOARD}),
+      On<CXBQcSet>({IDC_XBS_SAVE, IDC_XBS_ITEMS, IDC_XBS_SEND, IDC_XBS_DELETE, IDC_XBS_HELP, IDC_XBS_KEYBOARD}),
       On<CXBQCParaSet>({ui::IDOK}),
-      On<CXRQCSet>({IDC_XRS_SAVE, IDC_XRS_DELETE, IDC_XRS_HELP, IDC_XRS_KEYBOARD}),
+      On<CXRQCSet>({IDC_XRS_SAVE, IDC_XRS_SEND, IDC_XRS_DELETE, IDC_XRS_HELP, IDC_XRS_KEYBOARD}),
       On<CLJQCParaSet>({ui::IDOK}),
       On<CWestgard>({ui::IDOK}),
-      On<CLJQCList>({IDC_LJ_LIST_DELETE, IDC_LJ_LIST_HELP}),
-      On<CXRQCList>({IDC_XR_LIST_DELETE, IDC_XR_LIST_HELP}),
-      On<CXBQCList>({IDC_XB_LIST_DELETE, IDC_XB_LIST_HELP}),
+      On<CLJQCList>({IDC_LJ_LIST_SEND, IDC_LJ_LIST_DELETE, IDC_LJ_LIST_HELP}),
+      On<CXRQCList>({IDC_XR_LIST_SEND, IDC_XR_LIST_DELETE, IDC_XR_LIST_HELP}),
+      On<CXBQCList>({IDC_XB_LIST_SEND, IDC_XB_LIST_DELETE, IDC_XB_LIST_HELP}),
       On<QcRunScreen>({IDC_QC_RUN_HELP, IDC_QC_RUN_DELETE}),
       On<CQCPrintStyle>({ui::IDOK}),
       On<CQCFileSel>(Run(IDC_QC_FILE1, 20)),
@@ -244,7 +246,7 @@ const std::vector<ActsOnceEntry>& ActsOnceLists() {
                          CMechCheckDlg::kPressureSyringeId, CMechCheckDlg::kValvesId}),
       On<CValvesCheckDlg>(Run(CValvesCheckDlg::kFirstValveId, 12)),  // the eleven valves and All Valves
       // settings
-      On<CLimitsScreen>({IDC_LIM_SAVE, IDC_LIM_HELP, IDC_LIM_KEYBOARD}),
+      On<CLimitsScreen>({IDC_LIM_SEND, IDC_LIM_SAVE, IDC_LIM_HELP, IDC_LIM_KEYBOARD}),
       On<CDeptSet>({IDC_DEPT_APPEND, IDC_DEPT_MODIFY, IDC_DEPT_DELETE, IDC_DEPT_KEYBOARD}),
       On<CDoctorSet>({IDC_DOC_APPEND, IDC_DOC_MODIFY, IDC_DOC_DELETE, IDC_DOC_KEYBOARD}),
       On<COtherSysSet>({IDC_OS_LOG, IDC_OS_COMMUNICATION, IDC_OS_UNITS, IDC_OS_SOAK, IDC_OS_NORMAL, IDC_OS_PANIC,
