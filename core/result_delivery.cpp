@@ -215,9 +215,21 @@ bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryS
   const auto until = std::chrono::steady_clock::now() +
                      std::chrono::milliseconds(StoreWaitOf(StoreWait::DeliveryRecord).limitMs);
   bool marked = false;
+  // The thread's connection, which the record's tries use, while it is set to refuse at once.
+  std::shared_ptr<db::Connection> tried;
   for (;;) {
     // Another program holding the store (a backup tool) is waited for, as the result's save waits
-    // for it: its refusals are no refusal of the record until the wait is over.
+    // for it: its refusals are no refusal of the record until the wait is over. The wait is this
+    // loop's, between the tries and outside the writers' lock: a try takes the lock only for its
+    // own instant, without the engine's busy wait in it, so the screen's writes meanwhile are not
+    // held behind the record (to be told the disk does not answer) but meet the held store
+    // themselves and say so. A connection that cannot be opened is told by the try itself.
+    // (`conn` takes the same connection at its first try and keeps it through the loop.)
+    if (!tried) {
+      std::string unopened;
+      tried = ThreadStoreConnection(&unopened);
+      if (tried) tried->SetBusyTimeout(0);
+    }
     std::vector<std::string> refused;
     {
       const DbErrorDiversion keep([&refused](const std::string& text) { refused.push_back(text); });
@@ -232,6 +244,8 @@ bool MarkDeliveryHere(const DeliveryKey& key, DeliveryChannel channel, DeliveryS
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  // The connection is kept for the thread's other users, who wait for a held store as ever.
+  if (tried) tried->SetBusyTimeout(static_cast<int>(StoreWaitOf(StoreWait::EngineBusy).limitMs));
   conn.Disconnect();
   return marked;
 }

@@ -16,7 +16,8 @@ const StoreWaitRule kRules[] = {
      "any other thread: a count's save, the rows the LIS sends, the system log", kWritersLock, 0,
      "never: a background save is kept until the disk answers", "nothing while it waits"},
     {StoreWait::EngineBusy, "engine's busy time-out",
-     "every connection's call into the engine, from its opening on (reads too)",
+     "every connection's call into the engine, from its opening on (reads too); not a delivery's record's "
+     "tries, which its own wait spaces",
      "another connection's lock on the file: another program's write, the log made good by the connection that "
      "opens it first after a cut, or folded into the file by the last connection to close",
      5000, "the engine refuses the call (\"database is locked\"); nothing is changed",
@@ -34,8 +35,9 @@ const StoreWaitRule kRules[] = {
     {StoreWait::DeliveryRecord, "delivery's record",
      "the thread of a counted result's LIS send or automatic report, for the record of its step in the result's "
      "delivery row (core/result_delivery.h): handed on before the first byte, done or failed after",
-     "another program's lock on the store (a backup tool, a second program) being let go; each try waits the "
-     "engine's busy time-out, then 200 ms",
+     "another program's lock on the store (a backup tool, a second program) being let go; each try is refused at "
+     "once (no busy wait of the engine), holding the writers' lock only for its own instant, then 200 ms outside "
+     "it, so the screen's writes meanwhile meet the held store themselves and are told so",
      60000,
      "the record is refused (told as every store refusal is); a send or report whose hand-over was not recorded "
      "does not go, and its failure is told with the reason that its delivery could not be recorded; an outcome "

@@ -190,6 +190,14 @@ void Connection::SetBusyWatch(std::function<void()> watch) {
     sqlite3_busy_timeout(h, session_->busyMs);
 }
 
+void Connection::SetBusyTimeout(int ms) {
+  sqlite3* h = Handle();
+  if (!h) return;
+  session_->busyMs = ms > 0 ? ms : 0;
+  // A watched connection's handler reads the time-out from the session at each wait.
+  if (!session_->busyWatch) sqlite3_busy_timeout(h, session_->busyMs);
+}
+
 void Connection::LeaveLogAtClose() {
   if (sqlite3* h = Handle()) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }

@@ -102,6 +102,10 @@ class Connection {
   // time-out has passed. An empty function removes the watch. Does nothing when closed; an Open
   // starts without one.
   void SetBusyWatch(std::function<void()> watch);
+  // Sets how long a call waits for another connection's lock from now on (0: refused at once),
+  // as OpenOptions::busyTimeoutMs does at the opening; a busy watch keeps watching. Does nothing
+  // when closed.
+  void SetBusyTimeout(int ms);
 
   // Hands back the memory of the connection's page cache that no statement in progress uses.
   // A connection kept for a thread's life otherwise stays as large as the most its cache ever

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
@@ -12,8 +17,10 @@
 #include "core/result_delivery.h"
 #include "core/db_errors.h"
 #include "core/field_read.h"
+#include "platform/ui/app.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/store_held.h"
 
 namespace {
 
@@ -178,6 +185,84 @@ TEST_F(ResultDeliveryTest, ARefusedRecordIsToldWithItsSampleInEveryLanguage) {
   EXPECT_EQ(headings.size(), 20u);
   EXPECT_EQ(States(two), "1,1");
   AppSettings.LanguageIndex = 1;
+}
+
+// The screen's thread is the test's own: the framework is started on it.
+class ResultDeliveryOnScreenTest : public ResultDeliveryTest {
+ protected:
+  void SetUp() override {
+    ResultDeliveryTest::SetUp();
+    ui::InitOptions o;
+    o.backend = ui::BackendKind::Offscreen;
+    o.width = 800;
+    o.height = 600;
+    ASSERT_TRUE(ui::Init(o));
+    ASSERT_TRUE(ui::IsUiThread());
+  }
+  void TearDown() override {
+    ui::Shutdown();
+    ResultDeliveryTest::TearDown();
+  }
+};
+
+// Another program holds the store while the print line's thread waits to record a report's
+// hand-over. The record's wait holds no other writer: a write of the screen's thread made while
+// the record meets the held store is refused for the held store itself, told as such, and not as
+// a disk that does not answer; once the store is let go the record is made, and nothing of its
+// wait is told.
+TEST_F(ResultDeliveryOnScreenTest, ARecordWaitingForAHeldStoreLeavesTheScreensWriteToMeetTheStoreItself) {
+  Stored(two, true, true);
+  ClearRecentDbErrors();
+  support::StoreHeldElsewhere held;
+  std::mutex m;
+  std::condition_variable cv;
+  bool met = false;
+  bool marked = false;
+  std::thread printLine([&] {
+    // The record's tries run on the thread's connection: watched, it tells the test as soon as a
+    // try meets the held store.
+    std::string unopened;
+    const std::shared_ptr<db::Connection> own = ThreadStoreConnection(&unopened);
+    EXPECT_TRUE(own) << unopened;
+    if (own) own->SetBusyWatch([&] {
+      std::lock_guard<std::mutex> l(m);
+      met = true;
+      cv.notify_all();
+    });
+    marked = MarkDeliveryHere(two, DeliveryChannel::Print, DeliveryState::Handed);
+    if (own) own->SetBusyWatch(nullptr);
+  });
+  bool waiting = false;
+  {
+    // The bound only keeps a record that never meets the store from hanging the test.
+    std::unique_lock<std::mutex> l(m);
+    waiting = cv.wait_for(l, std::chrono::seconds(60), [&] { return met; });
+  }
+  EXPECT_TRUE(waiting);
+  // What the screen shows of its write: its own refusals, as a screen's diversion takes them.
+  std::vector<std::string> told;
+  bool made = true;
+  {
+    const DbErrorDiversion screenSees([&told](const std::string& text) { told.push_back(text); });
+    CADOConn screen;
+    made = screen.Execute("update Person set WBC='6.10' where SampleNo='2'") == 1;
+  }
+  held.Release();
+  printLine.join();
+
+  EXPECT_FALSE(made);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("Not saved: another program (one that copies or views the data store) is using the data "
+                         "store Vantorium.mdb"),
+            std::string::npos)
+      << told[0];
+  EXPECT_EQ(told[0].find("disk does not answer"), std::string::npos) << told[0];
+  EXPECT_EQ(support::QueryText("select WBC from Person where SampleNo='2'"), "6.03");
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(States(two), "1,2");
+  // The record's refusals while it waited were no refusal of it: none is told headed by the sample.
+  for (const std::string& text : RecentDbErrors())
+    EXPECT_EQ(text.find("sample 2 (2026-12-09 08:15:30)"), std::string::npos) << text;
 }
 
 TEST_F(ResultDeliveryTest, AStoreFromBeforeThemGetsTheTablesAtTheStart) {
