@@ -636,7 +636,7 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
     sim.SetRealTiming();
     CSampleTest screen(nullptr);
     std::string box, statusAtBox;
-    bool boxSeen = false, givenUp = false;
+    bool boxSeen = false, givenUp = false, resetSentAtBox = false;
     int64_t faultToBoxMs = -1;
     size_t from = 0, resetsAtBox = 9;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -646,12 +646,24 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
                               if (c.withheld) sim.WithholdNext(0x01);
                               from = sim.ReceivedCount();
                               sim.PressCountKey();
-                              ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                              ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(from, "AA 01"); }, 60000));
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
                               sim.SetSilent(true);
-                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 500);
+                              // The box comes with no time passing on the screen's clock; whether
+                              // the reset went before it is the screen's own record of what it sent
+                              // (what the board has read by then is up to the port's writer thread).
+                              boxSeen = s.RunUntil(
+                                  [&] {
+                                    if (s.MessageBox() == nullptr) return false;
+                                    resetSentAtBox = screen.cycle().resetAwaited();
+                                    return true;
+                                  },
+                                  60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              // With the clock still, nothing is sent again: the resets on the line
+                              // once the first has come are the resets sent.
+                              s.RunUntil([&] { return ReceivedSince(from, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(from, "AA FF");
                               statusAtBox = s.Text(IDC_STATUS);
                               RunBoard(s, c.readAfterMs, [] { return false; }, 1000);
@@ -669,10 +681,11 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
     // line meanwhile is dropped when that screen opens its port).
     if (c.withheld) sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
     EXPECT_TRUE(boxSeen);
-    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
-    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
+    EXPECT_TRUE(resetSentAtBox);  // the stopped board is reset before its box is shown
+    EXPECT_EQ(resetsAtBox, 1u);
     EXPECT_TRUE(givenUp);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
@@ -713,7 +726,7 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
     }
     CSampleTest screen(nullptr);
     std::string box, statusAtBox, lineAtRead;
-    bool boxSeen = false, ended = false;
+    bool boxSeen = false, ended = false, resetSentAtBox = false;
     int64_t faultToBoxMs = -1;
     size_t from = 0, atFault = 0, resetsAtBox = 9;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -727,8 +740,17 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                               atFault = sim.ReceivedCount();
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
-                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 100);
+                              // As above: the box with no time passing, the reset the screen's
+                              // own record, the resets counted once the line has brought them.
+                              boxSeen = s.RunUntil(
+                                  [&] {
+                                    if (s.MessageBox() == nullptr) return false;
+                                    resetSentAtBox = screen.cycle().resetAwaited();
+                                    return true;
+                                  },
+                                  60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              s.RunUntil([&] { return ReceivedSince(atFault, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(atFault, "AA FF");
                               statusAtBox = s.Text(IDC_STATUS);
                               RunBoard(s, 60000, [] { return false; }, 1000);
@@ -743,10 +765,11 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                             120000));
     sim.SetAckDelay(0xFF, -1);
     EXPECT_TRUE(boxSeen);
-    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
-    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
+    EXPECT_TRUE(resetSentAtBox);  // the stopped board is reset before its box is shown
+    EXPECT_EQ(resetsAtBox, 1u);
     EXPECT_EQ(lineAtRead.find("does not answer"), std::string::npos) << lineAtRead;
     EXPECT_TRUE(ended);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
