@@ -122,7 +122,11 @@ TEST_F(ScreenBookkeeping, ResultPendingFromTheEndOfTestUntilItsReplyOrFiveSecond
                               after5s = ResultPending;
                               return true;
                             });
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 60000));
+                            // The refusal gives the test up half a second (program time) after
+                            // the screen has read it, which on a loaded machine may be after the
+                            // steps above: the clock moves on until the reset that follows it has
+                            // been answered.
+                            ASSERT_TRUE(RunBoard(s, 60000, [&] { return screen.ready(); }, 100));
                             if (s.MessageBox()) {
                               box = s.MessageBoxText();
                               s.AnswerMessageBox(ui::IDOK);

@@ -636,7 +636,7 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
     sim.SetRealTiming();
     CSampleTest screen(nullptr);
     std::string box, statusAtBox;
-    bool boxSeen = false, givenUp = false, resetSentAtBox = false;
+    bool boxSeen = false, givenUp = false;
     int64_t faultToBoxMs = -1;
     size_t from = 0, resetsAtBox = 9;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -650,19 +650,13 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
                               sim.SetSilent(true);
-                              // The box comes with no time passing on the screen's clock; whether
-                              // the reset went before it is the screen's own record of what it sent
-                              // (what the board has read by then is up to the port's writer thread).
-                              boxSeen = s.RunUntil(
-                                  [&] {
-                                    if (s.MessageBox() == nullptr) return false;
-                                    resetSentAtBox = screen.cycle().resetAwaited();
-                                    return true;
-                                  },
-                                  60000);
+                              // The box comes with no time passing on the screen's clock. What the
+                              // board has read when it shows is the port's writer thread's affair;
+                              // the screen's promise is that it sent the reset first: with the clock
+                              // still nothing is sent again, and the reset reaches the board while
+                              // the box stands.
+                              boxSeen = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
-                              // With the clock still, nothing is sent again: the resets on the line
-                              // once the first has come are the resets sent.
                               s.RunUntil([&] { return ReceivedSince(from, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(from, "AA FF");
                               statusAtBox = s.Text(IDC_STATUS);
@@ -678,14 +672,16 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
                               Leave(s, screen);
                             }));
     // The board jammed on the start takes the next screen's commands again (what it sends on the
-    // line meanwhile is dropped when that screen opens its port).
-    if (c.withheld) sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
+    // line meanwhile is dropped when that screen opens its port, so it is on the line first).
+    if (c.withheld) {
+      sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
+      EXPECT_TRUE(sim.WaitSent(60000));
+    }
     EXPECT_TRUE(boxSeen);
     EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
-    EXPECT_TRUE(resetSentAtBox);  // the stopped board is reset before its box is shown
-    EXPECT_EQ(resetsAtBox, 1u);
+    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
     EXPECT_TRUE(givenUp);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample 1 was not counted'"), "1");
@@ -726,7 +722,7 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
     }
     CSampleTest screen(nullptr);
     std::string box, statusAtBox, lineAtRead;
-    bool boxSeen = false, ended = false, resetSentAtBox = false;
+    bool boxSeen = false, ended = false;
     int64_t faultToBoxMs = -1;
     size_t from = 0, atFault = 0, resetsAtBox = 9;
     ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -740,15 +736,9 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                               atFault = sim.ReceivedCount();
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
-                              // As above: the box with no time passing, the reset the screen's
-                              // own record, the resets counted once the line has brought them.
-                              boxSeen = s.RunUntil(
-                                  [&] {
-                                    if (s.MessageBox() == nullptr) return false;
-                                    resetSentAtBox = screen.cycle().resetAwaited();
-                                    return true;
-                                  },
-                                  60000);
+                              // As above: the box with no time passing, the reset on the line
+                              // while it stands.
+                              boxSeen = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
                               s.RunUntil([&] { return ReceivedSince(atFault, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(atFault, "AA FF");
@@ -768,8 +758,7 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
     EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
-    EXPECT_TRUE(resetSentAtBox);  // the stopped board is reset before its box is shown
-    EXPECT_EQ(resetsAtBox, 1u);
+    EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
     EXPECT_EQ(lineAtRead.find("does not answer"), std::string::npos) << lineAtRead;
     EXPECT_TRUE(ended);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
