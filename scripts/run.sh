@@ -6,6 +6,14 @@
 # --after 20`). Arguments are passed to the program (see docs/running.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# One run a checkout: a second would reopen the first's simulator outputs and point the running
+# program's LIS link at its own simulator. The lock is this script's own file, held by the run and
+# everything it starts until they have ended.
+exec 9<scripts/run.sh
+if ! flock -n 9; then
+  echo "run: another scripts/run.sh runs on this checkout; end it (its program's Exit or Ctrl-C) first" >&2
+  exit 1
+fi
 # shellcheck source=scripts/xvfb_display.sh
 source scripts/xvfb_display.sh
 bash scripts/setup.sh
@@ -20,28 +28,50 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 start_sim() {  # start_sim <program> <env var> [flags]: runs a simulator and exports the device it prints
-  local prog="$1" var="$2" out="$work/$(basename "$1").out"
+  local prog="$1" var="$2" name out dev="" pid
+  name=$(basename "$prog")
+  out="$work/$name.out"
   shift 2
   [ -x "$prog" ] || return 0
   "$prog" "$@" >"$out" 2>&1 &
-  pids+=($!)
+  pid=$!
+  pids+=("$pid")
   for _ in $(seq 50); do
     dev=$(grep -m1 -o '/dev/pts/[0-9]*' "$out" 2>/dev/null || true)
     [ -n "$dev" ] && break
+    kill -0 "$pid" 2>/dev/null || break  # it ended: it will print nothing more
     sleep 0.1
   done
-  [ -n "${dev:-}" ] && export "$var=$dev" && echo "run: $(basename "$prog") on $dev"
+  if [ -z "$dev" ]; then
+    echo "run: $name did not start; the last lines of $out:" >&2
+    tail -n 8 "$out" | sed 's/^/  /' >&2
+    exit 1
+  fi
+  export "$var=$dev"
+  echo "run: $name on $dev"
+}
+# words_of TEXT: sets `words` to the words of TEXT as the shell would split them, quotes kept
+# together ('--profile "12:Ann Lee:F:35Y"' is two words), with nothing in it run or expanded.
+words_of() {
+  local split
+  words=()
+  if ! split=$(printf '%s' "$1" | xargs -r printf '%s\n' 2>&1); then
+    echo "run: cannot take the words of \"$1\": $split" >&2
+    exit 1
+  fi
+  [ -z "$split" ] || mapfile -t words <<<"$split"
 }
 # QUORVEX_BOARDSIM_ARGS passes flags to the board simulator, e.g. "--key-every 40 --profile anaemic"
 # (see `build/bin/boardsim --help`); `pkill -USR1 boardsim` presses the count key once.
-# shellcheck disable=SC2086
-start_sim "$bin/boardsim" QUORVEX_COM4 ${QUORVEX_BOARDSIM_ARGS:-}
+words_of "${QUORVEX_BOARDSIM_ARGS:-}"
+start_sim "$bin/boardsim" QUORVEX_COM4 "${words[@]}"
 [ -n "${QUORVEX_COM4:-}" ] && echo "run: to count a sample, press the count key: kill -USR1 ${pids[-1]}"
 start_sim "$bin/printersim" QUORVEX_COM3
 # The LIS simulator: Quorvex's network link is pointed at it (Setting.ini of the program folder,
 # sending after each count switched on) and it takes the serial text records on a pty (COM1).
 # Every message it receives goes to $work/lissim.log; QUORVEX_LISSIM_ARGS passes more flags,
-# e.g. "--ack AE --condition 101" or "--delay 3000" (see `build/bin/lissim --help`).
+# e.g. "--ack AE --condition 101", "--delay 3000" or '--profile "12:Ann Lee:F:35Y"' (see
+# `build/bin/lissim --help`).
 # It listens on 127.0.0.1:5100 (QUORVEX_LIS_PORT chooses another); when something else holds that
 # port, run.sh says so and lets the simulator take a free one.
 lis_port="${QUORVEX_LIS_PORT:-5100}"
@@ -49,9 +79,9 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$lis_port") 2>/dev/null; then
   echo "run: 127.0.0.1:$lis_port is taken by another program; the LIS simulator takes a free port"
   lis_port=0
 fi
-# shellcheck disable=SC2086
+words_of "${QUORVEX_LISSIM_ARGS:-}"
 start_sim "$bin/lissim" QUORVEX_COM1 --port "$lis_port" --serial --log "$work/lissim.log" --serial-log "$work/lissim-serial.log" \
-  --configure "$bin" ${QUORVEX_LISSIM_ARGS:-}
+  --configure "$bin" "${words[@]}"
 
 if [ ! -x "$bin/Quorvex" ]; then
   echo "run: Quorvex has no screens to show yet. Built so far:"

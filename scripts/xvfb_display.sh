@@ -9,8 +9,11 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$file" >"$work/xvfb.out" 2>&1 &
   xvfb_pid=$!
   pids+=("$xvfb_pid")
-  for _ in $(seq 100); do
+  # It writes the number once it takes clients. On a loaded machine that can take many seconds; the
+  # minute is only there for a server that hangs, and one that ends is not waited for.
+  for _ in $(seq 600); do
     [ -s "$file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
   if [ ! -s "$file" ]; then

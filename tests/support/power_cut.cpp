@@ -137,13 +137,13 @@ void PowerCut::Restore() {
 
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool()>& action,
-                  const std::function<void(const std::string& where, bool saidOk)>& check) {
-  EachPowerCut(folders, reset, [&action](const PowerCut&) { return action(); }, check);
+                  const std::function<void(const std::string& where, bool saidOk)>& check, CutPoints points) {
+  EachPowerCut(folders, reset, [&action](const PowerCut&) { return action(); }, check, points);
 }
 
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool(const PowerCut& power)>& action,
-                  const std::function<void(const std::string& where, bool saidOk)>& check) {
+                  const std::function<void(const std::string& where, bool saidOk)>& check, CutPoints points) {
   std::vector<IoStep> steps;
   // The listing run is a program of its own as every cut run is: what the caller read through
   // the thread's kept connection before is not its connection (a run that opens the store makes
@@ -162,6 +162,8 @@ void EachPowerCut(const std::vector<std::string>& folders, const std::function<v
     check("a cut after the last step", ok);
   }
   for (size_t k = 0; k < steps.size(); ++k) {
+    // A cut here leaves the disk the cut before it left: no flush came between them.
+    if (points == CutPoints::AfterEachFlush && k > 0 && steps[k - 1].op != sys::IoOp::Sync) continue;
     // What the check read through the kept connection is not the next run's program.
     ForgetThreadStoreConnection();
     reset();

@@ -57,18 +57,27 @@ class PowerCut {
   bool reached_ = false;
 };
 
+// Where the cuts fall. Every operation by default. The disk a cut leaves changes only at a flush:
+// the cuts at the operations between two flushes leave the same files and differ only in what the
+// action did and said meanwhile. A check that reads the files alone (not whether the action said
+// it succeeded, nor what it sent or logged) learns as much from the first cut after each flush.
+enum class CutPoints { EveryOperation, AfterEachFlush };
+
 // Runs `action` once to list the operations it makes, then once per operation with the power
-// cut there, and once more with the cut after its last operation. Before each run `reset` puts
-// the files back; after it the watched folders are restored as the disk holds them (the action
-// must have closed its files) and `check` gets where the cut was and whether the action said it
-// succeeded. With QUORVEX_POWER_CUT_STEPS set the listed operations are printed.
+// cut there (or at the first and after each flush only), and once more with the cut after its last
+// operation. Before each run `reset` puts the files back; after it the watched folders are restored
+// as the disk holds them (the action must have closed its files) and `check` gets where the cut was
+// and whether the action said it succeeded. With QUORVEX_POWER_CUT_STEPS set the listed operations
+// are printed.
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool()>& action,
-                  const std::function<void(const std::string& where, bool saidOk)>& check);
+                  const std::function<void(const std::string& where, bool saidOk)>& check,
+                  CutPoints points = CutPoints::EveryOperation);
 // The same, the action given the power cut it runs under: a stand-in for a device off the disk
 // (a printer) asks it whether the machine has stopped, and then takes nothing more.
 void EachPowerCut(const std::vector<std::string>& folders, const std::function<void()>& reset,
                   const std::function<bool(const PowerCut& power)>& action,
-                  const std::function<void(const std::string& where, bool saidOk)>& check);
+                  const std::function<void(const std::string& where, bool saidOk)>& check,
+                  CutPoints points = CutPoints::EveryOperation);
 
 }  // namespace support

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace support {
@@ -29,10 +31,21 @@ Xvfb::Xvfb(int w, int h) {
     _exit(127);
   }
   close(fds[1]);
+  // The number comes once the server takes clients; a server that ends closes the pipe, so only
+  // one that hangs meets the limit, which is generous: under load the start can take many seconds.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  char c;
-  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    char c;
+    if (ready != 1 || read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
   close(fds[0]);
   if (!number.empty()) display_ = ":" + number;
 }

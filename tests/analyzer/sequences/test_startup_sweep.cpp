@@ -366,7 +366,9 @@ TEST_F(SweepTest, AKillDuringTheSweepLeavesEveryStayingRowItsRecord) {
 
 // A power cut at each durable step of the sweep (the store's deletes, the raw files' rewrite):
 // after the next start every row left has its record, whole days are gone or there, and the
-// next start's sweep leaves only the staying rows' records.
+// next start's sweep leaves only the staying rows' records. The check reads the files alone, so
+// one cut after each flush covers every disk a cut can leave (each run sweeps 50,030 rows twice;
+// the pages the purge writes between two flushes would repeat one disk sixty times).
 TEST_F(SweepTest, APowerCutAtEachStepOfTheSweepLosesNoStayingRecord) {
   const OverTheLimit s = StoreOverTheLimit(dir);
   const std::string store = DatabasePath();
@@ -409,7 +411,7 @@ TEST_F(SweepTest, APowerCutAtEachStepOfTheSweepLosesNoStayingRecord) {
     FinishRawRewrites();
     ExpectOnly(s.raw, s.staying, where + ", the next start");
   };
-  support::EachPowerCut({folder.path().string()}, reset, action, check);
+  support::EachPowerCut({folder.path().string()}, reset, action, check, support::CutPoints::AfterEachFlush);
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 using namespace measurement;
 
 // The real-time limits below only catch a screen that never gets there: a sanitized suite run
-// beside a dozen others can take seconds to get a frame through the pseudo-terminal.
+// beside a dozen others on a loaded machine can take many seconds to get a frame through the
+// pseudo-terminal, so they are a minute.
 bool CountedSampleTest::WaitReady(ui::TestDriver& s, CSampleTest& screen) {
-  return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 20000);
+  return s.RunUntil([&] { return screen.ready() && screen.cycle().sampleMode(); }, 60000);
 }
 
 bool CountedSampleTest::RunUntilDeleted(std::unique_ptr<CSampleTest>& screen, std::atomic<bool>& gone,
@@ -37,7 +38,7 @@ bool CountedSampleTest::CountOne(ui::TestDriver& s, CSampleTest& screen) {
   sim.PressCountKey();
   return s.RunUntil(
       [&] { return screen.hasResult() > before && screen.cycle().state() == CycleState::Idle && screen.ready(); },
-      15000);
+      60000);
 }
 
 void CountedSampleTest::TouchLine(ui::TestDriver& s, CSampleTest& screen, int chart, int line) {
@@ -80,7 +81,22 @@ int CountedSampleTest::InkIn(ui::TestDriver& s, int id) {
 }
 
 void CountedSampleTest::Leave(ui::TestDriver& s, CSampleTest& screen) {
-  s.Press(IDC_EXIT);
-  s.Advance(1600);
-  s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+  // Exit is on once the screen may be left (no count runs, the board answered what it was asked);
+  // a press before that is not taken. A screen that is being left already (after a fault stop it
+  // leaves by itself) is not pressed again. The limits only catch a screen that never gets there.
+  const auto exitOn = [&] {
+    const ui::Window* exit = screen.GetDlgItem(IDC_EXIT);
+    return exit != nullptr && exit->IsWindowEnabled();
+  };
+  bool leaving = false;
+  ASSERT_TRUE(s.RunUntil(
+      [&] {
+        leaving = screen.IsEnded() || screen.ScreenState().leaving;
+        return leaving || exitOn();
+      },
+      60000))
+      << "Exit stayed off";
+  if (!leaving) s.Press(IDC_EXIT);
+  s.Advance(1600);  // the pause before the port is let go
+  EXPECT_TRUE(s.RunUntil([&] { return screen.IsEnded(); }, 60000)) << "the screen did not end on Exit";
 }

@@ -112,11 +112,14 @@ TEST_F(ScreenBookkeeping, ResultPendingFromTheEndOfTestUntilItsReplyOrFiveSecond
                             // no reply comes, the result stays pending for 5 s after it was written.
                             sim.RefuseNext(0x11, 0x07);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.hasResult() >= 2; }, 15000));
+                            ASSERT_TRUE(s.RunUntil([&] { return screen.hasResult() >= 2; }, 60000));
                             s.RunUntil([&] {
                               afterResult = ResultPending;
                               return true;
                             });
+                            // The save runs on its own thread; it holds the pending state past the
+                            // five seconds while it lasts. It ends here, before the clock moves.
+                            ASSERT_TRUE(s.RunUntil([&] { return !screen.saving(); }, 60000));
                             s.Advance(4900);
                             s.RunUntil([&] {
                               before5s = ResultPending;
@@ -127,7 +130,11 @@ TEST_F(ScreenBookkeeping, ResultPendingFromTheEndOfTestUntilItsReplyOrFiveSecond
                               after5s = ResultPending;
                               return true;
                             });
-                            ASSERT_TRUE(s.RunUntil([&] { return screen.ready(); }, 3000));
+                            // The refusal gives the test up half a second (program time) after
+                            // the screen has read it, which on a loaded machine may be after the
+                            // steps above: the clock moves on until the reset that follows it has
+                            // been answered.
+                            ASSERT_TRUE(RunBoard(s, 60000, [&] { return screen.ready(); }, 100));
                             if (s.MessageBox()) {
                               box = s.MessageBoxText();
                               s.AnswerMessageBox(ui::IDOK);

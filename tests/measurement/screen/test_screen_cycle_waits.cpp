@@ -646,12 +646,18 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
                               if (c.withheld) sim.WithholdNext(0x01);
                               from = sim.ReceivedCount();
                               sim.PressCountKey();
-                              ASSERT_TRUE(RunBoard(s, 3000, [&] { return ReceivedSince(from, "AA 01"); }, 100));
+                              ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(from, "AA 01"); }, 60000));
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
                               sim.SetSilent(true);
-                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 500);
+                              // The box comes with no time passing on the screen's clock. What the
+                              // board has read when it shows is the port's writer thread's affair;
+                              // the screen's promise is that it sent the reset first: with the clock
+                              // still nothing is sent again, and the reset reaches the board while
+                              // the box stands.
+                              boxSeen = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              s.RunUntil([&] { return ReceivedSince(from, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(from, "AA FF");
                               statusAtBox = s.Text(IDC_STATUS);
                               RunBoard(s, c.readAfterMs, [] { return false; }, 1000);
@@ -666,10 +672,13 @@ TEST_F(CycleWaits, AStoppingFaultInsteadOfTheStartsAcknowledgementIsToldAtOnce) 
                               Leave(s, screen);
                             }));
     // The board jammed on the start takes the next screen's commands again (what it sends on the
-    // line meanwhile is dropped when that screen opens its port).
-    if (c.withheld) sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
+    // line meanwhile is dropped when that screen opens its port, so it is on the line first).
+    if (c.withheld) {
+      sim.SendRaw(Frame(0xAA, 0x01, {0xFF}));
+      EXPECT_TRUE(sim.WaitSent(60000));
+    }
     EXPECT_TRUE(boxSeen);
-    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
     EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
@@ -727,8 +736,11 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                               atFault = sim.ReceivedCount();
                               const int64_t faultAt = sys::Clock::TickMs();
                               sim.SendRawNow(Frame(0xDD, 0x61));
-                              boxSeen = RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 100);
+                              // As above: the box with no time passing, the reset on the line
+                              // while it stands.
+                              boxSeen = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 60000);
                               faultToBoxMs = sys::Clock::TickMs() - faultAt;
+                              s.RunUntil([&] { return ReceivedSince(atFault, "AA FF"); }, 60000);
                               resetsAtBox = ReceivedTimes(atFault, "AA FF");
                               statusAtBox = s.Text(IDC_STATUS);
                               RunBoard(s, 60000, [] { return false; }, 1000);
@@ -743,7 +755,7 @@ TEST_F(CycleWaits, AStoppingFaultDuringEachAwaitedOperationIsToldAtOnce) {
                             120000));
     sim.SetAckDelay(0xFF, -1);
     EXPECT_TRUE(boxSeen);
-    EXPECT_LE(faultToBoxMs, 1000);
+    EXPECT_EQ(faultToBoxMs, 0);
     EXPECT_EQ(box, "Carriage detection error!");
     EXPECT_EQ(statusAtBox, "Restoring...");
     EXPECT_EQ(resetsAtBox, 1u);  // the stopped board is reset before its box is shown
