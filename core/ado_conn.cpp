@@ -242,8 +242,8 @@ bool CADOConn::OpenConnection(std::string* error) {
   connection_ = kept ? std::move(kept) : std::make_shared<db::Connection>();
   if (connection_->IsOpen()) return true;
   // A store left as it is that cannot even be opened to look into (another user's, an empty file
-  // beside a log): the start-up told why, in the operator's language. Every read fails with the
-  // words it was left with; a connect tells nothing again, a read once (ReportDbError).
+  // beside a log): the start-up told why, once, in the operator's language. Every read fails with
+  // the words it was left with, and tells nothing again.
   if (const std::string refusal = Refusal(); !refusal.empty()) {
     *error = refusal;
     openRefusedQuietly_ = true;
@@ -273,9 +273,7 @@ RecordsetPtr& CADOConn::OpenRecordset(const std::string& sql, const std::vector<
     }
   }
   error_ = error;
-  // A read of a store left as it is that cannot even be opened is told as every read refused on
-  // it is: once, in the operator's words (ReportDbError).
-  if (!error.empty()) ReportDbError(error, true);
+  if (!error.empty() && !openRefusedQuietly_) ReportDbError(error, true);
   return recordset_;
 }
 

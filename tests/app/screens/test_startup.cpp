@@ -896,8 +896,8 @@ TEST_F(StartupTest, AStoreWithADamagedPageIsToldInItsLanguageAndLeftAsItIs) {
 // Each kind of store a disk or a cut copy leaves that the start cannot use, and a sound one, with
 // and without a log beside it holding a committed row: neither the start nor the screens' first
 // reads (on the screen's thread and a worker's) change the file or its log byte (a sound store's
-// row in the log is read and kept); the operator reads what is wrong and, at the first read, once,
-// that the store cannot be read, never the engine's English. Data Recovery then puts the backup in
+// row in the log is read and kept); the operator reads what is wrong and, at the first read the
+// engine refuses, once, that the store cannot be read, never the engine's English. Data Recovery then puts the backup in
 // place (a store the start could not use replaced as a file) and goes on as a sound start does,
 // and the program's locks are on the files now in place.
 TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataRecoveryReplacesIt) {
@@ -923,6 +923,7 @@ TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataReco
     const char* name;
     std::function<void()> beforeLog, afterLog;  // what becomes of the file, before and after its log is written
     std::string box;                            // the start's box, up to the line break; "" none
+    bool readRefused = false;                   // the engine opens it and refuses a read
   } kinds[] = {
       {"sound", [] {}, [] {}, ""},
       {"empty", [] {}, [&] { std::filesystem::resize_file(store, 0); },
@@ -936,7 +937,7 @@ TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataReco
       {"zeroed first page", [] {}, [&] { overwrite(std::string(4096, '\0')); }, notAStore},
       // The users' table, which a screen reads without an index: its damaged page is met.
       {"damaged page", [&] { ASSERT_TRUE(support::DamageTablePage(store, "Users")); }, [] {},
-       "The data store Vantorium.mdb is damaged: the check of its pages found errors."},
+       "The data store Vantorium.mdb is damaged: the check of its pages found errors.", true},
   };
   for (const Kind& kind : kinds) {
     for (const bool withLog : {false, true}) {
@@ -1011,7 +1012,9 @@ TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataReco
       } else {
         ASSERT_FALSE(atStart.empty());
         EXPECT_EQ(atStart[0].substr(0, atStart[0].find('\n')), kind.box);
-        EXPECT_EQ(atReads, std::vector<std::string>{notRead});
+        // A file the engine cannot open was told by the start; a read the engine refuses on one it
+        // opens (the damaged page) says once that the store cannot be read.
+        EXPECT_EQ(atReads, kind.readRefused ? std::vector<std::string>{notRead} : std::vector<std::string>{});
         EXPECT_TRUE(StoreLeftAsItIs());
         EXPECT_EQ(support::FileFingerprint(store), fileBefore);
         if (withLog) EXPECT_EQ(support::FileFingerprint(store + "-wal"), logBefore);
