@@ -116,6 +116,11 @@ void SetHeldStoreFileLocks(StoreFileLocks* locks, const std::string& programFold
   g_heldFileLocks.store(locks);
 }
 
+void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks) {
+  StoreFileLocks* held = locks;
+  g_heldFileLocks.compare_exchange_strong(held, nullptr);
+}
+
 void LockReplacedStoreFiles() {
   if (StoreFileLocks* locks = g_heldFileLocks.load()) locks->Take(g_heldFileLocksFolder, nullptr);
 }

@@ -69,6 +69,8 @@ class StoreFileLocks {
 // first count, a restore): LockReplacedStoreFiles then moves the locks onto the files now at
 // their names, in the same step. UI thread, at the start and the end of the run.
 void SetHeldStoreFileLocks(StoreFileLocks* locks, const std::string& programFolder);
+// Lets go of `locks` as the held ones, when they are (not another program object's, in a test).
+void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks);
 // Takes the held locks over to the files now at their names (StoreFileLocks::Take); nothing when
 // none are held. The callers replace those files under the raw files' lock (the start-up before
 // any other thread uses them), which keeps two of them from moving the locks at once.

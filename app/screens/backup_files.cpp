@@ -487,6 +487,8 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
     return true;
   }
   what = CutRestore::kFailed;
+  // A reader or the first count of the raw files (and the locks they move) waits for the switch.
+  std::lock_guard<sys::RecursiveTimedLock> raw(analyzer::RawFilesLock());
   // The switch had begun: every staged file still waiting takes its place, then the store.
   for (int i = 1; i < 4; ++i) {
     const std::string staged = StagedLeft(programFolder, i);

@@ -46,12 +46,12 @@ constexpr int64_t kPrintJobsEndLimitMs = 30000;
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
   SetHeldStoreLock(nullptr);
-  SetHeldStoreFileLocks(nullptr, std::string());
+  LetGoOfHeldStoreFileLocks(fileLocks_.get());
   if (helpKey_ >= 0) RemoveHelpKey(helpKey_);
 }
 
 std::unique_ptr<StoreFileLocks> CVantoriumApp::HandOverStoreFileLocks() {
-  SetHeldStoreFileLocks(nullptr, std::string());
+  LetGoOfHeldStoreFileLocks(fileLocks_.get());
   auto locks = std::move(fileLocks_);
   fileLocks_ = std::make_unique<StoreFileLocks>();
   return locks;
