@@ -1,6 +1,7 @@
 #include "analyzer/raw_test_data.h"
 
 #include "analyzer/raw_test_data_rewrite.h"
+#include "core/app_startup.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
 #include "platform/sys/timed_lock.h"
@@ -327,7 +328,10 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
     WrittenIndex().Added(index, pair.index, key, slot);
   }
   if (!index.Close()) return Failed(RawWrite::IndexFailed, index, error);
-  return newIndex ? entryDurable(RawWrite::IndexFailed) : RawWrite::Written;
+  const RawWrite written = newIndex ? entryDurable(RawWrite::IndexFailed) : RawWrite::Written;
+  // A file this count made is locked as the program's own from now on.
+  if (newIndex || newData) LockReplacedStoreFiles();
+  return written;
 }
 
 }  // namespace

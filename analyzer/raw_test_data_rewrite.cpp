@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/app_startup.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
@@ -87,8 +88,11 @@ bool FinishCommittedRewrite(const std::string& folder, std::string* error) {
   } else {
     // The marker stays until both renames are durable, so a failure here is finished later.
     const RawPairChange renames;
-    if (indexLeft && !sys::RenameFile(tdiTemp, P(folder, kRawIndexFile), error)) return false;
-    if (dataLeft && !sys::RenameFile(tdTemp, P(folder, kRawDataFile), error)) return false;
+    const bool renamed = (!indexLeft || sys::RenameFile(tdiTemp, P(folder, kRawIndexFile), error)) &&
+                         (!dataLeft || sys::RenameFile(tdTemp, P(folder, kRawDataFile), error));
+    // The program's locks go with the names, whichever file took its name.
+    LockReplacedStoreFiles();
+    if (!renamed) return false;
   }
   if (!sys::SyncFolder(dir, error)) return false;
   std::remove(marker.c_str());
@@ -203,8 +207,12 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
   // From here on the marker stands: the new pair is the pair, and a failure is finished by the
   // next writer or start-up.
   if (!sys::RenameFile(tdiTemp, tdi, error)) return false;
+  // The program's locks go with the names: the new index is locked before the old one is let go.
+  LockReplacedStoreFiles();
   if (!Checkpoint("index-renamed")) return false;
-  if (!sys::RenameFile(tdTemp, td, error)) return false;
+  const bool dataRenamed = sys::RenameFile(tdTemp, td, error);
+  LockReplacedStoreFiles();
+  if (!dataRenamed) return false;
   commitAndRenames.reset();
   if (!sys::SyncFolder(dir, error)) return false;
   std::remove(marker.c_str());
@@ -218,8 +226,11 @@ bool ClearRawRecords(const std::string& folder, std::string* error) {
   if (!RecoverRawRewrite(folder, error)) return false;
   NoteRawPairReplaced();
   const RawPairChange emptied;
-  return sys::WriteFileAtomic(P(folder, kRawIndexFile), "", error) &&
-         sys::WriteFileAtomic(P(folder, kRawDataFile), "", error);
+  const bool ok = sys::WriteFileAtomic(P(folder, kRawIndexFile), "", error) &&
+                  sys::WriteFileAtomic(P(folder, kRawDataFile), "", error);
+  // The emptied files are new ones: the program's locks go with their names.
+  LockReplacedStoreFiles();
+  return ok;
 }
 
 }  // namespace analyzer

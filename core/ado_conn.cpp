@@ -45,6 +45,7 @@ namespace {
 
 std::mutex g_refusalLock;
 std::string g_refusal;  // guarded by g_refusalLock; set on the UI thread, read by every thread
+bool g_readRefusalTold = false;  // guarded by g_refusalLock; since the store was last left as it is
 
 std::string Refusal() {
   std::lock_guard<std::mutex> g(g_refusalLock);
@@ -56,6 +57,7 @@ std::string Refusal() {
 void LeaveStoreAsItIs(const std::string& refusal) {
   std::lock_guard<std::mutex> g(g_refusalLock);
   g_refusal = refusal;
+  g_readRefusalTold = false;
 }
 
 bool StoreLeftAsItIs() { return !Refusal().empty(); }
@@ -65,6 +67,25 @@ std::string InTermsOfAStoreLeftAsItIs(const std::string& text) {
   // The engine's words for a write on a connection that may only read.
   if (!refusal.empty() && text.find("readonly database") != std::string::npos) return refusal;
   return text;
+}
+
+bool TakeFirstReadRefusal() {
+  std::lock_guard<std::mutex> g(g_refusalLock);
+  const bool first = !g_readRefusalTold;
+  g_readRefusalTold = true;
+  return first;
+}
+
+std::string StoreNotReadText() {
+  return PickText("未读取：启动时发现数据库 Vantorium.mdb 不可用，无法读取其中的数据。请用“数据恢复”恢复一个备份。",
+                  "Not read: the data store Vantorium.mdb, which the start-up found unfit, cannot be read. Restore "
+                  "a backup with \"Data Recovery\".",
+                  "No se leyó: no se puede leer la base de datos Vantorium.mdb, que el inicio encontró inservible. "
+                  "Restaure una copia de seguridad con \"Recuperación de datos\".",
+                  "Non lu\u00A0: la base de données Vantorium.mdb, que le démarrage a trouvée inutilisable, ne peut "
+                  "pas être lue. Restaurez une sauvegarde avec « Restauration des données ».",
+                  "Не прочитано: базу даних Vantorium.mdb, яку під час запуску визнано непридатною, неможливо "
+                  "прочитати. Відновіть резервну копію через «Відновлення даних».");
 }
 
 StoreWriteLock::StoreWriteLock(CADOConn& conn) : hold_(DbLock(), std::defer_lock) {
@@ -220,9 +241,9 @@ bool CADOConn::OpenConnection(std::string* error) {
   // Nothing half-open is kept: the next operation connects anew.
   connection_ = kept ? std::move(kept) : std::make_shared<db::Connection>();
   if (connection_->IsOpen()) return true;
-  // A store left as it is that cannot even be opened to look into (another user's, say): the
-  // start-up told why, once, in the operator's language. Every read fails with the words it was
-  // left with, and tells nothing again.
+  // A store left as it is that cannot even be opened to look into (another user's, an empty file
+  // beside a log): the start-up told why, once, in the operator's language. Every read fails with
+  // the words it was left with, and tells nothing again.
   if (const std::string refusal = Refusal(); !refusal.empty()) {
     *error = refusal;
     openRefusedQuietly_ = true;

@@ -65,14 +65,22 @@ std::string DatabasePath();
 // into it and making no log (where a log beside it holds committed changes they are read through
 // it, whose index, a scratch file, may be rebuilt), and a statement it is asked to run is not
 // run but reported with that text. A store left as it is that cannot be opened even to look into
-// (the start-up told why, once) fails every read with that text, reporting nothing. An empty
-// text makes the store writable again (a restored
-// store that passed the check).
+// (the start-up told why, once) fails every read with that text, reporting nothing; on one that
+// opens, the first read the engine refuses tells the operator once that it cannot be read
+// (StoreNotReadText). An empty text makes the store writable again (a restored store that passed
+// the check).
 void LeaveStoreAsItIs(const std::string& refusal);
 bool StoreLeftAsItIs();
 // The refusal text in place of the engine's own when the store is left as it is and the engine
 // refused a write on its look-only connection (a transaction begun on it, say); else `text`.
 std::string InTermsOfAStoreLeftAsItIs(const std::string& text);
+// What a read refused on a store left as it is tells the operator in place of the engine's English
+// ("no such table", "database disk image is malformed"), in their language: that the store cannot
+// be read, and that "Data Recovery" restores a backup.
+std::string StoreNotReadText();
+// True the first time it is asked after the store was left as it is (the read refusal it tells
+// is the one the operator reads), false after.
+bool TakeFirstReadRefusal();
 
 class CADOConn;
 

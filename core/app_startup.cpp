@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <cstdlib>
@@ -74,7 +75,14 @@ StoreLock StoreFileLocks::Take(const std::string& programFolder, std::string* re
   const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
   for (int i = 0; i < kFiles; ++i) {
     const std::string path = sys::ResolveCase(folder + kSharedFileNames[i]);
-    switch (locks_[i].Acquire(path)) {
+    if (locks_[i].Held() && locks_[i].IsFileAt(path)) continue;
+    // Not held, or held on a file renamed over or removed since: the file now there is locked
+    // first, then the old lock goes (with the old file's descriptor).
+    sys::FileOwnerLock now;
+    const R taken = now.Acquire(path);
+    now.Swap(locks_[i]);
+    now.Release();
+    switch (taken) {
       case R::kTaken:
       case R::kMissing:  // locked once it is made
         break;
@@ -96,6 +104,25 @@ StoreLock StoreFileLocks::Take(const std::string& programFolder, std::string* re
 
 void StoreFileLocks::Release() {
   for (sys::FileOwnerLock& lock : locks_) lock.Release();
+}
+
+namespace {
+std::atomic<StoreFileLocks*> g_heldFileLocks{nullptr};
+std::string g_heldFileLocksFolder;  // written with the pointer, on the UI thread, while none is held
+}  // namespace
+
+void SetHeldStoreFileLocks(StoreFileLocks* locks, const std::string& programFolder) {
+  if (locks) g_heldFileLocksFolder = programFolder;
+  g_heldFileLocks.store(locks);
+}
+
+void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks) {
+  StoreFileLocks* held = locks;
+  g_heldFileLocks.compare_exchange_strong(held, nullptr);
+}
+
+void LockReplacedStoreFiles() {
+  if (StoreFileLocks* locks = g_heldFileLocks.load()) locks->Take(g_heldFileLocksFolder, nullptr);
 }
 
 namespace {

@@ -50,8 +50,10 @@ class StoreFileLocks {
  public:
   static constexpr int kFiles = 3;  // Vantorium.mdb, TDI.dat, TD.dat
   // Locks each of the files of `programFolder` that is there and not held yet (a file made later,
-  // the store a start makes, is locked by the next call). kInUse, with *refusedFile naming it
-  // (the path in the program folder), when another program holds one; else kTaken (a file that
+  // the store a start makes, is locked by the next call). A lock held on a file that is no longer
+  // the one at its name (renamed over by a rewrite or a restore) moves to the file now there: it
+  // is taken on that one before the old one is let go. kInUse, with *refusedFile naming it (the
+  // path in the program folder), when another program holds one; else kTaken (a file that
   // cannot be opened or locked is left, with a log line: the store's own checks tell the rest).
   StoreLock Take(const std::string& programFolder, std::string* refusedFile);
   // Closing the locks' descriptors drops the engine's process-associated locks on the store:
@@ -61,6 +63,18 @@ class StoreFileLocks {
  private:
   sys::FileOwnerLock locks_[kFiles];
 };
+
+// The locks the running program holds on its store and raw files (null once it lets go of them),
+// for whatever replaces or makes one of those files while it runs (a rewrite of the raw pair, a
+// first count, a restore): LockReplacedStoreFiles then moves the locks onto the files now at
+// their names, in the same step. UI thread, at the start and the end of the run.
+void SetHeldStoreFileLocks(StoreFileLocks* locks, const std::string& programFolder);
+// Lets go of `locks` as the held ones, when they are (not another program object's, in a test).
+void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks);
+// Takes the held locks over to the files now at their names (StoreFileLocks::Take); nothing when
+// none are held. The callers replace those files under the raw files' lock (the start-up before
+// any other thread uses them), which keeps two of them from moving the locks at once.
+void LockReplacedStoreFiles();
 
 // Why a program ends at once when another one uses its program folder's data; empty for a
 // language outside 0..4.

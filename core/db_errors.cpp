@@ -118,6 +118,25 @@ void SetDbErrorWake(std::function<void()> wake) {
 }
 
 void ReportDbError(const std::string& engineText, bool read) {
+  // A read the engine refused on a store left as it is (a damaged page, a table it lacks) is told
+  // once, in the operator's words; the engine's English of the others only recorded.
+  if (read && StoreLeftAsItIs()) {
+    const std::string told = StoreNotReadText();
+    if (t_heldBackDepth > 0) {
+      t_heldBack.push_back(told);
+      return;
+    }
+    // A read whose errors a path reports its own way (a diversion) leaves the turn to the next.
+    if (t_diversion == nullptr && !TakeFirstReadRefusal()) {
+      State& s = S();
+      std::lock_guard<std::mutex> g(s.mutex);
+      s.recent.push_back(engineText);
+      if (s.recent.size() > 100) s.recent.pop_front();
+      return;
+    }
+    DeliverDbError(told);
+    return;
+  }
   // A write refused on a store left as it is is told as such, in the operator's language, and
   // so is a store another program holds. The text is made now, while what it names is known.
   std::string text = InTermsOfAStoreLeftAsItIs(engineText);

@@ -15,6 +15,8 @@
 #include "app/screens/backup_set.h"
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
+#include "core/app_startup.h"
+#include "core/store_check.h"
 #include "measurement/kept_limits.h"
 #include "platform/db/connection.h"
 #include "platform/db/fault_vfs.h"
@@ -211,6 +213,12 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
     if (error) *error = std::string(what) + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
     return false;
   };
+  // Opened by the engine, an empty file beside a log that holds bytes would lose that log.
+  for (const std::string& file : {from, to})
+    if (db::EmptyBesideALog(file)) {
+      if (error) *error = file + ": it is empty, and the log beside it holds data";
+      return false;
+    }
   std::error_code ec;
   const bool fromLive = fs::equivalent(from, DatabasePath(), ec);
   // Any other source (a backup's copy, one staged for a restore) is read as a file that does not
@@ -390,6 +398,48 @@ bool RenameBack(const std::string& from, const std::string& to) {
 
 std::string MarkerPath(const std::string& programFolder) { return Join(programFolder, kRestoreSwitchMarker); }
 
+// The engine's files beside a store: its log, the log's shared index and its rollback journal.
+constexpr const char* kStoreCompanions[3] = {"-wal", "-shm", "-journal"};
+
+// The file the engine reads for the store at `path` (a link followed), beside which it keeps
+// its log; `path` itself when that cannot be told.
+std::string StoreFileOf(const std::string& path) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(path, ec);
+  return ec ? path : real.string();
+}
+
+// Puts the staged copy of a store in place of the live one as a file, through the crash-safe
+// replacement (written beside the file a link leads to, then renamed over it): for a store the
+// start could not use, which the engine cannot copy into page by page (not a database, a zeroed
+// first page, an empty file beside a log) and must not even open. The live store's log, index
+// and journal belong to the file replaced, and a log left beside the new file would be read into
+// it: they are kept aside as ".old" first, put back when the replacement fails, and removed
+// with the other files kept aside once the switch is done (DropRestoreLeftovers). A cut before
+// the rename is finished by the next start from the staged copy: the switch's marker stands.
+bool ReplaceStoreFile(const std::string& staged, const std::string& live, std::string* error) {
+  const std::string real = StoreFileOf(live);
+  std::vector<std::string> aside;
+  auto putBack = [&] {
+    for (const std::string& log : aside) RenameBack(log + ".old", log);
+  };
+  for (const char* tail : kStoreCompanions) {
+    const std::string log = real + tail;
+    if (!sys::FileExists(log)) continue;
+    RemoveQuietly(log + ".old");
+    if (!sys::RenameFile(log, log + ".old", error)) {
+      putBack();
+      return false;
+    }
+    aside.push_back(log);
+  }
+  if (!sys::CopyFile(staged, live, false, error)) {
+    putBack();
+    return false;
+  }
+  return true;
+}
+
 // The staged copy of raw file or settings file i (1..3) left in the folder, whatever the letter
 // case of the live file it was named after; "" when there is none.
 std::string StagedLeft(const std::string& programFolder, int i) {
@@ -413,6 +463,7 @@ CutRestore RestoreLeftovers(const std::string& programFolder) {
 // The files a switch leaves beside the live ones once it is finished or undone.
 void DropRestoreLeftovers(const std::string& programFolder) {
   RemoveDatabaseFiles(DatabasePath() + kStagedSuffix);
+  for (const char* tail : kStoreCompanions) RemoveQuietly(StoreFileOf(DatabasePath()) + tail + ".old");
   for (int i = 1; i < 4; ++i) {
     const std::string live = sys::ResolveCase(Join(programFolder, kRestoreNames[i]));
     RemoveQuietly(live + kStagedSuffix);
@@ -424,7 +475,8 @@ void DropRestoreLeftovers(const std::string& programFolder) {
 
 const char* const kRestoreSwitchMarker = "RestoreSwitch.marker";
 
-bool FinishInterruptedRestore(const std::string& programFolder, std::string* error, CutRestore* found) {
+bool FinishInterruptedRestore(const std::string& programFolder, std::string* error, CutRestore* found,
+                              bool atStart) {
   CutRestore ignored;
   CutRestore& what = found ? *found : ignored;
   what = CutRestore::kNone;
@@ -435,6 +487,8 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
     return true;
   }
   what = CutRestore::kFailed;
+  // A reader or the first count of the raw files (and the locks they move) waits for the switch.
+  std::lock_guard<sys::RecursiveTimedLock> raw(analyzer::RawFilesLock());
   // The switch had begun: every staged file still waiting takes its place, then the store.
   for (int i = 1; i < 4; ++i) {
     const std::string staged = StagedLeft(programFolder, i);
@@ -442,9 +496,16 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
     if (!sys::RenameFile(staged, staged.substr(0, staged.size() - std::strlen(kStagedSuffix)), error)) return false;
   }
   if (!sys::SyncFolder(programFolder, error)) return false;
+  // The raw files the program locks are the backup's now.
+  LockReplacedStoreFiles();
   const std::string stagedStore = DatabasePath() + kStagedSuffix;
   if (sys::FileExists(stagedStore)) {
-    const bool copied = CopyDatabase(stagedStore, DatabasePath(), error, false);
+    // A store the engine could not use is replaced as a file: the store left as it is by this
+    // run's start, or, before any connection holds it, one that fails the start's check.
+    const bool asFile = StoreLeftAsItIs() || (atStart && CheckStoreFile(DatabasePath()).fault != StoreFault::kNone);
+    const bool copied = asFile ? ReplaceStoreFile(stagedStore, DatabasePath(), error)
+                               : CopyDatabase(stagedStore, DatabasePath(), error, false);
+    if (asFile && copied) LockReplacedStoreFiles();
     measurement::ForgetKeptLimits();  // the store's limits may be the backup's now
     if (!copied) return false;
     // Gone durably before the marker: it is never copied again over rows stored later.
@@ -602,7 +663,16 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
     switched = i + 1;
   }
   // The renames are made durable before the store changes: after the store nothing can fail.
-  if (ok) ok = sys::SyncFolder(programFolder, &error) && CopyDatabase(staged[0], live[0], &error, false);
+  // A store the start left as it is was found unfit for the engine (it may not be a database at
+  // all): it is replaced as a file, and the threads' connections open the new file at their next
+  // read. A sound one takes the copy through the engine, under the connections that hold it.
+  const bool storeAsFile = StoreLeftAsItIs();
+  if (ok)
+    ok = sys::SyncFolder(programFolder, &error) && (storeAsFile ? ReplaceStoreFile(staged[0], live[0], &error)
+                                                                : CopyDatabase(staged[0], live[0], &error, false));
+  // The program's locks go with the names, onto the backup's files (or back onto the old ones
+  // when the switch is undone below).
+  LockReplacedStoreFiles();
   // The store's limits may be the backup's now (the copy goes into the live file, which stays the
   // same file on disk): what a count keeps of them is read again.
   measurement::ForgetKeptLimits();
@@ -621,6 +691,7 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
         break;
       }
     }
+    LockReplacedStoreFiles();
     out.failed.insert(out.failed.begin(), error);
     if (!undone) {
       out.failed.push_back("the restore is finished at the next start");
@@ -650,6 +721,8 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
   if (!sys::SyncFolder(programFolder) && !sys::SyncFolder(programFolder)) return out;  // a marker left is harmless now
   for (int i = 1; i < 4; ++i)
     if (hadOld[i]) RemoveQuietly(live[i] + ".old");
+  if (storeAsFile)
+    for (const char* tail : kStoreCompanions) RemoveQuietly(StoreFileOf(live[0]) + tail + ".old");
   dropStaged();
   return out;
 }

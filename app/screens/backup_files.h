@@ -56,8 +56,10 @@ void ClearStaleBackupStaging(const std::string& programFolder);
 // manifest is refused also when raw records of other counts sit under its results' keys, and
 // when that cannot be checked it is restored only with `uncheckedAccepted` (unlisted_set_check.h).
 // The files are copied beside the live ones first and then switched; the database goes in last
-// through the engine, never by overwriting the live file under an open connection. When any
-// step fails the live files are as they were.
+// through the engine, never by overwriting the live file under an open connection. A store the
+// start left as it is (the engine may not be able to read it at all) is replaced as a file
+// instead, its log kept aside until the switch is done. When any step fails the live files are
+// as they were.
 CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::string& folder,
                                 bool uncheckedAccepted = false);
 
@@ -78,8 +80,11 @@ enum class CutRestore {
 // off before its switch leaves the live files and its copies are removed. False with the
 // reason when a step could not be made (the marker stays for the next start). What was found
 // in *found.
+// The store is put in place by the engine's copy into the live file, or, when the engine cannot
+// use the live store (left as it is by this run's start; `atStart`, before any connection holds
+// it: failing the start's check), replaced as a file with the staged copy.
 bool FinishInterruptedRestore(const std::string& programFolder, std::string* error = nullptr,
-                              CutRestore* found = nullptr);
+                              CutRestore* found = nullptr, bool atStart = false);
 
 // The note a backup keeps in the program folder from before it writes into its backup folder
 // until it has ended there, whatever its outcome: "BackupRunning.marker", holding that folder.

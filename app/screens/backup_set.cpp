@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
+#include "analyzer/raw_test_data.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
@@ -44,6 +46,23 @@ void DropOlderCopies(const std::string& folder, const std::string& name) {
       if (sys::EqualsNoCase(have, name + log) && (*log != '\0' || have != name)) older.push_back(entry.path());
   }
   for (const fs::path& p : older) fs::remove(p, ec);
+}
+
+// Whether `name` is one a backup stages in its folder: a file of a set (one `manifest` names, a
+// store, the raw-data pair or the settings) + ".part", with a store's engine files beside it.
+bool IsOwnStagedName(const std::string& name, const std::vector<BackupSetFile>& manifest) {
+  for (const char* tail : {"", "-wal", "-shm", "-journal"}) {
+    const std::string suffix = std::string(kBackupStagedSuffix) + tail;
+    if (name.size() <= suffix.size() || !sys::EqualsNoCase(name.substr(name.size() - suffix.size()), suffix)) continue;
+    const std::string file = name.substr(0, name.size() - suffix.size());
+    if (sys::WildcardMatch("*.mdb", file)) return true;
+    if (*tail != '\0') continue;  // only a store's copy has engine files beside it
+    for (const char* set : {analyzer::kRawDataFile, analyzer::kRawIndexFile, "Setting.ini"})
+      if (sys::EqualsNoCase(file, set)) return true;
+    for (const BackupSetFile& f : manifest)
+      if (sys::EqualsNoCase(file, f.name)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -147,14 +166,24 @@ bool SettleBackupFolder(const std::string& folder, std::string* error) {
   }
   if (!ok) return false;
   if (renamed && !sys::SyncFolder(folder, error)) return false;
-  // What is left staged never became a set (a store's copy with the log files it may have left).
+  // What is left staged never became a set (a store's copy with the log files it may have left),
+  // and the temporary files of copies a kill or a power cut stopped. Only names a backup makes
+  // go: the folder may hold another program's files (a download's "x.part" on the same stick).
   std::vector<fs::path> left;
+  std::set<std::string> copiesCut;  // the staged names whose copy left a temporary file
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    for (const char* tail : {"", "-wal", "-shm", "-journal"})
-      if (entry.is_regular_file(ec) && sys::WildcardMatch(std::string("*") + kBackupStagedSuffix + tail, name))
-        left.push_back(entry.path());
+    if (!entry.is_regular_file(ec)) continue;
+    if (IsOwnStagedName(name, manifest)) left.push_back(entry.path());
+    const std::string copyTail = std::string(kBackupStagedSuffix) + ".tmp";
+    if (const size_t at = name.find(copyTail); at != std::string::npos) {
+      const std::string staged = name.substr(0, at + std::strlen(kBackupStagedSuffix));
+      if (IsOwnStagedName(staged, manifest)) copiesCut.insert(staged);
+    }
   }
   for (const fs::path& p : left) fs::remove(p, ec);
+  // Of a copy whose program no longer runs (one of this program may still be writing it).
+  for (const std::string& staged : copiesCut) sys::RemoveReplaceLeftovers(Join(folder, staged));
+  sys::RemoveReplaceLeftovers(Join(folder, kBackupManifest));
   return true;
 }

@@ -21,7 +21,7 @@ std::string With(int language, const char* zh, const char* en, const char* es, c
 
 CutOffWork SettleCutOffWork(const std::string& programFolder) {
   CutOffWork found;
-  if (!FinishInterruptedRestore(programFolder, &found.restoreError, &found.restore))
+  if (!FinishInterruptedRestore(programFolder, &found.restoreError, &found.restore, true))
     WriteLog("Finishing an interrupted restore failed: " + found.restoreError, "");
   found.backupFolder = TakeCutOffBackup(programFolder);
   return found;

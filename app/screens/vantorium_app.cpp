@@ -46,10 +46,12 @@ constexpr int64_t kPrintJobsEndLimitMs = 30000;
 CVantoriumApp::CVantoriumApp() = default;
 CVantoriumApp::~CVantoriumApp() {
   SetHeldStoreLock(nullptr);
+  LetGoOfHeldStoreFileLocks(fileLocks_.get());
   if (helpKey_ >= 0) RemoveHelpKey(helpKey_);
 }
 
 std::unique_ptr<StoreFileLocks> CVantoriumApp::HandOverStoreFileLocks() {
+  LetGoOfHeldStoreFileLocks(fileLocks_.get());
   auto locks = std::move(fileLocks_);
   fileLocks_ = std::make_unique<StoreFileLocks>();
   return locks;
@@ -112,6 +114,9 @@ bool CVantoriumApp::InitInstance() {
   }
   usesFolder_ = true;
   SetHeldStoreLock(&storeLock_);
+  // From here on whatever replaces the store or a raw file (a cut restore finished below, the
+  // start-up's sweep, a delete's rewrite, Data Recovery) moves these locks onto the new file.
+  SetHeldStoreFileLocks(fileLocks_.get(), sys::ProgramDir());
   // The screens, the message box, the labels' fitting and the store's error boxes are in place
   // already (InstallProgramScreens, made by the program before this).
   helpKey_ = InstallHelpKey();
@@ -128,7 +133,7 @@ bool CVantoriumApp::InitInstance() {
   CADOConn conn;
   RunCoreStartup(conn);
   // A store this start made is locked as the others are.
-  fileLocks_->Take(sys::ProgramDir(), nullptr);
+  LockReplacedStoreFiles();
   // The language the start-up settled, for a program of another user that finds the store in use.
   NoteOperatorLanguage();
   steps.push_back("core");
@@ -172,7 +177,7 @@ bool CVantoriumApp::InitInstance() {
   QueuePrintJob(ui::WindowHandle{}, [language = AppSettings.LanguageIndex] { TellFollowedJobs(language); });
 
   // What a kill or a power cut in the middle of a crash-safe write left of its temporary file.
-  DropReplaceLeftovers({sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
+  DropReplaceLeftovers({DatabasePath(), sys::ProgramFile("Setting.ini"), AppSettings.ProgramFolder + measurement::kCountNoteFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterFile,
                         AppSettings.ProgramFolder + HEALTH_LEVEL_7::kControlCounterCopyFile,
                         AppSettings.ProgramFolder + analyzer::kRawIndexFile,

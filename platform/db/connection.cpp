@@ -78,6 +78,21 @@ std::string FileUri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
+// The file a link leads to (the engine keeps the log beside it), else `path` itself.
+std::string RealPath(const std::string& path) {
+  std::string real = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    real = resolved;
+    std::free(resolved);
+  }
+  return real;
+}
+
+bool HoldsBytes(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
 // Runs one statement that returns at most a row we do not need.
 int RunSimple(sqlite3* h, const char* sql) {
   return sqlite3_exec(h, sql, nullptr, nullptr, nullptr);
@@ -135,6 +150,12 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
   // writer in open itself) or read a device; it is refused before the engine touches it.
   if (struct stat st; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return Fail("unable to open database file " + path + ": not a plain file", SQLITE_CANTOPEN);
+  // The engine takes a file without a byte for a new database and deletes the log or journal
+  // beside it on its first read, read-only or not: that log may hold the file's last changes, so
+  // such a file is not opened at all.
+  if (EmptyBesideALog(path))
+    return Fail("unable to open database file " + path + ": it is empty, and the log beside it holds data",
+                SQLITE_CANTOPEN);
   const bool readOnly = options.readOnly || options.lookOnly;
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   // A connection and its recordsets are used by one thread at a time, so the engine's own
@@ -149,11 +170,7 @@ bool Connection::Open(const std::string& path, const OpenOptions& options) {
     // reading only. Without a log (or its index) the file alone is read, without locks: the
     // engine would otherwise make them.
     // The engine keeps the log beside the file a link leads to: it is looked for there.
-    std::string real = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      real = resolved;
-      std::free(resolved);
-    }
+    const std::string real = RealPath(path);
     struct stat log;
     const bool hasLog = !options.fileAlone && ::stat((real + "-wal").c_str(), &log) == 0;
     flags |= SQLITE_OPEN_URI;
@@ -345,6 +362,13 @@ void Transaction::Rollback() {
   int keepCode = c_.LastErrorCode();
   c_.Rollback();
   if (!keep.empty()) c_.Fail(keep, keepCode);  // the caller wants the first failure's text
+}
+
+bool EmptyBesideALog(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  const std::string real = RealPath(path);
+  return HoldsBytes(real + "-wal") || HoldsBytes(real + "-journal");
 }
 
 int OpenFileAlone(const std::string& path, sqlite3** out) {

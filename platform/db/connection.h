@@ -60,7 +60,8 @@ class Connection {
   Connection& operator=(Connection&&) noexcept;
 
   // Opens the file (closing what was open first). A missing file fails unless
-  // options.create; a file that is not a database fails. Switches the file to WAL.
+  // options.create; a file that is not a database fails, and so does an empty file beside a log
+  // that holds bytes (EmptyBesideALog), which is left as it is. Switches the file to WAL.
   bool Open(const std::string& path, const OpenOptions& options = {});
   // Closes the connection. Recordsets opened on it become closed; an open transaction is
   // rolled back. Closing a closed connection does nothing.
@@ -152,6 +153,11 @@ class Transaction {
   Connection& c_;
   bool active_ = false;
 };
+
+// Whether `path` is a plain file without a byte beside a log or journal that holds bytes (what
+// a cut copy or a lost write leaves). The engine would take the file for a new database and
+// delete the log on its first read, whatever the connection may do: Connection::Open refuses it.
+bool EmptyBesideALog(const std::string& path);
 
 // Opens a database file that is not the program's to change (a backup copy, perhaps on a
 // read-only medium) for reading: the file alone is read, as a file that does not change while it

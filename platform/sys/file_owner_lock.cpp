@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace sys {
 
@@ -87,6 +88,17 @@ FileOwnerLock::Result FileOwnerLock::Acquire(const std::string& path) {
   }
   fd_ = fd;
   return Result::kTaken;
+}
+
+bool FileOwnerLock::IsFileAt(const std::string& path) const {
+  struct stat held, now;
+  return fd_ >= 0 && fstat(fd_, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
+}
+
+void FileOwnerLock::Swap(FileOwnerLock& other) {
+  std::swap(fd_, other.fd_);
+  reason_.swap(other.reason_);
 }
 
 void FileOwnerLock::Release() {

@@ -34,6 +34,12 @@ class FileOwnerLock {
   Result Acquire(const std::string& path);
   void Release();
   bool Held() const { return fd_ >= 0; }
+  // Whether the lock is held on the file `path` leads to now (not on one since renamed over or
+  // removed).
+  bool IsFileAt(const std::string& path) const;
+  // Exchanges what the two hold, so a lock taken on a new file can take the place of the old one
+  // before that one is let go.
+  void Swap(FileOwnerLock& other);
   // The system's words for a kUnopenable or kNoLocking outcome ("Permission denied").
   const std::string& Reason() const { return reason_; }
 

@@ -238,11 +238,16 @@ TEST_F(StoreCheckTest, AStoreLeftAsItIsIsReadAndNeverWritten) {
       ReportDbError(conn.Connection().LastError());
       EXPECT_EQ(RecentDbErrors(), std::vector<std::string>{"Not saved"}) << conn.Connection().LastError();
     }
-    // A failed read is told in the engine's words: it is no refused write.
+    // A failed read is no refused write: it is told once, in the operator's words (the engine's
+    // English means nothing to them), and the ones after it are only recorded as the engine said.
+    AppSettings.LanguageIndex = 1;
     ClearRecentDbErrors();
     conn.OpenRecordset("select * from NoSuchTable");
-    ASSERT_EQ(RecentDbErrors().size(), 1u);
-    EXPECT_NE(RecentDbErrors()[0].find("NoSuchTable"), std::string::npos) << RecentDbErrors()[0];
+    conn.OpenRecordset("select * from NoOtherTable");
+    EXPECT_EQ(RecentDbErrors(), (std::vector<std::string>{
+                                    "Not read: the data store Vantorium.mdb, which the start-up found unfit, cannot "
+                                    "be read. Restore a backup with \"Data Recovery\".",
+                                    "no such table: NoOtherTable"}));
     conn.Disconnect();
   }
   EXPECT_EQ(FolderFiles(folder_.path()), before);

@@ -1,5 +1,9 @@
 #include "screen_fixture.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "analyzer/sequences/process_values.h"
 #include "core/data_store.h"
 #include "core/screen_registry.h"
@@ -45,4 +49,22 @@ void ScreenTest::Shot(const std::string& name) {
   const fs::path dir = fs::current_path() / "png";
   fs::create_directories(dir);
   d.SaveScreenshot((dir / (name + ".png")).string());
+}
+
+bool OwnerLockMetByAnotherProgram(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) _exit(2);
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0x40000000 + 512;
+    l.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &l) != 0) _exit(3);
+    _exit(l.l_type == F_UNLCK ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -48,5 +48,11 @@ class BackupFolderTest : public ScreenTest {
   std::filesystem::path backup;
 };
 
+// Whether another program meets this one's lock on the file `path` leads to (the byte of
+// sys::FileOwnerLock, past the engine's lock bytes): a child process asks the system whether it
+// could lock it. A child, so that no descriptor of this process on the store is opened and
+// closed (that would drop the engine's locks of its connections).
+bool OwnerLockMetByAnotherProgram(const std::string& path);
+
 // The five languages with a short name, for tables of cases and screenshot names.
 inline constexpr const char* kLanguageNames[5] = {"zh", "en", "es", "fr", "ua"};

@@ -4,6 +4,9 @@
 // own raw record.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -135,6 +138,39 @@ class BackupSet : public ::testing::Test {
   const fs::path backup = folder.path() / "backup";
   const fs::path pristine = folder.path() / "pristine";
 };
+
+// A backup settles only what a backup makes: another program's files in its folder (a download's
+// "x.part" on the same stick, with names like a log's beside it) stay byte for byte, and so does a
+// copy this program may still be writing; what a cut backup left goes (its staged files and the
+// temporary files of copies and of a manifest whose program has ended).
+TEST_F(BackupSet, ABackupSettlesOnlyWhatABackupMakes) {
+  MakeLive(1, 2, "live");
+  fs::create_directories(backup);
+  // A program that no longer runs: a child that has ended and been waited for.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child), running = std::to_string(getpid());
+  const std::vector<std::string> kept = {
+      "x.part", "x.part-wal", "movie.mkv.part", "notes.txt.part.tmp" + gone + "_0", "x.part.tmp" + gone + "_1",
+      "TD.dat.part.tmp" + running + "_4000000000"};
+  const std::vector<std::string> leftByACut = {
+      "Vantorium.mdb.part", "Vantorium.mdb.part-wal", "TD.dat.part", "setting.ini.part",
+      "Vantorium.mdb.part.tmp" + gone + "_3", "TDI.dat.part.tmp" + gone + "_0", "Backup.manifest.tmp" + gone + "_2"};
+  for (const std::string& name : kept) Put(backup / name, "another program's " + name);
+  for (const std::string& name : leftByACut) Put(backup / name, "cut " + name);
+  const CopyOutcome out = BackupProgramFiles(dir, backup.string());
+  ASSERT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
+  for (const std::string& name : kept)
+    EXPECT_EQ(support::FileBytes((backup / name).string()), "another program's " + name) << name;
+  for (const std::string& name : leftByACut) EXPECT_FALSE(fs::exists(backup / name)) << name;
+  std::vector<std::string> expected = {kBackupManifest, "Setting.ini", "TD.dat", "TDI.dat", "Vantorium.mdb"};
+  expected.insert(expected.end(), kept.begin(), kept.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(backup), expected);
+  fs::remove(backup / ("TD.dat.part.tmp" + running + "_4000000000"));
+}
 
 // Every write, flush and rename of the backup fails in turn (a full disk, an I/O error, a short
 // write). Over a backup of an earlier program the full disk below walks every write as well.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "core/app_startup.h"
 #include "core/db_errors.h"
 #include "core/startup_notices.h"
+#include "core/store_check.h"
 #include "platform/sys/program_dir.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/program_folder.h"
@@ -151,6 +153,72 @@ TEST_F(BackupPowerCut, ACutAtEachStepOfARestoreLeavesTheOldFilesOrTheRestoredOne
   support::EachPowerCut({dir, good.string()}, reset, action, check);
   EXPECT_GT(finished, 0);
   EXPECT_GT(dropped, 0);
+}
+
+// The same over a store the start left as it is, one the engine cannot read (its first page
+// zeroed, as a power cut can leave it, beside a log holding bytes): the restore replaces it as a
+// file. After a cut at any step the next start finds the old file and its log byte for byte with
+// the old raw files and settings, or the backup's store, raw files and settings; nothing of the
+// replacement is left, and a start that finishes it says so.
+TEST_F(BackupPowerCut, ACutAtEachStepOfARestoreOverAStoreLeftAsItIsLeavesItOrTheRestoredOne) {
+  const std::string store = DatabasePath();
+  std::string oldFile, oldLog;
+  auto reset = [&] {
+    LeaveStoreAsItIs("");
+    ForgetThreadStoreConnection();
+    // A sound store under the live results first (the last cut may have left the unfit one).
+    for (const char* tail : {"-wal", "-shm", "-journal"}) fs::remove(store + tail);
+    fs::copy_file(good / "vantorium.mdb", store, fs::copy_options::overwrite_existing);
+    MakeLive();
+    ForgetThreadStoreConnection();
+    fs::remove(store + "-shm");
+    std::string bytes = Bytes(store);
+    ASSERT_GT(bytes.size(), 4096u);
+    std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
+    std::string log(8232, '\0');
+    for (size_t i = 0; i < log.size(); ++i) log[i] = static_cast<char>(i % 251 + 1);
+    std::ofstream(store + "-wal", std::ios::binary | std::ios::trunc) << log;
+    oldFile = bytes;
+    oldLog = log;
+    // As the start on it left it.
+    LeaveStoreAsItIs(StoreNotWrittenText(1));
+  };
+  auto action = [&] { return RestoreProgramFiles(dir, good.string()).ok(); };
+  int finished = 0, old = 0;
+  auto check = [&](const std::string& where, bool saidRestored) {
+    // The next start: nothing of this run is left but the files.
+    LeaveStoreAsItIs("");
+    ForgetThreadStoreConnection();
+    const CutOffWork found = SettleCutOffWork(sys::ProgramDir());
+    EXPECT_NE(found.restore, CutRestore::kFailed) << where << ": " << found.restoreError;
+    DropReplaceLeftovers({store});
+    const bool restored = Bytes(store) != oldFile;
+    if (restored) {
+      ++finished;
+      EXPECT_EQ(support::QueryText("pragma integrity_check"), "ok") << where;
+      EXPECT_EQ(RowsWithTheirRecords(dir, where), "1,2,3") << where;
+      EXPECT_EQ(Bytes(folder.path() / "Setting.ini"), "[Setting]\nFROM=backup\n") << where;
+      if (!saidRestored) EXPECT_EQ(found.restore, CutRestore::kFinished) << where;
+    } else {
+      ++old;
+      EXPECT_FALSE(saidRestored) << where;
+      EXPECT_EQ(Bytes(store + "-wal"), oldLog) << where;
+      EXPECT_TRUE(found.restore == CutRestore::kNone || found.restore == CutRestore::kDropped) << where;
+      EXPECT_EQ(Bytes(folder.path() / "Setting.ini"), "[Setting]\nFROM=live\n") << where;
+      EXPECT_EQ(fs::file_size(folder.path() / "TDI.dat"), 2u * analyzer::kRawIndexRecordSize) << where;
+    }
+    for (const auto& e : fs::directory_iterator(folder.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.find(".restore") == std::string::npos && name.find(".old") == std::string::npos &&
+                  name.find(".tmp") == std::string::npos && name != kRestoreSwitchMarker)
+          << where << ": " << name << " is left";
+    }
+  };
+  support::EachPowerCut({dir, good.string()}, reset, action, check);
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(old, 0);
+  LeaveStoreAsItIs("");
 }
 
 // The backup is written over an older one (the `good` set): after the cut the folder holds that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,8 @@
 #include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "core/ado_conn.h"
+#include "app/screens/backup_files.h"
+#include "recover_on_screen.h"
 #include "screen_fixture.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/store_damage.h"
@@ -888,6 +891,155 @@ TEST_F(StartupTest, AStoreWithADamagedPageIsToldInItsLanguageAndLeftAsItIs) {
   }
   EXPECT_EQ(Scalar("select count(*) from SysLog"), "0");
   EXPECT_EQ(support::FileBytes(AppSettings.ProgramFolder + measurement::kCountNoteFile), note);
+}
+
+// Each kind of store a disk or a cut copy leaves that the start cannot use, and a sound one, with
+// and without a log beside it holding a committed row: neither the start nor the screens' first
+// reads (on the screen's thread and a worker's) change the file or its log byte (a sound store's
+// row in the log is read and kept); the operator reads what is wrong and, at the first read the
+// engine refuses, once, that the store cannot be read, never the engine's English. Data Recovery then puts the backup in
+// place (a store the start could not use replaced as a file) and goes on as a sound start does,
+// and the program's locks are on the files now in place.
+TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataRecoveryReplacesIt) {
+  const std::string store = File("Vantorium.mdb");
+  const std::string notRead =
+      "Not read: the data store Vantorium.mdb, which the start-up found unfit, cannot be read. Restore a backup "
+      "with \"Data Recovery\".";
+  const std::string notAStore = "The file Vantorium.mdb is not a data store (it does not begin as a database does).";
+  std::ofstream(Folder() / "Setting.ini") << "[Setting]\nSOFTWAREVERSION=0\n";
+  Sql("delete from SysLog");
+  Sql("insert into SysLog values('2026-12-13','08:00:00','Before','backup')");
+  const std::filesystem::path backup = Folder() / "backup";
+  const CopyOutcome saved = BackupProgramFiles(Folder().string() + "/", backup.string());
+  ASSERT_TRUE(saved.ok()) << (saved.failed.empty() ? "" : saved.failed[0]);
+  Sql("delete from SysLog");
+  ASSERT_FALSE(std::filesystem::exists(store + "-wal"));
+  const std::string pristine = support::FileBytes(store);
+  const auto overwrite = [&](const std::string& bytes) {
+    std::fstream f(store, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  struct Kind {
+    const char* name;
+    std::function<void()> beforeLog, afterLog;  // what becomes of the file, before and after its log is written
+    std::string box;                            // the start's box, up to the line break; "" none
+    bool readRefused = false;                   // the engine opens it and refuses a read
+  } kinds[] = {
+      {"sound", [] {}, [] {}, ""},
+      {"empty", [] {}, [&] { std::filesystem::resize_file(store, 0); },
+       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last changes: "
+       "Vantorium.mdb-wal"},
+      {"under 100 bytes", [] {}, [&] {
+         std::filesystem::resize_file(store, 0);
+         overwrite(pristine.substr(0, 60));
+       }, notAStore},
+      {"not a store", [] {}, [&] { overwrite(std::string(pristine.size(), 'q')); }, notAStore},
+      {"zeroed first page", [] {}, [&] { overwrite(std::string(4096, '\0')); }, notAStore},
+      // The users' table, which a screen reads without an index: its damaged page is met.
+      {"damaged page", [&] { ASSERT_TRUE(support::DamageTablePage(store, "Users")); }, [] {},
+       "The data store Vantorium.mdb is damaged: the check of its pages found errors.", true},
+  };
+  for (const Kind& kind : kinds) {
+    for (const bool withLog : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (withLog ? ", a log with a committed row" : ", no log"));
+      // An empty file alone holds nothing: it is made anew, as a missing one.
+      const bool madeAnew = std::string(kind.name) == "empty" && !withLog;
+      const bool sound = std::string(kind.name) == "sound" || madeAnew;
+      std::filesystem::resize_file(store, 0);
+      overwrite(pristine);
+      kind.beforeLog();
+      if (withLog) {
+        db::Connection c;
+        ASSERT_TRUE(c.Open(store)) << c.LastError();
+        ASSERT_TRUE(c.Execute("insert into SysLog values('2026-12-13','07:00:00','InLog','kept')")) << c.LastError();
+        c.LeaveLogAtClose();  // as a power cut leaves it: the row only in the log
+        c.Close();
+        std::filesystem::remove(store + "-shm");
+        ASSERT_GT(std::filesystem::file_size(store + "-wal"), 0u);
+      }
+      kind.afterLog();
+      const std::string fileBefore = support::FileFingerprint(store);
+      const std::string logBefore = withLog ? support::FileFingerprint(store + "-wal") : "";
+      AppSettings.LanguageIndex = 0;  // as the program starts
+
+      CVantoriumApp run;
+      run.lockFolder = Folder().string();
+      run.boardCheckWaitMs = 0;
+      std::vector<std::string> atStart, atReads;
+      EXPECT_TRUE(d.RunScript([&] { run.InitInstance(); run.ExitInstance(); }, [&](ui::TestDriver& s) {
+        for (int i = 0; i < 5 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300); ++i) {
+          atStart.push_back(s.MessageBoxText());
+          s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+        }
+        ASSERT_NE(s.Find(IDC_MENU_SHUTDOWN), nullptr) << "the main menu is not on screen";
+        // The screens' first reads: a list of results and their number, the settings, the log, the
+        // users; on the screen's thread and on a worker's.
+        std::atomic<bool> read{false};
+        ui::PostToUiThread([&read] {
+          const auto readAll = [] {
+            for (const char* sql : {"select * from Person", "select count(*) from Person", "select * from SysSetting",
+                                    "select * from SysLog", "select count(*) from Users"}) {
+              CADOConn conn;
+              conn.OpenRecordset(sql);
+              conn.CloseRecordset();
+            }
+          };
+          std::thread worker(readAll);
+          worker.join();
+          readAll();
+          read = true;
+        });
+        for (int i = 0; i < 20 && s.RunUntil([&] { return read.load() || s.MessageBox() != nullptr; }, 5000) &&
+                        s.MessageBox() != nullptr;
+             ++i) {
+          atReads.push_back(s.MessageBoxText());
+          s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+        }
+        // The worker's refusals come on the screen's thread after its own reads.
+        while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) {
+          atReads.push_back(s.MessageBoxText());
+          s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+        }
+        EXPECT_TRUE(read.load());
+        s.Press(IDC_MENU_SHUTDOWN);
+        s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
+      }));
+      if (sound) {
+        EXPECT_EQ(atStart, std::vector<std::string>{});
+        EXPECT_EQ(atReads, std::vector<std::string>{});
+        EXPECT_FALSE(StoreLeftAsItIs());
+        if (withLog) EXPECT_EQ(Scalar("select Result from SysLog where Event='InLog'"), "kept");
+      } else {
+        ASSERT_FALSE(atStart.empty());
+        EXPECT_EQ(atStart[0].substr(0, atStart[0].find('\n')), kind.box);
+        // A file the engine cannot open was told by the start; a read the engine refuses on one it
+        // opens (the damaged page) says once that the store cannot be read.
+        EXPECT_EQ(atReads, kind.readRefused ? std::vector<std::string>{notRead} : std::vector<std::string>{});
+        EXPECT_TRUE(StoreLeftAsItIs());
+        EXPECT_EQ(support::FileFingerprint(store), fileBefore);
+        if (withLog) EXPECT_EQ(support::FileFingerprint(store + "-wal"), logBefore);
+      }
+
+      EXPECT_EQ(RecoverOnScreen(d, backup.string()), "Recovery finished!");
+      EXPECT_FALSE(StoreLeftAsItIs());
+      EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
+      EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
+      for (const auto& e : std::filesystem::directory_iterator(Folder())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.find(".old") == std::string::npos && name.find(".restore") == std::string::npos &&
+                    name.find(".tmp") == std::string::npos)
+            << name << " is left";
+      }
+      for (const char* file : {"Vantorium.mdb", "TDI.dat", "TD.dat"})
+        EXPECT_TRUE(OwnerLockMetByAnotherProgram(File(file))) << file;
+
+      LeaveStoreAsItIs("");
+      ForgetThreadStoreConnection();
+      for (const char* tail : {"-wal", "-shm", "-journal"}) std::filesystem::remove(store + tail);
+      for (const char* raw : {"TDI.dat", "TD.dat"}) std::filesystem::remove(File(raw));
+      AppSettings.PowerOffFlag = 0;
+    }
+  }
 }
 
 // A folder of its own beside the program folder, removed afterwards.

@@ -7,21 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "analyzer/raw_test_data.h"
+#include "analyzer/raw_test_data_rewrite.h"
 #include "analyzer/reagent.h"
+#include "analyzer/sequences/raw_orphans.h"
+#include "analyzer/sequences/results_purge.h"
 #include "app/screens/backup_files.h"
 #include "core/ado_conn.h"
+#include "core/app_startup.h"
 #include "core/store_check.h"
 #include "platform/db/connection.h"
+#include "counted_results.h"
 #include "recover_on_screen.h"
 #include "screen_fixture.h"
 #include "tests/support/store_damage.h"
@@ -182,6 +191,135 @@ TEST_F(StoreOwnerTest, DataRecoveryReplacesAStoreLeftAsItIsWhileTheThreadsLookIn
   EXPECT_NEAR(std::stod(Scalar("select DiluentVol from SysSetting")), 464.06, 0.005);
   EXPECT_EQ(Scalar("pragma integrity_check"), "ok");
   EXPECT_EQ(Scalar("select group_concat(Event || '|' || Result) from SysLog"), "Before|backup,Recovery|Finished");
+}
+
+// The file a path leads to, by its inode: a file put in place under the name is another one.
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool StopAtCommit(const char* step) { return std::strcmp(step, "committed") != 0; }
+
+// Whatever replaces the raw pair while the program runs (or its start, after the locks are taken)
+// takes the program's locks over to the files now under the names, in the same step: another
+// program that reaches them (a link from its own folder) meets the lock on the new files, not
+// only on the ones they replaced. The first count's new files are locked as they are made.
+TEST_F(StoreOwnerTest, TheLocksGoWithTheFilesWhateverPutsNewOnesInPlace) {
+  const std::string dir = Folder().string() + "/";
+  const std::string store = DatabasePath(), tdi = File("TDI.dat"), td = File("TD.dat");
+  // Two results with their records, as counted.
+  const auto counted = [&] {
+    ForgetThreadStoreConnection();
+    Sql("delete from Person");
+    for (const std::string& f : {tdi, td}) fs::remove(f);
+    CADOConn conn;
+    counted::SaveCount(conn, dir, 1);
+    counted::SaveCount(conn, dir, 2);
+  };
+  counted();
+  ASSERT_TRUE(BackupProgramFiles(dir, backup.string()).ok());
+  // A restore cut in its switch, as a power cut leaves it: the backup's copies staged beside the
+  // live files, the marker standing.
+  const auto cutRestore = [&] {
+    for (const char* name : {"TDI.dat", "TD.dat", "Setting.ini"})
+      fs::copy_file(backup / name, File(std::string(name) + ".restore"), fs::copy_options::overwrite_existing);
+    fs::copy_file(backup / "Vantorium.mdb", store + ".restore", fs::copy_options::overwrite_existing);
+    std::ofstream(File(kRestoreSwitchMarker)) << "restore\n";
+  };
+  const struct {
+    const char* name;
+    std::function<void()> before;  // the state the step meets, before the locks are taken
+    std::function<void()> step;
+    bool storeReplaced;
+  } steps[] = {
+      {"a delete's rewrite", counted, [&] { EXPECT_TRUE(analyzer::RemoveRawRecords(dir, {counted::KeyOf(1)})); },
+       false},
+      {"deleting every result", counted, [&] { EXPECT_TRUE(analyzer::ClearRawRecords(dir)); }, false},
+      {"a purge", counted,
+       [&] {
+         CADOConn conn;
+         int rows = 2;
+         EXPECT_EQ(analyzer::PurgeOldestDay(conn, rows, dir), 2);
+       },
+       false},
+      {"the start-up's sweep of a record of no result",
+       [&] {
+         counted();
+         const std::string record = counted::RecordOf(3);
+         ASSERT_EQ(analyzer::WriteRawRecord(dir, counted::KeyOf(3), reinterpret_cast<const uint8_t*>(record.data())),
+                   analyzer::RawWrite::Written);
+       },
+       [&] {
+         CADOConn conn;
+         EXPECT_EQ(analyzer::RemoveOrphanRawRecords(conn, dir), 1);
+       },
+       false},
+      {"a rewrite cut after its commit, finished",
+       [&] {
+         counted();
+         analyzer::SetRawRewriteCheckpoint(&StopAtCommit);
+         EXPECT_FALSE(analyzer::RemoveRawRecords(dir, {counted::KeyOf(2)}));
+         analyzer::SetRawRewriteCheckpoint(nullptr);
+       },
+       [&] { EXPECT_TRUE(analyzer::RecoverRawRewrite(dir)); }, false},
+      {"a restore", counted, [&] { EXPECT_TRUE(RestoreProgramFiles(dir, backup.string()).ok()); }, false},
+      {"a restore cut in its switch, finished at the start",
+       [&] {
+         counted();
+         cutRestore();
+       },
+       [&] {
+         CutRestore found = CutRestore::kNone;
+         std::string error;
+         EXPECT_TRUE(FinishInterruptedRestore(dir, &error, &found, true)) << error;
+         EXPECT_EQ(found, CutRestore::kFinished);
+       },
+       false},
+      {"a restore cut in its switch, finished at the start on a store that is not one",
+       [&] {
+         counted();
+         cutRestore();
+         ForgetThreadStoreConnection();
+         std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, 'q');
+       },
+       [&] {
+         CutRestore found = CutRestore::kNone;
+         std::string error;
+         EXPECT_TRUE(FinishInterruptedRestore(dir, &error, &found, true)) << error;
+         EXPECT_EQ(found, CutRestore::kFinished);
+       },
+       true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.before();
+    StoreFileLocks locks;
+    ASSERT_EQ(locks.Take(dir, nullptr), StoreLock::kTaken);
+    SetHeldStoreFileLocks(&locks, dir);
+    const ino_t oldIndex = InodeOf(tdi), oldData = InodeOf(td), oldStore = InodeOf(store);
+    ASSERT_TRUE(OwnerLockMetByAnotherProgram(tdi) && OwnerLockMetByAnotherProgram(td));
+    s.step();
+    // The premise: new files are under the names.
+    EXPECT_NE(InodeOf(tdi), oldIndex);
+    EXPECT_NE(InodeOf(td), oldData);
+    EXPECT_EQ(InodeOf(store) != oldStore, s.storeReplaced);
+    for (const std::string& f : {store, tdi, td}) EXPECT_TRUE(OwnerLockMetByAnotherProgram(f)) << f;
+    SetHeldStoreFileLocks(nullptr, std::string());
+    ForgetThreadStoreConnection();
+  }
+
+  // The first count of a folder without raw files makes them, locked at once.
+  StoreFileLocks locks;
+  for (const std::string& f : {tdi, td}) fs::remove(f);
+  ASSERT_EQ(locks.Take(dir, nullptr), StoreLock::kTaken);
+  SetHeldStoreFileLocks(&locks, dir);
+  {
+    CADOConn conn;
+    counted::SaveCount(conn, dir, 4);
+  }
+  for (const std::string& f : {tdi, td}) EXPECT_TRUE(OwnerLockMetByAnotherProgram(f)) << f;
+  SetHeldStoreFileLocks(nullptr, std::string());
 }
 
 }  // namespace

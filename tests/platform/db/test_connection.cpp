@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -100,6 +101,37 @@ TEST_F(ConnectionTest, OpeningFailuresComeBackWithText) {
   d.Close();
   d.Close();
   EXPECT_FALSE(d.IsOpen());
+}
+
+// An empty file beside a log or journal that holds bytes (what a cut copy or a lost write
+// leaves): the engine would take it for a new database and delete the log on its first read,
+// read-only or not, so it is not opened at all, however asked, and the log keeps every byte. An
+// empty log beside it holds nothing: that file is opened as a new database.
+TEST_F(ConnectionTest, AnEmptyFileBesideALogThatHoldsBytesIsNeverOpened) {
+  const std::string empty = dir.File("empty.db");
+  std::string bytes(4152, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251 + 1);
+  for (const char* log : {"-wal", "-journal"}) {
+    std::ofstream(empty, std::ios::binary | std::ios::trunc).close();
+    std::ofstream(empty + log, std::ios::binary | std::ios::trunc) << bytes;
+    for (const db::OpenOptions& how :
+         {db::OpenOptions{}, db::OpenOptions{.create = true}, db::OpenOptions{.readOnly = true},
+          db::OpenOptions{.lookOnly = true}, db::OpenOptions{.keepJournalMode = true}}) {
+      SCOPED_TRACE(std::string(log) + (how.lookOnly ? " look-only" : how.readOnly ? " read-only" : how.create ? " create"
+                                                                     : how.keepJournalMode ? " journal kept" : ""));
+      db::Connection e;
+      EXPECT_FALSE(e.Open(empty, how));
+      EXPECT_NE(e.LastError().find("the log beside it holds data"), std::string::npos) << e.LastError();
+      std::ifstream in(empty + log, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+      EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    }
+    std::filesystem::remove(empty + log);
+  }
+  std::ofstream(empty + "-wal", std::ios::binary | std::ios::trunc).close();
+  db::Connection e;
+  ASSERT_TRUE(e.Open(empty)) << e.LastError();
+  EXPECT_TRUE(e.Execute("CREATE TABLE T(id INTEGER)"));
 }
 
 TEST_F(ConnectionTest, ExecuteReportsEngineErrorsAndGoesOn) {
