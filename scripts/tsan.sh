@@ -10,8 +10,7 @@
 # Fails when ThreadSanitizer reported anything, or the program did not end on its own.
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
-#   QUORVEX_TSAN_BUILD_ALL=1    builds the benchmarks too (scripts/test.sh: everything shipped is
-#                               compiled here, with the compiler scripts/build.sh uses)
+#   QUORVEX_TSAN_BUILD_ALL=1    builds everything else too (the benchmarks, the gallery)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/xvfb_display.sh
