@@ -19,7 +19,8 @@ endfunction()
 # without optimising: it does little work when it runs, and compiling it optimised under the
 # sanitizers was about half of the sanitized build. It is checked by AddressSanitizer alone:
 # UndefinedBehaviorSanitizer's checks of every expression in it (the assertion macros above all)
-# were a third of its compile. The code under test keeps the build's level and both sanitizers.
+# were about a quarter of its compile. The code under test keeps the build's level and both
+# sanitizers.
 function(quorvex_test_code_options target)
   quorvex_compile_options(${target})
   target_compile_options(${target} PRIVATE -O0)
