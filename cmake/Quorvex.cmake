@@ -17,10 +17,16 @@ endfunction()
 # quorvex_test_code_options(<target>)
 # The tests' own code (test programs, their helpers, the precompiled header they share) is compiled
 # without optimising: it does little work when it runs, and compiling it optimised under the
-# sanitizers was about half of the sanitized build. The code under test keeps the build's level.
+# sanitizers was about half of the sanitized build. It is checked by AddressSanitizer alone:
+# UndefinedBehaviorSanitizer's checks of every expression in it (the assertion macros above all)
+# were about a quarter of its compile. The code under test keeps the build's level and both
+# sanitizers.
 function(quorvex_test_code_options target)
   quorvex_compile_options(${target})
   target_compile_options(${target} PRIVATE -O0)
+  if(QUORVEX_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 # quorvex_test_program_link(<target>)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs every test suite.
+# Sets the machine up, builds everything but the benchmarks and runs every test suite.
 #
 # By default the test suites are built and run once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (with the fuzz targets, which carry the sanitizers themselves), then
-# everything shipped (the program, the simulators and the benchmarks) is built under
-# ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with Clang,
-# as scripts/build.sh builds. A third, optimised build of the same sources does not fit a small CI
-# machine's time, and the sanitized run finds everything the plain one would (a build of one's
-# own is scripts/build.sh, then ctest on build/). Each stage prints how long it took.
+# UndefinedBehaviorSanitizer (with the fuzz targets, which carry the sanitizers themselves, the
+# program, the simulators and the gallery), then the program and the three simulators are built
+# under ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with
+# Clang, as scripts/build.sh builds. A third, optimised build of the same sources does not fit a
+# small CI machine's time, and the sanitized run finds everything the plain one would (a build of
+# one's own is scripts/build.sh, then ctest on build/). Each stage prints how long it took.
+# Not compiled here: the benchmarks in bench/. They measure the optimised build, which
+# scripts/build.sh makes with them; built under ThreadSanitizer, as they were, nothing ran them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage prints its wall time and the processor time it used (on a shared machine the latter,
@@ -53,6 +55,6 @@ stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
 # The program and the three simulators under ThreadSanitizer, through counts and each way of
 # ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
-  stage tsan env QUORVEX_TSAN_BUILD_ALL=1 bash scripts/tsan.sh
+  stage tsan bash scripts/tsan.sh
 fi
 echo "stage total: ${SECONDS} s"

@@ -10,8 +10,7 @@
 # Fails when ThreadSanitizer reported anything, or the program did not end on its own.
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
-#   QUORVEX_TSAN_BUILD_ALL=1    builds the benchmarks too (scripts/test.sh: everything shipped is
-#                               compiled here, with the compiler scripts/build.sh uses)
+#   QUORVEX_TSAN_BUILD_ALL=1    builds everything else too (the benchmarks, the gallery)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/xvfb_display.sh
@@ -20,7 +19,10 @@ build="${QUORVEX_TSAN_BUILD_DIR:-build-tsan}"
 count=${QUORVEX_TSAN_COUNT_SECONDS:-40}
 endings=${QUORVEX_TSAN_ENDINGS:-seconds sigterm exit}
 
-flags="-fsanitize=thread -g1 -O1"
+# The level and debug information go in the build type's flags: in CMAKE_CXX_FLAGS they came before
+# RelWithDebInfo's own "-O2 -g", which won, and every object carried full debug information.
+flags="-fsanitize=thread"
+level="-O1 -g1 -DNDEBUG"
 bench=OFF targets=(--target Quorvex boardsim printersim lissim)
 if [ "${QUORVEX_TSAN_BUILD_ALL:-0}" = 1 ]; then bench=ON targets=(); fi
 # Clang, as every build of the project (scripts/build.sh), when it is installed: it also compiles
@@ -31,6 +33,7 @@ if command -v clang++ >/dev/null && command -v clang >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler[@]}" -DQUORVEX_BUILD_TESTS=OFF \
   -DQUORVEX_BUILD_BENCH=$bench -DQUORVEX_SANITIZE=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$level" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$level" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 # The build runs its own generators (the skin bitmaps); their reports are not the program's.
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build "$build" -j"${JOBS:-$(nproc)}" "${targets[@]}"
