@@ -22,6 +22,10 @@
 
 namespace A = analyzer;
 
+// The program moves its owner locks onto raw files a write puts in place; the fuzz target runs the
+// files' code alone, with no program and so no locks to move.
+void LockReplacedStoreFiles() {}
+
 namespace {
 
 const std::string& Folder() {
