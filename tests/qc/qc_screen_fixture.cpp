@@ -1,5 +1,6 @@
 #include "qc_screen_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "core/value_format.h"
 #include "measurement/result_courier.h"
 #include "measurement/zentil_call.h"
+#include "qc/qc_run_screen.h"
 #include "tests/support/screen_pixels.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/message_box.h"
@@ -110,4 +112,32 @@ void QcScreenTest::ExpectOpaqueReadOut(ui::TestDriver& s, ui::Window* dialog, in
   back();
   EXPECT_EQ(s.Text(id), before) << what;
   EXPECT_TRUE(LabelPixels(s, dialog, id) == first) << what << ": the old text shows under the new one";
+}
+
+QcScreenTest::BoxLeftStanding QcScreenTest::PressAndLeaveTheBoxStanding(ui::TestDriver& s, qc::QcRunScreen& screen,
+                                                                        const std::string& storedSql) {
+  BoxLeftStanding r;
+  const size_t atKey = Received().size();
+  sim_->PressCountKey();
+  if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
+    ADD_FAILURE() << "the run raised no box";
+    return r;
+  }
+  r.storedUnderBox = Scalar(storedSql);
+  for (int i = 0; i < 7; ++i) s.Advance(10000);
+  r.idleUnderBox = s.RunUntil(
+      [&] { return screen.cycle().ready() && screen.cycle().state() == measurement::CycleState::Idle; }, 5000);
+  r.line = s.Text(qc::IDC_QC_RUN_MESSAGE);
+  const std::vector<std::string> rx = Received();
+  r.underBox.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
+  r.boxes = DrainBoxes(s, 1000);
+  return r;
+}
+
+void QcScreenTest::ExpectTheBoxHeldNeitherTheBoardNorTheRun(const BoxLeftStanding& r) {
+  EXPECT_EQ(r.storedUnderBox, "1");
+  EXPECT_TRUE(r.idleUnderBox);
+  EXPECT_EQ(r.line, "");
+  EXPECT_EQ(std::count(r.underBox.begin(), r.underBox.end(), "AA 11"), 1);
+  EXPECT_EQ(std::count(r.underBox.begin(), r.underBox.end(), "AA FF"), 0);
 }

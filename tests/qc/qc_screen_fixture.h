@@ -15,6 +15,10 @@
 #include "tests/support/program_folder.h"
 #include "tools/boardsim/simulator.h"
 
+namespace qc {
+class QcRunScreen;
+}
+
 class QcScreenTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -36,6 +40,22 @@ class QcScreenTest : public ::testing::Test {
   // through the new one).
   static void ExpectOpaqueReadOut(ui::TestDriver& s, ui::Window* dialog, int id, const std::function<void()>& away,
                                   const std::function<void()>& back, const std::string& what);
+
+  // What the board and the screen did while a box the run raised was left standing.
+  struct BoxLeftStanding {
+    std::string storedUnderBox;         // `storedSql`'s answer once the box showed
+    bool idleUnderBox = false;          // the screen ready for the next count under the box
+    std::string line;                   // the message line under the box
+    std::vector<std::string> underBox;  // the frames the board received from the key on
+    std::vector<std::string> boxes;     // the boxes' texts, each answered OK
+  };
+  // Presses the count key, waits for the run's box, reads `storedSql`, leaves the box standing 70 s
+  // of program time, then answers every box that stands.
+  BoxLeftStanding PressAndLeaveTheBoxStanding(ui::TestDriver& s, qc::QcRunScreen& screen,
+                                              const std::string& storedSql);
+  // The run stored before its box showed, and the board's answers read while it stood: the end of
+  // test answered once, no reset, nothing told as unanswered.
+  static void ExpectTheBoxHeldNeitherTheBoardNorTheRun(const BoxLeftStanding& r);
 
   ui::TestDriver d;
   std::unique_ptr<support::ScratchProgramFolder> program_;

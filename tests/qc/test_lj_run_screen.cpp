@@ -579,24 +579,13 @@ TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
   sim_->SetProfileSource([](uint32_t n) { return boardsim::ControlSample(boardsim::ControlSeries{}, n); });
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
-  std::string storedUnderBox, line;
-  bool idleUnderBox = false, counted = false;
-  std::vector<std::string> boxes, underBox;
+  BoxLeftStanding standing;
+  bool counted = false;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
-                            const size_t atKey = Received().size();
-                            sim_->PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                            storedUnderBox = Scalar("select count(*) from LJQCRunResult where QcFileNo=1");
-                            for (int i = 0; i < 7; ++i) s.Advance(10000);
-                            idleUnderBox = s.RunUntil(
-                                [&] { return screen.cycle().ready() && screen.cycle().state() == measurement::CycleState::Idle; },
-                                5000);
-                            line = s.Text(qc::IDC_QC_RUN_MESSAGE);
-                            const std::vector<std::string> rx = Received();
-                            underBox.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
-                            boxes = DrainBoxes(s, 1000);
+                            standing = PressAndLeaveTheBoxStanding(
+                                s, screen, "select count(*) from LJQCRunResult where QcFileNo=1");
                             const int columns = screen.usedColumns();
                             sim_->PressCountKey();
                             auto done = [&] {
@@ -611,13 +600,9 @@ TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
                             counted = done();
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(storedUnderBox, "1");
-  EXPECT_TRUE(idleUnderBox);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA 11"), 1);
-  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA FF"), 0);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Item WBC is out of control:Once exceed 3SD",
-                                             "X-R QC number has reached the max value"}));
+  ExpectTheBoxHeldNeitherTheBoardNorTheRun(standing);
+  EXPECT_EQ(standing.boxes, (std::vector<std::string>{"Item WBC is out of control:Once exceed 3SD",
+                                                      "X-R QC number has reached the max value"}));
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
   EXPECT_TRUE(screen.IsEnded());

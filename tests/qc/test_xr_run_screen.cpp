@@ -71,32 +71,16 @@ TEST_F(XrRunScreen, TheFullFilesBoxLeftStandingHoldsNeitherTheBoardNorTheRun) {
   Sql("insert into XRQCSet(QcFileNo,BatchNo,ExpDate,GroupNum,NumPerGroup) values(2,'XR','2099-01-01',1,1)");
   CXRQCRun screen(nullptr);
   screen.QcFileNo = 2;
-  std::string storedUnderBox, line;
-  bool idleUnderBox = false;
-  std::vector<std::string> boxes, underBox;
+  BoxLeftStanding standing;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(WaitReady(s, screen));
-                            const size_t atKey = Received().size();
-                            sim_->PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                            storedUnderBox = Scalar("select count(*) from XRQCRunResult where QcFileNo=2");
-                            for (int i = 0; i < 7; ++i) s.Advance(10000);
-                            idleUnderBox = s.RunUntil(
-                                [&] { return screen.cycle().ready() && screen.cycle().state() == measurement::CycleState::Idle; },
-                                5000);
-                            line = s.Text(qc::IDC_QC_RUN_MESSAGE);
-                            const std::vector<std::string> rx = Received();
-                            underBox.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
-                            boxes = DrainBoxes(s, 1000);
+                            standing = PressAndLeaveTheBoxStanding(
+                                s, screen, "select count(*) from XRQCRunResult where QcFileNo=2");
                             Leave(s, screen);
                           }));
-  EXPECT_EQ(storedUnderBox, "1");
-  EXPECT_TRUE(idleUnderBox);
-  EXPECT_EQ(line, "");
-  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA 11"), 1);
-  EXPECT_EQ(std::count(underBox.begin(), underBox.end(), "AA FF"), 0);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"QC number has reached the max value"}));
+  ExpectTheBoxHeldNeitherTheBoardNorTheRun(standing);
+  EXPECT_EQ(standing.boxes, (std::vector<std::string>{"QC number has reached the max value"}));
 }
 
 TEST_F(XrRunScreen, AFileWithoutSettingsAsksForTheMaterial) {
