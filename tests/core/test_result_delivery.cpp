@@ -285,15 +285,7 @@ TEST_F(ResultDeliveryTest, AStoreFromBeforeThemGetsTheTablesAtTheStart) {
 // The start asks for the open rows alone, through their index: a store keeps a delivery row per
 // result for as long as the result, nearly all of them done with.
 TEST_F(ResultDeliveryTest, TheStartReadsOnlyTheOpenRowsThroughTheirIndex) {
-  RecordsetPtr& rs = conn.OpenRecordset(std::string("explain query plan ") + kOpenDeliveriesSql);
-  ASSERT_TRUE(conn.RecordsetOpen());
-  std::string plan;
-  for (; !rs->IsEOF(); rs->MoveNext()) {
-    std::string detail;
-    ReadField(*rs, "detail", detail);
-    plan += detail + ";";
-  }
-  conn.CloseRecordset();
+  const std::string plan = support::QueryPlan(kOpenDeliveriesSql);
   EXPECT_NE(plan.find("SCAN d USING INDEX ResultDeliveryOpen"), std::string::npos) << plan;
   // In the index's order: no sort of what was read.
   EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;

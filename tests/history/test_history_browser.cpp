@@ -32,6 +32,7 @@
 #include "platform/ui/message_box.h"
 #include "results_store.h"
 #include "tests/support/busy_popup.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/store_held.h"
 
@@ -92,16 +93,7 @@ constexpr int kStore = 50000;
 TEST_F(BrowserTest, ThePurgeOfEmptyRowsLooksOnlyAtRowsWithoutAResult) {
   // Opening the browser purges empty rows: over an index of the rows without a WBC, not over
   // every stored result.
-  CADOConn conn;
-  RecordsetPtr& rs = conn.OpenRecordset("explain query plan " + history::PurgeEmptyRowsSql());
-  ASSERT_TRUE(conn.RecordsetOpen());
-  std::string plan;
-  for (; !rs->IsEOF(); rs->MoveNext()) {
-    std::string detail;
-    ReadField(*rs, "detail", detail);
-    plan += detail + ";";
-  }
-  conn.CloseRecordset();
+  const std::string plan = support::QueryPlan(history::PurgeEmptyRowsSql());
   EXPECT_NE(plan.find("USING INDEX PersonWithoutResult"), std::string::npos) << plan;
   // And it still keeps a profile and removes a row holding nothing.
   Sql("insert into Person(SampleNo,TestDate,TestTime,Name) values('1','2025-01-01','08:00:00','Ann')");

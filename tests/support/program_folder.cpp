@@ -58,6 +58,16 @@ std::string QueryText(const std::string& sql, const std::string& nullText) {
   return rs->Field(0).AsText();
 }
 
+std::string QueryPlan(const std::string& sql) {
+  db::Connection c;
+  if (!c.Open(DatabasePath())) return "<no database>";
+  auto rs = c.OpenRecordset("explain query plan " + sql);
+  if (!rs->IsOpen()) return "<" + rs->LastError() + ">";
+  std::string plan;
+  for (; !rs->IsEOF(); rs->MoveNext()) plan += rs->Field("detail").AsText() + ";";
+  return plan;
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;

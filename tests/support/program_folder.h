@@ -32,6 +32,8 @@ void ExecSql(const std::string& sql, bool create = false);
 // The first column of the first row of a query as text: "" when no row, `nullText` for Null,
 // "<no database>" or "<engine error>" when the query can't run.
 std::string QueryText(const std::string& sql, const std::string& nullText = "");
+// The engine's plan for `sql` on the program's store: each step's detail followed by ";".
+std::string QueryPlan(const std::string& sql);
 // The bytes of a file ("" when it can't be read).
 std::string FileBytes(const std::string& path);
 // The algorithm library as built beside the test programs.
