@@ -55,6 +55,11 @@ class LjRunScreen : public QcScreenTest {
   bool WaitReady(ui::TestDriver& s, CLJQCRun& screen) {
     return s.RunUntil([&] { return screen.cycle().ready() && screen.cycle().sampleMode(); }, 5000);
   }
+  // The screen shows one more run than `columns` and is ready for the next count.
+  static bool CountedOneMore(CLJQCRun& screen, int columns) {
+    return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
+           screen.cycle().state() == measurement::CycleState::Idle;
+  }
   // After a rinse given up: the next sample is counted, its own rinse declined, and the screen is
   // ready again with the sample in the fifth column.
   bool CountNextDecliningRinse(ui::TestDriver& s, CLJQCRun& screen) {
@@ -486,12 +491,7 @@ TEST_F(LjRunScreen, TheKeyUnderRinsingFinishedCountsTheNextControl) {
                               columns = screen.usedColumns();
                               sim_->PressCountKey();
                             });
-                            counted = s.RunUntil(
-                                [&] {
-                                  return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
-                                         screen.cycle().state() == measurement::CycleState::Idle;
-                                },
-                                15000);
+                            counted = s.RunUntil([&] { return CountedOneMore(screen, columns); }, 15000);
                             const std::vector<std::string> rx = Received();
                             afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
                             Leave(s, screen);
@@ -537,12 +537,7 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                                   sim_->PressCountKey();
                                 },
                                 [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; }, [&] { sim_->PressCountKey(); });
-                            counted = s.RunUntil(
-                                [&] {
-                                  return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
-                                         screen.cycle().state() == measurement::CycleState::Idle;
-                                },
-                                15000);
+                            counted = s.RunUntil([&] { return CountedOneMore(screen, columns); }, 15000);
                             const std::vector<std::string> rx = Received();
                             afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
                             Leave(s, screen);
@@ -588,10 +583,7 @@ TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
                                 s, screen, "select count(*) from LJQCRunResult where QcFileNo=1");
                             const int columns = screen.usedColumns();
                             sim_->PressCountKey();
-                            auto done = [&] {
-                              return screen.usedColumns() == columns + 1 && screen.cycle().ready() &&
-                                     screen.cycle().state() == measurement::CycleState::Idle;
-                            };
+                            auto done = [&] { return CountedOneMore(screen, columns); };
                             for (int guard = 0; guard < 10; ++guard) {
                               s.RunUntil([&] { return s.MessageBox() != nullptr || done(); }, 15000);
                               if (!s.MessageBox()) break;
