@@ -809,12 +809,7 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
   }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit";
-  EXPECT_EQ(box.finished, finished);
-  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
-  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
-  EXPECT_EQ(box.between, std::vector<std::string>{measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1)});
-  EXPECT_EQ(box.rinseBack, finished);
-  EXPECT_TRUE(box.closed);
+  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1)});
   EXPECT_TRUE(counted);
   // One calibrator counted: the second press's.
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);

@@ -544,12 +544,7 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                           }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
-  EXPECT_EQ(box.finished, finished);
-  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
-  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
-  EXPECT_TRUE(box.between.empty());
-  EXPECT_EQ(box.rinseBack, finished);
-  EXPECT_TRUE(box.closed);
+  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {});
   EXPECT_TRUE(counted);
   // One control counted: the second press's.
   EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA 01"), 1);

@@ -5,6 +5,8 @@
 // answers the sample mode as the rinse ends; a screen that held the board's bytes back behind the
 // box would have the answer late, tell an analyzer that does not answer, reset the board and
 // refuse the key.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,6 +95,19 @@ inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver
     s.AnswerMessageBox(ui::IDCANCEL);
   }
   return r;
+}
+
+// The fault's box ("Liquid syringe abnormal!") stood over the rinse box `finished` through the
+// refused press, `between` came after it, and the rinse box stood again for the next press, which
+// closed it.
+inline void ExpectTheFaultBoxStoodOverTheRinseBox(const FaultOverRinseFinished& box, const std::string& finished,
+                                                  const std::vector<std::string>& between) {
+  EXPECT_EQ(box.finished, finished);
+  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.between, between);
+  EXPECT_EQ(box.rinseBack, finished);
+  EXPECT_TRUE(box.closed);
 }
 
 }  // namespace support

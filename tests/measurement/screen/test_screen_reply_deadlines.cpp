@@ -355,15 +355,10 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                           }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
-  EXPECT_EQ(box.finished, finished);
-  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
-  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
-  EXPECT_TRUE(box.between.empty());
-  EXPECT_EQ(box.rinseBack, finished);
+  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {});
   // Nothing counted under the fault's box: the one count is the second press's.
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
   EXPECT_EQ(ReceivedTimes(atSecondKey, "AA 01"), 1u);
-  EXPECT_TRUE(box.closed);
   EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select Result from SysLog where Event='TYPE:02 '"), "Liquid syringe abnormal");
