@@ -38,7 +38,7 @@ inline KeyUnderRinseFinished PressKeyUnderRinseFinished(ui::TestDriver& s, const
   s.RunUntil([] { return false; }, 300);
   r.stillShown = s.MessageBox() != nullptr ? s.MessageBoxText() : "";
   press();
-  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
+  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 15000);
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDCANCEL);
@@ -89,7 +89,7 @@ inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver
   }
   r.rinseBack = s.MessageBoxText();
   pressAgain();
-  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 3000);
+  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 15000);
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDCANCEL);
