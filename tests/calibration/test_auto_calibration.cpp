@@ -803,7 +803,12 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
           atKey = sim.ReceivedCount();
           sim.PressCountKey();
         },
-        [&] { return screen.BoxesWaiting() == 1; }, [&] { sim.PressCountKey(); });
+        [&] { return screen.BoxesWaiting() == 1; },
+        [&] {
+          // As the operator does: the press once the board is back from the fault's reset.
+          s.RunUntil([&] { return !screen.Busy(); }, 15000);
+          sim.PressCountKey();
+        });
     counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);
     Leave(s, screen);
   }));

@@ -536,7 +536,12 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                                   columns = screen.usedColumns();
                                   sim_->PressCountKey();
                                 },
-                                [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; }, [&] { sim_->PressCountKey(); });
+                                [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; },
+                                [&] {
+                                  // The press once the board is back from the fault's reset.
+                                  s.RunUntil([&] { return screen.cycle().ready(); }, 15000);
+                                  sim_->PressCountKey();
+                                });
                             counted = s.RunUntil([&] { return CountedOneMore(screen, columns); }, 15000);
                             const std::vector<std::string> rx = Received();
                             afterKey.assign(rx.begin() + static_cast<std::ptrdiff_t>(atKey), rx.end());
