@@ -784,10 +784,7 @@ TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
 // analyzer's key pressed then closes neither box and counts no calibrator; the press is refused
 // in a box of its own once the fault's is answered, and the fault is in the system log. Then the
 // key closes the rinse box and counts.
-// Disabled for now: in the whole suite under load the press after the fault's box now and then
-// leaves the rinse box standing (not reproduced alone, 240 runs). Its cause is not found yet; the
-// test and QC run screens' tests of the same press run.
-TEST_F(AutoCalibration, DISABLED_TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALF", 0, targets);

@@ -14,8 +14,28 @@
 #include "measurement/count_waits.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/test_driver.h"
+#include "platform/ui/window.h"
 
 namespace support {
+
+// The message box on top (0 with none).
+inline ui::WindowHandle TopBoxHandle(ui::TestDriver& s) {
+  ui::WindowHandle h = 0;
+  s.RunUntil(
+      [&] {
+        if (ui::Window* box = s.MessageBox()) h = box->Handle();
+        return true;
+      },
+      0);
+  return h;
+}
+
+// Whether the window `h` goes. That no box is on top is no sign of it: the test's thread looks
+// when the program is idle, and under load the count the press starts may run to its end, and its
+// own box come up, before the program is idle again.
+inline bool Gone(ui::TestDriver& s, ui::WindowHandle h) {
+  return h != 0 && s.RunUntil([&] { return ui::Window::FromHandle(h) == nullptr; }, 15000);
+}
 
 struct KeyUnderRinseFinished {
   std::string finished;    // the box shown once the rinse question was answered OK
@@ -37,8 +57,9 @@ inline KeyUnderRinseFinished PressKeyUnderRinseFinished(ui::TestDriver& s, const
   s.Advance(measurement::RuleOf(measurement::CycleWait::SampleMode).deadlineMs + 1000);
   s.RunUntil([] { return false; }, 300);
   r.stillShown = s.MessageBox() != nullptr ? s.MessageBoxText() : "";
+  const ui::WindowHandle rinseBox = TopBoxHandle(s);
   press();
-  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 15000);
+  r.closed = Gone(s, rinseBox);
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDCANCEL);
@@ -88,8 +109,9 @@ inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver
     s.AnswerMessageBox(ui::IDOK);
   }
   r.rinseBack = s.MessageBoxText();
+  const ui::WindowHandle rinseBox = TopBoxHandle(s);
   pressAgain();
-  r.closed = s.RunUntil([&] { return s.MessageBox() == nullptr; }, 15000);
+  r.closed = Gone(s, rinseBox);
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDCANCEL);
