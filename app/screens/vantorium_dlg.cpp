@@ -172,30 +172,29 @@ void CVantoriumDlg::OnLButtonDblClk(unsigned flags, ui::Point pt) {
 }
 
 bool CVantoriumDlg::OnEraseBkgnd(draw::DC& dc) {
+  // Drawn straight into the window's own picture, which the window system keeps and shows whole:
+  // a picture of the menu's size made first and copied in cost a screen's worth of memory at
+  // every erase.
   const ui::Rect rc = GetClientRect();
   const int W = rc.Width(), H = rc.Height();
-  draw::Bitmap off = draw::Bitmap::Create(W, H, draw::RGB(215, 223, 224));
-  {
-    draw::DC m(off);
-    const MenuBackgroundRects r =
-        MenuBackgroundLayout(W, H, AppSettings.LayoutScale, AppSettings.LargeScreen);
-    auto stretch = [&m](unsigned id, const ui::Rect& to, bool minusOne) {
-      draw::Bitmap b = LoadSkinBitmap(id, "Load menu Bitmap Error!");
-      if (b.IsNull()) return;
-      m.StretchBlt(to.left, to.top, to.Width(), to.Height(), b, 0, 0, b.Width() - (minusOne ? 1 : 0), b.Height());
-    };
-    stretch(416, r.bottomStrip, true);
-    stretch(InstrumentPictureId(AppSettings.ProductName, AppSettings.ChineseEdition, AppSettings.LayoutScale),
-            r.picture, false);
-    stretch(414, r.upperStrip, false);
-    m.SelectPen(draw::Pen::Solid(draw::RGB(0, 76, 120), 12));
-    m.SelectBrush(draw::Brush::NullBrush());
-    m.Rectangle(rc);
-    m.SelectPen(draw::Pen::Solid(draw::RGB(240, 240, 240), 5));
-    m.Rectangle(ui::Rect(rc.left + 8, rc.top + 8, rc.right - 8, rc.bottom - 8));
-    m.Flush();
-  }
-  dc.BitBlt(0, 0, W, H, off, 0, 0);
+  const int saved = dc.SaveDC();
+  dc.FillSolidRect(rc, draw::RGB(215, 223, 224));
+  const MenuBackgroundRects r = MenuBackgroundLayout(W, H, AppSettings.LayoutScale, AppSettings.LargeScreen);
+  auto stretch = [&dc](unsigned id, const ui::Rect& to, bool minusOne) {
+    draw::Bitmap b = LoadSkinBitmap(id, "Load menu Bitmap Error!");
+    if (b.IsNull()) return;
+    dc.StretchBlt(to.left, to.top, to.Width(), to.Height(), b, 0, 0, b.Width() - (minusOne ? 1 : 0), b.Height());
+  };
+  stretch(416, r.bottomStrip, true);
+  stretch(InstrumentPictureId(AppSettings.ProductName, AppSettings.ChineseEdition, AppSettings.LayoutScale), r.picture,
+          false);
+  stretch(414, r.upperStrip, false);
+  dc.SelectPen(draw::Pen::Solid(draw::RGB(0, 76, 120), 12));
+  dc.SelectBrush(draw::Brush::NullBrush());
+  dc.Rectangle(rc);
+  dc.SelectPen(draw::Pen::Solid(draw::RGB(240, 240, 240), 5));
+  dc.Rectangle(ui::Rect(rc.left + 8, rc.top + 8, rc.right - 8, rc.bottom - 8));
+  dc.RestoreDC(saved);
   return true;
 }
 
