@@ -54,7 +54,8 @@ stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
   ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
 # The program and the three simulators under ThreadSanitizer, through counts and each way of
 # ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
+# The simulators are the sanitized build's: only the program is built a second time.
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
-  stage tsan bash scripts/tsan.sh
+  stage tsan env QUORVEX_TSAN_SIMULATORS="$asan_dir/bin" bash scripts/tsan.sh
 fi
 echo "stage total: ${SECONDS} s"

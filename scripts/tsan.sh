@@ -11,6 +11,10 @@
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
 #   QUORVEX_TSAN_BUILD_ALL=1    builds everything else too (the benchmarks, the gallery)
+#   QUORVEX_TSAN_SIMULATORS     a folder with the three simulators built already (scripts/test.sh
+#                               names its sanitized build's): only the program is built here then.
+#                               They stand in for the analyzer, printer and LIS; the threads
+#                               watched are the program's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/xvfb_display.sh
@@ -24,6 +28,8 @@ endings=${QUORVEX_TSAN_ENDINGS:-seconds sigterm exit}
 flags="-fsanitize=thread"
 level="-O1 -g1 -DNDEBUG"
 bench=OFF targets=(--target Quorvex boardsim printersim lissim)
+sims="${QUORVEX_TSAN_SIMULATORS:-}"
+[ -n "$sims" ] && targets=(--target Quorvex)
 if [ "${QUORVEX_TSAN_BUILD_ALL:-0}" = 1 ]; then bench=ON targets=(); fi
 # Clang, as every build of the project (scripts/build.sh), when it is installed: it also compiles
 # the instrumented code in about half gcc's time.
@@ -38,6 +44,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler[@]
 # The build runs its own generators (the skin bitmaps); their reports are not the program's.
 TSAN_OPTIONS="report_bugs=0 exitcode=0" cmake --build "$build" -j"${JOBS:-$(nproc)}" "${targets[@]}"
 bin="$build/bin"
+sims="${sims:-$bin}"
 
 work=$(mktemp -d)
 pids=()
@@ -92,9 +99,9 @@ for ending in $endings; do
     start_xvfb "$work" || { fail=1; continue; }
     display_args=(--sdl)
   fi
-  start_sim "$bin/boardsim" QUORVEX_COM4 "$ending" --quiet --key-every 8 --count-delay 300
-  start_sim "$bin/printersim" QUORVEX_COM3 "$ending"
-  start_sim "$bin/lissim" QUORVEX_COM1 "$ending" --serial --log "$work/lissim.log" --configure "$bin"
+  start_sim "$sims/boardsim" QUORVEX_COM4 "$ending" --quiet --key-every 8 --count-delay 300
+  start_sim "$sims/printersim" QUORVEX_COM3 "$ending"
+  start_sim "$sims/lissim" QUORVEX_COM1 "$ending" --serial --log "$work/lissim.log" --configure "$bin"
   extra=()
   [ "$ending" = seconds ] && extra=(--seconds "$count")
   [ "$ending" = exit ] && extra=(--seconds $((count + 30)))
