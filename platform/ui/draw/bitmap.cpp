@@ -29,10 +29,10 @@ Bitmap Bitmap::Create(int width, int height, Color fill) {
   int stride = cairo_image_surface_get_stride(s);
   uint32_t px = 0xFF000000u | (static_cast<uint32_t>(GetRValue(fill)) << 16) |
                 (static_cast<uint32_t>(GetGValue(fill)) << 8) | GetBValue(fill);
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < width; ++x) row[x] = px;
-  }
+  // The first row pixel by pixel, the others copied from it whole.
+  std::fill_n(reinterpret_cast<uint32_t*>(data), width, px);
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  for (int y = 1; y < height; ++y) std::memcpy(data + static_cast<size_t>(y) * stride, data, rowBytes);
   cairo_surface_mark_dirty(s);
   return FromSurface(s);
 }
