@@ -31,18 +31,23 @@ struct SinkLife {
 
 // On the window's thread. A handler that runs a nested loop does not get the next byte
 // inside it: this hand-over is still running below it and goes on once the handler returns.
+// It hands over the bytes waiting when it begins, and no more: bytes that come meanwhile go in a
+// hand-over posted behind what was posted in the meantime, so the window's loop sees that first
+// (above all the message that ends a box a byte's handler closed: the count key closing the box
+// that asked for it would otherwise leave the box up while the count's bytes keep coming).
 void HandOver(const std::shared_ptr<Inbox>& in) {
   if (in->handing) return;
   in->handing = true;
-  for (;;) {
+  size_t waiting = 0;
+  {
+    std::lock_guard<std::mutex> g(in->mu);
+    waiting = in->bytes.size();
+  }
+  for (; waiting > 0; --waiting) {
     std::pair<uint8_t, unsigned> b;
     {
       std::lock_guard<std::mutex> g(in->mu);
-      if (in->closed) in->bytes.clear();
-      if (in->bytes.empty()) {
-        in->handOverPosted = false;
-        break;
-      }
+      if (in->closed || in->bytes.empty()) break;
       b = in->bytes.front();
       in->bytes.pop_front();
     }
@@ -50,6 +55,20 @@ void HandOver(const std::shared_ptr<Inbox>& in) {
                       static_cast<ui::LParam>(b.second));
   }
   in->handing = false;
+  {
+    std::lock_guard<std::mutex> g(in->mu);
+    if (in->closed) in->bytes.clear();
+    if (in->bytes.empty()) {
+      in->handOverPosted = false;
+      return;
+    }
+  }
+  std::shared_ptr<Inbox> keep = in;
+  if (!ui::PostToUiThread([keep] { HandOver(keep); })) {
+    std::lock_guard<std::mutex> g(in->mu);  // no window thread any more
+    in->bytes.clear();
+    in->handOverPosted = false;
+  }
 }
 
 }  // namespace

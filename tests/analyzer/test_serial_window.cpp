@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "analyzer/serial_window_sink.h"
 #include "platform/sys/program_dir.h"
 #include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/window.h"
@@ -27,6 +29,7 @@ class BoardScreen : public ui::Window {
   std::vector<uint8_t> bytes;
   std::vector<unsigned> ports;
   int boxByte = -1;  // this byte makes the handler show a message box
+  std::function<void(uint8_t)> onByte;  // more the handler does with each byte
   int depth = 0, deepest = 0;
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override {
     if (msg == kSerialByteMessage) {
@@ -35,6 +38,7 @@ class BoardScreen : public ui::Window {
       bytes.push_back(static_cast<uint8_t>(w));
       ports.push_back(static_cast<unsigned>(l));
       if (static_cast<int>(w) == boxByte) ui::MessageBox(this, "Checksum error", "", ui::MB_OK);
+      if (onByte) onByte(static_cast<uint8_t>(w));
       --depth;
       return 0;
     }
@@ -127,4 +131,36 @@ TEST_F(SerialWindowTest, MessageBoxFromTheByteHandlerHoldsTheScreenNotTheLink) {
   const std::vector<analyzer::CommandFrame> got = sim_.Received();
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), reset);
+}
+
+// A byte whose handler ends a modal box (the count key closing the box that asked for it) is
+// followed by more bytes while it is handled, as the board answers the count the key started.
+// The box goes before they are handed over: its loop is not kept from seeing its end by a
+// hand-over that goes on as long as bytes keep coming.
+TEST_F(SerialWindowTest, ABoxEndedByAByteGoesBeforeTheBytesThatCameMeanwhile) {
+  const ByteSink sink = WindowByteSink(&screen_);
+  ui::DialogTemplate t;
+  t.cx = 100;
+  t.cy = 60;
+  t.style = ui::WS_POPUP | ui::WS_CAPTION;
+  struct Box : ui::Dialog {
+    ByteSink sink;
+    Box(const ui::DialogTemplate& t, ByteSink s) : ui::Dialog(t), sink(std::move(s)) {}
+    bool OnInitDialog() override {
+      ui::Dialog::OnInitDialog();
+      sink(0xE0, 4);
+      return true;
+    }
+  } box(t, sink);
+  screen_.onByte = [&](uint8_t b) {
+    if (b != 0xE0) return;
+    box.EndDialog(ui::IDOK);
+    for (int i = 1; i <= 40; ++i) sink(static_cast<uint8_t>(i), 4);
+  };
+  EXPECT_EQ(box.DoModal(), ui::IDOK);
+  const size_t handedWhileTheBoxStood = screen_.bytes.size();
+  d_.Settle();
+  EXPECT_EQ(handedWhileTheBoxStood, 1u);
+  ASSERT_EQ(screen_.bytes.size(), 41u);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(screen_.bytes[static_cast<size_t>(i)], i);
 }
