@@ -806,7 +806,7 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
         [&] { return screen.BoxesWaiting() == 1; },
         [&] {
           // As the operator does: the press once the board is back from the fault's reset.
-          s.RunUntil([&] { return !screen.Busy(); }, 15000);
+          s.RunUntil([&] { return screen.Cycle().TakesKey(); }, 15000);
           sim.PressCountKey();
         });
     counted = s.RunUntil([&] { return screen.RunCount() == 2 && !screen.Busy(); }, 15000);

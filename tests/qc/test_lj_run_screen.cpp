@@ -539,7 +539,7 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                                 [&] { return s.Text(qc::IDC_QC_RUN_MESSAGE) == refusal; },
                                 [&] {
                                   // The press once the board is back from the fault's reset.
-                                  s.RunUntil([&] { return screen.cycle().ready(); }, 15000);
+                                  s.RunUntil([&] { return screen.cycle().TakesKey(); }, 15000);
                                   sim_->PressCountKey();
                                 });
                             counted = s.RunUntil([&] { return CountedOneMore(screen, columns); }, 15000);

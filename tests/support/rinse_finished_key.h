@@ -69,7 +69,8 @@ inline KeyUnderRinseFinished PressKeyUnderRinseFinished(ui::TestDriver& s, const
 
 // A board fault while that box stands: the fault's box opens over it. The count key pressed
 // under the fault's box closes neither box and counts nothing; once the fault's box (and any box
-// posted behind it) is answered, the key closes the rinse box and counts.
+// posted behind it) is answered and the screen takes the key again, the key closes the rinse box
+// and counts.
 struct FaultOverRinseFinished {
   std::string finished;             // the box shown once the rinse question was answered OK
   std::string fault;                // the box on top once the board reported the fault
@@ -77,6 +78,7 @@ struct FaultOverRinseFinished {
   std::vector<std::string> between;  // the boxes after the fault's, before the rinse box came back
   std::string rinseBack;            // the box on top then
   bool closed = false;              // the next press closed it
+  std::string onTopUnclosed;        // the box on top when it did not
   std::string again;                // the next box (the rinse question of the count it started)
 };
 
@@ -112,6 +114,7 @@ inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver
   const ui::WindowHandle rinseBox = TopBoxHandle(s);
   pressAgain();
   r.closed = Gone(s, rinseBox);
+  if (!r.closed) r.onTopUnclosed = s.MessageBoxText();
   if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000)) {
     r.again = s.MessageBoxText();
     s.AnswerMessageBox(ui::IDCANCEL);
@@ -129,7 +132,7 @@ inline void ExpectTheFaultBoxStoodOverTheRinseBox(const FaultOverRinseFinished& 
   EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
   EXPECT_EQ(box.between, between);
   EXPECT_EQ(box.rinseBack, finished);
-  EXPECT_TRUE(box.closed);
+  EXPECT_TRUE(box.closed) << "on top: " << box.onTopUnclosed;
 }
 
 }  // namespace support

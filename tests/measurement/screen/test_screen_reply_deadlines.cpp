@@ -348,7 +348,7 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                                 [&] { return s.Text(IDC_MESSAGE) == refusal; },
                                 [&] {
                                   // The press once the board is back from the fault's reset.
-                                  s.RunUntil([&] { return screen.ready(); }, 15000);
+                                  s.RunUntil([&] { return screen.cycle().TakesKey(); }, 15000);
                                   atSecondKey = sim.ReceivedCount();
                                   sim.PressCountKey();
                                 });

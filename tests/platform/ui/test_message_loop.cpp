@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -293,6 +294,42 @@ TEST_F(LoopTest, QueuedMouseInputOfAWindowCanBeDropped) {
   EXPECT_EQ(w.downs, 0);
   d.ClickAt(Point(20, 20));
   EXPECT_EQ(w.downs, 1);
+}
+
+// Calls posted to the UI thread one after another, as a board's bytes are handed over, the
+// first of which ends a modal box (the count key closing the box that asked for it). The box goes
+// at once, before the next call: its loop does not wait for a message, which no call brings.
+namespace {
+void PostChain(const std::shared_ptr<bool>& ended, const std::shared_ptr<int>& ranAfter, int left) {
+  if (left == 0) return;
+  PostToUiThread([ended, ranAfter, left] {
+    if (*ended) ++*ranAfter;
+    PostChain(ended, ranAfter, left - 1);
+  });
+}
+}  // namespace
+
+TEST_F(LoopTest, AModalDialogEndedByAPostedCallGoesBeforeTheNextCall) {
+  auto ended = std::make_shared<bool>(false);
+  auto ranAfter = std::make_shared<int>(0);
+  struct Box : Dialog {
+    std::shared_ptr<bool> ended;
+    std::shared_ptr<int> ranAfter;
+    Box(std::shared_ptr<bool> e, std::shared_ptr<int> r) : Dialog(SmallTemplate()), ended(e), ranAfter(r) {}
+    bool OnInitDialog() override {
+      Dialog::OnInitDialog();
+      PostToUiThread([this] {
+        EndDialog(IDOK);
+        *ended = true;
+        PostChain(ended, ranAfter, 50);
+      });
+      return true;
+    }
+  } box(ended, ranAfter);
+  EXPECT_EQ(box.DoModal(), IDOK);
+  EXPECT_EQ(*ranAfter, 0);
+  d.Settle();
+  EXPECT_EQ(*ranAfter, 50);
 }
 
 TEST_F(LoopTest, AModalDialogDisablesItsOwnerUntilItEnds) {
