@@ -3,8 +3,8 @@
 #
 # By default the test suites are built and run once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz targets, which carry the sanitizers themselves, the
-# program, the simulators and the gallery), then the program and the three simulators are built
-# under ThreadSanitizer and the program runs against the simulators (scripts/tsan.sh); both with
+# program, the simulators and the gallery), then the program is built under ThreadSanitizer and
+# runs against the sanitized build's simulators (scripts/tsan.sh); both with
 # Clang, as scripts/build.sh builds. A third, optimised build of the same sources does not fit a
 # small CI machine's time, and the sanitized run finds everything the plain one would (a build of
 # one's own is scripts/build.sh, then ctest on build/). Each stage prints how long it took.
