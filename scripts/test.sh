@@ -52,9 +52,9 @@ if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = t
 fi
 stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
   ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
-# The program and the three simulators under ThreadSanitizer, through counts and each way of
-# ending (QUORVEX_SKIP_TSAN=1 leaves it out of a developer's run).
-# The simulators are the sanitized build's: only the program is built a second time.
+# The program under ThreadSanitizer, through counts and each way of ending, against the sanitized
+# build's simulators: only the program is built a second time (QUORVEX_SKIP_TSAN=1 leaves the
+# stage out of a developer's run).
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
   stage tsan env QUORVEX_TSAN_SIMULATORS="$asan_dir/bin" bash scripts/tsan.sh
 fi

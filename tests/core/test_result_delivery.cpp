@@ -19,6 +19,7 @@
 #include "core/field_read.h"
 #include "platform/ui/app.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/program_display.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/store_held.h"
 
@@ -192,12 +193,7 @@ class ResultDeliveryOnScreenTest : public ResultDeliveryTest {
  protected:
   void SetUp() override {
     ResultDeliveryTest::SetUp();
-    ui::InitOptions o;
-    o.backend = ui::BackendKind::Offscreen;
-    o.width = 800;
-    o.height = 600;
-    ASSERT_TRUE(ui::Init(o));
-    ASSERT_TRUE(ui::IsUiThread());
+    ASSERT_TRUE(support::StartDisplayOnThisThread());
   }
   void TearDown() override {
     ui::Shutdown();

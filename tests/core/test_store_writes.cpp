@@ -21,6 +21,7 @@
 #include "platform/ui/app.h"
 #include "program_folder.h"
 #include "tests/support/held_io.h"
+#include "tests/support/program_display.h"
 
 namespace {
 
@@ -85,12 +86,7 @@ class StoreWritesOnScreenTest : public StoreWritesTest {
  protected:
   void SetUp() override {
     StoreWritesTest::SetUp();
-    ui::InitOptions o;
-    o.backend = ui::BackendKind::Offscreen;
-    o.width = 800;
-    o.height = 600;
-    ASSERT_TRUE(ui::Init(o));
-    ASSERT_TRUE(ui::IsUiThread());
+    ASSERT_TRUE(support::StartDisplayOnThisThread());
     language_ = AppSettings.LanguageIndex;
   }
   void TearDown() override {

@@ -227,6 +227,13 @@ TEST_F(StoreOwnerTest, TheLocksGoWithTheFilesWhateverPutsNewOnesInPlace) {
     fs::copy_file(backup / "Vantorium.mdb", store + ".restore", fs::copy_options::overwrite_existing);
     std::ofstream(File(kRestoreSwitchMarker)) << "restore\n";
   };
+  // The start finishing a restore cut in its switch.
+  const auto finishRestore = [&] {
+    CutRestore found = CutRestore::kNone;
+    std::string error;
+    EXPECT_TRUE(FinishInterruptedRestore(dir, &error, &found, true)) << error;
+    EXPECT_EQ(found, CutRestore::kFinished);
+  };
   const struct {
     const char* name;
     std::function<void()> before;  // the state the step meets, before the locks are taken
@@ -269,12 +276,7 @@ TEST_F(StoreOwnerTest, TheLocksGoWithTheFilesWhateverPutsNewOnesInPlace) {
          counted();
          cutRestore();
        },
-       [&] {
-         CutRestore found = CutRestore::kNone;
-         std::string error;
-         EXPECT_TRUE(FinishInterruptedRestore(dir, &error, &found, true)) << error;
-         EXPECT_EQ(found, CutRestore::kFinished);
-       },
+       finishRestore,
        false},
       {"a restore cut in its switch, finished at the start on a store that is not one",
        [&] {
@@ -283,12 +285,7 @@ TEST_F(StoreOwnerTest, TheLocksGoWithTheFilesWhateverPutsNewOnesInPlace) {
          ForgetThreadStoreConnection();
          std::ofstream(store, std::ios::binary | std::ios::trunc) << std::string(8192, 'q');
        },
-       [&] {
-         CutRestore found = CutRestore::kNone;
-         std::string error;
-         EXPECT_TRUE(FinishInterruptedRestore(dir, &error, &found, true)) << error;
-         EXPECT_EQ(found, CutRestore::kFinished);
-       },
+       finishRestore,
        true},
   };
   for (const auto& s : steps) {
