@@ -133,6 +133,9 @@ void ConvertUnit(float* v, const std::string* units, int mode, const int32_t* de
         case kHGB: case kMCHC: d = Is(units[i], "g/dL", "mmol/L") ? 1 : 0; break;
         case kPLT: d = Is(units[i], "10^4/uL", "10^4/mm^3") ? 1 : 0; break;
         case kPCT: d = 3; break;
+        // HCT in L/L keeps the three decimals a tenth of a percent takes, as a sample's does:
+        // with one, every control from 0.35 to 0.449 L/L would be stored and judged as 0.4.
+        case kHCT: d = units[i] == "L/L" ? 3 : 1; break;
         default: d = 1; break;
       }
     }

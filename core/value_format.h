@@ -28,8 +28,9 @@ float RoundToDecimals(float value, int decimals);
 // Converts a computed result (display order, in place) from the standard units into the units the
 // operator chose and rounds it: mode 0 with UnitDecimals (or with `decimals`, in its slot order,
 // when given: the counts a stored result was written with), mode 1 (quality control) with the
-// fixed counts of the QC screens. Then GRA# and GRA% are recomputed from the rounded values when
-// their operands are valid.
+// fixed counts of the QC screens (WBC counts and RBC 2; HGB and MCHC 1 in g/dL or mmol/L, else 0;
+// PLT 1 in 10^4, else 0; PCT 3; HCT 3 in L/L, else 1; every other parameter 1). Then GRA# and
+// GRA% are recomputed from the rounded values when their operands are valid.
 void ConvertUnit(float* values, const std::string* units, int mode, const int32_t* decimals = nullptr);
 
 // The seven parameters whose display unit the operator chooses, in this slot order (the units

@@ -9,6 +9,7 @@
 #include "qc/lj_chart_data.h"
 #include "qc/lj_run_result.h"
 #include "qc/lj_tables.h"
+#include "qc/qc_names.h"
 #include "qc/westgard.h"
 #include "tests/support/program_folder.h"
 
@@ -234,6 +235,47 @@ TEST(LjRunUnits, AStoredRunIsTakenIntoTheUnitsOfTheMoment) {
   stored.units[0] = "10^9/L";
   now[0] = "cells";
   EXPECT_FLOAT_EQ(qc::RunInUnits(stored, now).values[0], 7.5f);
+}
+
+// A control 3.9 SD above its target, counted in a file that follows HCT in % (41 / 1) and in one
+// that follows it in L/L (0.41 / 0.01): the library's 44.9 % is stored with the decimals its unit
+// needs, 44.9 % and 0.449 L/L, and read back the 3 SD rule finds it out of control in both.
+TEST_F(QcTables, AnHctControlKeepsItsDecimalsAndItsVerdictInEitherUnit) {
+  AlgorithmResult result{};
+  result.HCT = 44.9f;
+  const struct {
+    const char* unit;
+    float target, sd;
+    double stored;
+  } cases[] = {{"%", 41.0f, 1.0f, 44.9}, {"L/L", 0.41f, 0.01f, 0.449}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    support::ExecSql("delete from LJQCRunResult");
+    support::ExecSql(StrPrintf("update ParasUnit set HCT='%s'", c.unit));
+    std::array<std::string, 20> units;
+    qc::ReadQcUnits(conn_, &units);
+    std::array<int, 20> chosen{};
+    chosen[9] = 1;  // HCT only
+    const qc::ControlValues v = qc::TakeControlValues(result, units, chosen);
+    qc::StoreContext ctx;
+    ctx.fileNo = 6;
+    ctx.ljBatch = "L-6";
+    ctx.xrBatch = "none";
+    ASSERT_EQ(qc::StoreControlRun(conn_, ctx, "2026-12-01", "08:00:00", v, units), qc::XrFeed::NotSameBatch);
+    EXPECT_NEAR(std::stod(Q("select HCT from LJQCRunResult where QcFileNo=6")), c.stored, 1e-5);
+    EXPECT_EQ(Q("select HCTUnit from LJQCRunResult where QcFileNo=6"), c.unit);
+    const std::vector<qc::LjRun> runs = qc::ReadLjRuns(conn_, 6);
+    ASSERT_EQ(runs.size(), 1u);
+    qc::JudgeSettings js;
+    js.targets[9] = c.target;
+    js.sds[9] = c.sd;
+    js.chosen = chosen;
+    js.rules = {1, 0, 0, 0};
+    std::array<double, 20> run{};
+    for (int d = 0; d < 20; ++d) run[d] = runs[0].values[qc::StoreFromDisplay(d)];
+    EXPECT_EQ(qc::JudgeNewestRun(js, {run}), (std::vector<qc::RuleBreak>{{0, 9}}));
+  }
+  support::ExecSql("update ParasUnit set HCT='%'");
 }
 
 // Six runs of HGB 130 g/L, then a run of 140 g/L, judged by the 7-on-one-side rule against the
