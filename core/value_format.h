@@ -46,6 +46,18 @@ const char* BaseUnitOfSlot(int slot);
 // does not know gives 0.
 double UnitScaleFromBase(int slot, const std::string& unit);
 
+// The unit columns a stored result row carries, in their order.
+extern const char* const kStoredUnitColumns[7];  // WBCUnit RBCUnit HGBUnit MCHCUnit HCTUnit PLTUnit PCTUnit
+
+// A stored result row's 20 values (store order: WBC LYMA MONA GRAA LYMP MONP GRAP RBC HGB MCHC MCH
+// MCV RDWCV RDWSD HCT PLT MPV PDW PCT PLCR), in place, from the units its own unit columns name
+// (`stored`, in the order of kStoredUnitColumns) into
+// `now` (display order, as the units row is read for the screens); `stored` then names the units
+// the values are in. An empty unit column is the base unit, as UnitScaleFromBase reads it. A
+// negative value (none: invalid, or not under QC) and a unit no conversion knows, on either side,
+// leave the value as stored.
+void StoredValuesInUnits(double* values, std::string* stored, const std::string* now);
+
 // The decimal counts the units call for (UnitDecimals slot order): 10^2 counts of WBC 1, else 2;
 // RBC in 10^4 0, else 2; HGB and MCHC in g/dL or mmol/L 1, else 0; HCT in L/L 3, else 1; PLT in
 // 10^4 1, else 0; PCT in mL/L 2, else 3; every fixed-unit group 1.
