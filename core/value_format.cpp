@@ -89,6 +89,33 @@ double UnitScaleFromBase(int slot, const std::string& u) {
   return 0.0;
 }
 
+const char* const kStoredUnitColumns[7] = {"WBCUnit", "RBCUnit", "HGBUnit", "MCHCUnit",
+                                            "HCTUnit", "PLTUnit", "PCTUnit"};
+
+void StoredValuesInUnits(double* values, std::string* stored, const std::string* now) {
+  // Per unit column: its slot, the display position of its unit in `now`, and the store
+  // positions of the values it covers (the WBC unit carries the three WBC counts along).
+  static const struct {
+    int slot, display;
+    std::array<int, 4> values;
+    int count;
+  } kColumns[7] = {{kUnitWBC, 0, {0, 1, 2, 3}, 4}, {kUnitRBC, 7, {7}, 1},   {kUnitHGB, 8, {8}, 1},
+                   {kUnitMCHC, 12, {9}, 1},        {kUnitHCT, 9, {14}, 1},  {kUnitPLT, 15, {15}, 1},
+                   {kUnitPCT, 18, {18}, 1}};
+  for (int k = 0; k < 7; ++k) {
+    const auto& c = kColumns[k];
+    const std::string& to = now[c.display];
+    const double fromScale = UnitScaleFromBase(c.slot, stored[k]);
+    const double toScale = UnitScaleFromBase(c.slot, to);
+    if (fromScale == 0.0 || toScale == 0.0) continue;
+    for (int i = 0; i < c.count; ++i) {
+      double& v = values[c.values[i]];
+      if (v >= 0.0 && fromScale != toScale) v = v * toScale / fromScale;
+    }
+    stored[k] = to;
+  }
+}
+
 std::array<int32_t, kUnitDecimalCount> DefaultUnitDecimals(const UnitTextSet& u) {
   std::array<int32_t, kUnitDecimalCount> d{};
   d.fill(1);
@@ -133,6 +160,9 @@ void ConvertUnit(float* v, const std::string* units, int mode, const int32_t* de
         case kHGB: case kMCHC: d = Is(units[i], "g/dL", "mmol/L") ? 1 : 0; break;
         case kPLT: d = Is(units[i], "10^4/uL", "10^4/mm^3") ? 1 : 0; break;
         case kPCT: d = 3; break;
+        // HCT in L/L keeps the three decimals a tenth of a percent takes, as a sample's does:
+        // with one, every control from 0.35 to 0.449 L/L would be stored and judged as 0.4.
+        case kHCT: d = units[i] == "L/L" ? 3 : 1; break;
         default: d = 1; break;
       }
     }

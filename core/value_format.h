@@ -28,8 +28,9 @@ float RoundToDecimals(float value, int decimals);
 // Converts a computed result (display order, in place) from the standard units into the units the
 // operator chose and rounds it: mode 0 with UnitDecimals (or with `decimals`, in its slot order,
 // when given: the counts a stored result was written with), mode 1 (quality control) with the
-// fixed counts of the QC screens. Then GRA# and GRA% are recomputed from the rounded values when
-// their operands are valid.
+// fixed counts of the QC screens (WBC counts and RBC 2; HGB and MCHC 1 in g/dL or mmol/L, else 0;
+// PLT 1 in 10^4, else 0; PCT 3; HCT 3 in L/L, else 1; every other parameter 1). Then GRA# and
+// GRA% are recomputed from the rounded values when their operands are valid.
 void ConvertUnit(float* values, const std::string* units, int mode, const int32_t* decimals = nullptr);
 
 // The seven parameters whose display unit the operator chooses, in this slot order (the units
@@ -44,6 +45,18 @@ const char* BaseUnitOfSlot(int slot);
 // mmol/L 1/16.11, 10^2/uL 10, L/L 0.01 ...). An empty text is the base unit (1); a text ConvertUnit
 // does not know gives 0.
 double UnitScaleFromBase(int slot, const std::string& unit);
+
+// The unit columns a stored result row carries, in their order.
+extern const char* const kStoredUnitColumns[7];  // WBCUnit RBCUnit HGBUnit MCHCUnit HCTUnit PLTUnit PCTUnit
+
+// A stored result row's 20 values (store order: WBC LYMA MONA GRAA LYMP MONP GRAP RBC HGB MCHC MCH
+// MCV RDWCV RDWSD HCT PLT MPV PDW PCT PLCR), in place, from the units its own unit columns name
+// (`stored`, in the order of kStoredUnitColumns) into
+// `now` (display order, as the units row is read for the screens); `stored` then names the units
+// the values are in. An empty unit column is the base unit, as UnitScaleFromBase reads it. A
+// negative value (none: invalid, or not under QC) and a unit no conversion knows, on either side,
+// leave the value as stored.
+void StoredValuesInUnits(double* values, std::string* stored, const std::string* now);
 
 // The decimal counts the units call for (UnitDecimals slot order): 10^2 counts of WBC 1, else 2;
 // RBC in 10^4 0, else 2; HGB and MCHC in g/dL or mmol/L 1, else 0; HCT in L/L 3, else 1; PLT in

@@ -429,23 +429,10 @@ RunOutcome SendQcSerial(const SendContext& c, QcKind kind) {
       labels.push_back(c.grid->GetItemText(1, col) + " " + c.grid->GetItemText(2, col));
     }
   } else {
-    RecordsetPtr& rs = c.conn->OpenRecordset(QcAllSql(kind, c.qcFileNo));
-    if (c.conn->RecordsetOpen() && HasRows(*rs)) {
-      while (!rs->IsEOF()) {
-        std::string date, time, values[20];
-        ReadField(*rs, "TestDate", date);
-        ReadField(*rs, "TestTime", time);
-        for (int i = 0; i < 20; ++i) {
-          double v = -1;
-          ReadField(*rs, kParamColumns[i], v);
-          values[i] = QcValueText(v, true);
-        }
-        records.push_back(QcRunRecord(prefix, fileField, date, time, values).WithChecksum(c.language));
-        labels.push_back(date + " " + time);
-        if (!rs->MoveNext()) break;
-      }
+    for (const QcRun& run : ReadStoredQcRuns(*c.conn, kind, c.qcFileNo, true)) {
+      records.push_back(QcRunRecord(prefix, fileField, run.date, run.time, run.values).WithChecksum(c.language));
+      labels.push_back(run.date + " " + run.time);
     }
-    c.conn->CloseRecordset();
   }
   o.items = static_cast<int>(records.size());
   Begin(c, o.items);

@@ -4,9 +4,11 @@
 
 #include "core/ado_conn.h"
 #include "core/field_read.h"
+#include "core/value_format.h"
 #include "lis/hl7_messages.h"
 #include "lis/stored_items.h"
 #include "lis/text_cut.h"
+#include "measurement/screen/sample_test_store.h"
 #include "platform/sys/clock.h"
 
 namespace lis {
@@ -36,6 +38,33 @@ std::string QcAllSql(QcKind kind, int qcFileNo) {
     case QcKind::XR: return "select * from XRQCRunResult where QcFileNo = " + std::to_string(qcFileNo);
   }
   return std::string();
+}
+
+std::vector<QcRun> ReadStoredQcRuns(CADOConn& conn, QcKind kind, int qcFileNo, bool serial) {
+  std::string now[20];
+  measurement::LoadScreenUnitTexts(conn, now);
+  std::vector<QcRun> runs;
+  RecordsetPtr& rs = conn.OpenRecordset(QcAllSql(kind, qcFileNo));
+  if (conn.RecordsetOpen() && HasRows(*rs)) {
+    while (!rs->IsEOF()) {
+      QcRun run;
+      ReadField(*rs, "TestDate", run.date);
+      ReadField(*rs, "TestTime", run.time);
+      double values[20];
+      std::string units[7];
+      for (int i = 0; i < 20; ++i) {
+        values[i] = -1;
+        ReadField(*rs, kParamColumns[i], values[i]);
+      }
+      for (int k = 0; k < 7; ++k) ReadField(*rs, kStoredUnitColumns[k], units[k]);
+      StoredValuesInUnits(values, units, now);
+      for (int i = 0; i < 20; ++i) run.values[i] = QcValueText(values[i], serial);
+      runs.push_back(run);
+      if (!rs->MoveNext()) break;
+    }
+  }
+  conn.CloseRecordset();
+  return runs;
 }
 
 LisMessage BuildQcResultFor(QcKind kind, const QcMessageRecord& r) {
@@ -82,23 +111,7 @@ BatchResult SendStoredSamples(CADOConn& conn, const std::vector<StoredSampleKey>
 
 BatchResult SendStoredQcRuns(CADOConn& conn, QcKind kind, int qcFileNo, const SendProgress& progress) {
   BatchResult b;
-  std::vector<QcRun> runs;
-  RecordsetPtr& rs = conn.OpenRecordset(QcAllSql(kind, qcFileNo));
-  if (conn.RecordsetOpen() && HasRows(*rs)) {
-    while (!rs->IsEOF()) {
-      QcRun run;
-      ReadField(*rs, "TestDate", run.date);
-      ReadField(*rs, "TestTime", run.time);
-      for (int i = 0; i < 20; ++i) {
-        double v = -1;
-        ReadField(*rs, kParamColumns[i], v);
-        run.values[i] = QcValueText(v, false);
-      }
-      runs.push_back(run);
-      if (!rs->MoveNext()) break;
-    }
-  }
-  conn.CloseRecordset();
+  const std::vector<QcRun> runs = ReadStoredQcRuns(conn, kind, qcFileNo, false);
   b.total = static_cast<int>(runs.size());
   int done = 0;
   for (const QcRun& run : runs) {

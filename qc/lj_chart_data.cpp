@@ -5,7 +5,6 @@
 
 #include "core/field_read.h"
 #include "core/value_format.h"
-#include "qc/lj_run_result.h"
 #include "qc/lj_tables.h"
 #include "qc/qc_names.h"
 
@@ -30,11 +29,7 @@ void LoadLjChartSettings(CADOConn& conn, int fileNo, LjChartData* d) {
 }
 
 void LoadLjChartRuns(CADOConn& conn, int fileNo, const std::string& from, const std::string& to, LjChartData* d) {
-  std::vector<LjRun> runs = ReadLjRuns(conn, fileNo, from, to);
-  // Drawn and printed against the file's targets, which are kept in the units of the moment.
-  std::array<std::string, 20> units;
-  ReadQcUnits(conn, &units);
-  for (LjRun& r : runs) r = RunInUnits(r, units);
+  const std::vector<LjRun> runs = ReadLjRuns(conn, fileNo, from, to);
   d->runCount = static_cast<int>(runs.size());
   d->shortDates.clear();
   d->runTimes.clear();
@@ -103,11 +98,7 @@ void LoadXbChartData(CADOConn& conn, LjChartData* d) {
   }
   conn.CloseRecordset();
   TakeSetting(LoadSysSetting(conn).row.UnitName, d->unitName);
-  std::vector<LjRun> runs = ReadXbRuns(conn);
-  // Against the X-B targets, kept in the units of the moment as the L-J ones are.
-  std::array<std::string, 20> units;
-  ReadQcUnits(conn, &units);
-  for (LjRun& r : runs) r = RunInUnits(r, units);
+  const std::vector<LjRun> runs = ReadXbRuns(conn);
   d->runCount = static_cast<int>(runs.size());
   for (auto& v : d->values) v.assign(runs.size(), -1.0f);
   for (size_t i = 0; i < runs.size(); ++i) {

@@ -60,12 +60,10 @@ bool CLJQCRun::SampleAllowed() {
 
 std::vector<std::array<double, 20>> CLJQCRun::RuleRuns() const {
   std::vector<std::array<double, 20>> runs;
+  // The stored runs come in the units of the file's targets, whatever unit they were stored in.
   for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
-    // In the units of the file's targets: a run stored before a change of units is converted by
-    // its own unit columns, so no rule compares a value with a target in another unit.
-    const LjRun run = RunInUnits(*it, units_);
     std::array<double, 20> r{};
-    for (int d = 0; d < 20; ++d) r[d] = run.values[StoreFromDisplay(d)];
+    for (int d = 0; d < 20; ++d) r[d] = it->values[StoreFromDisplay(d)];
     runs.push_back(r);
   }
   for (const auto& t : tableRuns_) {

@@ -6,12 +6,12 @@
 
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
-#include "core/field_read.h"
 #include "core/param_order.h"
 #include "core/store_transaction.h"
 #include "core/value_format.h"
 #include "measurement/control_agreement.h"
 #include "measurement/result_intake.h"
+#include "measurement/screen/sample_test_store.h"
 #include "qc/qc_names.h"
 
 namespace qc {
@@ -58,23 +58,7 @@ void CombineControlCounts(const CountHistograms& c1, const CountHistograms& c2, 
 }
 
 void ReadQcUnits(CADOConn& conn, std::array<std::string, 20>* units) {
-  static const char* const kUnits[20] = {"10^9/L", "10^9/L", "10^9/L", "10^9/L", "%",  "%",  "%",
-                                         "10^12/L", "g/L",   "%",      "fL",     "pg", "g/L", "fL",
-                                         "%",      "10^9/L", "fL",     "%",      "%",  "%"};
-  std::array<std::string, 20>& u = *units;
-  for (int i = 0; i < 20; ++i) u[i] = kUnits[i];
-  RecordsetPtr& rs = conn.OpenRecordset("Select * from ParasUnit");
-  if (conn.RecordsetOpen() && HasRows(*rs)) {
-    std::string t;
-    if (ReadField(*rs, "WBC", t)) u[0] = u[1] = u[2] = u[3] = t;
-    if (ReadField(*rs, "RBC", t)) u[7] = t;
-    if (ReadField(*rs, "HGB", t)) u[8] = t;
-    if (ReadField(*rs, "HCT", t)) u[9] = t;
-    if (ReadField(*rs, "MCHC", t)) u[12] = t;
-    if (ReadField(*rs, "PLT", t)) u[15] = t;
-    if (ReadField(*rs, "PCT", t)) u[18] = t;
-  }
-  conn.CloseRecordset();
+  measurement::LoadScreenUnitTexts(conn, units->data());
 }
 
 ControlValues TakeControlValues(const AlgorithmResult& result, const std::array<std::string, 20>& units,

@@ -3,6 +3,7 @@
 #include "core/app_settings.h"
 #include "core/field_read.h"
 #include "core/value_format.h"
+#include "qc/lj_run_result.h"
 
 namespace qc {
 
@@ -17,8 +18,6 @@ const char* const kRuleColumns[4] = {"Out3SD", "\"2Out2SD\"", "\"5SideSDTo2SD\""
 
 namespace {
 
-const char* const kUnitColumns[7] = {"WBCUnit", "RBCUnit", "HGBUnit", "MCHCUnit", "HCTUnit", "PLTUnit", "PCTUnit"};
-
 // A switch or flag column counts as on only when its low byte is exactly 1.
 int FlagOf(db::Recordset& rs, int index) {
   int64_t v = 0;
@@ -26,24 +25,32 @@ int FlagOf(db::Recordset& rs, int index) {
   return (v & 0xFF) == 1 ? 1 : 0;
 }
 
-bool ReadRun(db::Recordset& rs, LjRun* run) {
+// The run of the current row, its values taken into the units `now` (display order).
+void ReadRun(db::Recordset& rs, const std::array<std::string, 20>& now, LjRun* run) {
   ReadField(rs, "TestDate", run->date);
   ReadField(rs, "TestTime", run->time);
+  double values[20];
   for (int i = 0; i < 20; ++i) {
-    run->values[i] = kInvalidRunValue;  // a Null value column holds no value
-    ReadField(rs, kRunColumns[i], run->values[i]);
+    values[i] = kInvalidRunValue;  // a Null value column holds no value
+    ReadField(rs, kRunColumns[i], values[i]);
   }
-  for (int i = 0; i < 7; ++i) ReadField(rs, kUnitColumns[i], run->units[i]);
-  return true;
+  for (int i = 0; i < 7; ++i) ReadField(rs, kStoredUnitColumns[i], run->units[i]);
+  StoredValuesInUnits(values, run->units.data(), now.data());
+  for (int i = 0; i < 20; ++i) run->values[i] = static_cast<float>(values[i]);
 }
 
 std::vector<LjRun> ReadAll(CADOConn& conn, const std::string& sql) {
+  // Every run comes in the units of the moment, those the targets and SDs are kept in (the units
+  // screen rescales those, never the stored runs): whoever judges, lists, charts, prints or sends
+  // a run has it in the unit it shows beside it, whatever unit it was stored in.
+  std::array<std::string, 20> now;
+  ReadQcUnits(conn, &now);
   std::vector<LjRun> runs;
   RecordsetPtr& rs = conn.OpenRecordset(sql);
   if (conn.RecordsetOpen() && HasRows(*rs)) {
     for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
       LjRun r;
-      ReadRun(*rs, &r);
+      ReadRun(*rs, now, &r);
       runs.push_back(std::move(r));
     }
   }
@@ -127,31 +134,6 @@ std::vector<LjRun> ReadNewestLjRuns(CADOConn& conn, int fileNo, int n) {
                                  fileNo, n));
 }
 
-LjRun RunInUnits(const LjRun& run, const std::array<std::string, 20>& units) {
-  // Per unit column (WBC RBC HGB MCHC HCT PLT PCT): its conversion slot, the display position of
-  // its unit, and the store positions of the values it covers.
-  static const struct {
-    int slot, display;
-    std::vector<int> values;
-  } kColumns[7] = {{kUnitWBC, 0, {0, 1, 2, 3}}, {kUnitRBC, 7, {7}},   {kUnitHGB, 8, {8}},  {kUnitMCHC, 12, {9}},
-                   {kUnitHCT, 9, {14}},         {kUnitPLT, 15, {15}}, {kUnitPCT, 18, {18}}};
-  LjRun out = run;
-  for (int k = 0; k < 7; ++k) {
-    const std::string& from = run.units[k];
-    const std::string& to = units[kColumns[k].display];
-    if (from.empty() || from == to) continue;
-    const double fromScale = UnitScaleFromBase(kColumns[k].slot, from);
-    const double toScale = UnitScaleFromBase(kColumns[k].slot, to);
-    if (fromScale == 0.0 || toScale == 0.0) continue;
-    for (int i : kColumns[k].values) {
-      if (run.values[i] < 0.0f) continue;  // invalid or not under QC
-      out.values[i] = static_cast<float>(static_cast<double>(run.values[i]) * toScale / fromScale);
-    }
-    out.units[k] = to;
-  }
-  return out;
-}
-
 int CountRuns(CADOConn& conn, const char* table, int fileNo) {
   RecordsetPtr& rs = conn.OpenRecordset(StrPrintf("select * from %s where QcFileNo = %d", table, fileNo));
   const int n = conn.RecordsetOpen() ? rs->RecordCount() : 0;
@@ -162,7 +144,7 @@ int CountRuns(CADOConn& conn, const char* table, int fileNo) {
 std::string RunInsertSql(const char* table, int fileNo, const LjRun& run) {
   std::string sql = StrPrintf("insert into %s(QcFileNo,TestDate,TestTime", table);
   for (const char* c : kRunColumns) sql += StrPrintf(",%s", c);
-  for (const char* c : kUnitColumns) sql += StrPrintf(",%s", c);
+  for (const char* c : kStoredUnitColumns) sql += StrPrintf(",%s", c);
   sql += StrPrintf(") values(%d,'%s','%s'", fileNo, run.date.c_str(), run.time.c_str());
   for (float v : run.values) sql += StrPrintf(",%f", static_cast<double>(v));
   for (const std::string& u : run.units) sql += StrPrintf(",'%s'", SqlSafeText(u).c_str());

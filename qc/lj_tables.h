@@ -54,12 +54,11 @@ struct LjRun {
   std::array<std::string, 7> units;  // WBC, RBC, HGB, MCHC, HCT, PLT, PCT
 };
 
-// The run with its values taken from the units it was stored in (its own unit columns) into the
-// display units `units` (display order, as the QC screens read them): the units the file's targets
-// and SDs are kept in, since the units screen rescales those and never the stored runs. A value
-// that is no number (-1, -2), a unit column left empty, or a unit no conversion knows leaves the
-// value as stored.
-LjRun RunInUnits(const LjRun& run, const std::array<std::string, 20>& units);
+// Every reader of stored runs below gives each run in the units of the moment (the units row,
+// display order as the QC screens read it), the units the file's targets and SDs are kept in:
+// its values are taken from the units its own unit columns name, and `units` then names the
+// units of the moment. A value that is no number (-1, -2) stays as stored; an empty unit column
+// is the base unit; a unit no conversion knows leaves its values as stored.
 
 // The runs of a file, oldest first. With `from`/`to` ("YYYY-MM-DD") only the runs of those days.
 std::vector<LjRun> ReadLjRuns(CADOConn& conn, int fileNo, const std::string& from = "", const std::string& to = "");

@@ -46,12 +46,19 @@ std::vector<ScaledColumn> ExistingColumns(CADOConn& conn, const char* table, std
   return out;
 }
 
+// How a rescaled value is written back.
+enum class Written {
+  TwoDecimals,  // limits and calibrator targets: single precision, then two decimals
+  Whole,        // QC targets and SDs: every digit the value has (see RescaleTable)
+};
+
 // Multiplies the columns of every row that `where` selects by their slot's factor and writes them
-// back with two decimals (a NULL stays NULL). Only the slots whose unit changed are written (a
-// change of factor 1, as 10^9/L to 10^3/uL, still rounds them to two decimals). False at the
-// first failed statement.
+// back as `written` says (a NULL stays NULL). Only the slots whose unit changed are written (a
+// change of factor 1, as 10^9/L to 10^3/uL, still rounds two-decimal columns). False at the first
+// failed statement.
 bool RescaleTable(CADOConn& conn, const char* table, const std::vector<ScaledColumn>& cols, const char* where,
-                  const std::array<double, kUnitSlotCount>& factor, const std::array<bool, kUnitSlotCount>& changed) {
+                  const std::array<double, kUnitSlotCount>& factor, const std::array<bool, kUnitSlotCount>& changed,
+                  Written written = Written::TwoDecimals) {
   std::vector<ScaledColumn> touched;
   for (const ScaledColumn& c : cols)
     if (changed[c.slot]) touched.push_back(c);
@@ -73,6 +80,14 @@ bool RescaleTable(CADOConn& conn, const char* table, const std::vector<ScaledCol
       double v = 0;
       if (!ReadField(*rs, c.column, v)) {
         r.values.push_back("NULL");
+        continue;
+      }
+      if (written == Written::Whole) {
+        // A QC target and SD keep every digit they have in the new unit: two decimals would move
+        // them (an HCT SD of 1.6 % is 0.016 L/L, not 0.02) and with them the verdict on a control
+        // near its limit. Fifteen significant digits write the decimal the product stands for,
+        // so a switch there and back leaves the value as it was.
+        r.values.push_back(StrPrintf("%.15g", v * factor[c.slot]));
         continue;
       }
       // Single precision, as every other value of these tables is held, then two decimals.
@@ -188,8 +203,9 @@ bool SaveUnitsAndRescale(CADOConn& conn, const UnitTextSet& previous, const Unit
                       " where Kind between 0 and 9", factor, changed) &&
          RescaleTable(conn, "AutoCalibration", ExistingColumns(conn, "AutoCalibration", {""}), "", factor, changed) &&
          RescaleTable(conn, "LJQCSet", ExistingColumns(conn, "LJQCSet", {"LV", "RV"}),
-                      " where QcFileNo between 1 and 20", factor, changed) &&
-         RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed) &&
+                      " where QcFileNo between 1 and 20", factor, changed, Written::Whole) &&
+         RescaleTable(conn, "XBQCSet", ExistingColumns(conn, "XBQCSet", {"LV", "RV"}), "", factor, changed,
+                      Written::Whole) &&
          t.Commit();
   }
   measurement::ForgetKeptLimits();  // the limits were converted to the chosen units

@@ -100,6 +100,8 @@ TEST_F(ConvertUnitTest, SingleParameterTable) {
       {"QC RBC two decimals", 7, 4.526f, "10^12/L", 0, 1, 4.53f},
       {"QC PCT three decimals", 18, 0.2456f, "%", 0, 1, 0.246f},
       {"QC MCV one decimal", 10, 88.26f, "fL", 0, 1, 88.3f},
+      {"QC HCT % one decimal", 9, 44.86f, "%", 3, 1, 44.9f},
+      {"QC HCT L/L three decimals", 9, 44.86f, "L/L", 1, 1, 0.449f},
       {"invalid HGB untouched", 8, -100000.0f, "g/dL", 1, 0, -100000.0f},
   };
   for (const auto& c : cases) {

@@ -221,6 +221,61 @@ TEST_F(SendRuns, AllQcRunsOfTheFileOverTheNetwork) {
     if (seg[0] == "OBX" && obx++ == 1) EXPECT_EQ(seg[5], "1.5");
 }
 
+// Every stored run of a file goes out in the units of the moment, those the QC lists show it in
+// beside the targets: HGB runs stored in g/L before a switch to g/dL go out, over the network and
+// on the serial line, as the same runs stored in g/dL do.
+TEST_F(SendRuns, AllQcRunsGoInTheUnitsOfTheMoment) {
+  support::ExecSql("update ParasUnit set HGB='g/dL'");
+  // X-R file 5: 135 and 139 g/L (stored before the switch when `switched`), then 13.7 g/dL.
+  auto store = [](bool switched) {
+    support::ExecSql("delete from XRQCRunResult");
+    const struct {
+      const char *time, *hgb, *unit;
+    } runs[] = {{"08:00:00", switched ? "135" : "13.5", switched ? "g/L" : "g/dL"},
+                {"09:00:00", switched ? "139" : "13.9", switched ? "g/L" : "g/dL"},
+                {"10:00:00", "13.7", "g/dL"}};
+    for (const auto& r : runs)
+      support::ExecSql(std::string("insert into XRQCRunResult(QcFileNo,TestDate,TestTime,WBC,HGB,WBCUnit,HGBUnit) "
+                                   "values(5,'2026-03-01','") + r.time + "',7.5," + r.hgb + ",'10^9/L','" + r.unit + "')");
+  };
+  // The WBC and HGB values of every run the walk sent, over the network and on the serial line.
+  auto sent = [&]() {
+    std::vector<std::string> out;
+    sim.ClearMessages();
+    SendContext c = Context(nullptr, 1);
+    c.qcFileNo = 5;
+    EXPECT_TRUE(SendQcNetwork(c, QcKind::XR).finished);
+    for (const auto& m : sim.Messages()) {
+      int obx = 0;
+      for (const auto& seg : m.segments) {
+        if (seg[0] != "OBX") continue;
+        if (obx == 0 || obx == 8) out.push_back(seg[5]);  // WBC, HGB
+        ++obx;
+      }
+    }
+    SerialLine line;
+    line.Open(1);
+    line.c.qcFileNo = 5;
+    EXPECT_TRUE(SendQcSerial(line.c, QcKind::XR).finished);
+    EXPECT_TRUE(line.reader.WaitForRecords(4, 5000));
+    for (const auto& r : line.reader.Records())
+      if (r.prefix == "XRR") {
+        // File, date, time, then name and value pairs in message order: WBC first, HGB ninth.
+        out.push_back(r.fields.size() > 4 ? r.fields[4] : "");
+        out.push_back(r.fields.size() > 20 ? r.fields[20] : "");
+      }
+    return out;
+  };
+  store(false);
+  const std::vector<std::string> oneUnit = sent();
+  store(true);
+  const std::vector<std::string> switched = sent();
+  EXPECT_EQ(switched, oneUnit);
+  EXPECT_EQ(switched, (std::vector<std::string>{"7.5", "13.5", "7.5", "13.9", "7.5", "13.7",
+                                                "7.50", "13.50", "7.50", "13.90", "7.50", "13.70"}));
+  support::ExecSql("update ParasUnit set HGB='g/L'");
+}
+
 TEST(SerialSends, QcRunsOfAllDataAsTextRecords) {
   support::ScratchProgramFolder folder("lis_serial_qc");
   support::ExecSql("insert into XBQCRunResult (TestDate,TestTime,WBC,LYMA,MONA,GRAA,LYMP,MONP,GRAP,RBC,HGB,MCHC,MCH,"

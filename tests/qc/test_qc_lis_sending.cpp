@@ -397,7 +397,8 @@ TEST_F(QcToLis, SettingsScreensWithoutTheSerialPortSendNothing) {
 // ---- Result lists --------------------------------------------------------------------------
 
 // The stored value of parameter p (message order) of run k: exact in a float and shown by the
-// lists as "%g".
+// lists as "%g". Runs are stored in the units of the moment (the fixture's units row), so the
+// lists show them as stored.
 float RunValue(int k, int p) { return static_cast<float>(k * 100 + p) + 0.5f; }
 std::string RunValueText(int k, int p) { return StrPrintf("%g", static_cast<double>(RunValue(k, p))); }
 
@@ -408,6 +409,8 @@ std::string RunInsert(const char* table, int fileNo, int k) {
     cols += std::string(",") + kRunColumns[p];
     vals += StrPrintf(",%g", static_cast<double>(RunValue(k, p)));
   }
+  cols += ",WBCUnit,RBCUnit,HGBUnit,MCHCUnit,HCTUnit,PLTUnit,PCTUnit";
+  vals += ",'10^9/L','10^12/L','g/dL','g/dL','%','10^9/L','%'";
   return StrPrintf("insert into %s(%s) values(%s)", table, cols.c_str(), vals.c_str());
 }
 

@@ -1,15 +1,28 @@
 // The QC tables as the screens use them, on a fresh data store: settings rows, run storage with
-// the trim and the X-R copy, deletes that name their file, and the chart's statistics and
-// screens over more runs than one screen holds.
+// the trim and the X-R copy, deletes that name their file, the chart's statistics and screens
+// over more runs than one screen holds, and stored runs read in the units of the moment by every
+// chart, list and print-out, whatever unit they were stored in.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "core/value_format.h"
+#include "printing/thermal_printer.h"
 #include "qc/lj_chart_data.h"
+#include "qc/lj_qc_graph.h"
+#include "qc/lj_qc_list.h"
 #include "qc/lj_run_result.h"
 #include "qc/lj_tables.h"
+#include "qc/qc_names.h"
 #include "qc/westgard.h"
+#include "qc/xb_qc_graph.h"
+#include "qc/xb_qc_list.h"
+#include "qc/xr_qc_graph.h"
+#include "qc/xr_qc_list.h"
+#include "qc_screen_fixture.h"
+#include "recording_output.h"
 #include "tests/support/program_folder.h"
 
 namespace {
@@ -192,12 +205,15 @@ TEST_F(QcTables, ChartStatisticsAndScreensBeyondOneScreen) {
   EXPECT_FLOAT_EQ(d.cv[0], 0.0f);
 }
 
-// A stored run is taken from the units of its own unit columns into the units of the moment,
-// the units the file's targets are kept in: the WBC unit carries the three WBC counts along, the
-// percentages keep theirs, and a value that is no number, a unit column left empty or a unit no
-// conversion knows stays as stored.
-TEST(LjRunUnits, AStoredRunIsTakenIntoTheUnitsOfTheMoment) {
+// A stored run is read from the units of its own unit columns into the units of the moment, the
+// units the file's targets are kept in: the WBC unit carries the three WBC counts along, the
+// percentages keep theirs, an empty unit column is the base unit (as the units screen's rescale
+// and the result conversion take it), and a value that is no number or a unit no conversion
+// knows stays as stored.
+TEST_F(QcTables, AStoredRunIsReadInTheUnitsOfTheMoment) {
   qc::LjRun stored;
+  stored.date = "2026-11-01";
+  stored.time = "08:00:00";
   stored.values.fill(-2.0f);
   stored.values[0] = 7.5f;    // WBC
   stored.values[1] = 2.0f;    // LYM#
@@ -209,9 +225,11 @@ TEST(LjRunUnits, AStoredRunIsTakenIntoTheUnitsOfTheMoment) {
   stored.values[15] = 200.0f; // PLT
   stored.values[18] = 0.2f;   // PCT
   stored.units = {"10^9/L", "10^12/L", "g/L", "", "%", "10^9/L", "%"};
-  std::array<std::string, 20> now{"10^2/uL", "10^2/uL", "10^2/uL", "10^2/uL", "%", "%", "%", "10^4/uL", "g/dL", "L/L",
-                                  "fL",      "pg",      "g/dL",    "fL",      "%", "10^4/uL", "fL", "%", "mL/L", "%"};
-  const qc::LjRun r = qc::RunInUnits(stored, now);
+  support::ExecSql(qc::RunInsertSql("LJQCRunResult", 4, stored));
+  support::ExecSql("update ParasUnit set WBC='10^2/uL', RBC='10^4/uL', HGB='g/dL', MCHC='g/dL', HCT='L/L', "
+                   "PLT='10^4/uL', PCT='mL/L'");
+  const std::vector<qc::LjRun> runs = qc::ReadLjRuns(conn_, 4);
+  ASSERT_EQ(runs.size(), 1u);
   const struct {
     int store;
     float expected;
@@ -221,19 +239,63 @@ TEST(LjRunUnits, AStoredRunIsTakenIntoTheUnitsOfTheMoment) {
       {4, 30.0f},    // a percentage
       {7, 450.0f},   // x 100
       {8, -1.0f},    // invalid: not converted
-      {9, 330.0f},   // its unit column empty
+      {9, 33.0f},    // its unit column empty: g/L, / 10
       {14, 0.40f},   // / 100
       {15, 20.0f},   // / 10
       {18, 2.0f},    // x 10
       {17, -2.0f},   // not under QC
   };
-  for (const auto& c : cases) EXPECT_NEAR(r.values[c.store], c.expected, 1e-4) << "store position " << c.store;
+  for (const auto& c : cases) EXPECT_NEAR(runs[0].values[c.store], c.expected, 1e-4) << "store position " << c.store;
+  EXPECT_EQ(runs[0].units, (std::array<std::string, 7>{"10^2/uL", "10^4/uL", "g/dL", "g/dL", "L/L", "10^4/uL", "mL/L"}));
   // A unit no conversion knows, on either side, leaves the value.
-  stored.units[0] = "cells";
-  EXPECT_FLOAT_EQ(qc::RunInUnits(stored, now).values[0], 7.5f);
-  stored.units[0] = "10^9/L";
-  now[0] = "cells";
-  EXPECT_FLOAT_EQ(qc::RunInUnits(stored, now).values[0], 7.5f);
+  support::ExecSql("update LJQCRunResult set WBCUnit='cells'");
+  EXPECT_FLOAT_EQ(qc::ReadLjRuns(conn_, 4)[0].values[0], 7.5f);
+  support::ExecSql("update LJQCRunResult set WBCUnit='10^9/L'");
+  support::ExecSql("update ParasUnit set WBC='cells'");
+  EXPECT_FLOAT_EQ(qc::ReadLjRuns(conn_, 4)[0].values[0], 7.5f);
+  support::ExecSql("update ParasUnit set WBC='10^9/L', RBC='10^12/L', HGB='g/L', MCHC='g/L', HCT='%', PLT='10^9/L', "
+                   "PCT='%'");
+}
+
+// A control 3.9 SD above its target, counted in a file that follows HCT in % (41 / 1) and in one
+// that follows it in L/L (0.41 / 0.01): the library's 44.9 % is stored with the decimals its unit
+// needs, 44.9 % and 0.449 L/L, and read back the 3 SD rule finds it out of control in both.
+TEST_F(QcTables, AnHctControlKeepsItsDecimalsAndItsVerdictInEitherUnit) {
+  AlgorithmResult result{};
+  result.HCT = 44.9f;
+  const struct {
+    const char* unit;
+    float target, sd;
+    double stored;
+  } cases[] = {{"%", 41.0f, 1.0f, 44.9}, {"L/L", 0.41f, 0.01f, 0.449}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    support::ExecSql("delete from LJQCRunResult");
+    support::ExecSql(StrPrintf("update ParasUnit set HCT='%s'", c.unit));
+    std::array<std::string, 20> units;
+    qc::ReadQcUnits(conn_, &units);
+    std::array<int, 20> chosen{};
+    chosen[9] = 1;  // HCT only
+    const qc::ControlValues v = qc::TakeControlValues(result, units, chosen);
+    qc::StoreContext ctx;
+    ctx.fileNo = 6;
+    ctx.ljBatch = "L-6";
+    ctx.xrBatch = "none";
+    ASSERT_EQ(qc::StoreControlRun(conn_, ctx, "2026-12-01", "08:00:00", v, units), qc::XrFeed::NotSameBatch);
+    EXPECT_NEAR(std::stod(Q("select HCT from LJQCRunResult where QcFileNo=6")), c.stored, 1e-5);
+    EXPECT_EQ(Q("select HCTUnit from LJQCRunResult where QcFileNo=6"), c.unit);
+    const std::vector<qc::LjRun> runs = qc::ReadLjRuns(conn_, 6);
+    ASSERT_EQ(runs.size(), 1u);
+    qc::JudgeSettings js;
+    js.targets[9] = c.target;
+    js.sds[9] = c.sd;
+    js.chosen = chosen;
+    js.rules = {1, 0, 0, 0};
+    std::array<double, 20> run{};
+    for (int d = 0; d < 20; ++d) run[d] = runs[0].values[qc::StoreFromDisplay(d)];
+    EXPECT_EQ(qc::JudgeNewestRun(js, {run}), (std::vector<qc::RuleBreak>{{0, 9}}));
+  }
+  support::ExecSql("update ParasUnit set HCT='%'");
 }
 
 // Six runs of HGB 130 g/L, then a run of 140 g/L, judged by the 7-on-one-side rule against the
@@ -271,7 +333,7 @@ TEST_F(QcTables, StoredRunsAreJudgedAndChartedInTheFilesUnit) {
         std::vector<std::array<double, 20>> runs;
         const std::vector<qc::LjRun> newest = qc::ReadNewestLjRuns(conn_, 9, 6);
         for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
-          const qc::LjRun r = qc::RunInUnits(*it, now);
+          const qc::LjRun& r = *it;
           EXPECT_NEAR(r.values[8], history * fileScale, 1e-4 * fileScale * history);
           std::array<double, 20> v{};
           v.fill(-2.0);
@@ -350,6 +412,182 @@ TEST(QcHistory, TheNewestStoredRunsOfTheFileNewestFirst) {
   ASSERT_EQ(runs.size(), 6u);
   EXPECT_FLOAT_EQ(runs.front().values[0], 8.0f);
   EXPECT_FLOAT_EQ(runs.back().values[0], 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Six HGB controls, 13.5, 13.9 and 13.7 g/dL twice over, stored in QC file 2 (L-J and X-R, two
+// groups of three) and in the X-B results, the file now kept in g/dL. Every chart, list and
+// print-out shows them as the operator reads them; runs stored in g/L before a switch to g/dL
+// must read exactly as the same runs stored in g/dL.
+class StoredRunUnits : public QcScreenTest {
+ protected:
+  // The runs; with `switched` the first three were stored in g/L, before the switch.
+  void StoreRuns(bool switched) {
+    for (const char* t : {"LJQCRunResult", "XRQCRunResult", "XBQCRunResult"}) Sql(std::string("delete from ") + t);
+    const double dl[6] = {13.5, 13.9, 13.7, 13.5, 13.9, 13.7};
+    for (int i = 0; i < 6; ++i) {
+      qc::LjRun r;
+      r.date = StrPrintf("2026-03-0%d", i + 1);
+      r.time = "08:00:00";
+      r.values.fill(-2.0f);
+      const bool inGrams = switched && i < 3;
+      r.values[8] = static_cast<float>(inGrams ? dl[i] * 10 : dl[i]);
+      r.units = {"10^9/L", "10^12/L", inGrams ? "g/L" : "g/dL", "g/L", "%", "10^9/L", "%"};
+      Sql(qc::RunInsertSql("LJQCRunResult", 2, r));
+      Sql(qc::RunInsertSql("XRQCRunResult", 2, r));
+      std::string xb = qc::RunInsertSql("XBQCRunResult", 2, r);
+      // The X-B results have no file: the same columns without QcFileNo.
+      xb.replace(xb.find("QcFileNo,"), 9, "");
+      xb.replace(xb.find("values(2,"), 9, "values(");
+      Sql(xb);
+    }
+  }
+  // The HGB cells (display row 11) of a list's first six result columns.
+  template <typename List>
+  std::vector<std::string> ListCells(List& list, int first) {
+    std::vector<std::string> cells;
+    EXPECT_TRUE(d.RunScript([&] { list.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              for (int c = first; c < first + 6; ++c) cells.push_back(list.grid().GetItemText(11, c));
+                              s.Press(ui::IDCANCEL);
+                            }));
+    return cells;
+  }
+  // What a chart screen shows at the cursor for the third chart (HGB), run by run, then `more`.
+  std::vector<std::string> ChartValues(qc::QcChartDialog& screen, int valueId, int rightId,
+                                       const std::function<void(ui::TestDriver&, std::vector<std::string>&)>& more) {
+    std::vector<std::string> seen;
+    EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              for (int i = 0; i < 6; ++i) {
+                                if (i > 0) s.Press(rightId);
+                                seen.push_back(s.Text(valueId + 2));
+                              }
+                              if (more) more(s, seen);
+                              s.Press(ui::IDCANCEL);
+                            }));
+    return seen;
+  }
+};
+
+TEST_F(StoredRunUnits, RunsStoredBeforeAUnitSwitchReadAsTheSameRunsStoredInTheFilesUnit) {
+  Sql("update ParasUnit set HGB='g/dL'");
+  Sql("update SysSetting set Printer=0");
+  Sql("insert into XRQCSet(QcFileNo,BatchNo,ExpDate,GroupNum,NumPerGroup) values(2,'XR-2','2030-01-01',2,3)");
+  const std::vector<std::string> six = {"13.5", "13.9", "13.7", "13.5", "13.9", "13.7"};
+  auto with = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
+    v.insert(v.end(), more);
+    return v;
+  };
+  struct View {
+    const char* what;
+    std::function<std::vector<std::string>()> read;
+    std::vector<std::string> expected;  // worked out by hand, in g/dL
+  };
+  const View views[] = {
+      // Mean 13.7; SD sqrt(4 x 0.2^2 / 5) = 0.179; CV 0.179 / 13.7 = 1.31 %.
+      {"L-J chart", [&] {
+         qc::LjQcChartFileNo = 2;
+         qc::CLJQCGraph screen(nullptr);
+         return ChartValues(screen, qc::IDC_LJG_VALUE0, qc::IDC_LJG_RIGHT, [](ui::TestDriver& s, std::vector<std::string>& v) {
+           for (int id : {qc::IDC_LJG_MEAN0, qc::IDC_LJG_SD0, qc::IDC_LJG_CV0}) v.push_back(s.Text(id + 2));
+         });
+       },
+       with(six, {"13.7", "0.18", "1.31"})},
+      {"X-B chart", [&] {
+         qc::CXBQCGraph screen(nullptr);
+         return ChartValues(screen, qc::IDC_XBG_VALUE0, qc::IDC_XBG_RIGHT, nullptr);
+       },
+       six},
+      // Both groups: mean 13.7, range 0.4. X: 13.7 +- A2(3) x 0.4 = 13.7 +- 0.4092; R: D4(3) x 0.4
+      // = 1.03 and 0. The thermal print-out of the page carries the same figures.
+      {"X-R chart and its statistics", [&] {
+         qc::XrQcFileNo = 2;
+         qc::CXRQCGraph screen(nullptr);
+         std::vector<std::string> seen;
+         RecordingOutput out;
+         PrinterSetOutput(&out);
+         PrinterResetState();
+         EXPECT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                                 [&](ui::TestDriver& s) {
+                                   s.Press(qc::IDC_XRG_DOWN);  // HGB and PLT
+                                   seen.push_back(s.Text(qc::IDC_XRG_NAME_UPPER));
+                                   for (int k = 0; k < 2; ++k)
+                                     for (int j = 0; j < 3; ++j) seen.push_back(s.Text(qc::kXrAxisLabelIds[k][j]));
+                                   for (int g = 0; g < 2; ++g) {
+                                     if (g > 0) s.Press(qc::IDC_XRG_RIGHT);
+                                     seen.push_back(s.Text(qc::IDC_XRG_CURSOR0));
+                                     seen.push_back(s.Text(qc::IDC_XRG_CURSOR0 + 1));
+                                   }
+                                   s.Press(qc::IDC_XRG_PRINT);
+                                   s.Press(ui::IDCANCEL);
+                                 }));
+         PrinterSetOutput(nullptr);
+         // The HGB blocks of the print-out: its range table, limits and title, then its mean's; the
+         // width switches (ESC 'w') between the characters of a wide line left out.
+         std::string b;
+         for (size_t i = 0; i < out.bytes.size(); ++i) {
+           if (out.bytes[i] == 0x1B && i + 2 < out.bytes.size() && out.bytes[i + 1] == 'w') i += 2;
+           else b.push_back(out.bytes[i]);
+         }
+         const size_t from = b.find("PLT-X Graph"), to = b.find("HGB-X Graph");
+         EXPECT_NE(from, std::string::npos);
+         EXPECT_NE(to, std::string::npos);
+         std::string printed = from < to && to != std::string::npos ? b.substr(from, to - from) : "";
+         // Only the printable texts, in order, each run of other bytes one '|'.
+         std::string texts;
+         for (char c : printed) {
+           if (c >= ' ' && c <= '~') texts += c;
+           else if (texts.empty() || texts.back() != '|') texts += '|';
+         }
+         seen.push_back(texts);
+         return seen;
+       },
+       {"HGB", "14.11", "13.7", "13.29", "1.03", "0.4", "0", "13.70", "0.40", "13.70", "0.40"}},
+      {"L-J list", [&] {
+         qc::CLJQCList list(nullptr);
+         list.QcFileNo = 2;
+         return ListCells(list, 3);
+       },
+       six},
+      {"X-B list", [&] {
+         qc::CXBQCList list(nullptr);
+         return ListCells(list, 3);
+       },
+       six},
+      {"X-R list", [&] {
+         qc::CXRQCList list(nullptr);
+         list.QcFileNo = 2;
+         return ListCells(list, 1);
+       },
+       six},
+  };
+  for (const View& v : views) {
+    SCOPED_TRACE(v.what);
+    StoreRuns(false);
+    const std::vector<std::string> oneUnit = v.read();
+    StoreRuns(true);
+    const std::vector<std::string> switched = v.read();
+    EXPECT_EQ(switched, oneUnit);
+    ASSERT_GE(switched.size(), v.expected.size());
+    EXPECT_EQ(std::vector<std::string>(switched.begin(), switched.begin() + v.expected.size()), v.expected);
+    if (switched.size() > v.expected.size()) {
+      // The X-R print-out (lines as sent, without their trailing blanks): the range table (value
+      // line before date line), the limits low, centre, high under the chart, its title, then the
+      // mean table and its limits.
+      const std::string& p = switched.back();
+      size_t at = 0;
+      for (const char* want : {"|Result: 0.40   0.40|", "|0.00|", "|0.40|", "|1.03|", "|HGB-R Graph|",
+                               "|Result: 13.70  13.70|", "|13.29|", "|13.70|", "|14.11|"}) {
+        const size_t next = p.find(want, at);
+        EXPECT_NE(next, std::string::npos) << want;
+        if (next != std::string::npos) at = next + std::strlen(want);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/value_format.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/keys.h"
+#include "qc/lj_tables.h"
+#include "qc/westgard.h"
 #include "settings/paras_unit.h"
 #include "settings_fixture.h"
 #include "tests/support/store_error_box.h"
@@ -92,8 +94,9 @@ TEST_F(UnitsTest, HgbToGramsPerDecilitreRescalesEveryStoredHgbValueOnce) {
   EXPECT_EQ(FormatValue(values[8], 8), "15.2");
 }
 
-// WBC from 10^9/L to 10^3/uL is the same quantity (factor 1), but the unit did change: its rows
-// are still rewritten with two decimals, as every other unit change writes them.
+// WBC from 10^9/L to 10^3/uL is the same quantity (factor 1), but the unit did change: its limits
+// and calibrator targets are still rewritten with two decimals, as every other unit change writes
+// them; a QC target or SD keeps every digit it has.
 TEST_F(UnitsTest, AUnitChangeOfFactorOneStillWritesTwoDecimals) {
   Sql("update PathologyLimits set WBCH=4.567, GRAAL=0.125001, HGBH=123.456 where Kind=2");
   Sql("update AutoCalibration set WBC=12.344, HGB=140.0049");
@@ -105,11 +108,11 @@ TEST_F(UnitsTest, AUnitChangeOfFactorOneStillWritesTwoDecimals) {
     EXPECT_EQ(TakeMessage(s), "Setting data saved!");
   });
   EXPECT_EQ(Scalar("select WBC from ParasUnit"), "10^3/uL");
-  // The stored texts of the reals: rounded to two decimals in the WBC slot only.
+  // The stored texts of the reals: rounded to two decimals in the WBC slot only, QC values not.
   EXPECT_EQ(Scalar("select WBCH from PathologyLimits where Kind=2"), "4.57");
   EXPECT_EQ(Scalar("select GRAAL from PathologyLimits where Kind=2"), "0.13");
   EXPECT_EQ(Scalar("select WBC from AutoCalibration"), "12.34");
-  EXPECT_EQ(Scalar("select WBCLV from LJQCSet where QcFileNo=1"), "7.51");
+  EXPECT_EQ(Scalar("select WBCLV from LJQCSet where QcFileNo=1"), "7.505001");
   EXPECT_EQ(Scalar("select HGBH from PathologyLimits where Kind=2"), "123.456");
   EXPECT_EQ(Scalar("select HGB from AutoCalibration"), "140.0049");
   EXPECT_EQ(Scalar("select HGBLV from LJQCSet where QcFileNo=1"), "100.126");
@@ -141,11 +144,11 @@ TEST_F(UnitsTest, SeveralUnitsChangeTogetherEachByItsOwnFactor) {
   EXPECT_EQ(Val("PLT from AutoCalibration"), "22.00");
   EXPECT_EQ(Val("PCT from AutoCalibration"), "2.00");
   EXPECT_EQ(Val("WBCRV from LJQCSet where QcFileNo=1"), "5.00");
-  EXPECT_EQ(Val("HCTLV from XBQCSet"), "0.41");  // 40.5 % is 0.405 L/L, kept with two decimals
+  EXPECT_EQ(Scalar("select HCTLV from XBQCSet"), "0.405");  // 40.5 %, every digit kept
   EXPECT_EQ(UnitDecimals[0], 1);
   EXPECT_EQ(UnitDecimals[4], 3);
   EXPECT_EQ(UnitDecimals[12], 2);
-  // Back to percent: what lay below 0.01 L/L is gone.
+  // Back to percent: the limit lost what lay below 0.01 L/L, the X-B value nothing.
   Run([&](ui::TestDriver& s) {
     Pick(s, 1095, "%");
     EXPECT_EQ(Selected(s, 1096), "1");
@@ -154,9 +157,75 @@ TEST_F(UnitsTest, SeveralUnitsChangeTogetherEachByItsOwnFactor) {
     s.Press(ui::IDOK);
     EXPECT_EQ(TakeMessage(s), "Setting data saved!");
   });
-  EXPECT_EQ(Val("HCTLV from XBQCSet"), "41.00");
+  EXPECT_EQ(Scalar("select HCTLV from XBQCSet"), "40.5");
   EXPECT_EQ(Val("HCTL from NormalLimits where Kind=0"), "37.00");
   EXPECT_EQ(Val("PCTL from NormalLimits where Kind=0"), "0.11");
+}
+
+// A QC file's targets and SDs switched to another unit and back on the units screen: in the new
+// unit they are the same quantities with every digit (40.5 % is 0.405 L/L, 1.6 % is 0.016 L/L),
+// back again they are as they were, and a control near 3 SD gets the same verdict from the
+// 3 SD rule in both units and after the round trip.
+TEST_F(UnitsTest, AUnitSwitchAndBackKeepsEveryQcTargetSdAndVerdict) {
+  Sql("insert into LJQCSet(QcFileNo,HCTRV,HCTLV,PCTRV,PCTLV,HGBRV,HGBLV,Out3SD) values(3,40.5,1.6,0.215,0.015,135,2.35,1)");
+  const struct Row {
+    const char* what;
+    int combo;                      // the unit's combo on the screen
+    const char *base, *other;       // the units
+    const char *target, *sd;        // columns
+    int store, display;             // positions in the settings row and in a run
+    double otherTarget, otherSd;    // in the other unit, by hand
+    double control, otherControl;   // the same control in each unit
+    bool breaks;                    // (control - target) / SD beyond 3
+  } rows[] = {
+      {"HCT", 1095, "%", "L/L", "HCTRV", "HCTLV", 14, 9, 0.405, 0.016, 45.6, 0.456, true},       // 3.19 SD
+      {"PCT", 1098, "%", "mL/L", "PCTRV", "PCTLV", 18, 18, 2.15, 0.15, 0.268, 2.68, true},      // 3.53 SD
+      {"HGB", 1089, "g/L", "g/dL", "HGBRV", "HGBLV", 8, 8, 13.5, 0.235, 142.0, 14.2, false},    // 2.98 SD
+  };
+  auto column = [&](const char* c) { return Scalar(std::string("select ") + c + " from LJQCSet where QcFileNo=3"); };
+  // Whether the 3 SD rule breaks for `control` against the file's row as the run screen reads it.
+  auto breaks = [&](const Row& r, double control) {
+    qc::LjFileSettings f;
+    CADOConn conn;
+    EXPECT_TRUE(qc::ReadLjFileSettings(conn, 3, &f));
+    qc::JudgeSettings js;
+    js.targets[r.display] = f.targets[r.store];
+    js.sds[r.display] = f.limits[r.store];
+    js.chosen[r.display] = 1;
+    js.rules = {1, 0, 0, 0};
+    std::array<double, 20> run{};
+    run.fill(-2.0);
+    run[r.display] = static_cast<float>(control);  // a stored run is read as single precision
+    return !qc::JudgeNewestRun(js, {run}).empty();
+  };
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const Row& r : rows) before.emplace_back(column(r.target), column(r.sd));
+  for (const Row& r : rows) EXPECT_EQ(breaks(r, r.control), r.breaks) << r.what << " before the switch";
+
+  Run([&](ui::TestDriver& s) {
+    for (const Row& r : rows) Pick(s, r.combo, r.other);
+    s.Press(ui::IDOK);
+    EXPECT_EQ(TakeMessage(s), "Setting data saved!");
+  });
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + " in " + r.other);
+    EXPECT_EQ(std::stod(column(r.target)), r.otherTarget);
+    EXPECT_EQ(std::stod(column(r.sd)), r.otherSd);
+    EXPECT_EQ(breaks(r, r.otherControl), r.breaks);
+  }
+
+  Run([&](ui::TestDriver& s) {
+    for (const Row& r : rows) Pick(s, r.combo, r.base);
+    s.Press(ui::IDOK);
+    EXPECT_EQ(TakeMessage(s), "Setting data saved!");
+  });
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(std::string(r.what) + " back in " + r.base);
+    EXPECT_EQ(column(r.target), before[i].first);
+    EXPECT_EQ(column(r.sd), before[i].second);
+    EXPECT_EQ(breaks(r, r.control), r.breaks);
+  }
 }
 
 TEST_F(UnitsTest, AStoredUnitTheListDoesNotOfferIsKeptAndConvertsWithTheTrueFactor) {
