@@ -595,6 +595,9 @@ TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
   ExpectTheBoxHeldNeitherTheBoardNorTheRun(standing);
   EXPECT_EQ(standing.boxes, (std::vector<std::string>{"Item WBC is out of control:Once exceed 3SD",
                                                       "X-R QC number has reached the max value"}));
+  // The broken rule is in the system log too, as its box said it, with the run it was found in.
+  EXPECT_EQ(Scalar("select Result from SysLog where Event='L-J QC(QC 1)' order by rowid limit 1"),
+            "Item WBC is out of control:Once exceed 3SD");
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
   EXPECT_TRUE(screen.IsEnded());
