@@ -784,16 +784,22 @@ TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
-// analyzer's key pressed then closes neither box and counts no calibrator; the press is refused
-// in a box of its own once the fault's is answered, and the fault is in the system log. Then the
-// key closes the rinse box and counts.
-TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+// A box over "Rinsing finished ..." while it stands: a board fault's (its box opens over the rinse
+// box) or a question of another part of the program's. The analyzer's key pressed then closes
+// neither box and counts no calibrator; the press is refused in a box of its own (behind the
+// fault's, or at once over the question, which the screen's own boxes do not wait for), and the
+// fault is in the system log. Then the key closes the rinse box and counts.
+class AutoCalibrationKeyUnderABoxOverRinsingFinished : public AutoCalibration,
+                                                       public ::testing::WithParamInterface<support::OverRinseBox> {};
+
+TEST_P(AutoCalibrationKeyUnderABoxOverRinsingFinished, IsRefused) {
+  const support::OverRinseBox over = GetParam();
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALF", 0, targets);
   CCalibAuto screen;
-  support::FaultOverRinseFinished box;
+  support::BoxOverRinseFinished box;
+  const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
   bool counted = false;
   size_t atKey = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
@@ -801,13 +807,17 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
     Load(s, screen, "CALF");
     sim.PressCountKey();
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-    box = support::PressKeyUnderFaultOverRinseFinished(
-        s, [&] { sim.ReportCouplerFault(2); },
+    box = support::PressKeyUnderABoxOverRinseFinished(
+        s,
+        [&] {
+          if (over == support::OverRinseBox::Fault) sim.ReportCouplerFault(2);
+          else support::AskOverTheRinseBox(&screen);
+        },
         [&] {
           atKey = sim.ReceivedCount();
           sim.PressCountKey();
         },
-        [&] { return screen.BoxesWaiting() == 1; },
+        [&] { return screen.BoxesWaiting() == 1 || s.MessageBoxText() == refusal; },
         [&] {
           // As the operator does: the press once the board is back from the fault's reset.
           s.RunUntil([&] { return screen.Cycle().TakesKey(); }, 15000);
@@ -818,13 +828,23 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
   }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit";
-  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1)});
+  if (over == support::OverRinseBox::Fault)
+    support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, box.over, {refusal});
+  else
+    support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, refusal, {support::kQuestionOverRinseBox});
   EXPECT_TRUE(counted);
   // One calibrator counted: the second press's.
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
-  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"),
+            over == support::OverRinseBox::Fault ? "1" : "0");
   EXPECT_TRUE(screen.IsEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultOrQuestion, AutoCalibrationKeyUnderABoxOverRinsingFinished,
+                         ::testing::Values(support::OverRinseBox::Fault, support::OverRinseBox::Question),
+                         [](const ::testing::TestParamInfo<support::OverRinseBox>& i) {
+                           return i.param == support::OverRinseBox::Fault ? "Fault" : "Question";
+                         });
 
 // A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
 // at the fault and booked, and the screen counts at once.
