@@ -39,7 +39,7 @@ TEST(QcRunPowerCut, ACutAtEachStepOfAQcRunSaveStoresTheRunWholeOrNotAtAll) {
     std::unique_ptr<CADOConn> screen;  // the run screen's connection, used before the save
     qc::StoreContext ctx;
     auto reset = [&] {
-      support::ExecSql("delete from LJQCRunResult; delete from XRQCRunResult");
+      support::ExecSql("delete from LJQCRunResult; delete from XRQCRunResult; delete from SysLog");
       std::string sql = "insert into LJQCRunResult(QcFileNo,TestDate,TestTime,WBC) values ";
       for (int i = 0; i < s.storedBefore; ++i)
         sql += std::string(i ? "," : "") + "(2,'" + (i < s.storedBefore / 2 ? "2026-11-01" : "2026-11-02") +
