@@ -1064,6 +1064,9 @@ TEST_P(SensorBoxOverARun, KeepsTheRunWithoutAResetOrAGiveUp) {
   EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
   EXPECT_EQ(ReceivedTimes(before, "AA 11"), 1u);
   EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  // Each acknowledgement was read as it came: the board, at work within its time, was never asked
+  // for one.
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 0u);
   EXPECT_TRUE(screen.dialog().IsEnded());
 }
 
