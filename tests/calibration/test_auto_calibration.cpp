@@ -665,8 +665,13 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
     startedByTheEcho = screen.Busy();
     asked = ReceivedSince(from, "5A 01");
     // The press may be taken for the answer to that question, should the board not have repeated
-    // the key report: it is refused with a box, and the operator presses again.
+    // the key report: it is refused with a box, and the operator, once the box is read, presses
+    // again.
     for (int press = 0; press < 3 && !counted; ++press) {
+      while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) {
+        refusals.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
       sim.PressCountKey();
       counted = s.RunUntil([&] { return (screen.RunCount() > 0 && !screen.Busy()) || s.MessageBox() != nullptr; }, 15000) &&
                 s.MessageBox() == nullptr;
