@@ -93,12 +93,13 @@ std::string CLJQCRun::TakeResult(const ControlValues& v, const std::string& date
   // (a power cut while a box stands loses neither), and the boxes come once the board's frame is
   // handled.
   const int lang = Language();
-  std::vector<std::string> breaksLogged;
-  for (const RuleBreak& b : lastBreaks_)
-    breaksLogged.push_back(
-        SysLogInsertSql(sys::Clock::Now(), Title(lang), measurement::BoxAsStatement(RuleBreakMessage(b, lang))));
-  const XrFeed feed = StoreControlRun(conn_, store_, date, time, v, units_, breaksLogged);
-  for (const RuleBreak& b : lastBreaks_) PostBox(RuleBreakMessage(b, Language()), ui::MB_ICONWARNING);
+  std::vector<std::string> told, logged;
+  for (const RuleBreak& b : lastBreaks_) {
+    told.push_back(RuleBreakMessage(b, lang));
+    logged.push_back(SysLogInsertSql(sys::Clock::Now(), Title(lang), measurement::BoxAsStatement(told.back())));
+  }
+  const XrFeed feed = StoreControlRun(conn_, store_, date, time, v, units_, logged);
+  for (const std::string& text : told) PostBox(text, ui::MB_ICONWARNING);
   // Nothing of a run the store refused is kept, its X-R copy neither.
   if (feed == XrFeed::Failed) return ResultNotSavedText(Language());
   if (feed == XrFeed::FileFull) {
