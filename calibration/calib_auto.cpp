@@ -2,6 +2,7 @@
 #include "core/sys_setting.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "analyzer/board_port.h"
 #include "analyzer/command_catalogue.h"
@@ -105,7 +106,9 @@ void CCalibAuto::DoDataExchange(ui::DataExchange& dx) {
 
 int CCalibAuto::Language() { return AppSettings.LanguageIndex; }
 
-void CCalibAuto::ShowBox(const std::string& text, unsigned type) { ui::MessageBox(this, text, "", type); }
+void CCalibAuto::ShowBox(const std::string& text, unsigned type, std::function<void(int answer)> answered) {
+  faultBoxes_.Post(*this, text, type, std::move(answered));
+}
 
 bool CCalibAuto::OnInitDialog() {
   ui::Dialog::OnInitDialog();
@@ -303,7 +306,7 @@ ui::LResult CCalibAuto::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) 
     return 0;
   }
   if (msg == measurement::FaultBoxes::kMessage) {
-    faultBoxes_.Show([this](const std::string& text, unsigned type) { ShowBox(text, type); });
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { return ui::MessageBox(this, text, "", type); });
     return 0;
   }
   return ui::Dialog::WindowProc(msg, w, l);
@@ -368,9 +371,24 @@ KeyDecision CCalibAuto::OnKeyPress() {
     if (!text.empty()) {
       text += std::string(TextOf(CaliText::NotEnough, lang)) + TextOf(CaliText::ContinueQuestion, lang);
       if (lang == 0) WriteLog(text);
-      if (ui::MessageBox(this, text, "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return KeyDecision::Ignore;
+      // Asked once this frame is handled: with OK the press goes on as it would have, Cancel
+      // drops it.
+      ShowBox(text, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
+        if (answer != ui::IDOK) return;
+        if (!cycle_.TakesKey()) {
+          OnKeyRefused(measurement::KeyRefusal::NotReady);
+          return;
+        }
+        cycle_.StartKeyed(DecideKey());
+      });
+      return KeyDecision::Ignore;
     }
   }
+  return DecideKey();
+}
+
+KeyDecision CCalibAuto::DecideKey() {
+  const int lang = Language();
   if (bloodType_ == 2 && dispenseMode_) return KeyDecision::DispenseDiluent;
   if (batchNo_.empty()) {
     ShowBox(TextOf(CaliText::SetMaterialFirst, lang), ui::MB_ICONEXCLAMATION);
@@ -396,6 +414,8 @@ KeyDecision CCalibAuto::OnKeyPress() {
 }
 
 void CCalibAuto::ShowChecksumError(const std::string& message) {
+  // The window's own plain box, not the screen's queue of the program's boxes. The count it comes
+  // in is over already: after ten damaged frames it waits for its time-out alone.
   ui::DefaultMessageBox(this, message, "", ui::MB_ICONWARNING);
 }
 
@@ -510,11 +530,13 @@ void CCalibAuto::AutoRinse() {
   };
   if (declines > 2) {
     start(2000);
-  } else if (ui::MessageBox(this, TextOf(CaliText::RinseQuestion, Language()), "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) ==
-             ui::IDOK) {
-    start(0);
   } else {
-    ++declines;
+    // Asked once the end of test is handled.
+    ShowBox(TextOf(CaliText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
+            [start](int answer) {
+              if (answer == ui::IDOK) start(0);
+              else ++analyzer::Soak.RinsePromptsDeclined;
+            });
   }
 }
 
@@ -543,7 +565,7 @@ void CCalibAuto::EndRinseWait(measurement::RinseEnd how) {
 void CCalibAuto::ShowRinseFinished() {
   // A count key pressed since has done what the box would ask; Exit taken since needs no key.
   rinseFinished_.Show(cycle_.state() == CycleState::Idle && !exiting_,
-                      [this] { ShowBox(TextOf(CaliText::RinseFinished, Language()), ui::MB_ICONINFORMATION); });
+                      [this] { ui::MessageBox(this, TextOf(CaliText::RinseFinished, Language()), "", ui::MB_ICONINFORMATION); });
 }
 
 void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
@@ -575,11 +597,7 @@ void CCalibAuto::OnOperationGivenUp(measurement::CycleWait wait) {
 void CCalibAuto::OnKeyRefused(measurement::KeyRefusal why) {
   // Not during a count (the cycle says nothing then): a press dropped while the screen looks
   // idle is told, for it must be pressed again. A press under a box is told once the boxes
-  // standing are answered: a box opened here would stand over theirs, inside the board's frame.
-  if (why == measurement::KeyRefusal::UnderBox) {
-    faultBoxes_.Post(*this, measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
-    return;
-  }
+  // standing are answered.
   ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
 }
 

@@ -5,6 +5,7 @@
 // the shared count cycle (measurement/count_cycle) with its own handling of the values: each
 // test of two or three counts becomes one run row, computed without calibration, and the
 // statistics of the rows propose the new factors.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,7 +59,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   const std::string& CurrentCoefText(int i) const { return curCoef_[i]; }
   const std::string& CurrentPercentText(int i) const { return curPercent_[i]; }
   bool DispenseMode() const { return dispenseMode_; }
-  // The posted boxes waiting behind the one standing (a fault's, a refused key press's).
+  // The posted boxes waiting behind the one standing (a fault's, a refused key press's, a sensor's).
   size_t BoxesWaiting() const { return faultBoxes_.Waiting(); }
 
   // Loads the batch as the Setting button does after the batch screen returned OK.
@@ -114,7 +115,13 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
-  void ShowBox(const std::string& text, unsigned type);
+  // Every box of the screen's own is posted and shown once the message being handled is (never
+  // inside the board's frame, where it would hold back the board's bytes while the count's
+  // deadlines run on); a question's answer goes to `answered`. A count key press waits for them.
+  void ShowBox(const std::string& text, unsigned type, std::function<void(int answer)> answered = {});
+  // The count key's checks after the reagents' question: the dispense, the batch, the rows, the
+  // items.
+  measurement::KeyDecision DecideKey();
   void ColourCells();
   void EndExit();
 
@@ -146,7 +153,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
-  measurement::FaultBoxes faultBoxes_;  // the boxes of the board's faults, shown outside its frames
+  measurement::FaultBoxes faultBoxes_;  // the screen's boxes (the board's faults' among them), shown outside its frames
   bool exiting_ = false;
   bool cycleTimerOn_ = false;
 };

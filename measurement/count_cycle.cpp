@@ -466,9 +466,7 @@ void CountCycle::OnKey(const CollectedFrame& f) {
     if (f.checksumOk) RefuseKey();
     return;
   }
-  watchdogNext_ = sys::Clock::TickMs() + kWatchdogMs;
-  byteSeen_ = prevByteSeen_ = true;
-  resend_.Reset();
+  ArmForKey();
   if (!f.checksumOk) {
     // Traced, and not asked for again: what 5A 01 brings back would be the answer to that
     // question, never a press (and, should the board not repeat it, the operator's next press
@@ -499,8 +497,23 @@ void CountCycle::RefuseKey() {
   host_.OnKeyRefused(back ? KeyRefusal::BoardBack : KeyRefusal::NotReady);
 }
 
-void CountCycle::TakeKey() {
-  switch (host_.OnKeyPress()) {
+void CountCycle::ArmForKey() {
+  watchdogNext_ = sys::Clock::TickMs() + kWatchdogMs;
+  byteSeen_ = prevByteSeen_ = true;
+  resend_.Reset();
+}
+
+void CountCycle::TakeKey() { Begin(host_.OnKeyPress()); }
+
+bool CountCycle::StartKeyed(KeyDecision decision) {
+  if (decision == KeyDecision::Ignore || !TakesKey()) return false;
+  ArmForKey();
+  Begin(decision);
+  return true;
+}
+
+void CountCycle::Begin(KeyDecision decision) {
+  switch (decision) {
     case KeyDecision::Ignore:
       return;
     case KeyDecision::DispenseDiluent:

@@ -241,6 +241,12 @@ class CountCycle {
   bool TakesKey() const {
     return ready_ && sampleMode_ && noRinseRunning_ && state_ == CycleState::Idle && !boardBack();
   }
+  // The screen's question at a count key press is answered (a box posted at the press, so the
+  // board's bytes are read while it stands; the press itself went no further): the count or the
+  // dispense starts as the press would have started it, if a press would be taken now. Meanwhile
+  // the cycle waited as it waits for the count key, with no deadline armed. False: nothing starts
+  // (the board was reset or stopped meanwhile), and the operator is to press again.
+  bool StartKeyed(KeyDecision decision);
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||
@@ -258,6 +264,10 @@ class CountCycle {
   void OnKey(const analyzer::CollectedFrame& f);
   // The count key taken: the screen decides, the count or the dispense starts.
   void TakeKey();
+  // The link watchdog and the resend allowance of a press taken.
+  void ArmForKey();
+  // What the screen decided at a press (at once, or with its question's answer).
+  void Begin(KeyDecision decision);
   void OnHistogram(const analyzer::CollectedFrame& f);
   void EndOfCount();
   void EndTest();

@@ -2,7 +2,10 @@
 
 #include "core/app_settings.h"
 #include "core/field_read.h"
+#include "core/sys_log.h"
 #include "core/value_format.h"
+#include "measurement/screen/sample_test_screen_texts.h"
+#include "platform/sys/clock.h"
 #include "platform/ui/message_box.h"
 #include "qc/qc_common.h"
 #include "qc/qc_names.h"
@@ -84,10 +87,17 @@ std::string CLJQCRun::TakeResult(const ControlValues& v, const std::string& date
   js.chosen = chosen_;
   js.rules = settings_.rules;
   lastBreaks_ = JudgeNewestRun(js, RuleRuns());
-  // The run is stored before any box tells of it (a power cut while one stands loses nothing),
-  // and the boxes come once the board's frame is handled.
-  const XrFeed feed = StoreControlRun(conn_, store_, date, time, v, units_);
-  for (const RuleBreak& b : lastBreaks_) PostBox(RuleBreakMessage(b, Language()), ui::MB_ICONWARNING);
+  // The run is stored before any box tells of it, each rule it breaks in the system log with it
+  // (a power cut while a box stands loses neither), and the boxes come once the board's frame is
+  // handled.
+  const int lang = Language();
+  std::vector<std::string> told, logged;
+  for (const RuleBreak& b : lastBreaks_) {
+    told.push_back(RuleBreakMessage(b, lang));
+    logged.push_back(SysLogInsertSql(sys::Clock::Now(), Title(lang), measurement::BoxAsStatement(told.back())));
+  }
+  const XrFeed feed = StoreControlRun(conn_, store_, date, time, v, units_, logged);
+  for (const std::string& text : told) PostBox(text, ui::MB_ICONWARNING);
   // Nothing of a run the store refused is kept, its X-R copy neither.
   if (feed == XrFeed::Failed) return ResultNotSavedText(Language());
   if (feed == XrFeed::FileFull) {

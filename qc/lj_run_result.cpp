@@ -104,9 +104,11 @@ std::string ControlRunNotSavedText(int fileNo, int l) {
 }
 
 XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& date, const std::string& time,
-                       const ControlValues& v, const std::array<std::string, 20>& units) {
-  // One transaction: the trim, the run and its X-R copy are stored together or not at all (a
-  // power cut never leaves the oldest day gone without the new run, or the run without its copy).
+                       const ControlValues& v, const std::array<std::string, 20>& units,
+                       const std::vector<std::string>& sysLogSql) {
+  // One transaction: the trim, the run, its X-R copy and its system log rows are stored together
+  // or not at all (a power cut never leaves the oldest day gone without the new run, the run
+  // without its copy, or a rule it breaks told nowhere but in a box that went with the power).
   // A refusal on the way is told naming the run, once the writers' lock is released.
   StoreTransaction t(conn, ControlRunNotSavedText(ctx.fileNo, AppSettings.LanguageIndex));
   if (!t.Begun()) return XrFeed::Failed;
@@ -123,6 +125,8 @@ XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& dat
   else if (ctx.xrStored == limit) feed = XrFeed::FileFull;
   else if (ctx.xrStored > limit) feed = XrFeed::AlreadyOver;
   else if (!conn.Execute(RunInsertSql("XRQCRunResult", ctx.fileNo, run))) return XrFeed::Failed;
+  for (const std::string& sql : sysLogSql)
+    if (!conn.Execute(sql)) return XrFeed::Failed;
   if (!t.Commit()) return XrFeed::Failed;
   if (feed != XrFeed::NotSameBatch) ++ctx.xrStored;
   return feed;

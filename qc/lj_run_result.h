@@ -4,6 +4,7 @@
 // the trim of old days and the copy into the X-R file of the same number.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "algorithm/ZentilRecords.h"
 #include "core/ado_conn.h"
@@ -55,10 +56,12 @@ enum class XrFeed { NotSameBatch, Stored, FileFull, AlreadyOver, Failed };
 // removing the file's oldest day first while the file already holds 500 runs or more (counted
 // in the data store, so each trim removes only what it must), and copies it into the X-R file
 // of the same number when the batches match without regard to case and that file has room.
-// All of it in one transaction: Failed (nothing stored, the X-R count unchanged) when the store
-// could not be written (told, headed by ControlRunNotSavedText).
+// The system log's rows about the run (`sysLogSql`: the rules it breaks, in the operator's
+// language) go in with it. All of it in one transaction: Failed (nothing stored, the X-R count
+// unchanged) when the store could not be written (told, headed by ControlRunNotSavedText).
 XrFeed StoreControlRun(CADOConn& conn, StoreContext& ctx, const std::string& date, const std::string& time,
-                       const ControlValues& v, const std::array<std::string, 20>& units);
+                       const ControlValues& v, const std::array<std::string, 20>& units,
+                       const std::vector<std::string>& sysLogSql = {});
 
 // What heads a refusal of the store while a run of QC file `fileNo` is stored, in language `l`.
 std::string ControlRunNotSavedText(int fileNo, int l);

@@ -205,9 +205,15 @@ measurement::KeyDecision QcRunScreen::OnKeyPress() {
   if (v.ReagentAlarmType == 0) {
     const analyzer::ReagentShortage s = analyzer::CheckReagents(analyzer::ReagentCheck::CountKeyCalibrationQc, v);
     if (s.any()) {
+      // Asked once this frame is handled, as every box of the count: the count starts with OK,
+      // as the press would have started it; Cancel drops the press.
       const std::string q = analyzer::ReagentShortageText(s, lang) +
                             PickText(lang, ",继续?", ",continue?", ",¿continuar?", ",continuer?", ",продовжити?");
-      if (QcMessage(this, q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) return measurement::KeyDecision::Ignore;
+      PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
+        if (answer == ui::IDOK && !cycle_.StartKeyed(measurement::KeyDecision::Start))
+          OnKeyRefused(measurement::KeyRefusal::NotReady);
+      });
+      return measurement::KeyDecision::Ignore;
     }
   }
   return measurement::KeyDecision::Start;
@@ -275,7 +281,7 @@ DbErrorDiversion QcRunScreen::CountStoreErrors() {
   });
 }
 
-void QcRunScreen::ShowChecksumError(const std::string& message) { ui::MessageBox(this, message, "", ui::MB_ICONWARNING); }
+void QcRunScreen::ShowChecksumError(const std::string& message) { PostBox(message, ui::MB_ICONWARNING); }
 
 void QcRunScreen::ProcessRunResult(bool thirdCount) {
   measurement::QuickValues q = cycle_.quickValues();
@@ -353,18 +359,17 @@ void QcRunScreen::AutoRinse() {
                                    "El sistema se enjuagará automáticamente, espere tras confirmar",
                                    "Le système va rincer automatiquement, patientez après confirmation",
                                    "Система автоматично промиється, зачекайте після підтвердження");
-    if (QcMessage(this, q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
-      rule.Declined();
-      return;
-    }
-  } else {
-    // Postponed three times: the rinse starts by itself after a short pause.
-    rinseRunning_ = true;
-    cycle_.SetRinseRunning(true);
-    SetTimer(kRinseTimer, 2000);
+    // Asked once the end of test is handled: the rinse starts with OK.
+    PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
+      if (answer == ui::IDOK) StartRinse();
+      else measurement::AutoRinseRule().Declined();
+    });
     return;
   }
-  StartRinse();
+  // Postponed three times: the rinse starts by itself after a short pause.
+  rinseRunning_ = true;
+  cycle_.SetRinseRunning(true);
+  SetTimer(kRinseTimer, 2000);
 }
 
 void QcRunScreen::StartRinse() {
@@ -409,16 +414,16 @@ void QcRunScreen::ShowRinseFinished() {
 
 void QcRunScreen::OnKeyWhileRinsing() {
   // The count key and Exit alike: nothing starts or ends while the rinse runs.
-  QcMessage(this, PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "¡Procedimiento de enjuague en curso!",
-                           "Procedure de rincage en cours!", "Триває процедура промивання!"),
-            ui::MB_ICONWARNING);
+  PostBox(PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "¡Procedimiento de enjuague en curso!",
+                   "Procedure de rincage en cours!", "Триває процедура промивання!"),
+          ui::MB_ICONWARNING);
 }
 
 void QcRunScreen::OnTimeout() {
   ShowPopup(false);
-  QcMessage(this, PickText(Language(), "测试超时!", "Test time out!", "¡Tiempo de prueba agotado!", "Délai de test dépassé!",
-                           "Час тесту вийшов!"),
-            ui::MB_ICONWARNING);
+  PostBox(PickText(Language(), "测试超时!", "Test time out!", "¡Tiempo de prueba agotado!", "Délai de test dépassé!",
+                   "Час тесту вийшов!"),
+          ui::MB_ICONWARNING);
 }
 
 void QcRunScreen::OnNoAnswer(bool waiting) {
@@ -470,7 +475,8 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (r.handled && r.exhausted) {
       const std::string text = analyzer::SensorShortageMessage(r.reagent, lang);
       if (lang == 0) WriteLog(text);  // in Chinese also a log line, before the box
-      QcMessage(this, text, ui::MB_ICONWARNING);
+      // Shown once this frame is handled: a count's bytes are read while it stands.
+      PostBox(text, ui::MB_ICONWARNING);
     }
   }
 }
@@ -602,7 +608,7 @@ ui::LResult QcRunScreen::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   } else if (msg == measurement::RinseFinishedBox::kMessage) {
     ShowRinseFinished();
   } else if (msg == measurement::FaultBoxes::kMessage) {
-    faultBoxes_.Show([this](const std::string& text, unsigned type) { QcMessage(this, text, type); });
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { return QcMessage(this, text, type); });
   } else {
     r = ui::Dialog::WindowProc(msg, w, l);
   }

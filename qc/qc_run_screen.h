@@ -5,8 +5,10 @@
 // result column, and closing. The two screens add what is their own: their file, whether a key
 // press may start a sample, and what a result does when it is in.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyzer/serial_port.h"
@@ -118,12 +120,15 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   ui::LResult WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) override;
 
   void ShowExpiredIfSo();
-  // A box about the run just taken (a broken rule, a full file): it is never opened inside the
-  // board's frame that brought the run, where it would hold back the board's next bytes (the
-  // end-of-test reply) while the screen's deadlines run on. It is posted and shown once that
-  // frame has been handled, after the boards' fault boxes before it; a count key press waits for
-  // it, as for theirs.
-  void PostBox(const std::string& text, unsigned type) { faultBoxes_.Post(*this, text, type); }
+  // A box raised while the board's bytes are handled (a broken rule or a full file at the run's
+  // end, a sensor's report, the count key's question): it is never opened inside the board's
+  // frame, where it would hold back the board's next bytes (the count's data, the end-of-test
+  // reply) while the screen's deadlines run on. It is posted and shown once that frame has been
+  // handled, after the boxes posted before it; a count key press waits for it, as for theirs. A
+  // question's answer goes to `answered`.
+  void PostBox(const std::string& text, unsigned type, std::function<void(int answer)> answered = {}) {
+    faultBoxes_.Post(*this, text, type, std::move(answered));
+  }
   CADOConn conn_;
   std::string batchText_, expiryText_;
   bool expired_ = false;
@@ -170,7 +175,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
-  measurement::FaultBoxes faultBoxes_;  // the boxes of the board's faults and of a run's end, shown outside its frames
+  measurement::FaultBoxes faultBoxes_;  // the boxes raised in the board's frames, shown outside them
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode
   std::vector<std::string> unsavedLogs_;  // system log rows not yet written
   bool libraryTold_ = false;  // this sample has said that the algorithm library could not be used

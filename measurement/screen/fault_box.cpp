@@ -1,20 +1,23 @@
 #include "measurement/screen/fault_box.h"
 
+#include <utility>
+
 namespace measurement {
 
-void FaultBoxes::Post(ui::Window& screen, std::string text, unsigned type) {
-  boxes_.emplace_back(std::move(text), type);
+void FaultBoxes::Post(ui::Window& screen, std::string text, unsigned type, std::function<void(int answer)> answered) {
+  boxes_.push_back(Box{std::move(text), type, std::move(answered)});
   screen.PostMessage(kMessage);
 }
 
-void FaultBoxes::Show(const std::function<void(const std::string& text, unsigned type)>& box) {
+void FaultBoxes::Show(const std::function<int(const std::string& text, unsigned type)>& box) {
   if (open_) return;
   while (!boxes_.empty()) {
-    const std::pair<std::string, unsigned> next = std::move(boxes_.front());
+    const Box next = std::move(boxes_.front());
     boxes_.pop_front();
     open_ = true;
-    box(next.first, next.second);
+    const int answer = box(next.text, next.type);
     open_ = false;
+    if (next.answered) next.answered(answer);
   }
 }
 

@@ -6,11 +6,14 @@
 // has answered and say that the analyzer does not answer. It is posted instead and shown as soon
 // as that frame has been handled; the board's bytes reach the screen while it stands. The boxes of
 // several faults come one after another, in the order of the faults.
+//
+// A counting screen's other boxes raised inside the board's frames (a sensor's report, a refused
+// key press, a question whose answer the board's next command waits for) come the same way, in
+// the same queue: a question's answer is handed to the function posted with it.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "platform/ui/messages.h"
 #include "platform/ui/window.h"
@@ -22,18 +25,24 @@ class FaultBoxes {
   // The message a screen posts to itself, handed to Show() when it comes.
   static constexpr uint32_t kMessage = ui::WM_USER + 1022;
 
-  // A fault to be told in a box of `type` (its icon): posted to `screen`.
-  void Post(ui::Window& screen, std::string text, unsigned type);
-  // The posted message has come: `box` shows each box waiting in turn (and returns once it is
-  // answered). Under a box that stands the next ones wait for it.
-  void Show(const std::function<void(const std::string& text, unsigned type)>& box);
+  // A box of `type` (its icon and buttons): posted to `screen`. `answered`, when given, is handed
+  // the button the operator took, once the box is answered.
+  void Post(ui::Window& screen, std::string text, unsigned type, std::function<void(int answer)> answered = {});
+  // The posted message has come: `box` shows each box waiting in turn (and returns the answer
+  // once it is answered). Under a box that stands the next ones wait for it.
+  void Show(const std::function<int(const std::string& text, unsigned type)>& box);
   // A box waits or stands: what must wait until the operator has read it (the screen's end) waits.
   bool Pending() const { return open_ || !boxes_.empty(); }
   // The boxes waiting to be shown (not the one standing).
   size_t Waiting() const { return boxes_.size(); }
 
  private:
-  std::deque<std::pair<std::string, unsigned>> boxes_;
+  struct Box {
+    std::string text;
+    unsigned type = 0;
+    std::function<void(int answer)> answered;
+  };
+  std::deque<Box> boxes_;
   bool open_ = false;
 };
 

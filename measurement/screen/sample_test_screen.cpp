@@ -765,7 +765,7 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     return 0;
   }
   if (msg == FaultBoxes::kMessage) {
-    faultBoxes_.Show([this](const std::string& text, unsigned type) { Box(text, type); });
+    faultBoxes_.Show([this](const std::string& text, unsigned type) { return Box(text, type); });
     LeaveAfterFaultStop();
     return 0;
   }

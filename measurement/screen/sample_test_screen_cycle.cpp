@@ -174,7 +174,10 @@ KeyDecision CSampleTest::OnKeyPress() {
   return KeyDecision::Start;
 }
 
-void CSampleTest::ShowChecksumError(const std::string& message) { Box(message, ui::MB_ICONWARNING); }
+void CSampleTest::ShowChecksumError(const std::string& message) {
+  // Told once the damaged frame is handled, as a fault: the board's next bytes are read under it.
+  faultBoxes_.Post(*this, message, ui::MB_ICONWARNING);
+}
 
 void CSampleTest::OnHgbReadings(uint16_t blank, uint16_t sample) {
   if (!ShowMidResults) return;

@@ -1,5 +1,5 @@
 // Bytes reach the owner window as WM_USER+7, one message each and in order; a screen closing
-// its port while bytes stream in does not deadlock; a message box opened by the byte handler
+// its port while bytes stream in does not deadlock, and bytes waiting at the close are dropped; a message box opened by the byte handler
 // holds up the screen but not the link.
 #include <gtest/gtest.h>
 
@@ -72,15 +72,34 @@ class SerialWindowTest : public ::testing::Test {
 
 }  // namespace
 
+// In one burst, then another once the first has been handed over: the hand-over that emptied the
+// inbox leaves the next bytes theirs.
 TEST_F(SerialWindowTest, EachByteIsOneMessageInOrder) {
   ASSERT_EQ(port_.OpenDevice(WindowByteSink(&screen_), sim_.DevicePath(), 4, 115200, L'N', 8, 1, 9, 512), 1);
   ASSERT_EQ(port_.StartReader(), 1);
   std::vector<uint8_t> sent;
-  for (int i = 0; i < 600; ++i) sent.push_back(static_cast<uint8_t>(i * 11));
-  sim_.SendRaw(sent);
-  ASSERT_TRUE(d_.RunUntil([&] { return screen_.bytes.size() >= sent.size(); }));
+  for (int burst = 0; burst < 2; ++burst) {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 600; ++i) bytes.push_back(static_cast<uint8_t>(i * 11 + burst));
+    sim_.SendRaw(bytes);
+    sent.insert(sent.end(), bytes.begin(), bytes.end());
+    ASSERT_TRUE(d_.RunUntil([&] { return screen_.bytes.size() >= sent.size(); })) << "burst " << burst;
+  }
   EXPECT_EQ(screen_.bytes, sent);
   for (unsigned p : screen_.ports) ASSERT_EQ(p, 4u);
+}
+
+// The port closed with bytes waiting for their hand-over: the hand-over already posted drops
+// them and posts none again (a window gone would be handed over to for ever).
+TEST_F(SerialWindowTest, BytesWaitingAtTheCloseAreDroppedOnce) {
+  d_.Settle();  // what the window's creation left to do
+  {
+    const ByteSink sink = WindowByteSink(&screen_);
+    for (int i = 1; i <= 5; ++i) sink(static_cast<uint8_t>(i), 4);
+  }
+  EXPECT_EQ(ui::PumpPending(), 1);
+  EXPECT_EQ(ui::PumpPending(), 0);
+  EXPECT_TRUE(screen_.bytes.empty());
 }
 
 TEST_F(SerialWindowTest, ClosingFromTheWindowThreadWhileBytesStream) {

@@ -1,9 +1,12 @@
 // Automatic calibration over the board simulator with the test clock: runs of a calibrator in
 // each blood mode with the statistics and the saved factors checked against a computation of
 // their own here, the next sample count on the test screen showing the new factors, and the
-// count cycle's refusals, third count and time-out.
+// count cycle's refusals, third count and time-out; with the QC run screen, the runs kept behind
+// a box left standing.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "measurement/screen/sample_test_screen.h"
 #include "measurement/zentil_call.h"
 #include "platform/ui/message_box.h"
+#include "qc/lj_qc_run.h"
 #include "screen_fixture.h"
 #include "tools/boardsim/settable_profile.h"
 #include "tests/support/store_error_box.h"
@@ -661,8 +665,13 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
     startedByTheEcho = screen.Busy();
     asked = ReceivedSince(from, "5A 01");
     // The press may be taken for the answer to that question, should the board not have repeated
-    // the key report: it is refused with a box, and the operator presses again.
+    // the key report: it is refused with a box, and the operator, once the box is read, presses
+    // again.
     for (int press = 0; press < 3 && !counted; ++press) {
+      while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) {
+        refusals.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
       sim.PressCountKey();
       counted = s.RunUntil([&] { return (screen.RunCount() > 0 && !screen.Busy()) || s.MessageBox() != nullptr; }, 15000) &&
                 s.MessageBox() == nullptr;
@@ -780,16 +789,22 @@ TEST_F(AutoCalibration, TheKeyUnderRinsingFinishedCountsTheNextCalibrator) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
-// analyzer's key pressed then closes neither box and counts no calibrator; the press is refused
-// in a box of its own once the fault's is answered, and the fault is in the system log. Then the
-// key closes the rinse box and counts.
-TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+// A box over "Rinsing finished ..." while it stands: a board fault's (its box opens over the rinse
+// box) or a question of another part of the program's. The analyzer's key pressed then closes
+// neither box and counts no calibrator; the press is refused in a box of its own (behind the
+// fault's, or at once over the question, which the screen's own boxes do not wait for), and the
+// fault is in the system log. Then the key closes the rinse box and counts.
+class AutoCalibrationKeyUnderABoxOverRinsingFinished : public AutoCalibration,
+                                                       public ::testing::WithParamInterface<support::OverRinseBox> {};
+
+TEST_P(AutoCalibrationKeyUnderABoxOverRinsingFinished, IsRefused) {
+  const support::OverRinseBox over = GetParam();
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALF", 0, targets);
   CCalibAuto screen;
-  support::FaultOverRinseFinished box;
+  support::BoxOverRinseFinished box;
+  const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
   bool counted = false;
   size_t atKey = 0;
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
@@ -797,13 +812,17 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
     Load(s, screen, "CALF");
     sim.PressCountKey();
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-    box = support::PressKeyUnderFaultOverRinseFinished(
-        s, [&] { sim.ReportCouplerFault(2); },
+    box = support::PressKeyUnderABoxOverRinseFinished(
+        s,
+        [&] {
+          if (over == support::OverRinseBox::Fault) sim.ReportCouplerFault(2);
+          else support::AskOverTheRinseBox(&screen);
+        },
         [&] {
           atKey = sim.ReceivedCount();
           sim.PressCountKey();
         },
-        [&] { return screen.BoxesWaiting() == 1; },
+        [&] { return screen.BoxesWaiting() == 1 || s.MessageBoxText() == refusal; },
         [&] {
           // As the operator does: the press once the board is back from the fault's reset.
           s.RunUntil([&] { return screen.Cycle().TakesKey(); }, 15000);
@@ -814,13 +833,23 @@ TEST_F(AutoCalibration, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
   }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Return\" to exit";
-  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1)});
+  if (over == support::OverRinseBox::Fault)
+    support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, box.over, {refusal});
+  else
+    support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, refusal, {support::kQuestionOverRinseBox});
   EXPECT_TRUE(counted);
   // One calibrator counted: the second press's.
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
-  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"),
+            over == support::OverRinseBox::Fault ? "1" : "0");
   EXPECT_TRUE(screen.IsEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultOrQuestion, AutoCalibrationKeyUnderABoxOverRinsingFinished,
+                         ::testing::Values(support::OverRinseBox::Fault, support::OverRinseBox::Question),
+                         [](const ::testing::TestParamInfo<support::OverRinseBox>& i) {
+                           return i.param == support::OverRinseBox::Fault ? "Fault" : "Question";
+                         });
 
 // A fault report while the automatic rinse runs: the board has stopped, so the rinse is given up
 // at the fault and booked, and the screen counts at once.
@@ -902,5 +931,219 @@ TEST_F(AutoCalibration, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
 }
+
+}  // namespace
+
+namespace {
+
+// The QC run (an L-J file) and automatic calibration screens, run alike by the tables below.
+enum class RunScreen { QcRun, AutoCalibration };
+
+class RunScreenUnderTest {
+ public:
+  // L-J file 1 judges nothing (no rule on, no targets) and no X-R file takes its runs, so a run
+  // raises no box of its own; the calibrator batch "CALS" counts whole blood.
+  RunScreenUnderTest(RunScreen which, const std::function<void(const std::string&)>& sql) : which_(which) {
+    std::string values, chosen;
+    for (int i = 0; i < 20; ++i) {
+      values += std::string(i ? "," : "") + "0,0";
+      chosen += std::string(i ? "," : "") + "1";
+    }
+    sql("insert into LJQCSet values(1,'C-7','2099-12-31'," + values + ",0,0,0,0," + chosen + ")");
+    sql("insert into AutoCalibration(BatchNo,ExpDate,BloodType,WBC,RBC,HGB,MCV,PLT,C1,C2,C3,C4,C5) "
+        "values('CALS','2099-12-31',0,7.2,4.5,135,88,220,1,1,1,1,1)");
+    if (which == RunScreen::QcRun) {
+      qc_ = std::make_unique<qc::CLJQCRun>(nullptr);
+      qc_->QcFileNo = 1;
+    } else {
+      calib_ = std::make_unique<CCalibAuto>();
+    }
+  }
+  ui::Dialog& dialog() { return qc_ ? static_cast<ui::Dialog&>(*qc_) : *calib_; }
+  measurement::CountCycle& cycle() { return qc_ ? qc_->cycle() : calib_->Cycle(); }
+  bool Idle() { return cycle().ready() && cycle().state() == measurement::CycleState::Idle; }
+  // Ready for the count key, the batch loaded.
+  bool Ready(ui::TestDriver& s) {
+    if (!s.RunUntil([&] { return Idle() && cycle().sampleMode(); }, 5000)) return false;
+    if (calib_)
+      s.RunUntil([&] {
+        calib_->LoadBatch("CALS");
+        return true;
+      });
+    return true;
+  }
+  // The runs stored (the L-J file's rows) or taken (calibration's run rows).
+  std::string Runs(const std::function<std::string(const std::string&)>& scalar) {
+    return qc_ ? scalar("select count(*) from LJQCRunResult where QcFileNo=1") : std::to_string(calib_->RunCount());
+  }
+  // The QC screen's message line (calibration tells everything in boxes).
+  std::string Line(ui::TestDriver& s) { return qc_ ? s.Text(qc::IDC_QC_RUN_MESSAGE) : ""; }
+  void Leave(ui::TestDriver& s) {
+    s.Press(ui::IDCANCEL);
+    s.Advance(600);
+    s.RunUntil([&] { return dialog().IsEnded(); }, 3000);
+  }
+
+ private:
+  RunScreen which_;
+  std::unique_ptr<qc::CLJQCRun> qc_;
+  std::unique_ptr<CCalibAuto> calib_;
+};
+
+// The reagent sensor's box ("Diluent not enough!", the board's report that the diluent bottle is
+// empty), over a board with a real analyzer's timing (start acknowledged after 25 s, the second
+// count after 18 s, the end of test after 14 s, on the program clock), arriving 3 s into the count
+// or just after the end of test is asked; the operator leaves it standing 70 s or 130 s (off to
+// fetch diluent) before answering it. The board's answers are read while it stands: the run is
+// counted and stored once, the board is never reset, and nothing is given up (no "Test time out!",
+// no end of test left unanswered).
+enum class SensorBoxAt { DuringTheCount, AfterTheEndOfTestIsAsked };
+struct SensorBoxCase {
+  const char* name;
+  RunScreen screen;
+  SensorBoxAt at;
+  int64_t heldMs;
+};
+const SensorBoxCase kSensorBoxCases[] = {
+    {"QcRunDuringTheCountHeld70s", RunScreen::QcRun, SensorBoxAt::DuringTheCount, 70000},
+    {"QcRunDuringTheCountHeld130s", RunScreen::QcRun, SensorBoxAt::DuringTheCount, 130000},
+    {"QcRunAfterTheEndOfTestHeld70s", RunScreen::QcRun, SensorBoxAt::AfterTheEndOfTestIsAsked, 70000},
+    {"QcRunAfterTheEndOfTestHeld130s", RunScreen::QcRun, SensorBoxAt::AfterTheEndOfTestIsAsked, 130000},
+    {"CalibrationDuringTheCountHeld70s", RunScreen::AutoCalibration, SensorBoxAt::DuringTheCount, 70000},
+    {"CalibrationDuringTheCountHeld130s", RunScreen::AutoCalibration, SensorBoxAt::DuringTheCount, 130000},
+    {"CalibrationAfterTheEndOfTestHeld70s", RunScreen::AutoCalibration, SensorBoxAt::AfterTheEndOfTestIsAsked, 70000},
+    {"CalibrationAfterTheEndOfTestHeld130s", RunScreen::AutoCalibration, SensorBoxAt::AfterTheEndOfTestIsAsked, 130000},
+};
+
+class SensorBoxOverARun : public AutoCalibration, public ::testing::WithParamInterface<SensorBoxCase> {
+ protected:
+  void SetUp() override {
+    AutoCalibration::SetUp();
+    sim.UseProgramClock();
+  }
+};
+
+TEST_P(SensorBoxOverARun, KeepsTheRunWithoutAResetOrAGiveUp) {
+  const SensorBoxCase& c = GetParam();
+  RunScreenUnderTest screen(c.screen, [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::string standing, line;
+  std::vector<std::string> boxes;
+  bool done = false;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    s.Advance(3100);
+    sim.SetRealTiming();
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    if (c.at == SensorBoxAt::DuringTheCount) {
+      ASSERT_TRUE(support::WaitBoardTook(s, sim, analyzer::cmd::StartWholeBlood, before));
+      RunBoard(s, 3000, [] { return false; });
+    } else {
+      ASSERT_TRUE(RunBoard(s, 90000, [&] { return ReceivedSince(before, "AA 11"); }));
+    }
+    // The board's report that the diluent bottle is empty, on the line at once: in the middle of
+    // the operation the board is at work on.
+    sim.SendRawNow(Frame(analyzer::FrameClassStatus, analyzer::status::DiluentSensor, {1}));
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+    RunBoard(s, c.heldMs, [] { return false; });
+    standing = s.MessageBoxText();
+    // Every box answered as it comes, until the run is in and the screen ready for the next.
+    for (int guard = 0; guard < 10 && !done; ++guard) {
+      if (s.MessageBox() != nullptr) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+      done = RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr || (screen.Runs(scalar) == "1" && screen.Idle()); }) &&
+             s.MessageBox() == nullptr;
+    }
+    line = screen.Line(s);
+    screen.Leave(s);
+  }));
+  EXPECT_EQ(standing, "Diluent not enough!");
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Diluent not enough!"}));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.Runs(scalar), "1");
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(before, "AA 11"), 1u);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  // Each acknowledgement was read as it came: the board, at work within its time, was never asked
+  // for one.
+  EXPECT_EQ(ReceivedTimes(before, "5A 01"), 0u);
+  EXPECT_TRUE(screen.dialog().IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunScreens, SensorBoxOverARun, ::testing::ValuesIn(kSensorBoxCases),
+                         [](const ::testing::TestParamInfo<SensorBoxCase>& i) { return std::string(i.param.name); });
+
+// The count key with the diluent below its minimum (volume mode): the question "Diluent not
+// enough,continue?" comes once the key's frame is handled, and waits for the operator with no
+// deadline running: left standing 130 s, nothing more goes to the board, and a second press under
+// it counts nothing. OK then counts the run, once, as the press would have; Cancel drops the press.
+struct ReagentQuestionCase {
+  const char* name;
+  RunScreen screen;
+  int answer;
+};
+const ReagentQuestionCase kReagentQuestionCases[] = {
+    {"QcRunOk", RunScreen::QcRun, ui::IDOK},
+    {"QcRunCancel", RunScreen::QcRun, ui::IDCANCEL},
+    {"CalibrationOk", RunScreen::AutoCalibration, ui::IDOK},
+    {"CalibrationCancel", RunScreen::AutoCalibration, ui::IDCANCEL},
+};
+
+class ReagentQuestionAtTheKey : public AutoCalibration, public ::testing::WithParamInterface<ReagentQuestionCase> {};
+
+TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
+  const ReagentQuestionCase& c = GetParam();
+  analyzer::Reagents().volumes().DiluentVol = 20.0f;  // below the count key's 30 mL on both screens
+  RunScreenUnderTest screen(c.screen, [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::string question;
+  std::vector<std::string> whileStanding, after;
+  bool settled = false;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+    question = s.MessageBoxText();
+    for (int i = 0; i < 13; ++i) s.Advance(10000);
+    sim.PressCountKey();
+    s.RunUntil([] { return false; }, 300);
+    s.Advance(10000);
+    whileStanding = Received();
+    whileStanding.erase(whileStanding.begin(), whileStanding.begin() + static_cast<std::ptrdiff_t>(before));
+    s.AnswerMessageBox(c.answer);
+    // Whatever the answer brings (the press under the question told once it is answered).
+    for (int guard = 0; guard < 5 && !settled; ++guard) {
+      settled = s.RunUntil([&] { return s.MessageBox() != nullptr || (screen.Idle() && screen.Runs(scalar) == (c.answer == ui::IDOK ? "1" : "0")); },
+                           15000) &&
+                s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        after.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
+    screen.Leave(s);
+  }));
+  EXPECT_EQ(question, "Diluent not enough,continue?");
+  // Under the question the board was asked nothing.
+  EXPECT_EQ(whileStanding, std::vector<std::string>{});
+  const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
+  // Calibration tells the press under the question in a box once it is answered; QC in its line.
+  EXPECT_EQ(after, c.screen == RunScreen::AutoCalibration ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(screen.Runs(scalar), c.answer == ui::IDOK ? "1" : "0");
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), c.answer == ui::IDOK ? 1u : 0u);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  EXPECT_TRUE(screen.dialog().IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunScreens, ReagentQuestionAtTheKey, ::testing::ValuesIn(kReagentQuestionCases),
+                         [](const ::testing::TestParamInfo<ReagentQuestionCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -509,16 +509,20 @@ TEST_F(LjRunScreen, TheKeyUnderRinsingFinishedCountsTheNextControl) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
-// analyzer's key pressed then closes neither box and counts no control: the press is refused in
-// the message line, and the fault is in the system log. Once the fault's box is answered the key
-// closes the rinse box and counts.
-TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+// A box over "Rinsing finished ..." while it stands: a board fault's (its box opens over the rinse
+// box) or a question of another part of the program's. The analyzer's key pressed then closes
+// neither box and counts no control: the press is refused in the message line (and the fault is in
+// the system log). Once the box over it is answered the key closes the rinse box and counts.
+class LjRunKeyUnderABoxOverRinsingFinished : public LjRunScreen,
+                                             public ::testing::WithParamInterface<support::OverRinseBox> {};
+
+TEST_P(LjRunKeyUnderABoxOverRinsingFinished, IsRefused) {
+  const support::OverRinseBox over = GetParam();
   SetUpFile();
   Sql("update SysSetting set AutoCleanTime=1");
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
-  support::FaultOverRinseFinished box;
+  support::BoxOverRinseFinished box;
   const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
   size_t atKey = 0;
   int columns = 0;
@@ -529,8 +533,12 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                             ASSERT_TRUE(WaitReady(s, screen));
                             sim_->PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                            box = support::PressKeyUnderFaultOverRinseFinished(
-                                s, [&] { sim_->ReportCouplerFault(2); },
+                            box = support::PressKeyUnderABoxOverRinseFinished(
+                                s,
+                                [&] {
+                                  if (over == support::OverRinseBox::Fault) sim_->ReportCouplerFault(2);
+                                  else support::AskOverTheRinseBox(&screen);
+                                },
                                 [&] {
                                   atKey = Received().size();
                                   columns = screen.usedColumns();
@@ -549,13 +557,20 @@ TEST_F(LjRunScreen, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                           }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
-  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {});
+  support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, box.over, {});
   EXPECT_TRUE(counted);
   // One control counted: the second press's.
   EXPECT_EQ(std::count(afterKey.begin(), afterKey.end(), "AA 01"), 1);
-  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Liquid syringe abnormal'"),
+            over == support::OverRinseBox::Fault ? "1" : "0");
   EXPECT_TRUE(screen.IsEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultOrQuestion, LjRunKeyUnderABoxOverRinsingFinished,
+                         ::testing::Values(support::OverRinseBox::Fault, support::OverRinseBox::Question),
+                         [](const ::testing::TestParamInfo<support::OverRinseBox>& i) {
+                           return i.param == support::OverRinseBox::Fault ? "Fault" : "Question";
+                         });
 
 // A control that breaks a rule and fills the X-R file of its batch: the rule's box and the X-R
 // file's are left standing 70 s. The run is stored before they show; the board's answers are read
@@ -595,6 +610,9 @@ TEST_F(LjRunScreen, TheRunsBoxesLeftStandingHoldNeitherTheBoardNorTheRun) {
   ExpectTheBoxHeldNeitherTheBoardNorTheRun(standing);
   EXPECT_EQ(standing.boxes, (std::vector<std::string>{"Item WBC is out of control:Once exceed 3SD",
                                                       "X-R QC number has reached the max value"}));
+  // The broken rule is in the system log too, as its box said it, with the run it was found in.
+  EXPECT_EQ(Scalar("select Result from SysLog where Event='L-J QC(QC 1)' order by rowid limit 1"),
+            "Item WBC is out of control:Once exceed 3SD");
   EXPECT_TRUE(counted);
   EXPECT_EQ(Scalar("select count(*) from LJQCRunResult where QcFileNo=1"), "2");
   EXPECT_TRUE(screen.IsEnded());

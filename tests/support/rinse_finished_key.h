@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "measurement/count_waits.h"
+#include "platform/ui/app.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/test_driver.h"
 #include "platform/ui/window.h"
@@ -67,40 +69,51 @@ inline KeyUnderRinseFinished PressKeyUnderRinseFinished(ui::TestDriver& s, const
   return r;
 }
 
-// A board fault while that box stands: the fault's box opens over it. The count key pressed
-// under the fault's box closes neither box and counts nothing; once the fault's box (and any box
-// posted behind it) is answered and the screen takes the key again, the key closes the rinse box
-// and counts.
-struct FaultOverRinseFinished {
+// A box over that box while it stands: a board fault's (one of the screen's own, posted once the
+// fault's frame is handled), or a question of another part of the program (a box of its own, not
+// one of the screen's). The count key pressed under it closes neither box and counts nothing;
+// once it (and any box posted behind it) is answered and the screen takes the key again, the key
+// closes the rinse box and counts.
+enum class OverRinseBox { Fault, Question };
+
+// The question another part of the program asks over the screen (its answer changes nothing here).
+inline constexpr const char* kQuestionOverRinseBox = "Print the last report again?";
+// Asks it on the screen's thread, over whatever box stands there.
+inline void AskOverTheRinseBox(ui::Window* owner) {
+  ui::PostToUiThread([owner] { ui::MessageBox(owner, kQuestionOverRinseBox, "", ui::MB_OKCANCEL | ui::MB_ICONQUESTION); });
+}
+
+struct BoxOverRinseFinished {
   std::string finished;             // the box shown once the rinse question was answered OK
-  std::string fault;                // the box on top once the board reported the fault
+  std::string over;                 // the box on top once the other box came
   std::string onTopAfterKey;        // the box on top once the screen had refused the press
-  std::vector<std::string> between;  // the boxes after the fault's, before the rinse box came back
+  std::vector<std::string> between;  // the boxes after that one, before the rinse box came back
   std::string rinseBack;            // the box on top then
   bool closed = false;              // the next press closed it
   std::string onTopUnclosed;        // the box on top when it did not
   std::string again;                // the next box (the rinse question of the count it started)
 };
 
-// With a count's rinse question standing: answers it OK; once the rinse box stands runs `fault`
-// (the board reports a fault), then `press` (the count key), and waits for `refused` (the screen's
-// sign that it refused the press). Answers the fault's box and those after it OK up to the rinse
-// box, runs `pressAgain`, and declines the rinse the count it starts asks for at its end.
-inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver& s, const std::function<void()>& fault,
-                                                                   const std::function<void()>& press,
-                                                                   const std::function<bool()>& refused,
-                                                                   const std::function<void()>& pressAgain) {
-  FaultOverRinseFinished r;
+// With a count's rinse question standing: answers it OK; once the rinse box stands runs `over`
+// (the board reports a fault, or the question is asked), then `press` (the count key), and waits
+// for `refused` (the screen's sign that it refused the press). Answers the box on top and those
+// after it OK up to the rinse box, runs `pressAgain`, and declines the rinse the count it starts
+// asks for at its end.
+inline BoxOverRinseFinished PressKeyUnderABoxOverRinseFinished(ui::TestDriver& s, const std::function<void()>& over,
+                                                               const std::function<void()>& press,
+                                                               const std::function<bool()>& refused,
+                                                               const std::function<void()>& pressAgain) {
+  BoxOverRinseFinished r;
   s.AnswerMessageBox(ui::IDOK);
   if (!s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000)) return r;
   r.finished = s.MessageBoxText();
-  fault();
+  over();
   if (!s.RunUntil([&] { return s.MessageBox() != nullptr && s.MessageBoxText() != r.finished; }, 5000)) return r;
-  r.fault = s.MessageBoxText();
+  r.over = s.MessageBoxText();
   press();
   if (!s.RunUntil(refused, 5000)) return r;
   r.onTopAfterKey = s.MessageBox() != nullptr ? s.MessageBoxText() : "";
-  std::string answered = r.fault;
+  std::string answered = r.onTopAfterKey;
   s.AnswerMessageBox(ui::IDOK);
   for (int guard = 0; guard < 5; ++guard) {
     if (!s.RunUntil([&] { return s.MessageBox() != nullptr && s.MessageBoxText() != answered; }, 5000)) return r;
@@ -122,14 +135,15 @@ inline FaultOverRinseFinished PressKeyUnderFaultOverRinseFinished(ui::TestDriver
   return r;
 }
 
-// The fault's box ("Liquid syringe abnormal!") stood over the rinse box `finished` through the
-// refused press, `between` came after it, and the rinse box stood again for the next press, which
-// closed it.
-inline void ExpectTheFaultBoxStoodOverTheRinseBox(const FaultOverRinseFinished& box, const std::string& finished,
-                                                  const std::vector<std::string>& between) {
+// The box over the rinse box `finished` (the fault's, "Liquid syringe abnormal!", or the question)
+// stood through the refused press (`onTopAfterKey` on top once it was refused), `between` came
+// after it, and the rinse box stood again for the next press, which closed it.
+inline void ExpectTheBoxStoodOverTheRinseBox(const BoxOverRinseFinished& box, OverRinseBox over,
+                                             const std::string& finished, const std::string& onTopAfterKey,
+                                             const std::vector<std::string>& between) {
   EXPECT_EQ(box.finished, finished);
-  EXPECT_EQ(box.fault, "Liquid syringe abnormal!");
-  EXPECT_EQ(box.onTopAfterKey, "Liquid syringe abnormal!");
+  EXPECT_EQ(box.over, over == OverRinseBox::Fault ? "Liquid syringe abnormal!" : kQuestionOverRinseBox);
+  EXPECT_EQ(box.onTopAfterKey, onTopAfterKey);
   EXPECT_EQ(box.between, between);
   EXPECT_EQ(box.rinseBack, finished);
   EXPECT_TRUE(box.closed) << "on top: " << box.onTopUnclosed;

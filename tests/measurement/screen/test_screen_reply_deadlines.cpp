@@ -322,14 +322,18 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderRinsingFinishedContinuesWithTheSampleTes
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// A board fault while "Rinsing finished ..." stands: the fault's box opens over the rinse box. The
-// analyzer's key pressed then closes neither box and starts no count; the press is refused in
-// the message line, and the fault is in the system log. Once the fault's box is answered the key
-// closes the rinse box and counts.
-TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
+// A box over "Rinsing finished ..." while it stands: a board fault's (its box opens over the rinse
+// box) or a question of another part of the program's. The analyzer's key pressed then closes
+// neither box and starts no count; the press is refused in the message line (and the fault is in
+// the system log). Once the box over it is answered the key closes the rinse box and counts.
+class TestScreenKeyUnderABoxOverRinsingFinished : public ScreenReplyDeadlines,
+                                                   public ::testing::WithParamInterface<support::OverRinseBox> {};
+
+TEST_P(TestScreenKeyUnderABoxOverRinsingFinished, IsRefused) {
+  const support::OverRinseBox over = GetParam();
   Sql("update SysSetting set AutoCleanTime=1");
   CSampleTest screen(nullptr);
-  support::FaultOverRinseFinished box;
+  support::BoxOverRinseFinished box;
   const std::string refusal = TestScreenText(ScreenText::KeyUnderBox, 1);
   size_t atKey = 0, atSecondKey = 0;
   bool counted = false;
@@ -339,8 +343,12 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                             s.Advance(3100);
                             sim.PressCountKey();
                             ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                            box = support::PressKeyUnderFaultOverRinseFinished(
-                                s, [&] { sim.ReportCouplerFault(2); },
+                            box = support::PressKeyUnderABoxOverRinseFinished(
+                                s,
+                                [&] {
+                                  if (over == support::OverRinseBox::Fault) sim.ReportCouplerFault(2);
+                                  else support::AskOverTheRinseBox(&screen);
+                                },
                                 [&] {
                                   atKey = sim.ReceivedCount();
                                   sim.PressCountKey();
@@ -357,15 +365,22 @@ TEST_F(ScreenReplyDeadlines, TheKeyUnderAFaultBoxOverRinsingFinishedIsRefused) {
                           }));
   const std::string finished =
       "Rinsing finished, press aspirate key to continue with sample test or press \"Exit\" to exit";
-  support::ExpectTheFaultBoxStoodOverTheRinseBox(box, finished, {});
-  // Nothing counted under the fault's box: the one count is the second press's.
+  support::ExpectTheBoxStoodOverTheRinseBox(box, over, finished, box.over, {});
+  // Nothing counted under the box: the one count is the second press's.
   EXPECT_EQ(ReceivedTimes(atKey, "AA 01"), 1u);
   EXPECT_EQ(ReceivedTimes(atSecondKey, "AA 01"), 1u);
   EXPECT_EQ(box.again, "System will rinse automatically, please wait after confirmation");
   EXPECT_TRUE(counted);
-  EXPECT_EQ(Scalar("select Result from SysLog where Event='TYPE:02 '"), "Liquid syringe abnormal");
+  EXPECT_EQ(Scalar("select Result from SysLog where Event='TYPE:02 '"),
+            over == support::OverRinseBox::Fault ? "Liquid syringe abnormal" : "");
   EXPECT_TRUE(screen.IsEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultOrQuestion, TestScreenKeyUnderABoxOverRinsingFinished,
+                         ::testing::Values(support::OverRinseBox::Fault, support::OverRinseBox::Question),
+                         [](const ::testing::TestParamInfo<support::OverRinseBox>& i) {
+                           return i.param == support::OverRinseBox::Fault ? "Fault" : "Question";
+                         });
 
 TEST_F(ScreenReplyDeadlines, RepeatedWakeReplyIsBookedOnce) {
   Sql("update SysSetting set DormancyTime=1");
