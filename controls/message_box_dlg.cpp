@@ -89,11 +89,14 @@ std::vector<std::string> WrapLines(draw::DC& dc, const std::string& text, int wi
   return out;
 }
 
-// The message control of a box that scrolls: the moves of its scroll bar go to the box.
+// The message control of a box that scrolls: the moves of its scroll bar go to the box. It takes
+// the presses over it, unlike a plain label, so a touch on its bar's arrows, track and thumb
+// reaches the bar (and does not drag the box).
 class ScrollingMessage : public ui::Static {
  public:
   explicit ScrollingMessage(std::function<void(int code, int pos)> moved) : moved_(std::move(moved)) {}
   void OnVScroll(int code, int pos, ui::Window*) override { moved_(code, pos); }
+  bool IsHitTransparent() const override { return false; }
 
  private:
   std::function<void(int, int)> moved_;
@@ -318,8 +321,11 @@ void CMessageBox::ShowLinesFrom(int first) {
     shown += (i > firstLine_ ? "\n" : "") + lines_[static_cast<size_t>(i)];
   if (ui::Window* msg = GetDlgItem(IDC_MESSAGE_BOX_TEXT)) {
     msg->SetWindowText(shown);
-    msg->Invalidate(true);
     msg->SetScrollPos(ui::SB_VERT, firstLine_);
+    // The label draws its text on the box's bands without erasing: the box paints them again
+    // under it first, so the lines shown replace the old ones as a box opened here would show them.
+    const ui::Rect area = msg->GetRectInParent();
+    InvalidateRect(&area, true);
   }
   if (firstLine_ == last && !readToEnd_) {
     readToEnd_ = true;

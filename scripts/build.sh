@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $QUORVEX_BUILD_DIR).
+# Configures and builds everything into build/ (or $QUORVEX_BUILD_DIR); only the targets
+# QUORVEX_BUILD_TARGETS names when it is set (scripts/run.sh builds what it runs so).
 # The compiler is Clang when it is installed (scripts/setup.sh installs it) and neither the
 # arguments nor CC/CXX name one: every build of the project, sanitized or not, is then made by
 # the same compiler, and CI's builds compile what this one does.
@@ -14,4 +15,5 @@ case " $* " in
      fi ;;
 esac
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" "${compiler[@]}" "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+# shellcheck disable=SC2086 # the targets are words
+cmake --build "$build_dir" -j"$(nproc)" ${QUORVEX_BUILD_TARGETS:+--target $QUORVEX_BUILD_TARGETS}

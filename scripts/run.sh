@@ -17,8 +17,12 @@ fi
 # shellcheck source=scripts/xvfb_display.sh
 source scripts/xvfb_display.sh
 bash scripts/setup.sh
-# A part of the tree that does not build yet must not keep the program from starting.
-bash scripts/build.sh || cmake --build "${QUORVEX_BUILD_DIR:-build}" --target Quorvex boardsim printersim lissim
+# Only what the run needs: the program (with the algorithm library and the skin it loads) and the
+# three simulators, not the test suites and benchmarks scripts/build.sh builds by default.
+if ! QUORVEX_BUILD_TARGETS="Quorvex boardsim printersim lissim" bash scripts/build.sh; then
+  echo "run: the build failed (the messages above say where); nothing was started" >&2
+  exit 1
+fi
 bin="${QUORVEX_BUILD_DIR:-build}/bin"
 work="${QUORVEX_RUN_DIR:-${QUORVEX_BUILD_DIR:-build}/run}"
 mkdir -p "$work"
@@ -32,7 +36,6 @@ start_sim() {  # start_sim <program> <env var> [flags]: runs a simulator and exp
   name=$(basename "$prog")
   out="$work/$name.out"
   shift 2
-  [ -x "$prog" ] || return 0
   "$prog" "$@" >"$out" 2>&1 &
   pid=$!
   pids+=("$pid")
@@ -43,8 +46,9 @@ start_sim() {  # start_sim <program> <env var> [flags]: runs a simulator and exp
     sleep 0.1
   done
   if [ -z "$dev" ]; then
-    echo "run: $name did not start; the last lines of $out:" >&2
-    tail -n 8 "$out" | sed 's/^/  /' >&2
+    # What it said first says why (a flag it refused names the flag and the reason).
+    echo "run: $name did not start; the first lines of $out:" >&2
+    head -n 8 "$out" | sed 's/^/  /' >&2
     exit 1
   fi
   export "$var=$dev"
@@ -62,10 +66,11 @@ words_of() {
   [ -z "$split" ] || mapfile -t words <<<"$split"
 }
 # QUORVEX_BOARDSIM_ARGS passes flags to the board simulator, e.g. "--key-every 40 --profile anaemic"
-# (see `build/bin/boardsim --help`); `pkill -USR1 boardsim` presses the count key once.
+# (see `build/bin/boardsim --help`); SIGUSR1 to it presses the count key once (the line below
+# prints the command, with its process id).
 words_of "${QUORVEX_BOARDSIM_ARGS:-}"
 start_sim "$bin/boardsim" QUORVEX_COM4 "${words[@]}"
-[ -n "${QUORVEX_COM4:-}" ] && echo "run: to count a sample, press the count key: kill -USR1 ${pids[-1]}"
+echo "run: to count a sample, press the count key: kill -USR1 ${pids[-1]}"
 start_sim "$bin/printersim" QUORVEX_COM3
 # The LIS simulator: Quorvex's network link is pointed at it (Setting.ini of the program folder,
 # sending after each count switched on) and it takes the serial text records on a pty (COM1).
@@ -82,12 +87,6 @@ fi
 words_of "${QUORVEX_LISSIM_ARGS:-}"
 start_sim "$bin/lissim" QUORVEX_COM1 --port "$lis_port" --serial --log "$work/lissim.log" --serial-log "$work/lissim-serial.log" \
   --configure "$bin" "${words[@]}"
-
-if [ ! -x "$bin/Quorvex" ]; then
-  echo "run: Quorvex has no screens to show yet. Built so far:"
-  ls "$bin"
-  exit 0
-fi
 
 listening=$(grep -m1 -o 'listening on [0-9.:]*' "$work/lissim.out" 2>/dev/null || true)
 [ -n "$listening" ] && echo "run: lissim $listening"

@@ -757,6 +757,12 @@ ui::LResult CSampleTest::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l)
     OnResultSaved();
     return 0;
   }
+  if (msg == kDecideAfterCountMessage) {
+    soakReminderOpen_ = false;
+    // A report Print started meanwhile decides when it ends; a screen being left starts no rinse.
+    if (!reportPrinting_ && !exiting_) DecideAfterCount(false);
+    return 0;
+  }
   if (msg == RinseFinishedBox::kMessage) {
     // A fault since the rinse's end has the screen reset the board and close (its box says so); a
     // count key pressed since has done what the box would ask.

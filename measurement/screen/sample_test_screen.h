@@ -105,6 +105,8 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   };
   // Posted by the result courier when the result's save has ended.
   static constexpr uint32_t kResultSavedMessage = ui::WM_USER + 1020;
+  // Posted by the end of test to decide on the soak reminder and the rinse after its frame.
+  static constexpr uint32_t kDecideAfterCountMessage = ui::WM_USER + 1023;
   static constexpr unsigned kCycleTimerMs = 500;
   static constexpr unsigned kWakeMs = static_cast<unsigned>(kWakeLongestMs);  // the wake-up's time (and the wait after it)
 
@@ -372,7 +374,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   int printJobs_ = 0;            // jobs started whose end has not arrived
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
-  bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen
+  bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen, or is about to
   PrintHintHolder printHint_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
   int dormancyTime_ = 0;

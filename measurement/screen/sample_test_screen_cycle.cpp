@@ -412,8 +412,14 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
   // A report still printing decides on the soak reminder and the rinse when it ends; a result
-  // still being saved may start one: the save's end decides then.
-  if (!reportPrinting_ && !save_) DecideAfterCount(false);
+  // still being saved may start one: the save's end decides then. Otherwise they are decided once
+  // this frame is handled: their boxes never stand inside the board's frame handling, where the
+  // board's next bytes (a count key pressed under the reminder, to be refused and told) would
+  // wait until the box was answered. Until then a press is held as under the reminder's box.
+  if (!reportPrinting_ && !save_) {
+    soakReminderOpen_ = true;
+    PostMessage(kDecideAfterCountMessage);
+  }
   Invalidate(true);
 }
 

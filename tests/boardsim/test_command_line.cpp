@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyzer/command_catalogue.h"
@@ -147,5 +148,26 @@ TEST(BoardsimCommandLine, AFlagOrValueItCannotReadIsRefused) {
     std::string why;
     EXPECT_FALSE(Board(args, &m, &line, &why));
     EXPECT_FALSE(why.empty());
+  }
+}
+
+// What the program prints when it refuses its flags names the flag and why: a flag it does not
+// know is called unknown (with or without a value after it), not one that lacks its value.
+TEST(BoardsimCommandLine, ARefusedFlagIsNamedWithItsReason) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--no-such-flag"}, "unknown flag --no-such-flag"},
+      {{"--no-such-flag", "1"}, "unknown flag --no-such-flag"},
+      {{"--quiet", "--bogus", "3"}, "unknown flag --bogus"},
+      {{"--count-delay"}, "--count-delay needs a value"},
+      {{"--withhold"}, "--withhold needs a value"},
+      {{"--key-every", "soon"}, "cannot read --key-every soon"},
+      {{"stray"}, "unknown argument stray"},
+  };
+  for (const auto& [args, reason] : cases) {
+    SCOPED_TRACE(args[0]);
+    CommandLine line;
+    std::string why;
+    EXPECT_FALSE(ParseCommandLine(args, &line, &why));
+    EXPECT_EQ(why, reason);
   }
 }

@@ -72,6 +72,16 @@ bool Times(const std::vector<std::string>& w, size_t i, int* out) {
   return true;
 }
 
+// The words a setting command starts with.
+const char* const kSettings[] = {"profile", "set",    "corrupt", "drop",        "silent",   "fault",         "delay",
+                                 "withhold", "refuse", "answer",  "temperature", "aperture", "status-at-once"};
+
+bool IsSetting(const std::string& word) {
+  for (const char* name : kSettings)
+    if (word == name) return true;
+  return false;
+}
+
 bool Bad(std::string* why, const std::vector<std::string>& w) {
   std::string text;
   for (const std::string& s : w) text += (text.empty() ? "" : " ") + s;
@@ -136,11 +146,7 @@ bool ApplySetting(BoardModel& m, const std::vector<std::string>& w, std::string*
     if (!Number(w[1], 10, &n) || n < 0 || n > 255) return Bad(why, w);
     m.SetApertureTenths(static_cast<uint8_t>(n));
   } else {
-    static const char* const kSettings[] = {"profile", "set",   "corrupt", "drop",        "silent",  "fault",
-                                            "delay",   "withhold", "refuse", "answer", "temperature", "aperture",
-                                            "status-at-once"};
-    for (const char* name : kSettings)
-      if (c == name) return Bad(why, w);
+    if (IsSetting(c)) return Bad(why, w);
     *why = "unknown command " + c;
     return false;
   }
@@ -158,7 +164,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
     };
     auto whole = [&](int* to) {
       long n = 0;
-      if (!value() || !Number(v, 10, &n) || n < 0 || n > 3600000) return *why = "cannot read " + a + " " + v, false;
+      if (!value()) return false;
+      if (!Number(v, 10, &n) || n < 0 || n > 3600000) return *why = "cannot read " + a + " " + v, false;
       *to = static_cast<int>(n);
       return true;
     };
@@ -182,8 +189,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       out->commands.push_back({"silent", "on"});
     } else if (a == "--status-at-once") {
       out->commands.push_back({"status-at-once", "on"});
-    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      // --word a:b:c becomes the command "word a b c"; it is checked when it is applied.
+    } else if (a.rfind("--", 0) == 0 && (IsSetting(a.substr(2)) || IsBoardReport({a.substr(2)}))) {
+      // --word a:b:c becomes the command "word a b c"; its values are checked when it is applied.
       if (!value()) return false;
       std::vector<std::string> command{a.substr(2)};
       for (size_t p; (p = v.find(':')) != std::string::npos;) {
@@ -192,6 +199,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* out, st
       }
       command.push_back(v);
       out->commands.push_back(command);
+    } else if (a.rfind("--", 0) == 0) {
+      *why = "unknown flag " + a;
+      return false;
     } else {
       *why = "unknown argument " + a;
       return false;

@@ -1,15 +1,19 @@
 // The program's message box: buttons and answers per type and language, keys, the close
 // button, the layout, its looks, and its installation as the framework's box.
 #include "controls/message_box_dlg.h"
+#include "core/result_delivery.h"
 #include "fixture.h"
 #include "platform/ui/app.h"
+#include "platform/ui/input.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/scroll_parts.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -353,4 +357,146 @@ TEST_F(SkinnedTest, BoxAskedForOnAWorkerThreadIsShownByTheUserInterfaceThread) {
         s.Press(MessageBoxButtonForAnswer(ui::MB_OKCANCEL, ui::IDOK));
       });
   EXPECT_EQ(result, ui::IDOK);
+}
+
+// The start's naming of open deliveries, too long for the display, read by touch alone: taps on the
+// scroll bar's arrow and track, a drag of its thumb, and the wheel each move it on; after every
+// step the message's place (its lines and the bar) is exactly what a box drawn whole at that line
+// shows, and once the last line has been shown a tap on OK answers it.
+namespace {
+
+enum class Touch { Arrow, Track, Thumb, Wheel };
+
+struct ScrollDisplay {
+  const char* name;
+  int width, height;
+  float scale;  // screens are laid out for 640x480 and scaled by 1.25 on the other sizes
+};
+
+// The start's box naming twelve results whose deliveries were left open: more lines than the
+// display holds at either size, in either language.
+std::string OpenDeliveriesText(int language) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) {
+    OpenDelivery open;
+    open.key = {std::to_string(100 + i), "2026-03-07", "09:0" + std::to_string(i % 10) + ":15"};
+    open.lis = i % 2 ? DeliveryState::Handed : DeliveryState::Queued;
+    open.print = i % 3 ? DeliveryState::Handed : DeliveryState::Queued;
+    text += (text.empty() ? "" : "\n") + OpenDeliveryText(open, language);
+  }
+  return text;
+}
+
+// The screen's pixels over `area` (screen coordinates).
+std::vector<draw::Color> Pixels(ui::TestDriver& d, const ui::Rect& area) {
+  const draw::Bitmap screen = d.Screen();
+  std::vector<draw::Color> out;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) out.push_back(screen.GetPixel(x, y));
+  return out;
+}
+
+ui::ScrollGeometry BarOf(ui::Window* msg) {
+  ui::ScrollInfo si;
+  si.mask = ui::SIF_ALL;
+  msg->GetScrollInfo(ui::SB_VERT, si);
+  const ui::Rect cr = msg->ClientToScreen(msg->GetClientRect());
+  ui::ScrollGeometry g;
+  g.bar = ui::Rect(cr.right, cr.top, cr.right + ui::kScrollBarSize, cr.bottom);
+  g.min = si.min;
+  g.max = si.max;
+  g.page = static_cast<int>(si.page);
+  g.pos = si.pos;
+  return g;
+}
+
+void Pointer(ui::TestDriver& d, ui::InputEvent::Kind kind, ui::Point p, int wheel = 0) {
+  if (kind == ui::InputEvent::Kind::MouseDown) d.WaitUntilPressable(p);
+  ui::InputEvent e;
+  e.kind = kind;
+  e.pt = p;
+  e.wheel = wheel;
+  ui::InjectInput(e);
+  d.Settle();
+}
+
+// One step on the box's message, as an operator makes it.
+void Step(ui::TestDriver& d, ui::Window* msg, Touch touch) {
+  using K = ui::InputEvent::Kind;
+  const ui::ScrollGeometry g = BarOf(msg);
+  const ui::Rect thumb = ui::ScrollThumbRect(g);
+  const int arrow = ui::ScrollArrowLength(g);
+  switch (touch) {
+    case Touch::Arrow: d.ClickAt(ui::Point(g.bar.Center().x, g.bar.bottom - arrow / 2)); break;
+    case Touch::Track: d.ClickAt(ui::Point(g.bar.Center().x, (thumb.bottom + g.bar.bottom - arrow) / 2)); break;
+    case Touch::Thumb: {
+      const ui::Point from = thumb.Center();
+      Pointer(d, K::MouseMove, from);
+      Pointer(d, K::MouseDown, from);
+      const ui::Point to(from.x, from.y + thumb.Height());
+      Pointer(d, K::MouseMove, ui::Point(from.x, from.y + thumb.Height() / 2));
+      Pointer(d, K::MouseMove, to);
+      Pointer(d, K::MouseUp, to);
+      break;
+    }
+    case Touch::Wheel: Pointer(d, K::Wheel, msg->GetWindowRect().Center(), -120); break;
+  }
+}
+
+}  // namespace
+
+TEST_F(SkinnedTest, LongBoxIsReadWholeByTouch) {
+  const ScrollDisplay displays[] = {{"640x480", 640, 480, 1.0f}, {"800x600", 800, 600, 1.25f}};
+  const std::pair<Touch, const char*> touches[] = {
+      {Touch::Arrow, "arrow tap"}, {Touch::Track, "track tap"}, {Touch::Thumb, "thumb drag"}, {Touch::Wheel, "wheel"}};
+  for (const ScrollDisplay& display : displays)
+    for (const auto& [touch, touchName] : touches)
+      for (int language : {0, 4}) {
+        SCOPED_TRACE(std::string(display.name) + ", " + touchName + ", language " + std::to_string(language));
+        ui::TestDriver::Stop();
+        ASSERT_TRUE(ui::TestDriver::Start(display.width, display.height));
+        AppSettings.LayoutScale = display.scale;
+        AppSettings.LanguageIndex = static_cast<uint8_t>(language);
+        const std::string text = OpenDeliveriesText(language);
+        CMessageBox box(text, 0);
+        ASSERT_TRUE(box.CreateModeless());
+        d.Settle();
+        ui::Window* msg = box.GetDlgItem(IDC_MESSAGE_BOX_TEXT);
+        ASSERT_TRUE(msg->HasScrollBar(ui::SB_VERT));
+        const ui::Rect area = msg->GetWindowRect();
+        const ui::ScrollGeometry start = BarOf(msg);
+        const int last = start.max - start.page + 1;
+        ASSERT_GT(last, 0);
+        // OK waits for the last line.
+        ui::Window* ok = box.GetDlgItem(IDC_MESSAGE_BOX_BUTTON1);
+        d.ClickAt(ok->GetWindowRect().Center());
+        EXPECT_FALSE(box.IsEnded());
+        int steps = 0;
+        for (int pos = 0; pos < last && steps <= last; ++steps) {
+          Step(d, msg, touch);
+          const int now = msg->GetScrollPos(ui::SB_VERT);
+          ASSERT_GT(now, pos) << "step " << steps << " did not move the message on";
+          pos = now;
+          const std::vector<draw::Color> shown = Pixels(d, area);
+          // A box drawn whole at that line, in the same place.
+          CMessageBox fresh(text, 0);
+          ASSERT_TRUE(fresh.CreateModeless());
+          fresh.GetDlgItem(IDC_MESSAGE_BOX_TEXT)->SendMessage(ui::WM_VSCROLL, ui::MakeWParam(ui::SB_THUMBPOSITION, pos), 0);
+          fresh.Invalidate(true);
+          d.Settle();
+          ASSERT_EQ(fresh.GetDlgItem(IDC_MESSAGE_BOX_TEXT)->GetWindowRect(), area);
+          const std::vector<draw::Color> whole = Pixels(d, area);
+          fresh.DestroyWindow();
+          d.Settle();
+          size_t differ = 0;
+          for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != whole[i];
+          EXPECT_EQ(differ, 0u) << "at line " << pos;
+        }
+        EXPECT_EQ(msg->GetScrollPos(ui::SB_VERT), last);
+        d.ClickAt(ok->GetWindowRect().Center());
+        EXPECT_TRUE(box.IsEnded());
+        EXPECT_EQ(box.ModalResult(), ui::IDOK);
+        box.DestroyWindow();
+      }
+  AppSettings.LayoutScale = 1.0f;
 }

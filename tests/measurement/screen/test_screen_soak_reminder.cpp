@@ -2,6 +2,7 @@
 // reminder comes after the first count and after every later one. A count key press while its
 // box stands starts nothing and is told, as every press the screen does not take; once the box
 // is answered the next press counts.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,21 @@ using namespace measurement;
 
 namespace {
 
-class ScreenSoakReminder : public CountedSampleTest {};
+// Whether the result's save ended before the board answered the end of test (row true: the board
+// answers on the program's clock, which waits until the save has ended) or as it comes (false).
+// Either way the reminder's box stands outside the board's frame handling, and the press under it
+// is read and refused while it stands.
+class ScreenSoakReminder : public CountedSampleTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
+TEST_P(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
+  const bool saveFirst = GetParam();
   // As a new store has it: the reminder on, no sample since a soak dated 2015.
   Sql("update SysSetting set IsOpenSoakTips=1, SetSoakTimes=200, SetSoakDays=7, DeviceTestTimes=0, "
       "SoakDaysStartDate='2015-10-26 9:25:2'");
+  if (saveFirst) {
+    sim.UseProgramClock();
+    sim.SetAckDelay(0x11, 3000);  // the end of test's draining and rinsing
+  }
   CSampleTest screen(nullptr);
   std::string reminder, line, secondReminder;
   bool boxStoodAtPress = false, countedAfter = false;
@@ -26,15 +36,26 @@ TEST_F(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
   std::vector<std::string> sentWhileBox;
   const bool ran = d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            // Serves the screen (and a board on the program's clock) until `done`.
+                            const auto until = [&](const std::function<bool()>& done) {
+                              return saveFirst ? RunBoard(s, 60000, done, 100) : s.RunUntil(done, 60000);
+                            };
+                            ASSERT_TRUE(until([&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             s.Advance(3100);
                             sim.PressCountKey();
-                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 20000));
+                            if (saveFirst) {
+                              // The result is in, its save started and the end of test asked (the
+                              // board's answer is due 3 s on, and the clock moves 100 ms a look):
+                              // the clock stands until the save has ended.
+                              ASSERT_TRUE(until([&] { return screen.cycle().state() == CycleState::Finishing; }));
+                              ASSERT_TRUE(s.RunUntil([&] { return !screen.saving(); }, 20000));
+                            }
+                            ASSERT_TRUE(until([&] { return s.MessageBox() != nullptr; }));
                             reminder = s.MessageBoxText();
                             atPress = sim.ReceivedCount();
                             sim.PressCountKey();
                             // The press is told on the message line while the box still stands.
-                            s.RunUntil([&] { return s.Text(IDC_MESSAGE) != ""; }, 20000);
+                            until([&] { return s.Text(IDC_MESSAGE) != ""; });
                             line = s.Text(IDC_MESSAGE);
                             boxStoodAtPress = s.MessageBox() != nullptr;
                             const std::vector<std::string> all = Received();
@@ -43,10 +64,10 @@ TEST_F(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
                             // Nothing of the refused press is kept: the next press counts, and the
                             // reminder comes again after it.
                             sim.PressCountKey();
-                            countedAfter = s.RunUntil([&] { return s.MessageBox() != nullptr; }, 20000);
+                            countedAfter = until([&] { return s.MessageBox() != nullptr; });
                             secondReminder = s.MessageBoxText();
                             s.AnswerMessageBox(ui::IDOK);
-                            ASSERT_TRUE(WaitReady(s, screen));
+                            ASSERT_TRUE(until([&] { return screen.ready() && screen.cycle().sampleMode(); }));
                             Leave(s, screen);
                           });
   EXPECT_TRUE(ran);
@@ -62,5 +83,10 @@ TEST_F(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
   EXPECT_EQ(Scalar("select DeviceTestTimes from SysSetting"), "2");
   EXPECT_TRUE(screen.IsEnded());
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, ScreenSoakReminder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "SaveEndedFirst" : "AsTheBoardAnswers";
+                         });
 
 }  // namespace

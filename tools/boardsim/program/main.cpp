@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   boardsim::CommandLine line;
   std::string why;
   if (!boardsim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &line, &why)) {
-    std::fprintf(stderr, "boardsim: %s\n%s", why.c_str(), boardsim::kUsage);
+    std::fprintf(stderr, "boardsim: %s (boardsim --help lists the flags)\n", why.c_str());
     return 2;
   }
   if (line.help) {

@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
   lissim::Server server;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    bool missing = false;  // a flag that takes a value came last
+    auto next = [&]() -> std::string {
+      missing = i + 1 >= argc;
+      return missing ? std::string() : argv[++i];
+    };
     if (a == "--port") port = std::atoi(next().c_str());
     else if (a == "--ack") {
       std::string m = next();
@@ -85,9 +89,16 @@ int main(int argc, char** argv) {
       prof.sex = parts[2];
       prof.age = parts[3];
       server.AddProfile(parts[0], prof);
-    } else {
+    } else if (a == "--help") {
       Usage();
-      return a == "--help" ? 0 : 2;
+      return 0;
+    } else {
+      std::cerr << "lissim: unknown flag " << a << " (lissim --help lists the flags)" << std::endl;
+      return 2;
+    }
+    if (missing) {
+      std::cerr << "lissim: " << a << " needs a value (lissim --help lists the flags)" << std::endl;
+      return 2;
     }
   }
   signal(SIGINT, OnSignal);

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     else if (a == "--link" && hasValue) link = argv[++i];
     else if (a == "--log") options.log = true;
     else {
+      const bool takesValue = a == "--out" || a == "--scale" || a == "--speed" || a == "--link";
+      std::fprintf(stderr, takesValue ? "printersim: %s needs a value\n" : "printersim: unknown flag %s\n", a.c_str());
       Usage();
       return 2;
     }
