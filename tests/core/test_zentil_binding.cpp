@@ -2,6 +2,7 @@
 // is missing, an entry point that is missing, and one that is found.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "core/zentil_binding.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
 
 namespace {
@@ -229,7 +231,58 @@ TEST(ZentilBinding, TheLibraryStaysLoadedFromUseToUseUntilItsFileChanges) {
   tick();
   EXPECT_EQ(CalledName(library), "qx-testlib-other");
   EXPECT_EQ(ZentilLoadCount() - before, 4u);
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
+}
+
+// The library file written over in place in two pieces (a copy that pauses), with uses in the gap
+// and after the last piece, each within the settle time (30 s) of the file's last change: no use
+// runs what the file holds then. A use runs the library as it last settled, loaded by the use
+// before, or, where none was loaded, finds the library missing. Once the change lies the settle
+// time away, a use loads the new library, which then stays loaded from use to use.
+TEST(ZentilBinding, AUseNeverRunsALibraryFileBeingWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+  const auto clockFromChange = [](const std::string& path, int64_t seconds) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    sys::Clock::UseManual(sys::FromUnixSeconds(st.st_ctim.tv_sec + seconds));
+  };
+  std::ifstream in(QX_TESTLIB_A, std::ios::binary);
+  const std::string next((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // No longer than the old: the parts its headers, written first, name lie within the file.
+  ASSERT_LE(next.size(), fs::file_size(QX_TESTLIB_B));
+  // `next`'s bytes [begin, end) written into `to` at their place, the rest left as it is.
+  const auto writePiece = [&](const std::string& to, size_t begin, size_t end) {
+    std::fstream out(to, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(begin));
+    out.write(next.data() + begin, static_cast<std::streamsize>(end - begin));
+  };
+  for (const bool usedBefore : {true, false}) {
+    SCOPED_TRACE(usedBefore ? "the old library used before" : "no use before");
+    LibraryFolder folder;
+    const std::string library = folder.file("libQxWritten.so");
+    fs::copy_file(QX_TESTLIB_B, library);
+    const std::string during = usedBefore ? "qx-testlib-other" : "not computed";
+    if (usedBefore) {
+      clockFromChange(library, 86400);
+      EXPECT_EQ(CalledName(library), "qx-testlib-other");
+    }
+    tick();
+    writePiece(library, 0, next.size() / 2);
+    clockFromChange(library, 15);
+    EXPECT_EQ(CalledName(library), during) << "the copy paused for 15 s";
+    writePiece(library, next.size() / 2, next.size());
+    fs::resize_file(library, next.size());
+    clockFromChange(library, 0);
+    EXPECT_EQ(CalledName(library), during) << "the copy just ended";
+
+    clockFromChange(library, 31);
+    const uint64_t before = ZentilLoadCount();
+    EXPECT_EQ(CalledName(library), "qx-testlib");
+    EXPECT_EQ(CalledName(library), "qx-testlib");
+    EXPECT_EQ(ZentilLoadCount() - before, 1u) << "loaded once, then kept loaded";
+  }
+  sys::Clock::UseReal();
 }
 
 }  // namespace
