@@ -273,7 +273,8 @@ class CopyFolder {
     // A file system mounted so that its files may not run (noexec, a common hardening of
     // /dev/shm) would take the copies and refuse to load them: the next folder is taken.
     const char* tmp = std::getenv("TMPDIR");
-    for (const std::string base : {std::string("/dev/shm"), std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
+    for (const std::string& base :
+         {std::string("/dev/shm"), std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
       struct stat st {};
       struct statvfs fs {};
       if (base.empty() || stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
@@ -323,7 +324,9 @@ bool CopyIntact(const KeptCopy& kept) {
 // Under g_keptLock: whether `kept` still stands for the library file whose state is `now`: the
 // file is as it was when copied (device, inode, size, modification and change times), and the
 // copy is as it was written.
-bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) { return SameFile(now, kept.source) && CopyIntact(kept); }
+bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) {
+  return SameFile(now, kept.source) && CopyIntact(kept);
+}
 
 enum class CopyOutcome { Made, Refused, NoRoom };
 

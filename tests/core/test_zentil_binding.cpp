@@ -2,7 +2,6 @@
 // is missing, an entry point that is missing, and one that is found.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "core/zentil_binding.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -242,21 +242,10 @@ TEST(ZentilBinding, TheLibraryStaysLoadedFromUseToUseUntilItsFileChanges) {
 TEST(ZentilBinding, AUseNeverRunsALibraryFileBeingWrittenInPlace) {
   namespace fs = std::filesystem;
   const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
-  const auto clockFromChange = [](const std::string& path, int64_t seconds) {
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    sys::Clock::UseManual(sys::FromUnixSeconds(st.st_ctim.tv_sec + seconds));
-  };
-  std::ifstream in(QX_TESTLIB_A, std::ios::binary);
-  const std::string next((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // No longer than the old: the parts its headers, written first, name lie within the file.
-  ASSERT_LE(next.size(), fs::file_size(QX_TESTLIB_B));
-  // `next`'s bytes [begin, end) written into `to` at their place, the rest left as it is.
-  const auto writePiece = [&](const std::string& to, size_t begin, size_t end) {
-    std::fstream out(to, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(begin));
-    out.write(next.data() + begin, static_cast<std::streamsize>(end - begin));
-  };
+  // The new library is no longer than the old: the parts its headers, written first, name lie
+  // within the file.
+  const size_t next = fs::file_size(QX_TESTLIB_A);
+  ASSERT_LE(next, fs::file_size(QX_TESTLIB_B));
   for (const bool usedBefore : {true, false}) {
     SCOPED_TRACE(usedBefore ? "the old library used before" : "no use before");
     LibraryFolder folder;
@@ -264,19 +253,18 @@ TEST(ZentilBinding, AUseNeverRunsALibraryFileBeingWrittenInPlace) {
     fs::copy_file(QX_TESTLIB_B, library);
     const std::string during = usedBefore ? "qx-testlib-other" : "not computed";
     if (usedBefore) {
-      clockFromChange(library, 86400);
+      support::ClockFromChange(library, 86400);
       EXPECT_EQ(CalledName(library), "qx-testlib-other");
     }
     tick();
-    writePiece(library, 0, next.size() / 2);
-    clockFromChange(library, 15);
+    support::WritePieceInPlace(QX_TESTLIB_A, library, 0, next / 2);
+    support::ClockFromChange(library, 15);
     EXPECT_EQ(CalledName(library), during) << "the copy paused for 15 s";
-    writePiece(library, next.size() / 2, next.size());
-    fs::resize_file(library, next.size());
-    clockFromChange(library, 0);
+    support::WritePieceInPlace(QX_TESTLIB_A, library, next / 2, next);
+    support::ClockFromChange(library, 0);
     EXPECT_EQ(CalledName(library), during) << "the copy just ended";
 
-    clockFromChange(library, 31);
+    support::ClockFromChange(library, 31);
     const uint64_t before = ZentilLoadCount();
     EXPECT_EQ(CalledName(library), "qx-testlib");
     EXPECT_EQ(CalledName(library), "qx-testlib");

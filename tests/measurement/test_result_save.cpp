@@ -870,21 +870,10 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesThe
 // the file's change lies the settle time (30 s) away, the next count stores the new library's.
 TEST_F(ResultSaving, ACountNeverRunsALibraryBeingWrittenInPlace) {
   namespace fs = std::filesystem;
-  const auto clockFromChange = [](const std::string& path, int64_t seconds) {
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    sys::Clock::UseManual(sys::FromUnixSeconds(st.st_ctim.tv_sec + seconds));
-  };
   // The new library (WBC 5.50) is the shorter: its headers, written first, name parts that lie
   // within the file, so the file looks whole between the two pieces.
-  std::ifstream in(STAND_IN_A, std::ios::binary);
-  const std::string next((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_LT(next.size(), fs::file_size(STAND_IN_B));
-  const auto writePiece = [&](const std::string& to, size_t begin, size_t end) {
-    std::fstream out(to, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(begin));
-    out.write(next.data() + begin, static_cast<std::streamsize>(end - begin));
-  };
+  const size_t next = fs::file_size(STAND_IN_A);
+  ASSERT_LT(next, fs::file_size(STAND_IN_B));
   std::vector<std::string> messages;
   SetZentilMessageHook([&](const std::string& m) { messages.push_back(m); });
   // What a count stored as `no` gives: its stored WBC, or how it was refused and told.
@@ -908,18 +897,17 @@ TEST_F(ResultSaving, ACountNeverRunsALibraryBeingWrittenInPlace) {
     const std::string during = countedBefore ? "8.25" : refused;
     const std::string base = std::to_string(50 + 10 * n);
     if (countedBefore) {
-      clockFromChange(library, 86400);
+      support::ClockFromChange(library, 86400);
       EXPECT_EQ(count(base + "1"), "8.25");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a later tick of the file system's clock
-    writePiece(library, 0, next.size() / 2);
-    clockFromChange(library, 15);
+    support::WritePieceInPlace(STAND_IN_A, library, 0, next / 2);
+    support::ClockFromChange(library, 15);
     EXPECT_EQ(count(base + "2"), during) << "in the pause";
-    writePiece(library, next.size() / 2, next.size());
-    fs::resize_file(library, next.size());
-    clockFromChange(library, 0);
+    support::WritePieceInPlace(STAND_IN_A, library, next / 2, next);
+    support::ClockFromChange(library, 0);
     EXPECT_EQ(count(base + "3"), during) << "just after the last piece";
-    clockFromChange(library, 31);
+    support::ClockFromChange(library, 31);
     EXPECT_EQ(count(base + "4"), "5.50") << "settled";
     EXPECT_EQ(count(base + "5"), "5.50");
   }

@@ -21,6 +21,7 @@
 #include "platform/sys/program_dir.h"
 #include "temp_dir.h"
 #include "tests/support/child_process.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -373,19 +374,6 @@ TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
   sys::Clock::UseReal();
 }
 
-// `from`'s bytes [begin, end) written into `to` at the same place, the rest of `to` left as it is
-// (dd conv=notrunc, rsync --inplace, a network copy: one piece at a time); `to` is cut to `from`'s
-// length once its last piece is in, as rsync ends.
-void WritePieceInPlace(const std::string& from, const std::string& to, size_t begin, size_t end) {
-  const std::string bytes = Bytes(from);
-  {
-    std::fstream out(to, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(static_cast<std::streamoff>(begin));
-    out.write(bytes.data() + begin, static_cast<std::streamsize>(end - begin));
-  }
-  if (end == bytes.size()) std::filesystem::resize_file(to, bytes.size());
-}
-
 // A library written over in place piece by piece, with loads in the gaps between the pieces: the
 // file then holds the new library's first bytes and the old one's last, and a look at it between
 // two writes finds it unchanged. No load runs such a mix: while the file's last change is within
@@ -399,12 +387,7 @@ TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
   // name within the file, so only a look at its times can tell the mix.
   const std::string oldBytes = Bytes(QXSYS_TESTLIB_OTHER), newBytes = Bytes(QXSYS_TESTLIB);
   ASSERT_LE(newBytes.size(), oldBytes.size());
-    const auto changeTime = [](const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0);
-    return static_cast<int64_t>(st.st_ctim.tv_sec);
-  };
-  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+    const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
   const struct {
     const char* what;
     size_t pieces;         // the new library is written in this many pieces
@@ -423,16 +406,16 @@ TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
     const std::string library = dir / "QxTest.so";
     fs::copy_file(QXSYS_TESTLIB_OTHER, library);
     if (c.keptBefore) {
-      sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + 86400));
+      support::ClockFromChange(library, 86400);
       sys::DynamicLibrary before;
       ASSERT_TRUE(before.LoadPrivateCopy(library)) << before.Error();
       ASSERT_TRUE(before.KeptCopyStillCurrent(library));
     }
     tick();
     for (size_t p = 0; p < c.pieces; ++p) {
-      WritePieceInPlace(QXSYS_TESTLIB, library, newBytes.size() * p / c.pieces,
-                        newBytes.size() * (p + 1) / c.pieces);
-      sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + c.gap));
+      support::WritePieceInPlace(QXSYS_TESTLIB, library, newBytes.size() * p / c.pieces,
+                                 newBytes.size() * (p + 1) / c.pieces);
+      support::ClockFromChange(library, c.gap);
       sys::DynamicLibrary inGap;
       const bool loaded = inGap.LoadPrivateCopy(library);
       EXPECT_EQ(loaded, c.keptBefore) << "after piece " << p + 1 << ": " << inGap.Error();
@@ -450,7 +433,7 @@ TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
     ASSERT_EQ(Bytes(library), newBytes);
 
     // Settled: the new library, whole, and its copy kept.
-    sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + (c.gap < 0 ? -31 : 31)));
+    support::ClockFromChange(library, c.gap < 0 ? -31 : 31);
     sys::DynamicLibrary settled, next;
     ASSERT_TRUE(settled.LoadPrivateCopy(library)) << settled.Error();
     const std::string copy = MappedFile(settled.Symbol("QxTestAdd"));
