@@ -387,12 +387,12 @@ TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
   // name within the file, so only a look at its times can tell the mix.
   const std::string oldBytes = Bytes(QXSYS_TESTLIB_OTHER), newBytes = Bytes(QXSYS_TESTLIB);
   ASSERT_LE(newBytes.size(), oldBytes.size());
-    const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
   const struct {
     const char* what;
-    size_t pieces;         // the new library is written in this many pieces
-    int64_t gap;           // seconds from the last piece's change to the load after it
-    bool keptBefore;       // the old library was loaded, and its copy kept, before the writing began
+    size_t pieces;    // the new library is written in this many pieces
+    int64_t gap;      // seconds from the last piece's change to the load after it
+    bool keptBefore;  // the old library was loaded, and its copy kept, before the writing began
   } cases[] = {
       {"a copy that pauses halfway for 15 s", 2, 15, true},
       {"a copy that pauses halfway for 15 s, nothing kept", 2, 15, false},
@@ -454,9 +454,7 @@ TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
 TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec) {
   namespace fs = std::filesystem;
   const std::string library = QXSYS_TESTLIB;
-  struct stat st {};
-  ASSERT_EQ(stat(library.c_str(), &st), 0);
-  sys::Clock::UseManual(sys::FromUnixSeconds(st.st_ctim.tv_sec + 86400));  // the file settled
+  support::ClockFromChange(library, 86400);  // the file settled
   const auto mayRun = [](const std::string& path) {
     struct statvfs v {};
     return statvfs(path.c_str(), &v) == 0 && (v.f_flag & ST_NOEXEC) == 0;
