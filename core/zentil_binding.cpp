@@ -21,10 +21,11 @@ thread_local ZentilUse* t_use = nullptr;
 // What makes it false, and has the next use load the library anew: the name leading to another
 // file; the file replaced (another device or inode) or written over in place (its size,
 // modification or change time moved: a copy onto it moves the change time even where it keeps
-// the size and puts the modification time back); a file that had not settled when it was copied
-// (a change within one tick of the file system's clock leaves its times as they were); the copy
-// itself touched; a copy taken in memory, or a library left to the system's search, whose file
-// cannot be looked at. Never destroyed: a thread still calling at the process's end keeps it.
+// the size and puts the modification time back); the copy itself touched; a copy taken in memory,
+// or a library left to the system's search, whose file cannot be looked at. While the file's
+// change is within the settle time the load takes the kept copy of the file as it last settled,
+// or fails where none is kept: a file that may still be being written is not run. Never
+// destroyed: a thread still calling at the process's end keeps it.
 struct Resident {
   std::string library;
   Loaded loaded;
@@ -35,8 +36,9 @@ Resident& Kept() {
 }
 
 // Under the call lock: `library` loaded, or null when it cannot be (then nothing is kept). What
-// was kept serves while it is current; else the library is loaded from a private copy taken now,
-// and a file caught while it is being written does not load (the use reports the library missing).
+// was kept serves while it is current; else the library is loaded from a private copy, and a file
+// changed within the settle time with no settled copy kept, or caught while it is being written,
+// does not load (the use reports the library missing).
 Loaded Acquire(const std::string& library, bool begunAlready = false) {
   if (!begunAlready) g_loadsBegun.fetch_add(1);
   Resident& kept = Kept();

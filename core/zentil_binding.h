@@ -4,11 +4,14 @@
 // process (a sample count, the start-up blank) runs under one call lock and never overlaps
 // another. A use runs on a private copy of the file's bytes (sys::DynamicLibrary::LoadPrivateCopy):
 // a file overwritten in place changes the pages of a mapping of the file itself, without any sign
-// a look at the file could see, also in the middle of the use. A file caught while being written
-// is not loaded (LibraryMissing). The library last loaded stays loaded from one use to the next
-// while its kept copy is current, that is while a look at the file finds it as it was copied
+// a look at the file could see, also in the middle of the use. A file changed within the settle
+// time may still be being written: a use then runs on the copy of the file as it last settled, or,
+// where none was kept, does not load it (LibraryMissing), as for a file caught while being written.
+// The library last loaded stays loaded from one use to the next while its kept copy is current,
+// that is while a look at the file finds it as it was copied
 // (sys::DynamicLibrary::KeptCopyStillCurrent); otherwise the next use loads it as it is on disk
-// then, so that a count never runs a library other than the one its file holds.
+// then, once it has settled. So a count runs the library its file held whole at some moment,
+// unless a writer stopped for longer than the settle time in the middle of writing over it.
 //
 // One use of the library may make several calls (a count's quick values, then its result): a
 // ZentilUse on the calling thread keeps what its first call found from then to its end, so the

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,8 +139,25 @@ bool CopyLibrary(int source, const struct stat& before, off_t loadedEnd, off_t l
   return false;
 }
 
-// Opens `path` as a library to be copied: its descriptor, its state and where what the loader
-// reads ends; -1 with the reason when it is no whole library.
+std::mutex g_keptLock;
+std::chrono::milliseconds g_settle{30000};  // under g_keptLock
+
+// Under g_keptLock: whether the last change of the file whose state is `st` lies the settle time or
+// more from the program's clock, before or after it. A file changed less than that ago may still
+// be being written: a copy onto it in place that pauses, or a slow steady writer, leaves a file
+// whose first bytes are new and its last ones old, and every look at it between two writes finds
+// it unchanged. A change time ahead of the clock (the date moved back, or a file from a machine
+// whose clock ran ahead) is as far from any later change, which the clock stamps, as one behind it.
+bool Settled(const struct stat& st) {
+  const std::chrono::nanoseconds apart =
+      std::chrono::milliseconds(Clock::UnixMs()) -
+      (std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+  return (apart < std::chrono::nanoseconds(0) ? -apart : apart) >= g_settle;
+}
+
+// Under g_keptLock: opens `path` as a library to be copied: its descriptor, its state and where
+// what the loader reads ends; -1 with the reason when it is no whole library, or when it changed
+// within the settle time (it may still be being written).
 int OpenLibrary(const std::string& path, struct stat& before, off_t& loadedEnd, std::string& why) {
   const int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) {
@@ -148,6 +166,9 @@ int OpenLibrary(const std::string& path, struct stat& before, off_t& loadedEnd, 
   }
   if (fstat(source, &before) != 0 || !S_ISREG(before.st_mode)) {
     why = "not a regular file";
+  } else if (!Settled(before)) {
+    why = "it changed less than " + std::to_string(g_settle.count() / 1000) +
+          " s ago and may still be being written";
   } else if (WholeLibrary(source, before.st_size, loadedEnd, why)) {
     return source;
   }
@@ -155,10 +176,10 @@ int OpenLibrary(const std::string& path, struct stat& before, off_t& loadedEnd, 
   return -1;
 }
 
-// What the loader reads of `path` (its headers and the segments it maps; not the sections it
-// leaves alone, the debugging information among them) copied into an anonymous memory file,
-// sealed against any change; -1 with the reason in `why` when it cannot be, when the file is not
-// a whole library, or when it changed while it was read.
+// Under g_keptLock: what the loader reads of `path` (its headers and the segments it maps; not the
+// sections it leaves alone, the debugging information among them) copied into an anonymous memory
+// file, sealed against any change; -1 with the reason in `why` when it cannot be, when the file is
+// not a whole library, or when it changed within the settle time or while it was read.
 int MemoryCopy(const std::string& path, std::string& why) {
   struct stat before {};
   off_t loadedEnd = 0;
@@ -190,24 +211,21 @@ int MemoryCopy(const std::string& path, std::string& why) {
 
 // Private copies kept as files of their own, whole (with their symbols, so that a profiler or a
 // crash report names what runs in them), in a folder of this process in memory (/dev/shm, else
-// the temporary folder): one per library file, made when the file is first loaded and anew when a
-// look at the file finds it changed, so that a load does not read the file again. What makes a
-// kept copy false: the file written over in place, which moves its change time (and its size or
-// modification time), or replaced (another inode); not the clock. A file changed less than the
-// settle time before or after the clock's reading when it was copied is copied again at each load:
-// a change within the same tick of the file system's clock would leave its times as they were. The
-// folder and what is in it are this process's user's alone; a copy whose own file is not as it was
-// written is made anew.
+// the temporary folder, the first whose file system lets its files run): one per library file,
+// made when the file is first loaded and anew when a look at the file finds it changed, so that a
+// load does not read the file again. Only a settled file is copied (see Settled), so a later
+// change always moves its times. What makes a kept copy false: the file written over in place,
+// which moves its change time (and its size or modification time), or replaced (another inode);
+// not the clock. While the file's last change is within the settle time, its kept copy, of the
+// last settled file, is what a load takes. The folder and what is in it are this process's user's
+// alone; a copy whose own file is not as it was written is made anew.
 struct KeptCopy {
   struct stat source {};  // the library file when it was copied
   std::string path;       // the copy
   struct stat copy {};    // the copy as written
-  std::chrono::nanoseconds settled{0};  // how far from the clock at the copy the file had last changed
 };
 
-std::mutex g_keptLock;
 std::map<std::string, KeptCopy> g_kept;
-std::chrono::milliseconds g_settle{2000};
 bool g_keptCopiesLoad = true;  // false once a kept copy would not load where a copy in memory did
 uint64_t g_nextCopy = 0;
 
@@ -239,7 +257,8 @@ void RemoveFolder(const std::string& folder) {
 }
 
 // The folder of this process's copies, removed when the process ends (by the process that made
-// it, not by a child forked from it); "" when none can be made.
+// it, not by a child forked from it); "" when none can be made, or none of the folders lets its
+// files run.
 class CopyFolder {
  public:
   ~CopyFolder() {
@@ -251,15 +270,21 @@ class CopyFolder {
     tried_ = true;
     path_.clear();
     owner_ = getpid();
-    struct stat st {};
-    std::string base = "/dev/shm";
-    if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(base.c_str(), W_OK | X_OK) != 0) {
-      const char* tmp = std::getenv("TMPDIR");
-      base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    // A file system mounted so that its files may not run (noexec, a common hardening of
+    // /dev/shm) would take the copies and refuse to load them: the next folder is taken.
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string& base :
+         {std::string("/dev/shm"), std::string(tmp != nullptr ? tmp : ""), std::string("/tmp")}) {
+      struct stat st {};
+      struct statvfs fs {};
+      if (base.empty() || stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+          access(base.c_str(), W_OK | X_OK) != 0 || statvfs(base.c_str(), &fs) != 0 || (fs.f_flag & ST_NOEXEC) != 0)
+        continue;
+      RemoveLeftFolders(base);
+      std::string name = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+      if (mkdtemp(name.data()) != nullptr) path_ = name;
+      break;
     }
-    RemoveLeftFolders(base);
-    std::string name = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
-    if (mkdtemp(name.data()) != nullptr) path_ = name;
     return path_;
   }
 
@@ -290,20 +315,26 @@ class CopyFolder {
 
 CopyFolder g_folder;
 
-// Under g_keptLock: whether `kept` still stands for the library file whose state is `now`: the
-// file had settled when it was copied and is as it was then (device, inode, size, modification
-// and change times), and the copy is as it was written.
-bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) {
+// Whether the copy `kept` is as it was written.
+bool CopyIntact(const KeptCopy& kept) {
   struct stat copyNow {};
-  return kept.settled >= g_settle && SameFile(now, kept.source) && stat(kept.path.c_str(), &copyNow) == 0 &&
-         SameFile(copyNow, kept.copy);
+  return stat(kept.path.c_str(), &copyNow) == 0 && SameFile(copyNow, kept.copy);
+}
+
+// Under g_keptLock: whether `kept` still stands for the library file whose state is `now`: the
+// file is as it was when copied (device, inode, size, modification and change times), and the
+// copy is as it was written.
+bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) {
+  return SameFile(now, kept.source) && CopyIntact(kept);
 }
 
 enum class CopyOutcome { Made, Refused, NoRoom };
 
-// Under g_keptLock: the kept copy of `path`, made anew when there is none or the file changed.
-// Refused (with the reason) when the file cannot be opened or is no whole library; NoRoom when no
-// copy could be kept as a file here (the caller then takes a copy in memory).
+// Under g_keptLock: the kept copy of `path`, made anew when there is none or the file changed and
+// has settled; while a change is within the settle time, the copy of the file as it last settled.
+// Refused (with the reason) when the file cannot be opened, is no whole library, or changed within
+// the settle time with no copy of it kept; NoRoom when no copy could be kept as a file here (the
+// caller then takes a copy in memory).
 CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::string& why) {
   struct stat now {};
   if (stat(path.c_str(), &now) != 0) {
@@ -312,7 +343,7 @@ CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::stri
   }
   auto kept = g_kept.find(path);
   if (kept != g_kept.end()) {
-    if (KeptCopyHolds(kept->second, now)) {
+    if (CopyIntact(kept->second) && (SameFile(now, kept->second.source) || !Settled(now))) {
       copyPath = kept->second.path;
       return CopyOutcome::Made;
     }
@@ -340,14 +371,6 @@ CopyOutcome KeptCopyOf(const std::string& path, std::string& copyPath, std::stri
   KeptCopy made;
   made.source = before;
   made.path = file;
-  // How far the file's last change lies from the clock, on either side: a later change is stamped
-  // with the clock's time, so only one within the settle time of the last one could carry its
-  // times. A change time ahead of the clock (the date moved back, or a file from a machine whose
-  // clock ran ahead) is as far from any later change as one behind it.
-  const std::chrono::nanoseconds apart =
-      std::chrono::milliseconds(Clock::UnixMs()) -
-      (std::chrono::seconds(before.st_ctim.tv_sec) + std::chrono::nanoseconds(before.st_ctim.tv_nsec));
-  made.settled = apart < std::chrono::nanoseconds(0) ? -apart : apart;
   const bool written = copied && fchmod(copy, 0500) == 0 && fstat(copy, &made.copy) == 0;
   close(copy);
   if (!written) {

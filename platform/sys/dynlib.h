@@ -25,16 +25,20 @@ class DynamicLibrary {
   bool Load(const std::string& nameOrPath);
   // The same, but a library found as a file (a path, or the program folder) is loaded from a
   // private copy of its bytes: writing over the file in place afterwards (a copy onto it keeps its
-  // inode, so a mapping of the file itself would see the new bytes) never changes what runs. The
-  // copy is a file of this process's own, whole, in memory (/dev/shm, else the temporary folder),
-  // so that tools name what runs in it; it is kept for the next loads of the same file while a
-  // look at the file finds it unchanged (device, inode, size, modification and change times) and
-  // its last change had settled when it was copied (lay apart from the clock then, on either side:
-  // a clock behind the file keeps it too); else a new copy is made. Where no such file
-  // can be made or loaded, the copy is an anonymous memory file, sealed. A file that changed while
-  // it was read, or that is not a whole library (one still being written), is not loaded: false
-  // with the reason in Error(). A library left to the system's search is loaded from its file as
-  // Load does.
+  // inode, so a mapping of the file itself would see the new bytes) never changes what runs. Only a
+  // file whose last change lies the settle time or more from the clock, on either side, is copied
+  // (see SetPrivateCopySettleTime): one changed later may still be being written in place (a copy
+  // that pauses, a slow writer), its first bytes new and its last ones old, and looks unchanged
+  // between two writes. The copy is a file of this process's own, whole, in memory (/dev/shm, else
+  // the temporary folder, the first that lets its files run), so that tools name what runs in it;
+  // it is kept for the next loads of the same file while a look at the file finds it unchanged
+  // (device, inode, size, modification and change times), and while a change of the file is within
+  // the settle time it is what is loaded, the file as it last settled; else a new copy is made.
+  // Where no such file can be made or loaded, the copy is an anonymous memory file, sealed, made at
+  // each load. Not loaded, false with the reason in Error(): a file changed within the settle time
+  // with no copy of it kept, one that changed while it was read, one that is not a whole library (a
+  // copy onto it caught before its end). A library left to the system's search is loaded from its
+  // file as Load does.
   bool LoadPrivateCopy(const std::string& nameOrPath);
   // The address of an exported symbol, or null (with the reason in Error()).
   void* Symbol(const std::string& name);
@@ -54,12 +58,12 @@ class DynamicLibrary {
   // size and modification time). False for a library found by the system's search, whose file
   // is not known here, and for one that is not loaded.
   bool StillOnDisk(const std::string& nameOrPath) const;
-  // Whether this object, loaded by LoadPrivateCopy from a kept copy, holds what LoadPrivateCopy of
-  // `nameOrPath` would load now: the name still leads to the same file, that file's kept copy is
-  // still the one loaded here and still stands for it (as LoadPrivateCopy judges a kept copy: the
-  // file settled when copied, and unchanged since in device, inode, size, modification and change
-  // times; the copy as it was written). False for a copy taken in memory, a library found by the
-  // system's search, and one not loaded.
+  // Whether this object, loaded by LoadPrivateCopy from a kept copy, holds the library file as it
+  // is now: the name still leads to the same file, that file's kept copy is still the one loaded
+  // here and the file is unchanged since it was copied (device, inode, size, modification and
+  // change times), the copy as it was written. False for a copy taken in memory, a library found by
+  // the system's search, and one not loaded; false too while a change of the file is within the
+  // settle time, though a load then takes the same kept copy.
   bool KeptCopyStillCurrent(const std::string& nameOrPath) const;
 
  private:
@@ -83,8 +87,9 @@ class DynamicLibrary {
 };
 
 // How far from the program's clock (sys::Clock) a library file's last change must lie, before or
-// after it, for its private copy to be kept for the next loads (2 s by default: a change within one
-// tick of the file system's clock leaves its times as they were); for tests.
+// after it, for LoadPrivateCopy to copy it (30 s by default: twice the longest pause of a slow
+// network copy seen; a writer that stops for longer in the middle of its work is not told from
+// one that has finished); for tests.
 void SetPrivateCopySettleTime(std::chrono::milliseconds settle);
 
 }  // namespace sys

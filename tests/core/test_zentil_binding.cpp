@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "core/zentil_binding.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -229,7 +231,46 @@ TEST(ZentilBinding, TheLibraryStaysLoadedFromUseToUseUntilItsFileChanges) {
   tick();
   EXPECT_EQ(CalledName(library), "qx-testlib-other");
   EXPECT_EQ(ZentilLoadCount() - before, 4u);
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
+}
+
+// The library file written over in place in two pieces (a copy that pauses), with uses in the gap
+// and after the last piece, each within the settle time (30 s) of the file's last change: no use
+// runs what the file holds then. A use runs the library as it last settled, loaded by the use
+// before, or, where none was loaded, finds the library missing. Once the change lies the settle
+// time away, a use loads the new library, which then stays loaded from use to use.
+TEST(ZentilBinding, AUseNeverRunsALibraryFileBeingWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+  // The new library is no longer than the old: the parts its headers, written first, name lie
+  // within the file.
+  const size_t next = fs::file_size(QX_TESTLIB_A);
+  ASSERT_LE(next, fs::file_size(QX_TESTLIB_B));
+  for (const bool usedBefore : {true, false}) {
+    SCOPED_TRACE(usedBefore ? "the old library used before" : "no use before");
+    LibraryFolder folder;
+    const std::string library = folder.file("libQxWritten.so");
+    fs::copy_file(QX_TESTLIB_B, library);
+    const std::string during = usedBefore ? "qx-testlib-other" : "not computed";
+    if (usedBefore) {
+      support::ClockFromChange(library, 86400);
+      EXPECT_EQ(CalledName(library), "qx-testlib-other");
+    }
+    tick();
+    support::WritePieceInPlace(QX_TESTLIB_A, library, 0, next / 2);
+    support::ClockFromChange(library, 15);
+    EXPECT_EQ(CalledName(library), during) << "the copy paused for 15 s";
+    support::WritePieceInPlace(QX_TESTLIB_A, library, next / 2, next);
+    support::ClockFromChange(library, 0);
+    EXPECT_EQ(CalledName(library), during) << "the copy just ended";
+
+    support::ClockFromChange(library, 31);
+    const uint64_t before = ZentilLoadCount();
+    EXPECT_EQ(CalledName(library), "qx-testlib");
+    EXPECT_EQ(CalledName(library), "qx-testlib");
+    EXPECT_EQ(ZentilLoadCount() - before, 1u) << "loaded once, then kept loaded";
+  }
+  sys::Clock::UseReal();
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(CountCycleTest, TheEndOfACountLoadsTheLibraryOnceForItsQuickValuesAndItsR
       EXPECT_EQ(h.loadsBegunAtPltRequest[i], h.loadsBegunAtCall[i]) << c.what << ", count " << i + 1;
   }
   EXPECT_EQ(ZentilLoadCount() - firstLoads, 1u) << "one load for both samples";
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
   SetZentilLibraryPath("");
 }
 
@@ -586,11 +586,19 @@ bool LoadedNow(const std::string& library) {
 // The library loaded for a count's end once its WBC histogram came is unloaded when the count ends
 // without its other histograms; the next sample loads it for each of its counts.
 TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnloaded) {
-  // A copy of its own: this program is linked with the built library, which stays loaded. Not
-  // settled, so nothing keeps it loaded from one use to the next: the test's clock stands days away
-  // from the file's change time, so a settle time longer than that says so.
+  // A copy of its own: this program is linked with the built library, which stays loaded. Its
+  // private copy is kept once, then the file changes within the settle time (the test's clock
+  // stands days away from the file's change time, so a settle time longer than that says so):
+  // each use loads the kept copy, which stands for the file as it last settled, and nothing keeps
+  // it loaded from one use to the next.
   const std::string library = folder.file("libZentilCopy.so");
   std::filesystem::copy_file(BuiltZentilPath(), library);
+  {
+    sys::DynamicLibrary once;
+    ASSERT_TRUE(once.LoadPrivateCopy(library)) << once.Error();
+  }
+  FileClockTick();
+  std::filesystem::last_write_time(library, std::filesystem::last_write_time(library) + std::chrono::seconds(2));
   sys::SetPrivateCopySettleTime(std::chrono::hours(24 * 365 * 10));
   SetZentilLibraryPath(library);
   ASSERT_FALSE(LoadedNow(library));
@@ -621,7 +629,7 @@ TEST_F(CountCycleTest, CountThatEndsBeforeItsLastHistogramLeavesTheLibraryUnload
   EXPECT_EQ(next.statuses, std::vector<ZentilStatus>(3, ZentilStatus::Computed));
   EXPECT_EQ(ZentilLoadCount() - before, 2u);
   EXPECT_FALSE(LoadedNow(library));
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
   SetZentilLibraryPath("");
 }
 
@@ -687,7 +695,7 @@ TEST_F(CountCycleTest, ALibraryChangedOnDiskIsNoticedAtTheNextSample) {
     EXPECT_EQ(ZentilLoadCount() - before, c.loads);
     EXPECT_EQ(LoadedNow(library), c.status == ZentilStatus::Computed);
   }
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
   SetZentilLibraryPath("");
 }
 

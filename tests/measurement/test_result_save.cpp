@@ -795,7 +795,7 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceBetweenTwoCountsGivesTheValuesOfT
     EXPECT_EQ(r2.storedTexts[0], c.wbcAfter);
     EXPECT_EQ(StoredWbc(second), c.wbcAfter);
   }
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
 }
@@ -859,6 +859,59 @@ TEST_F(ResultSaving, ALibraryOverwrittenInPlaceDuringACountAfterItsLoadLeavesThe
     EXPECT_TRUE(r2.Stored());
     EXPECT_EQ(StoredWbc(after), c.wbcAfter);
   }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// The algorithm library written over in place in two pieces (a copy that pauses for 15 s), with a
+// count in the pause and one just after the last piece: neither runs what the file holds then.
+// Each stores the values of the library as it last settled, loaded by the count before, or, where
+// none was loaded, is refused and told ("Load Zentil.dll failed!", and no result handed on). Once
+// the file's change lies the settle time (30 s) away, the next count stores the new library's.
+TEST_F(ResultSaving, ACountNeverRunsALibraryBeingWrittenInPlace) {
+  namespace fs = std::filesystem;
+  // The new library (WBC 5.50) is the shorter: its headers, written first, name parts that lie
+  // within the file, so the file looks whole between the two pieces.
+  const size_t next = fs::file_size(STAND_IN_A);
+  ASSERT_LT(next, fs::file_size(STAND_IN_B));
+  std::vector<std::string> messages;
+  SetZentilMessageHook([&](const std::string& m) { messages.push_back(m); });
+  // What a count stored as `no` gives: its stored WBC, or how it was refused and told.
+  const auto count = [&](const std::string& no) -> std::string {
+    messages.clear();
+    const RunResult r = CountNormal(no);
+    const std::string wbc = Scalar("select WBC from Person where SampleNo='" + no + "'");
+    if (r.status == ZentilStatus::Computed && r.Stored() && messages.empty()) return wbc;
+    const HandOffPlan plan = PlanHandOff(r, true, true, 1);
+    std::string told = wbc + " |";
+    for (const std::string& m : messages) told += " " + m;
+    return told + " | " + plan.notice;
+  };
+  const std::string refused = "- - - | Load Zentil.dll failed! | No result: the algorithm library could not be used";
+  int n = 0;
+  for (const bool countedBefore : {true, false}) {
+    SCOPED_TRACE(countedBefore ? "the old library counted before" : "no count before");
+    const std::string library = folder.file("libZentilWritten" + std::to_string(n++) + ".so");
+    fs::copy_file(STAND_IN_B, library);
+    SetZentilLibraryPath(library);
+    const std::string during = countedBefore ? "8.25" : refused;
+    const std::string base = std::to_string(50 + 10 * n);
+    if (countedBefore) {
+      support::ClockFromChange(library, 86400);
+      EXPECT_EQ(count(base + "1"), "8.25");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a later tick of the file system's clock
+    support::WritePieceInPlace(STAND_IN_A, library, 0, next / 2);
+    support::ClockFromChange(library, 15);
+    EXPECT_EQ(count(base + "2"), during) << "in the pause";
+    support::WritePieceInPlace(STAND_IN_A, library, next / 2, next);
+    support::ClockFromChange(library, 0);
+    EXPECT_EQ(count(base + "3"), during) << "just after the last piece";
+    support::ClockFromChange(library, 31);
+    EXPECT_EQ(count(base + "4"), "5.50") << "settled";
+    EXPECT_EQ(count(base + "5"), "5.50");
+  }
+  SetZentilMessageHook(nullptr);
   SetZentilLibraryPath("");
   sys::Clock::UseReal();
 }

@@ -1,6 +1,7 @@
 #include "tests/support/program_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "core/ado_conn.h"
 #include "core/data_store.h"
 #include "platform/db/connection.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/program_dir.h"
 
 namespace fs = std::filesystem;
@@ -76,5 +78,22 @@ std::string FileBytes(const std::string& path) {
 }
 
 std::string BuiltZentilPath() { return std::string(QUORVEX_PROGRAM_DIR) + "/libZentil.so"; }
+
+void WritePieceInPlace(const std::string& from, const std::string& to, size_t begin, size_t end) {
+  const std::string bytes = FileBytes(from);
+  {
+    std::fstream out(to, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(begin));
+    out.write(bytes.data() + begin, static_cast<std::streamsize>(end - begin));
+    if (!out) ADD_FAILURE() << "cannot write " << to;
+  }
+  if (end == bytes.size()) fs::resize_file(to, bytes.size());
+}
+
+void ClockFromChange(const std::string& path, int64_t seconds) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) ADD_FAILURE() << "no file " << path;
+  sys::Clock::UseManual(sys::FromUnixSeconds(static_cast<int64_t>(st.st_ctim.tv_sec) + seconds));
+}
 
 }  // namespace support

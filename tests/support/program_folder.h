@@ -1,6 +1,8 @@
 #pragma once
 // A temporary program folder of a test's own: while it lives it is the program folder (data
 // store, Setting.ini, ProduceInfo, raw test data all go there); it is removed afterwards.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -38,5 +40,12 @@ std::string QueryPlan(const std::string& sql);
 std::string FileBytes(const std::string& path);
 // The algorithm library as built beside the test programs.
 std::string BuiltZentilPath();
+// `from`'s bytes [begin, end) written into `to` at the same place, the rest of `to` left as it is:
+// one piece of a copy onto a file in place (dd conv=notrunc, rsync --inplace, a network copy). `to`
+// is cut to `from`'s length once its last piece is in, as rsync ends.
+void WritePieceInPlace(const std::string& from, const std::string& to, size_t begin, size_t end);
+// The program's clock stood `seconds` from the last change of the file at `path` (its change time;
+// before it when negative), as a test sets it against a library file's settle time.
+void ClockFromChange(const std::string& path, int64_t seconds);
 
 }  // namespace support

@@ -18,7 +18,11 @@ namespace program_run {
 
 ProgramCopy::ProgramCopy() : folder_("quorvex_program", false) {
   const fs::path from = QUORVEX_PROGRAM_DIR;
-  for (const char* name : {"Quorvex", "libZentil.so", "Setting.ini"}) fs::copy_file(from / name, folder_.path() / name);
+  for (const char* name : {"Quorvex", "Setting.ini"}) fs::copy_file(from / name, folder_.path() / name);
+  // The algorithm library is linked, not copied: the program uses no library file changed within
+  // the last 30 s (it may still be being written), so a start-up blank counted that soon after a
+  // copy would be refused. The built one has settled since the build.
+  fs::create_symlink(from / "libZentil.so", folder_.path() / "libZentil.so");
   for (const char* dir : {"ProduceInfo", "skin", "Picture"})
     if (fs::exists(from / dir)) fs::copy(from / dir, folder_.path() / dir, fs::copy_options::recursive);
 }

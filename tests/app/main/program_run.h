@@ -11,7 +11,8 @@
 
 namespace program_run {
 
-// A copy of the built program folder without its data store, trace files or raw data.
+// A copy of the built program folder without its data store, trace files or raw data (its
+// algorithm library a link to the built one).
 class ProgramCopy {
  public:
   ProgramCopy();

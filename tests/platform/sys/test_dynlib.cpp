@@ -1,6 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/sys/clock.h"
 #include "platform/sys/dynlib.h"
 #include "platform/sys/program_dir.h"
 #include "temp_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/program_folder.h"
 
 namespace {
 
@@ -141,6 +147,8 @@ TEST(DynamicLibrary, APrivateCopyRunsWhatWasLoadedWhateverIsWrittenOverItsFile) 
   testutil::TempDir dir;
   std::filesystem::copy_file(QXSYS_TESTLIB, dir / "QxTest.so");
   sys::SetProgramDir(dir.path());
+  // The clock a day after every change of the file here: each has settled when it is loaded.
+  sys::Clock::UseManual(sys::FromUnixSeconds(sys::Clock::UnixSeconds() + 86400));
   using NameProc = const char* (*)();
   sys::DynamicLibrary first, second, third;
   ASSERT_TRUE(first.LoadPrivateCopy("QxTest.dll")) << first.Error();
@@ -164,6 +172,7 @@ TEST(DynamicLibrary, APrivateCopyRunsWhatWasLoadedWhateverIsWrittenOverItsFile) 
   EXPECT_TRUE(first.Unload());
   EXPECT_STREQ(secondName(), "qx-testlib-other");
   sys::SetProgramDir("");
+  sys::Clock::UseReal();
 }
 
 // The file the loader mapped for `symbol`: what a profiler or a crash report names.
@@ -178,9 +187,8 @@ std::string Bytes(const std::string& path) {
 }
 
 // A private copy is a file of its own holding the whole library (its symbols too), kept for the
-// next loads while the library file stays as it was, and made anew when the file was written over,
-// when the copy itself was touched, or at each load while the file's last change had not settled
-// when it was copied (a change in the same tick of the file system's clock leaves the times).
+// next loads while the library file stays as it was, and made anew when the file was written over
+// or when the copy itself was touched.
 TEST(DynamicLibrary, APrivateCopyIsAWholeFileKeptWhileTheLibraryStaysAsItWas) {
   testutil::TempDir dir;
   const std::string library = dir / "QxTest.so";
@@ -198,8 +206,8 @@ TEST(DynamicLibrary, APrivateCopyIsAWholeFileKeptWhileTheLibraryStaysAsItWas) {
   const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
   tick();
 
-  sys::DynamicLibrary a, b, c, d, e;
-  std::string first, kept, other, again, unsettled, unsettledAgain;
+  sys::DynamicLibrary a, b, c, d;
+  std::string first, kept, other, again;
   EXPECT_EQ(loadedName(a, first), "qx-testlib");
   ASSERT_FALSE(first.empty());
   EXPECT_NE(first, library);
@@ -226,15 +234,7 @@ TEST(DynamicLibrary, APrivateCopyIsAWholeFileKeptWhileTheLibraryStaysAsItWas) {
   }
   EXPECT_EQ(loadedName(d, again), "qx-testlib-other");
   EXPECT_NE(again, other);
-
-  // Not settled when copied: every load copies the file anew.
-  sys::SetPrivateCopySettleTime(std::chrono::hours(1));
-  EXPECT_TRUE(d.Unload());
-  EXPECT_EQ(loadedName(d, unsettled), "qx-testlib-other");
-  EXPECT_EQ(loadedName(e, unsettledAgain), "qx-testlib-other");
-  EXPECT_NE(unsettled, again);
-  EXPECT_NE(unsettledAgain, unsettled);
-  sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+  sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
 }
 
 // What a library loaded from its kept copy is judged current by (a caller keeps it loaded while it
@@ -280,11 +280,11 @@ TEST(DynamicLibrary, AKeptCopyIsCurrentUntilTheFileOrTheCopyChanges) {
          spoil.write("\0\0\0\0", 4);
        },
        false},
-      {"a copy made anew for another load (the file unsettled)",
-       [](const fs::path&, const std::string&) {
+      // A load now takes the same kept copy, standing for the file as it last settled.
+      {"written over in place within the settle time",
+       [](const fs::path& dir, const std::string&) {
          sys::SetPrivateCopySettleTime(std::chrono::hours(1));
-         sys::DynamicLibrary other;
-         ASSERT_TRUE(other.LoadPrivateCopy("QxTest.dll")) << other.Error();
+         WriteOver(QXSYS_TESTLIB_OTHER, dir / "QxTest.so");
        },
        false},
   };
@@ -304,16 +304,12 @@ TEST(DynamicLibrary, AKeptCopyIsCurrentUntilTheFileOrTheCopyChanges) {
     EXPECT_EQ(lib.KeptCopyStillCurrent("QxTest.dll"), c.current);
     lib.Unload();
     EXPECT_FALSE(lib.KeptCopyStillCurrent("QxTest.dll")) << "unloaded";
-    sys::SetPrivateCopySettleTime(std::chrono::milliseconds(2000));
+    sys::SetPrivateCopySettleTime(std::chrono::seconds(30));
     sys::SetProgramDir("");
   }
-  // Not settled when copied (the default settle time, the file just made): never current.
+  // Loaded from its own file, or found by the system's search: nothing to judge by.
   testutil::TempDir dir;
   fs::copy_file(QXSYS_TESTLIB, dir / "QxTest.so");
-  sys::DynamicLibrary fresh;
-  ASSERT_TRUE(fresh.LoadPrivateCopy(dir / "QxTest.so")) << fresh.Error();
-  EXPECT_FALSE(fresh.KeptCopyStillCurrent(dir / "QxTest.so"));
-  // Loaded from its own file, or found by the system's search: nothing to judge by.
   sys::DynamicLibrary plain, system;
   ASSERT_TRUE(plain.Load(dir / "QxTest.so")) << plain.Error();
   EXPECT_FALSE(plain.KeptCopyStillCurrent(dir / "QxTest.so"));
@@ -324,8 +320,8 @@ TEST(DynamicLibrary, AKeptCopyIsCurrentUntilTheFileOrTheCopyChanges) {
 // The kept copy stands while the file is unchanged, whatever the clock says: with the program's
 // clock a day behind the file's last change (a clock set back, a file from a machine whose clock
 // ran ahead) or a day after it, the next load takes the kept copy, which stays current, and a write
-// over the file still makes a new one. Only a clock within the settle time of the change, on either
-// side, has every load copy the file anew (a change in the same tick would leave its times).
+// over the file still makes a new one. Only a clock within the settle time (30 s) of the change, on
+// either side, finds the file changed too recently to be copied: with no copy kept, it is refused.
 TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
   namespace fs = std::filesystem;
   const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
@@ -342,7 +338,8 @@ TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
   } cases[] = {
       {"the clock a day behind the file's change", -86400, true},
       {"the clock a day after it", 86400, true},
-      {"the clock one second behind it", -1, false},
+      {"the clock 31 s after it", 31, true},
+      {"the clock 29 s behind it", -29, false},
       {"the clock at it", 0, false},
   };
   for (const auto& c : cases) {
@@ -352,13 +349,18 @@ TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
     fs::copy_file(QXSYS_TESTLIB, library);
     sys::Clock::UseManual(sys::FromUnixSeconds(changeTime(library) + c.clockFromChange));
     sys::DynamicLibrary a, b, c2;
+    if (!c.kept) {
+      EXPECT_FALSE(a.LoadPrivateCopy(library));
+      EXPECT_NE(a.Error().find("may still be being written"), std::string::npos) << a.Error();
+      continue;
+    }
     ASSERT_TRUE(a.LoadPrivateCopy(library)) << a.Error();
     const std::string first = MappedFile(a.Symbol("QxTestAdd"));
-    EXPECT_EQ(a.KeptCopyStillCurrent(library), c.kept);
+    EXPECT_TRUE(a.KeptCopyStillCurrent(library));
     a.Unload();
     ASSERT_TRUE(b.LoadPrivateCopy(library)) << b.Error();
-    EXPECT_EQ(MappedFile(b.Symbol("QxTestAdd")) == first, c.kept) << "loaded again from its kept copy";
-    EXPECT_EQ(b.KeptCopyStillCurrent(library), c.kept);
+    EXPECT_EQ(MappedFile(b.Symbol("QxTestAdd")), first) << "loaded again from its kept copy";
+    EXPECT_TRUE(b.KeptCopyStillCurrent(library));
 
     tick();
     WriteOver(QXSYS_TESTLIB_OTHER, library);
@@ -367,9 +369,144 @@ TEST(DynamicLibrary, AKeptCopyHoldsWhateverTheClockSays) {
     ASSERT_TRUE(c2.LoadPrivateCopy(library)) << c2.Error();
     EXPECT_STREQ(c2.Function<NameProc>("QxTestName")(), "qx-testlib-other");
     EXPECT_NE(MappedFile(c2.Symbol("QxTestAdd")), first);
-    EXPECT_EQ(c2.KeptCopyStillCurrent(library), c.kept);
+    EXPECT_TRUE(c2.KeptCopyStillCurrent(library));
   }
   sys::Clock::UseReal();
+}
+
+// A library written over in place piece by piece, with loads in the gaps between the pieces: the
+// file then holds the new library's first bytes and the old one's last, and a look at it between
+// two writes finds it unchanged. No load runs such a mix: while the file's last change is within
+// the settle time (30 s, on either side of the clock), a load takes the copy of the library as it
+// last settled, byte for byte, or, where none was kept, is refused with the reason; once the change
+// lies the settle time away, a load takes the new library whole and keeps its copy from then on.
+TEST(DynamicLibrary, ALibraryBeingWrittenInPlaceIsNeverLoadedHalfWritten) {
+  namespace fs = std::filesystem;
+  using NameProc = const char* (*)();
+  // The new library is no longer than the old: its headers, written first, find every part they
+  // name within the file, so only a look at its times can tell the mix.
+  const std::string oldBytes = Bytes(QXSYS_TESTLIB_OTHER), newBytes = Bytes(QXSYS_TESTLIB);
+  ASSERT_LE(newBytes.size(), oldBytes.size());
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };  // the file system's clock
+  const struct {
+    const char* what;
+    size_t pieces;    // the new library is written in this many pieces
+    int64_t gap;      // seconds from the last piece's change to the load after it
+    bool keptBefore;  // the old library was loaded, and its copy kept, before the writing began
+  } cases[] = {
+      {"a copy that pauses halfway for 15 s", 2, 15, true},
+      {"a copy that pauses halfway for 15 s, nothing kept", 2, 15, false},
+      {"a steady slow writer", 8, 0, true},
+      {"a steady slow writer, nothing kept", 8, 0, false},
+      {"pauses of 29 s with the clock behind the file", 3, -29, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempDir dir;
+    const std::string library = dir / "QxTest.so";
+    fs::copy_file(QXSYS_TESTLIB_OTHER, library);
+    if (c.keptBefore) {
+      support::ClockFromChange(library, 86400);
+      sys::DynamicLibrary before;
+      ASSERT_TRUE(before.LoadPrivateCopy(library)) << before.Error();
+      ASSERT_TRUE(before.KeptCopyStillCurrent(library));
+    }
+    tick();
+    for (size_t p = 0; p < c.pieces; ++p) {
+      support::WritePieceInPlace(QXSYS_TESTLIB, library, newBytes.size() * p / c.pieces,
+                                 newBytes.size() * (p + 1) / c.pieces);
+      support::ClockFromChange(library, c.gap);
+      sys::DynamicLibrary inGap;
+      const bool loaded = inGap.LoadPrivateCopy(library);
+      EXPECT_EQ(loaded, c.keptBefore) << "after piece " << p + 1 << ": " << inGap.Error();
+      if (loaded) {
+        const std::string ran = Bytes(MappedFile(inGap.Symbol("QxTestAdd")));
+        EXPECT_TRUE(ran == oldBytes) << "after piece " << p + 1 << ": "
+                                     << (ran == newBytes ? "the new library" : "a mix of the two");
+        EXPECT_STREQ(inGap.Function<NameProc>("QxTestName")(), "qx-testlib-other");
+        EXPECT_FALSE(inGap.KeptCopyStillCurrent(library)) << "it stands for a file that changed";
+      } else {
+        EXPECT_NE(inGap.Error().find("may still be being written"), std::string::npos) << inGap.Error();
+        EXPECT_NE(inGap.Error().find(library), std::string::npos) << inGap.Error();
+      }
+    }
+    ASSERT_EQ(Bytes(library), newBytes);
+
+    // Settled: the new library, whole, and its copy kept.
+    support::ClockFromChange(library, c.gap < 0 ? -31 : 31);
+    sys::DynamicLibrary settled, next;
+    ASSERT_TRUE(settled.LoadPrivateCopy(library)) << settled.Error();
+    const std::string copy = MappedFile(settled.Symbol("QxTestAdd"));
+    EXPECT_EQ(Bytes(copy), newBytes);
+    EXPECT_STREQ(settled.Function<NameProc>("QxTestName")(), "qx-testlib");
+    EXPECT_TRUE(settled.KeptCopyStillCurrent(library));
+    settled.Unload();
+    ASSERT_TRUE(next.LoadPrivateCopy(library)) << next.Error();
+    EXPECT_EQ(MappedFile(next.Symbol("QxTestAdd")), copy) << "its copy is kept";
+  }
+  sys::Clock::UseReal();
+}
+
+// With the memory file system mounted so that its files may not run (noexec, a common hardening),
+// the copy is kept in the next folder whose files may run (the temporary folder): the next load
+// takes it again and it stays current, where a copy in memory would be made at every load. Run in
+// a process of its own, in a mount namespace where /dev/shm is mounted so.
+TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec) {
+  namespace fs = std::filesystem;
+  const std::string library = QXSYS_TESTLIB;
+  support::ClockFromChange(library, 86400);  // the file settled
+  const auto mayRun = [](const std::string& path) {
+    struct statvfs v {};
+    return statvfs(path.c_str(), &v) == 0 && (v.f_flag & ST_NOEXEC) == 0;
+  };
+  const support::ChildEnd end = support::InAProcessOfItsOwn([&](std::string* said) {
+    struct statvfs shm {};
+    if (statvfs("/dev/shm", &shm) != 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("/dev/shm", "/dev/shm", nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, "/dev/shm", nullptr,
+              MS_REMOUNT | MS_BIND | MS_NOEXEC | ((shm.f_flag & ST_NOSUID) != 0 ? MS_NOSUID : 0) |
+                  ((shm.f_flag & ST_NODEV) != 0 ? MS_NODEV : 0),
+              nullptr) != 0 || mayRun("/dev/shm"))
+      return 91;
+    const char* tmp = std::getenv("TMPDIR");
+    if ((tmp == nullptr || !mayRun(tmp)) && !mayRun("/tmp")) return 92;
+    sys::DynamicLibrary first, second;
+    if (!first.LoadPrivateCopy(library)) {
+      *said = first.Error();
+      return 1;
+    }
+    const std::string copy = MappedFile(first.Symbol("QxTestAdd"));
+    first.Unload();
+    if (!second.LoadPrivateCopy(library)) {
+      *said = second.Error();
+      return 1;
+    }
+    *said = copy + "\n" + MappedFile(second.Symbol("QxTestAdd")) + "\n" +
+            (second.KeptCopyStillCurrent(library) ? "current" : "not current") + "\n" +
+            (mayRun(copy) ? "may run" : "may not run");
+    second.Unload();
+    // The process ends without its own end: its folder of copies is removed here.
+    if (copy.find("/quorvex-libs-") != std::string::npos) fs::remove_all(fs::path(copy).parent_path().parent_path());
+    return 0;
+  });
+  sys::Clock::UseReal();
+  if (end.status == 91 || end.status == 92) {
+    GTEST_SKIP() << (end.status == 91 ? "no mount namespace with /dev/shm noexec can be made here"
+                                      : "no temporary folder here lets its files run");
+  }
+  ASSERT_EQ(end.status, 0) << end.said;
+  std::istringstream lines(end.said);
+  std::string copy, again, current, runs;
+  std::getline(lines, copy);
+  std::getline(lines, again);
+  std::getline(lines, current);
+  std::getline(lines, runs);
+  EXPECT_NE(copy.find("/quorvex-libs-"), std::string::npos) << "a kept copy, not one in memory: " << copy;
+  EXPECT_NE(copy.rfind("/dev/shm/", 0), 0u) << copy;
+  EXPECT_EQ(again, copy) << "loaded again from its kept copy";
+  EXPECT_EQ(current, "current");
+  EXPECT_EQ(runs, "may run");
 }
 
 // A process that ended without removing its copies (killed, or the power cut) leaves their folder:
@@ -378,6 +515,8 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   testutil::TempDir dir;
   const std::string library = dir / "QxLeft.so";
   std::filesystem::copy_file(QXSYS_TESTLIB, library);
+  // The clock a day after the files' changes, in this process and the children it forks.
+  sys::Clock::UseManual(sys::FromUnixSeconds(sys::Clock::UnixSeconds() + 86400));
   const auto childLoads = [&](bool endAbruptly) -> std::string {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "";
@@ -419,6 +558,7 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   EXPECT_FALSE(std::filesystem::exists(next)) << "a process that ends as it should removes its own";
   EXPECT_TRUE(std::filesystem::exists(own)) << "the copies of a process still running stay";
   EXPECT_EQ(mine.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
+  sys::Clock::UseReal();
 }
 
 // A copy onto the library caught before its end leaves the first bytes of the new file: such a
@@ -426,6 +566,8 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
 // writes the table of sections last, so every length short of the whole is refused.
 TEST(DynamicLibrary, APrivateCopyOfALibraryCutShortIsRefused) {
   const auto whole = static_cast<std::streamsize>(std::filesystem::file_size(QXSYS_TESTLIB));
+  // The clock a day after the files' changes: each has settled, and only its bytes are judged.
+  sys::Clock::UseManual(sys::FromUnixSeconds(sys::Clock::UnixSeconds() + 86400));
   const struct {
     std::streamsize length;
     const char* why;
@@ -450,6 +592,7 @@ TEST(DynamicLibrary, APrivateCopyOfALibraryCutShortIsRefused) {
       EXPECT_NE(lib.Error().find(dir / "QxTest.so"), std::string::npos) << lib.Error();
     }
   }
+  sys::Clock::UseReal();
   // A library the system's search finds is loaded from its own file.
   sys::DynamicLibrary system;
   ASSERT_TRUE(system.LoadPrivateCopy("libm.so.6")) << system.Error();
