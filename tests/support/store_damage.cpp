@@ -65,4 +65,45 @@ std::map<std::string, std::string> StoreFiles(const std::string& path) {
   return files;
 }
 
+namespace {
+
+// A copy of `path` beside it, changed by `sql` on a connection in `mode`, whose `log` file is
+// read while the connection is still open (and the change, in rollback mode, not committed).
+std::string LogOfAChange(const std::string& path, const std::string& sql, const char* mode, const char* log) {
+  const std::string copy = path + ".killed";
+  for (const char* tail : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy + tail);
+  std::filesystem::copy_file(path, copy);
+  std::string bytes;
+  {
+    db::Connection c;
+    db::OpenOptions o;
+    o.keepJournalMode = true;
+    if (!c.Open(copy, o) || !c.Execute(std::string("pragma journal_mode=") + mode) ||
+        !c.Execute("pragma wal_autocheckpoint=0")) {
+      ADD_FAILURE() << c.LastError();
+      return {};
+    }
+    const bool rollback = std::string(mode) != "WAL";
+    if ((rollback && !c.Begin()) || !c.Execute(sql)) {
+      ADD_FAILURE() << c.LastError();
+      return {};
+    }
+    bytes = FileBytes(copy + log);
+    if (rollback) c.Rollback();
+  }
+  for (const char* tail : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy + tail);
+  if (bytes.empty()) ADD_FAILURE() << "no " << log << " was made";
+  return bytes;
+}
+
+}  // namespace
+
+std::string CommittedLogOf(const std::string& path, const std::string& sql) {
+  return LogOfAChange(path, sql, "WAL", "-wal");
+}
+
+std::string JournalOf(const std::string& path, const std::string& sql) {
+  return LogOfAChange(path, sql, "DELETE", "-journal");
+}
+
 }  // namespace support
