@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -360,7 +361,8 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
   std::vector<BackupSetFile> set;
   std::vector<std::string> made;  // the staged files this backup wrote: the only ones it removes
   for (const StagedItem& item : items) {
-    const std::string to = Join(folder, item.name), part = to + kBackupStagedSuffix;
+    // A staged file of the name in another letter case (one a cut left) is the one written over.
+    const std::string to = Join(folder, item.name), part = sys::ResolveCase(to + kBackupStagedSuffix);
     BackupSetFile file;
     file.name = item.name;
     error = item.error;
@@ -385,11 +387,19 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
   }
   if (!out.failed.empty()) {
     out.copied.clear();
-    // A set never made: the staged files this backup wrote go (those of a set made are the set's
-    // until their renames).
+    // The manifest may stand though its write failed (its folder's flush did): the set it names
+    // takes its names. Of the staged files this backup wrote, those of no set made go; the rest
+    // of the folder is not this backup's.
+    SettleBackupFolder(folder, nullptr);
+    std::vector<BackupSetFile> manifest;
+    bool present = false;
+    if (!ReadBackupManifest(folder, &manifest, &present, nullptr)) manifest.clear();
     std::error_code ec;
-    if (!committed)
-      for (const std::string& part : made) fs::remove(part, ec);
+    for (const std::string& part : made) {
+      const std::string name = fs::path(part).filename().string();
+      const std::string file = name.substr(0, name.size() - std::strlen(kBackupStagedSuffix));
+      if (LocateBackupFile(folder, manifest, file, nullptr) != sys::ResolveCase(part)) fs::remove(part, ec);
+    }
   }
   return out;
 }
@@ -474,7 +484,15 @@ bool ReplaceStoreFile(const std::string& staged, const std::string& live, std::s
     }
     aside.push_back(log);
   }
+  struct stat before {};
+  const bool had = ::stat(live.c_str(), &before) == 0;
   if (!sys::CopyFile(staged, live, false, error)) {
+    // The copy may have taken the name with only its folder's flush failing: the old file is
+    // gone then, and its log must not come back beside the new one, which would read it in. The
+    // callers' next flush makes it durable or fails.
+    struct stat now {};
+    if (had && ::stat(live.c_str(), &now) == 0 && (now.st_dev != before.st_dev || now.st_ino != before.st_ino))
+      return true;
     putBack();
     return false;
   }

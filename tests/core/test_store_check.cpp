@@ -153,24 +153,29 @@ TEST_F(StoreCheckTest, EachKindOfStoreIsToldWithoutAChangeOnTheDisk) {
 // is kept beside an empty store (the engine would delete it on its first open), and read into a
 // sound one, whose own it is.
 TEST_F(StoreCheckTest, ALogStopsTheStoreOnlyWhenItHoldsWhatTheEngineWouldReadBack) {
-  const std::string sound = CopyOfTheStore("source");
+  const std::string sound = CopyOfTheStore("source"), journalled = CopyOfTheStore("journalled");
   const std::string change = "update SysSetting set SLanguage=4";
   struct Log {
     const char* name;
     const char* tail;
     std::string bytes;
     bool holdsChanges;
+    std::string store;  // the sound store the log is beside (a journal's own)
   };
+  const std::string journal = support::JournalOf(journalled, change);
   const Log logs[] = {
-      {"an empty journal", "-journal", "", false},
-      {"a zeroed 4096-byte journal", "-journal", std::string(4096, '\0'), false},
-      {"a journal with its header", "-journal", support::JournalOf(sound, change), true},
-      {"a log with committed frames", "-wal", support::CommittedLogOf(sound, change), true},
+      {"an empty journal", "-journal", "", false, sound},
+      {"a zeroed 4096-byte journal", "-journal", std::string(4096, '\0'), false, sound},
+      {"a journal with its header", "-journal", journal, true, journalled},
+      {"a log with committed frames", "-wal", support::CommittedLogOf(sound, change), true, sound},
   };
   for (const Log& log : logs) {
     for (const bool empty : {true, false}) {
       SCOPED_TRACE(std::string(log.name) + (empty ? ", the store empty" : ", the store sound"));
-      const std::string path = CopyOfTheStore(std::string(log.name) + (empty ? " empty" : " sound"));
+      const fs::path dir = folder_.path() / (std::string(log.name) + (empty ? " empty" : " sound"));
+      fs::create_directories(dir);
+      const std::string path = (dir / "Vantorium.mdb").string();
+      fs::copy_file(log.store, path);
       if (empty) fs::resize_file(path, 0);
       WriteBytes(path + log.tail, log.bytes);
       const bool kept = empty && log.holdsChanges;

@@ -159,9 +159,10 @@ TEST_F(BackupSet, ABackupRemovesOnlyWhatItWroteItself) {
   const std::string gone = std::to_string(child), running = std::to_string(getpid());
   const std::vector<std::string> kept = {
       "x.part", "x.part-wal", "movie.mkv.part", "notes.txt.part.tmp" + gone + "_0", "x.part.tmp" + gone + "_1",
-      "TD.dat.part.tmp" + running + "_4000000000", "Vantorium.mdb.part-wal", "TD.dat.part-wal", "setting.ini.part",
+      "TD.dat.part.tmp" + running + "_4000000000", "Vantorium.mdb.part-wal", "TD.dat.part-wal",
       "Vantorium.mdb.part.tmp" + gone + "_3", "TDI.dat.part.tmp" + gone + "_0", "Backup.manifest.tmp" + gone + "_2"};
-  const std::vector<std::string> setNames = {"Vantorium.mdb.part", "TD.dat.part"};
+  // Names are told apart without regard to letter case, as on the program's disk.
+  const std::vector<std::string> setNames = {"Vantorium.mdb.part", "TD.dat.part", "setting.ini.part"};
   struct Case {
     const char* name;
     bool fails;  // the copy of TDI.dat into the backup folder fails
@@ -183,8 +184,9 @@ TEST_F(BackupSet, ABackupRemovesOnlyWhatItWroteItself) {
     for (const std::string& name : kept)
       EXPECT_EQ(support::FileBytes((backup / name).string()), "not this backup's " + name) << name;
     std::vector<std::string> expected = kept;
+    // The settings' staged file, written over in the letter case it had, takes that name's case.
     if (!c.fails)
-      for (const char* name : {kBackupManifest, "Setting.ini", "TD.dat", "TDI.dat", "Vantorium.mdb"})
+      for (const char* name : {kBackupManifest, "setting.ini", "TD.dat", "TDI.dat", "Vantorium.mdb"})
         expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     // The staged files of the set's names were this backup's own copies: renamed when the set was

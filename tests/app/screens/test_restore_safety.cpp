@@ -318,12 +318,22 @@ TEST_F(RestoreSafety, BadBackupsAreRefusedAndChangeNothing) {
 // and keeps the log aside meanwhile: a failure puts the log back under its name, byte for byte.
 TEST_F(RestoreSafety, EachFailingStepLeavesTheLiveFilesWhole) {
   const std::string store = DatabasePath();
+  // The live store as a file of its own, to start each run over a store left as it is from.
+  const std::string sound = (folder.path() / "sound.mdb").string();
+  std::string why;
+  ASSERT_TRUE(CopyDatabase(store, sound, &why)) << why;
   for (const bool leftAsItIs : {false, true}) {
     SCOPED_TRACE(leftAsItIs ? "a store the start left as it is, beside its log" : "a sound store");
     std::string unfit, log;  // the store file and its log as the start found them
     support::EachStepFailing(
         [&] {
           LeaveStoreAsItIs("");
+          if (leftAsItIs) {
+            conn.Disconnect();
+            ForgetThreadStoreConnection();
+            for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(store + tail);
+            fs::copy_file(sound, store);
+          }
           MakeLive();
           ASSERT_EQ(conn.Execute("insert into SysLog values('2026-12-10','09:00:00','Open','conn')"), 1);
           ASSERT_EQ(Dump(store), liveDump);

@@ -803,9 +803,16 @@ TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsI
   const std::string& note = kCutCountNote;
   // An empty store beside `log` holding changes: a rollback journal with its header, or a log
   // with committed frames, as a program killed in the middle of a change leaves them.
+  const std::string sound = store + ".sound";
+  std::string why;
+  ASSERT_TRUE(CopyDatabase(store, sound, &why)) << why;
   const auto emptyBeside = [&](const char* log, size_t) {
-    const std::string bytes = std::string(log) == "-wal" ? support::CommittedLogOf(store, "delete from Person")
-                                                         : support::JournalOf(store, "delete from Person");
+    ForgetThreadStoreConnection();
+    for (const char* tail : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store + tail);
+    std::filesystem::copy_file(sound, store);
+    const std::string row = "insert into SysLog values('2026-12-13','07:00:00','InLog','kept')";
+    const std::string bytes =
+        std::string(log) == "-wal" ? support::CommittedLogOf(store, row) : support::JournalOf(store, row);
     std::filesystem::resize_file(store, 0);
     std::ofstream(store + log, std::ios::binary) << bytes;
   };

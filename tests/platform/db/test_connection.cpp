@@ -120,15 +120,21 @@ TEST_F(ConnectionTest, AnEmptyFileBesideALogThatHoldsChangesIsNeverOpened) {
     const bool journal = std::string(log) == "-journal";
     EXPECT_TRUE(c.Execute(journal ? "pragma journal_mode=DELETE" : "pragma journal_mode=WAL"));
     EXPECT_TRUE(c.Execute("pragma wal_autocheckpoint=0"));
-    EXPECT_TRUE(c.Execute("CREATE TABLE T(id INTEGER)"));
+    EXPECT_TRUE(c.Execute("CREATE TABLE T(id INTEGER, name TEXT)"));
+    // A journal is flushed with its header (its magic number, left zero until then) before its
+    // change reaches the file: a change of more pages than a small cache holds spills there.
+    EXPECT_TRUE(c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000) "
+                          "INSERT INTO T(id) SELECT i FROM n"));
+    EXPECT_TRUE(c.Execute("pragma cache_size=5"));
     if (journal) EXPECT_TRUE(c.Begin());
-    EXPECT_TRUE(c.Execute("INSERT INTO T VALUES(7)"));
+    EXPECT_TRUE(c.Execute("UPDATE T SET name='a name long enough to grow every row of the table'"));
     std::ifstream in(source + log, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     EXPECT_FALSE(bytes.empty()) << log;
     if (journal) c.Rollback();
     return bytes;
   };
+  const std::string journal = engineLog("-journal");
   std::string neither(4152, '\0');
   for (size_t i = 0; i < neither.size(); ++i) neither[i] = static_cast<char>(i % 251 + 1);
   const struct {
@@ -137,9 +143,11 @@ TEST_F(ConnectionTest, AnEmptyFileBesideALogThatHoldsChangesIsNeverOpened) {
     bool holdsChanges;
   } cases[] = {
       {"-wal", engineLog("-wal"), true},
-      {"-journal", engineLog("-journal"), true},
+      {"-journal", journal, true},
       {"-wal", "", false},
       {"-journal", std::string(4096, '\0'), false},
+      // Begun and never flushed: its header's magic number is still zero, nothing is played back.
+      {"-journal", std::string(8, '\0') + journal.substr(8), false},
       {"-wal", neither, false},
       {"-journal", neither, false},
   };
