@@ -184,15 +184,16 @@ std::string StoreFaultText(const StoreCheck& check, int language) {
     case StoreFault::kNone:
       return {};
     case StoreFault::kEmptyWithLog:
+      // The log's name is kept on the line of the words that name it.
       what = std::string(PickText(language, "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：",
                                   "The data store Vantorium.mdb is empty, but the log beside it holds data that may "
-                                  "be the store's last changes: ",
+                                  "be the store's last changes:\u00A0",
                                   "La base de datos Vantorium.mdb está vacía, pero el registro que tiene al lado "
-                                  "contiene datos que pueden ser sus últimos cambios: ",
+                                  "contiene datos que pueden ser sus últimos cambios:\u00A0",
                                   "La base de données Vantorium.mdb est vide, mais le journal à côté d'elle contient "
-                                  "des données qui peuvent être ses dernières modifications\u00A0: ",
+                                  "des données qui peuvent être ses dernières modifications\u00A0:\u00A0",
                                   "База даних Vantorium.mdb порожня, але журнал поруч із нею містить дані, які можуть "
-                                  "бути її останніми змінами: ")) +
+                                  "бути її останніми змінами:\u00A0")) +
              check.detail;
       break;
     case StoreFault::kNotAStore:

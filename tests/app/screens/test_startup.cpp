@@ -825,7 +825,7 @@ TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsI
   } cases[] = {
       {"empty beside a journal", [&] { emptyBeside("-journal", 23552); }, 0, false,
        "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last "
-       "changes: Vantorium.mdb-journal\n" + std::string(kLeftAsItIs[1])},
+       "changes:\u00A0Vantorium.mdb-journal\n" + std::string(kLeftAsItIs[1])},
       {"empty beside a log", [&] { emptyBeside("-wal", 4152); }, 1, true,
        "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：Vantorium.mdb-wal\n" +
            std::string(kLeftAsItIs[0])},
@@ -949,7 +949,7 @@ TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataReco
   } kinds[] = {
       {"sound", [] {}, [] {}, ""},
       {"empty", [] {}, [&] { std::filesystem::resize_file(store, 0); },
-       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last changes: "
+       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last changes:\u00A0"
        "Vantorium.mdb-wal"},
       {"under 100 bytes", [] {}, [&] {
          std::filesystem::resize_file(store, 0);
