@@ -52,8 +52,9 @@ class StoreFileLocks {
   // Locks each of the files of `programFolder` that is there and not held yet (a file made later,
   // the store a start makes, is locked by the next call). A lock held on a file that is no longer
   // the one at its name (renamed over by a rewrite or a restore) moves to the file now there: it
-  // is taken on that one before the old one is let go. kInUse, with *refusedFile naming it (the
-  // path in the program folder), when another program holds one; else kTaken (a file that
+  // is taken on that one before the old one is let go (and kept when another program holds the
+  // new one). kInUse, with *refusedFile naming it (the path in the program folder), when another
+  // program holds one; else kTaken (a file that
   // cannot be opened or locked is left, with a log line: the store's own checks tell the rest).
   StoreLock Take(const std::string& programFolder, std::string* refusedFile);
   // Closing the locks' descriptors drops the engine's process-associated locks on the store:
