@@ -179,6 +179,13 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 }  // namespace
 
+bool RawPairHeldHere(std::string* heldFile) {
+  std::string held;
+  if (LockReplacedStoreFiles(&held) != StoreLock::kInUse) return true;
+  if (heldFile) *heldFile = held;
+  return false;
+}
+
 sys::RecursiveTimedLock& RawFilesLock() {
   static sys::RecursiveTimedLock lock;
   return lock;
@@ -289,6 +296,10 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
   };
   sys::File index, data;
   if (!index.Open(pair.index, O_RDWR | O_CREAT)) return Failed(RawWrite::IndexFailed, index, error);
+  if (!data.Open(pair.data, O_RDWR | O_CREAT)) return Failed(RawWrite::DataFailed, data, error);
+  // Before anything is written: the files are this program's (a file it made just now is locked
+  // as its own), not another's reached through a link.
+  if (!RawPairHeldHere(error)) return RawWrite::InUse;
   long complete = 0;
   const long found = WrittenIndex().Find(index, pair.index, key, &complete);
   if (found == -2) return Failed(RawWrite::IndexFailed, index, error);
@@ -297,7 +308,6 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
   std::optional<RawPairChange> inPlace;
   if (found >= 0) inPlace.emplace();
 
-  if (!data.Open(pair.data, O_RDWR | O_CREAT)) return Failed(RawWrite::DataFailed, data, error);
   off_t size = 0;
   if (!data.Size(&size)) return Failed(RawWrite::DataFailed, data, error);
   const off_t at = static_cast<off_t>(slot) * kRawDataRecordSize;
@@ -328,10 +338,7 @@ RawWrite WriteRecord(const std::string& folder, const std::string& key, const ui
     WrittenIndex().Added(index, pair.index, key, slot);
   }
   if (!index.Close()) return Failed(RawWrite::IndexFailed, index, error);
-  const RawWrite written = newIndex ? entryDurable(RawWrite::IndexFailed) : RawWrite::Written;
-  // A file this count made is locked as the program's own from now on.
-  if (newIndex || newData) LockReplacedStoreFiles();
-  return written;
+  return newIndex ? entryDurable(RawWrite::IndexFailed) : RawWrite::Written;
 }
 
 }  // namespace

@@ -83,7 +83,16 @@ enum class RawWrite {
   IndexFailed,  // TDI.dat could not be opened, read or written
   DataFailed,   // TD.dat could not be opened or written
   Busy,         // the raw files stayed locked past the wait (WriteRawRecordWithin): nothing written
+  InUse,        // another program holds one of the files (RawPairHeldHere; the error is its path):
+                // nothing written
 };
+
+// Whether the files of the pair (and the store) are this program's to write: it holds their
+// locks, taking them on a file it finds unlocked (one it made just now, or one made since its
+// start). False, with *heldFile the path of the file, when another program holds one (a program
+// of another folder whose raw files are links to these, which made them first). Every writer
+// and replacer of the pair asks before it changes anything.
+bool RawPairHeldHere(std::string* heldFile);
 
 // Writes the sample's data record into the files of `folder` (ending in '/'): first the renames
 // of a committed rewrite are finished (when they still fail, the record goes into the pair as

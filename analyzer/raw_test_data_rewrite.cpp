@@ -65,6 +65,14 @@ class BufferedOut {
   std::string buffer_;
 };
 
+// A pair another program holds is neither rewritten nor replaced: false, saying so.
+bool HeldHere(std::string* error) {
+  std::string held;
+  if (RawPairHeldHere(&held)) return true;
+  if (error) *error = held + " is held by another program: nothing was changed";
+  return false;
+}
+
 // The temporary files of a rewrite that never committed.
 void DiscardTemporaries(const std::string& folder) {
   std::remove(P(folder, kRawIndexTemp).c_str());
@@ -123,6 +131,7 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
   if (!RecoverRawRewrite(folder, error)) return false;
   const std::string tdi = P(folder, kRawIndexFile), td = P(folder, kRawDataFile), dir = sys::MapPath(folder);
   if (!Exists(tdi) || !Exists(td)) return true;
+  if (!HeldHere(error)) return false;
   const std::string tdiTemp = P(folder, kRawIndexTemp), tdTemp = P(folder, kRawDataTemp);
   const std::string marker = P(folder, kRawCommitMarker);
   auto fail = [&](const std::string& why) {
@@ -224,6 +233,7 @@ bool RemoveRawRecords(const std::string& folder, const std::vector<std::string>&
 bool ClearRawRecords(const std::string& folder, std::string* error) {
   std::lock_guard<sys::RecursiveTimedLock> lock(RawFilesLock());
   if (!RecoverRawRewrite(folder, error)) return false;
+  if (!HeldHere(error)) return false;
   NoteRawPairReplaced();
   const RawPairChange emptied;
   const bool ok = sys::WriteFileAtomic(P(folder, kRawIndexFile), "", error) &&

@@ -80,8 +80,12 @@ StoreLock StoreFileLocks::Take(const std::string& programFolder, std::string* re
     // first, then the old lock goes (with the old file's descriptor).
     sys::FileOwnerLock now;
     const R taken = now.Acquire(path);
-    now.Swap(locks_[i]);
-    now.Release();
+    // A file another program holds is not this one's: the lock held on the old file is kept
+    // (a store's lock holds the engine's locks on it as well) until one is taken on its successor.
+    if (taken != R::kInUse) {
+      now.Swap(locks_[i]);
+      now.Release();
+    }
     switch (taken) {
       case R::kTaken:
       case R::kMissing:  // locked once it is made
@@ -121,8 +125,9 @@ void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks) {
   g_heldFileLocks.compare_exchange_strong(held, nullptr);
 }
 
-void LockReplacedStoreFiles() {
-  if (StoreFileLocks* locks = g_heldFileLocks.load()) locks->Take(g_heldFileLocksFolder, nullptr);
+StoreLock LockReplacedStoreFiles(std::string* refusedFile) {
+  StoreFileLocks* locks = g_heldFileLocks.load();
+  return locks ? locks->Take(g_heldFileLocksFolder, refusedFile) : StoreLock::kTaken;
 }
 
 namespace {
@@ -150,6 +155,19 @@ std::string StoreInUseText(int language, const std::string& folder) {
       "Інша копія програми (запущена іншим користувачем або сеансом) вже працює з базою даних цієї папки:\n%s\n"
       "Ця копія завершує роботу.",
       folder);
+}
+
+std::string RawFileInUseText(int language, const std::string& file) {
+  return TextWith(language, "未写入：另一个程序副本（其他文件夹、用户或会话的）正在使用原始数据文件 %s",
+                  "Not written: another copy of the program (of another folder, user or session) uses the raw data "
+                  "file %s",
+                  "No se escribió: otra copia del programa (de otra carpeta, usuario o sesión) usa el archivo de "
+                  "datos brutos %s",
+                  "Non écrit\u00A0: une autre copie du programme (d'un autre dossier, utilisateur ou session) utilise "
+                  "le fichier de données brutes %s",
+                  "Не записано: інша копія програми (з іншої папки, іншого користувача або сеансу) використовує файл "
+                  "необроблених даних %s",
+                  file);
 }
 
 std::string StoreLockNotAFileText(int language, const std::string& lockFile) {

@@ -52,8 +52,9 @@ class StoreFileLocks {
   // Locks each of the files of `programFolder` that is there and not held yet (a file made later,
   // the store a start makes, is locked by the next call). A lock held on a file that is no longer
   // the one at its name (renamed over by a rewrite or a restore) moves to the file now there: it
-  // is taken on that one before the old one is let go. kInUse, with *refusedFile naming it (the
-  // path in the program folder), when another program holds one; else kTaken (a file that
+  // is taken on that one before the old one is let go (and kept when another program holds the
+  // new one). kInUse, with *refusedFile naming it (the path in the program folder), when another
+  // program holds one; else kTaken (a file that
   // cannot be opened or locked is left, with a log line: the store's own checks tell the rest).
   StoreLock Take(const std::string& programFolder, std::string* refusedFile);
   // Closing the locks' descriptors drops the engine's process-associated locks on the store:
@@ -73,12 +74,17 @@ void SetHeldStoreFileLocks(StoreFileLocks* locks, const std::string& programFold
 void LetGoOfHeldStoreFileLocks(StoreFileLocks* locks);
 // Takes the held locks over to the files now at their names (StoreFileLocks::Take); nothing when
 // none are held. The callers replace those files under the raw files' lock (the start-up before
-// any other thread uses them), which keeps two of them from moving the locks at once.
-void LockReplacedStoreFiles();
+// any other thread uses them), which keeps two of them from moving the locks at once. kInUse,
+// with *refusedFile naming it, when another program holds one of them (a file this program
+// found missing at its start and another made through a link): nothing is to be written into it.
+StoreLock LockReplacedStoreFiles(std::string* refusedFile = nullptr);
 
 // Why a program ends at once when another one uses its program folder's data; empty for a
 // language outside 0..4.
 std::string StoreInUseText(int language, const std::string& folder);
+// Why a count's raw record, or a change of the raw files, was not written: another program holds
+// the raw data file `file` (its path in the program folder). One line, for the message line.
+std::string RawFileInUseText(int language, const std::string& file);
 // Why a program ends at once when its lock file is not a plain file (`lockFile`, its path).
 std::string StoreLockNotAFileText(int language, const std::string& lockFile);
 // Why a program ends at once when its lock file cannot be opened (`lockFile`, its path; `reason`,

@@ -119,8 +119,11 @@ void SetDbErrorWake(std::function<void()> wake) {
 
 void ReportDbError(const std::string& engineText, bool read) {
   // A read the engine refused on a store left as it is (a damaged page, a table it lacks) is told
-  // once, in the operator's words; the engine's English of the others only recorded.
-  if (read && StoreLeftAsItIs()) {
+  // once, in the operator's words; the engine's English of the others only recorded. One refused
+  // because another program holds the store is told as that, whatever the start found: the store
+  // may be sound (left as it is for a disk it cannot write), and restoring a backup over it would
+  // lose what it holds.
+  if (read && StoreLeftAsItIs() && !IsStoreHeldElsewhere(engineText)) {
     const std::string told = StoreNotReadText();
     if (t_heldBackDepth > 0) {
       t_heldBack.push_back(told);

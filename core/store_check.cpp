@@ -120,11 +120,11 @@ StoreCheck FileAlone(const std::string& path, bool* done) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   if (st.st_size == 0) {
-    // An empty file alone is made anew; beside a log that holds bytes it is left to the
-    // operator: the engine would delete the log (or fold it in) on its first open.
-    for (const char* log : {"-journal", "-wal"})
-      if (HoldsBytes(path + log))
-        return Failed(StoreFault::kEmptyWithLog, std::filesystem::path(path + log).filename().string());
+    // An empty file alone is made anew, and so is one beside a log or journal holding nothing
+    // the engine would read back (zeroed, never written); beside one that holds changes it is
+    // left to the operator: the engine would delete the log (or fold it in) on its first open.
+    if (const std::string log = db::LogWithChanges(path); !log.empty())
+      return Failed(StoreFault::kEmptyWithLog, std::filesystem::path(log).filename().string());
     return {};
   }
   if (st.st_size < kHeaderSize) return Failed(StoreFault::kNotAStore, "");
@@ -184,15 +184,16 @@ std::string StoreFaultText(const StoreCheck& check, int language) {
     case StoreFault::kNone:
       return {};
     case StoreFault::kEmptyWithLog:
+      // The log's name is kept on the line of the words that name it.
       what = std::string(PickText(language, "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：",
                                   "The data store Vantorium.mdb is empty, but the log beside it holds data that may "
-                                  "be the store's last changes: ",
+                                  "be the store's last changes:\u00A0",
                                   "La base de datos Vantorium.mdb está vacía, pero el registro que tiene al lado "
-                                  "contiene datos que pueden ser sus últimos cambios: ",
+                                  "contiene datos que pueden ser sus últimos cambios:\u00A0",
                                   "La base de données Vantorium.mdb est vide, mais le journal à côté d'elle contient "
-                                  "des données qui peuvent être ses dernières modifications\u00A0: ",
+                                  "des données qui peuvent être ses dernières modifications\u00A0:\u00A0",
                                   "База даних Vantorium.mdb порожня, але журнал поруч із нею містить дані, які можуть "
-                                  "бути її останніми змінами: ")) +
+                                  "бути її останніми змінами:\u00A0")) +
              check.detail;
       break;
     case StoreFault::kNotAStore:
@@ -231,15 +232,33 @@ std::string StoreFaultText(const StoreCheck& check, int language) {
     }
   }
   what += "\n";
-  what += PickText(language, "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份。",
+  // Where Data Recovery is, and a way to count again without a backup: the store and its log
+  // kept aside, whole, for whoever can read them.
+  what += PickText(language,
+                   "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份（在维护菜单中：在主菜单的空白处"
+                   "双击五次）。如果没有备份：退出程序，将 Vantorium.mdb 及其旁边名称以“Vantorium.mdb-”开头的文件移到另一个"
+                   "文件夹，并保留给维修技术人员；下次启动时将新建一个空的数据库。",
                    "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data "
-                   "Recovery\".",
+                   "Recovery\" (in the maintenance menu: double-tap an empty place of the main menu five times). "
+                   "Without a backup: end the program, move Vantorium.mdb and the files beside it whose names begin "
+                   "with \"Vantorium.mdb-\" into another folder and keep them for a service technician; the next "
+                   "start makes a new, empty data store.",
                    "El programa la deja tal como está y no escribe nada en ella. Restaure una copia de seguridad "
-                   "con \"Recuperación de datos\".",
+                   "con \"Recuperación de datos\" (en el menú de mantenimiento: haga cinco dobles toques en un lugar "
+                   "vacío del menú principal). Sin copia de seguridad: cierre el programa, mueva Vantorium.mdb y "
+                   "los archivos a su lado cuyo nombre empieza por \"Vantorium.mdb-\" a otra carpeta y guárdelos "
+                   "para un técnico de servicio; el próximo inicio crea una base de datos nueva y vacía.",
                    "Le programme la laisse telle quelle et n'y écrit rien. Restaurez une sauvegarde avec "
-                   "« Restauration des données ».",
+                   "« Restauration des données » (dans le menu de maintenance\u00A0: faites cinq doubles touchers "
+                   "sur un endroit vide du menu principal). Sans sauvegarde\u00A0: fermez le programme, "
+                   "déplacez Vantorium.mdb et les fichiers à côté dont le nom commence par « Vantorium.mdb- » dans "
+                   "un autre dossier et gardez-les pour un technicien\u00A0; le prochain démarrage crée une base de "
+                   "données neuve et vide.",
                    "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через "
-                   "«Відновлення даних».");
+                   "«Відновлення даних» (у меню обслуговування: п'ять разів двічі торкніться порожнього місця "
+                   "головного меню). Якщо резервної копії немає: закрийте програму, перемістіть Vantorium.mdb і "
+                   "файли поруч із нею, назви яких починаються з «Vantorium.mdb-», до іншої папки та збережіть їх "
+                   "для сервісного інженера; під час наступного запуску буде створено нову порожню базу даних.");
   // The engine's finding, for the service engineer; the log's name is in the first line already.
   if (check.fault != StoreFault::kEmptyWithLog && !check.detail.empty()) what += "\n(" + check.detail + ")";
   return what;

@@ -11,6 +11,7 @@
 #include "core/ado_conn.h"
 #include "core/db_errors.h"
 #include "core/app_settings.h"
+#include "core/app_startup.h"
 #include "core/field_read.h"
 #include "core/param_order.h"
 #include "core/value_format.h"
@@ -243,14 +244,20 @@ void StoreRunResult(CADOConn& conn, const RunInputs& in, const HistogramBuffers&
   };
   r.testData = WriteTestDataRecord(in.folder, key, h, &error);
   if (r.testData != TestDataWrite::Written) {
-    // Named after the file that failed: the index or the data file.
-    r.saveError = (r.testData == TestDataWrite::IndexFailed ? "TDI.dat: " : "TD.dat: ") + error;
+    // Named after the file that failed: the index or the data file (one another program holds
+    // names itself, and nothing was written: the earlier record is as it was).
+    const bool held = r.testData == TestDataWrite::InUse;
+    const std::string heldFile = held ? error : std::string();
+    r.saveError = held ? error + " is held by another program: nothing was written into it"
+                       : (r.testData == TestDataWrite::IndexFailed ? "TDI.dat: " : "TD.dat: ") + error;
     WriteLog(r.saveError, stamp);
     r.save = SaveStatus::Failed;
     r.xb = XbQcOutcome::Failed;
     // A write that failed part way may have changed the earlier record.
-    const std::string notPutBack = kept ? putBack() : std::string();
+    const std::string notPutBack = kept && !held ? putBack() : std::string();
+    if (held && kept && !DropEarlierRecord(conn, in.sampleNo, r.testDate, &error)) WriteLog(error, stamp);
     notice(NotSavedText(in.language));
+    if (held) notice(RawFileInUseText(in.language, heldFile));
     if (!notPutBack.empty()) notice(notPutBack);
     return;
   }

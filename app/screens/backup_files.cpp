@@ -1,6 +1,8 @@
 #include "app/screens/backup_files.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,8 +17,10 @@
 #include "app/screens/backup_set.h"
 #include "app/screens/restore_check.h"
 #include "core/ado_conn.h"
+#include "core/app_settings.h"
 #include "core/app_startup.h"
 #include "core/store_check.h"
+#include "core/write_log.h"
 #include "measurement/kept_limits.h"
 #include "platform/db/connection.h"
 #include "platform/db/fault_vfs.h"
@@ -255,6 +259,23 @@ bool CopyDatabase(const std::string& from, const std::string& to, std::string* e
   return true;
 }
 
+std::string BackupFolderInUseText(int language, const std::string& folder) {
+  return PickText(language, "备份失败！", "Backup failed!", "¡Error en la copia de seguridad!", "Échec de la sauvegarde!",
+                  "Помилка резервного копіювання!") +
+         std::string("\n") +
+         PickText(language,
+                  "另一个备份（本程序或另一个程序的）正在写入此文件夹，其中的内容未作任何更改。请在它结束后重试。",
+                  "Another backup (of this program or another) is being written into this folder; nothing in it "
+                  "was changed. Try again once it has ended.",
+                  "Otra copia de seguridad (de este programa o de otro) se está escribiendo en esta carpeta; no se "
+                  "cambió nada en ella. Inténtelo de nuevo cuando haya terminado.",
+                  "Une autre sauvegarde (de ce programme ou d'un autre) est en cours d'écriture dans ce "
+                  "dossier\u00A0; rien n'y a été changé. Réessayez quand elle sera terminée.",
+                  "Інша резервна копія (цієї або іншої програми) зараз записується в цю папку; у ній нічого не "
+                  "змінено. Спробуйте ще раз, коли вона завершиться.") +
+         "\n" + folder;
+}
+
 bool HoldsLiveFiles(const std::string& programFolder, const std::string& folder) {
   std::error_code ec;
   for (const std::string& liveFolder : {programFolder, fs::path(DatabasePath()).parent_path().string()})
@@ -297,6 +318,18 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
       return out;
     }
   }
+  // One backup writes into a folder at a time: a folder another backup holds (of this program or
+  // another, whatever its process ids) is refused before anything is written there. The lock is
+  // the folder's own, held while this backup lives.
+  sys::File writing;
+  if (writing.Open(folder, O_RDONLY | O_DIRECTORY)) {
+    const sys::File::Lock held = writing.TryLock();
+    if (held == sys::File::Lock::kHeld) {
+      out.folderInUse = true;
+      return out;
+    }
+    if (held == sys::File::Lock::kNoLocking) WriteLog(writing.ErrorText() + ": another backup into it is not kept off");
+  }
   // Noted before anything is written into the backup folder, so a cut is named at the next start.
   std::string error;
   RunningNote note(programFolder);
@@ -326,21 +359,27 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
 
   // Each file is made beside the old one under its staged name and measured.
   std::vector<BackupSetFile> set;
+  std::vector<std::string> made;  // the staged files this backup wrote: the only ones it removes
   for (const StagedItem& item : items) {
-    const std::string to = Join(folder, item.name), part = to + kBackupStagedSuffix;
+    // A staged file of the name in another letter case (one a cut left) is the one written over.
+    const std::string to = Join(folder, item.name), part = sys::ResolveCase(to + kBackupStagedSuffix);
     BackupSetFile file;
     file.name = item.name;
     error = item.error;
     bool ok = item.staged && CopyWhole(Join(staging.Path(), item.name), part, &error);
+    if (ok) made.push_back(part);
     if (ok) ok = MeasureBackupFile(part, &file, &error);
     if (ok) set.push_back(file);
     Record(out, ok, item.from, to, error);
   }
   // Every staged file durable with its folder entry, the manifest makes them the backup; then
   // they take their names. Short of the manifest, the previous backup stands whole.
-  if (out.failed.empty() && !(sys::SyncFolder(folder, &error) && WriteBackupManifest(folder, set, &error)))
-    Record(out, false, "", Join(folder, kBackupManifest), error);
-  if (out.failed.empty() && !SettleBackupFolder(folder, &error)) {
+  bool committed = false;
+  if (out.failed.empty()) {
+    committed = sys::SyncFolder(folder, &error) && WriteBackupManifest(folder, set, &error);
+    if (!committed) Record(out, false, "", Join(folder, kBackupManifest), error);
+  }
+  if (committed && !SettleBackupFolder(folder, &error)) {
     // The set is the backup, but a file still waits under its staged name: named in the failure.
     out.failed.push_back(error);
     for (const StagedItem& item : items)
@@ -348,7 +387,19 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
   }
   if (!out.failed.empty()) {
     out.copied.clear();
-    SettleBackupFolder(folder, nullptr);  // the staged files of a set never made go
+    // The manifest may stand though its write failed (its folder's flush did): the set it names
+    // takes its names. Of the staged files this backup wrote, those of no set made go; the rest
+    // of the folder is not this backup's.
+    SettleBackupFolder(folder, nullptr);
+    std::vector<BackupSetFile> manifest;
+    bool present = false;
+    if (!ReadBackupManifest(folder, &manifest, &present, nullptr)) manifest.clear();
+    std::error_code ec;
+    for (const std::string& part : made) {
+      const std::string name = fs::path(part).filename().string();
+      const std::string file = name.substr(0, name.size() - std::strlen(kBackupStagedSuffix));
+      if (LocateBackupFile(folder, manifest, file, nullptr) != sys::ResolveCase(part)) fs::remove(part, ec);
+    }
   }
   return out;
 }
@@ -415,7 +466,7 @@ std::string StoreFileOf(const std::string& path) {
 // first page, an empty file beside a log) and must not even open. The live store's log, index
 // and journal belong to the file replaced, and a log left beside the new file would be read into
 // it: they are kept aside as ".old" first, put back when the replacement fails, and removed
-// with the other files kept aside once the switch is done (DropRestoreLeftovers). A cut before
+// with the other files kept aside once the switch is done (DropKeptAside). A cut before
 // the rename is finished by the next start from the staged copy: the switch's marker stands.
 bool ReplaceStoreFile(const std::string& staged, const std::string& live, std::string* error) {
   const std::string real = StoreFileOf(live);
@@ -433,7 +484,15 @@ bool ReplaceStoreFile(const std::string& staged, const std::string& live, std::s
     }
     aside.push_back(log);
   }
+  struct stat before {};
+  const bool had = ::stat(live.c_str(), &before) == 0;
   if (!sys::CopyFile(staged, live, false, error)) {
+    // The copy may have taken the name with only its folder's flush failing: the old file is
+    // gone then, and its log must not come back beside the new one, which would read it in. The
+    // callers' next flush makes it durable or fails.
+    struct stat now {};
+    if (had && ::stat(live.c_str(), &now) == 0 && (now.st_dev != before.st_dev || now.st_ino != before.st_ino))
+      return true;
     putBack();
     return false;
   }
@@ -447,28 +506,28 @@ std::string StagedLeft(const std::string& programFolder, int i) {
   return sys::FileExists(p) && !sys::IsDirectory(p) ? p : std::string();
 }
 
-// What a restore cut off without its marker left beside the live files: its copies (cut off
-// before its switch: dropped), or only the old files it kept aside (cut off after its switch:
-// finished), or nothing.
+// Whether a restore cut off before its marker left its copies beside the live files: then it
+// is dropped. The files it keeps aside as ".old" exist only while its marker stands (they go
+// before it), so without the marker a ".old" file is none of its own (an administrator's copy of
+// Setting.ini kept by hand) and tells nothing of a restore.
 CutRestore RestoreLeftovers(const std::string& programFolder) {
   if (sys::FileExists(DatabasePath() + kStagedSuffix)) return CutRestore::kDropped;
-  bool old = false;
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < 4; ++i)
     if (!StagedLeft(programFolder, i).empty()) return CutRestore::kDropped;
-    old = old || sys::FileExists(sys::ResolveCase(Join(programFolder, kRestoreNames[i])) + ".old");
-  }
-  return old ? CutRestore::kFinished : CutRestore::kNone;
+  return CutRestore::kNone;
 }
 
-// The files a switch leaves beside the live ones once it is finished or undone.
-void DropRestoreLeftovers(const std::string& programFolder) {
+// The copies a restore stages beside the live files.
+void DropRestoreCopies(const std::string& programFolder) {
   RemoveDatabaseFiles(DatabasePath() + kStagedSuffix);
+  for (int i = 1; i < 4; ++i) RemoveQuietly(sys::ResolveCase(Join(programFolder, kRestoreNames[i])) + kStagedSuffix);
+}
+
+// The files a switch keeps aside as ".old" (the live raw files and settings, and the logs of a
+// store replaced as a file): its marker names a switch, and so these, until they are gone.
+void DropKeptAside(const std::string& programFolder) {
   for (const char* tail : kStoreCompanions) RemoveQuietly(StoreFileOf(DatabasePath()) + tail + ".old");
-  for (int i = 1; i < 4; ++i) {
-    const std::string live = sys::ResolveCase(Join(programFolder, kRestoreNames[i]));
-    RemoveQuietly(live + kStagedSuffix);
-    RemoveQuietly(live + ".old");
-  }
+  for (int i = 1; i < 4; ++i) RemoveQuietly(sys::ResolveCase(Join(programFolder, kRestoreNames[i])) + ".old");
 }
 
 }  // namespace
@@ -483,7 +542,7 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
   if (!sys::FileExists(MarkerPath(programFolder))) {
     // A restore cut off before its switch: the live files are the old ones, its copies go.
     what = RestoreLeftovers(programFolder);
-    DropRestoreLeftovers(programFolder);
+    DropRestoreCopies(programFolder);
     return true;
   }
   what = CutRestore::kFailed;
@@ -512,9 +571,12 @@ bool FinishInterruptedRestore(const std::string& programFolder, std::string* err
     RemoveDatabaseFiles(stagedStore);
     if (!sys::SyncFolder(programFolder, error)) return false;
   }
+  // What the switch kept aside goes while its marker still names it, then the marker.
+  DropRestoreCopies(programFolder);
+  DropKeptAside(programFolder);
+  if (!sys::SyncFolder(programFolder, error)) return false;
   RemoveQuietly(MarkerPath(programFolder));
   if (!sys::SyncFolder(programFolder, error)) return false;
-  DropRestoreLeftovers(programFolder);
   what = CutRestore::kFinished;
   return true;
 }
@@ -717,12 +779,15 @@ CopyOutcome RestoreProgramFiles(const std::string& programFolder, const std::str
     out.failed.push_back("the restored files are in place but could not be made durable: " + error);
     return out;
   }
-  RemoveQuietly(marker);
-  if (!sys::SyncFolder(programFolder) && !sys::SyncFolder(programFolder)) return out;  // a marker left is harmless now
+  // The files kept aside go while the marker names them: one left by a cut is the next start's
+  // to remove, and no ".old" file outlives the marker (a start finds none of a restore without it).
   for (int i = 1; i < 4; ++i)
     if (hadOld[i]) RemoveQuietly(live[i] + ".old");
   if (storeAsFile)
     for (const char* tail : kStoreCompanions) RemoveQuietly(StoreFileOf(live[0]) + tail + ".old");
   dropStaged();
+  if (!sys::SyncFolder(programFolder) && !sys::SyncFolder(programFolder)) return out;  // a marker left is harmless now
+  RemoveQuietly(marker);
+  sys::SyncFolder(programFolder);
   return out;
 }

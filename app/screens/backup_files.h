@@ -16,12 +16,16 @@ struct CopyOutcome {
   std::vector<std::string> missing;  // restore sources that do not exist
   bool folderFailed = false;         // the backup folder could not be made
   bool liveFolder = false;           // the backup folder is the one of the live files: refused
+  bool folderInUse = false;          // another backup writes into the backup folder: refused
   // A restore from a folder without a manifest whose raw records could not be checked against
   // their results: nothing was changed; the operator is asked, and the restore runs again with
   // the answer.
   std::optional<UnlistedSetCheck> unchecked;
-  bool ok() const { return !folderFailed && !liveFolder && failed.empty() && missing.empty() && !unchecked; }
+  bool ok() const { return !folderFailed && !liveFolder && !folderInUse && failed.empty() && missing.empty() && !unchecked; }
 };
+
+// What the operator is told when another backup writes into `folder` (CopyOutcome::folderInUse).
+std::string BackupFolderInUseText(int language, const std::string& folder);
 
 // Copies a database file consistently into `to` (replacing it), page by page through the
 // engine. When `from` or `to` is the live store, the live connections of the program are held
@@ -37,7 +41,9 @@ bool HoldsLiveFiles(const std::string& programFolder, const std::string& folder)
 // Backup into `folder` (made when missing, with its missing parents): every *.mdb, TD.dat and TDI.dat (as the
 // program reads them, a committed rewrite finished first) and Setting.ini of the program folder,
 // as one set (backup_set.h): a backup that fails leaves the previous one whole. A folder holding
-// the live files is refused and nothing is copied. The set is first staged in a folder of its
+// the live files is refused and nothing is copied, and so is one another backup writes into (it
+// holds the folder's lock, which this one holds while it runs). Of the folder's files a backup
+// removes only the staged files it wrote itself, when its set was not made. The set is first staged in a folder of its
 // own in the program folder ("BackupStaging.<n>"), the store's and the raw files' locks held
 // for that alone; the backup folder is written from the staged copies with no lock held, and
 // the staging folder is removed whatever the outcome.

@@ -6,10 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
 #include <sstream>
 
-#include "analyzer/raw_test_data.h"
 #include "platform/sys/atomic_file.h"
 #include "platform/sys/file_io.h"
 #include "platform/sys/file_ops.h"
@@ -46,23 +44,6 @@ void DropOlderCopies(const std::string& folder, const std::string& name) {
       if (sys::EqualsNoCase(have, name + log) && (*log != '\0' || have != name)) older.push_back(entry.path());
   }
   for (const fs::path& p : older) fs::remove(p, ec);
-}
-
-// Whether `name` is one a backup stages in its folder: a file of a set (one `manifest` names, a
-// store, the raw-data pair or the settings) + ".part", with a store's engine files beside it.
-bool IsOwnStagedName(const std::string& name, const std::vector<BackupSetFile>& manifest) {
-  for (const char* tail : {"", "-wal", "-shm", "-journal"}) {
-    const std::string suffix = std::string(kBackupStagedSuffix) + tail;
-    if (name.size() <= suffix.size() || !sys::EqualsNoCase(name.substr(name.size() - suffix.size()), suffix)) continue;
-    const std::string file = name.substr(0, name.size() - suffix.size());
-    if (sys::WildcardMatch("*.mdb", file)) return true;
-    if (*tail != '\0') continue;  // only a store's copy has engine files beside it
-    for (const char* set : {analyzer::kRawDataFile, analyzer::kRawIndexFile, "Setting.ini"})
-      if (sys::EqualsNoCase(file, set)) return true;
-    for (const BackupSetFile& f : manifest)
-      if (sys::EqualsNoCase(file, f.name)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -150,7 +131,6 @@ bool SettleBackupFolder(const std::string& folder, std::string* error) {
   // An unreadable manifest commits nothing: its staged files are no set.
   if (!ReadBackupManifest(folder, &manifest, &present, nullptr)) manifest.clear();
   bool renamed = false, ok = true;
-  std::error_code ec;
   for (const BackupSetFile& f : manifest) {
     const std::string staged = sys::ResolveCase(Join(folder, f.name + kBackupStagedSuffix));
     if (!Matches(staged, f)) continue;
@@ -165,25 +145,7 @@ bool SettleBackupFolder(const std::string& folder, std::string* error) {
     }
   }
   if (!ok) return false;
-  if (renamed && !sys::SyncFolder(folder, error)) return false;
-  // What is left staged never became a set (a store's copy with the log files it may have left),
-  // and the temporary files of copies a kill or a power cut stopped. Only names a backup makes
-  // go: the folder may hold another program's files (a download's "x.part" on the same stick).
-  std::vector<fs::path> left;
-  std::set<std::string> copiesCut;  // the staged names whose copy left a temporary file
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec)) continue;
-    if (IsOwnStagedName(name, manifest)) left.push_back(entry.path());
-    const std::string copyTail = std::string(kBackupStagedSuffix) + ".tmp";
-    if (const size_t at = name.find(copyTail); at != std::string::npos) {
-      const std::string staged = name.substr(0, at + std::strlen(kBackupStagedSuffix));
-      if (IsOwnStagedName(staged, manifest)) copiesCut.insert(staged);
-    }
-  }
-  for (const fs::path& p : left) fs::remove(p, ec);
-  // Of a copy whose program no longer runs (one of this program may still be writing it).
-  for (const std::string& staged : copiesCut) sys::RemoveReplaceLeftovers(Join(folder, staged));
-  sys::RemoveReplaceLeftovers(Join(folder, kBackupManifest));
-  return true;
+  // Nothing else goes: a staged file the manifest does not name is no file of its set (another
+  // backup's, still being written, or one a cut left, which the docs say how to clear by hand).
+  return !renamed || sys::SyncFolder(folder, error);
 }

@@ -38,8 +38,9 @@ bool ReadBackupManifest(const std::string& folder, std::vector<BackupSetFile>* f
 std::string LocateBackupFile(const std::string& folder, const std::vector<BackupSetFile>& manifest,
                              const std::string& name, std::string* why);
 
-// Before a backup writes its staged files: a set whose manifest was written but whose renames
-// were cut off is put in place (each staged file the manifest names is renamed over its file),
-// and staged files of a backup that never reached its manifest are removed. False with the
+// A set whose manifest was written but whose renames were cut off is put in place (each staged
+// file the manifest names, with its size and checksum, is renamed over its file): before a backup
+// writes its staged files, and after its manifest. Nothing else in the folder is touched: staged
+// files the manifest does not name may be another backup's, still being written. False with the
 // reason when a rename could not be made durable (the set is still found through the manifest).
 bool SettleBackupFolder(const std::string& folder, std::string* error);

@@ -252,6 +252,10 @@ void CBakRecover::Backup() {
                    "", ui::MB_ICONWARNING);
     return;
   }
+  if (out.folderInUse) {
+    ui::MessageBox(nullptr, BackupFolderInUseText(AppSettings.LanguageIndex, target), "", ui::MB_ICONWARNING);
+    return;
+  }
   if (!out.ok()) {
     // Every copy that failed is named; a backup with a gap is not called finished.
     ui::MessageBox(nullptr,

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <thread>
 
 #include "platform/db/session.h"
@@ -88,9 +90,68 @@ std::string RealPath(const std::string& path) {
   return real;
 }
 
-bool HoldsBytes(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Reads the whole of a small file (a log, a journal) without following it anywhere else: the
+// engine takes no lock on either, so this descriptor's close drops none of its locks.
+bool ReadLog(const std::string& path, std::vector<unsigned char>* bytes) {
+  FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) return false;
+  unsigned char buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The engine's running checksum of a log: pairs of 32-bit words, read in the byte order the
+// log's magic number names.
+void LogChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t* s1, uint32_t* s2) {
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    const uint32_t x0 = bigEndian ? BigEndian32(p + i) : uint32_t{p[i]} | (uint32_t{p[i + 1]} << 8) |
+                                                             (uint32_t{p[i + 2]} << 16) | (uint32_t{p[i + 3]} << 24);
+    const uint32_t x1 = bigEndian ? BigEndian32(p + i + 4)
+                                  : uint32_t{p[i + 4]} | (uint32_t{p[i + 5]} << 8) | (uint32_t{p[i + 6]} << 16) |
+                                        (uint32_t{p[i + 7]} << 24);
+    *s1 += x0 + *s2;
+    *s2 += x1 + *s1;
+  }
+}
+
+// Whether a write-ahead log holds a committed change the engine would read: a valid header and
+// a run of frames of its salt, each checksum following from the one before, up to a commit frame.
+bool WalHoldsACommit(const std::vector<unsigned char>& b) {
+  constexpr size_t kHeader = 32, kFrameHeader = 24;
+  if (b.size() < kHeader) return false;
+  const uint32_t magic = BigEndian32(&b[0]);
+  if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+  if (BigEndian32(&b[4]) != 3007000) return false;
+  uint32_t page = BigEndian32(&b[8]);
+  if (page == 1) page = 65536;
+  if (page < 512 || page > 65536 || (page & (page - 1)) != 0) return false;
+  const bool bigEndian = (magic & 1) != 0;
+  uint32_t s1 = 0, s2 = 0;
+  LogChecksum(bigEndian, &b[0], 24, &s1, &s2);
+  if (s1 != BigEndian32(&b[24]) || s2 != BigEndian32(&b[28])) return false;
+  for (size_t at = kHeader; at + kFrameHeader + page <= b.size(); at += kFrameHeader + page) {
+    const unsigned char* frame = &b[at];
+    if (std::memcmp(frame + 8, &b[16], 8) != 0 || BigEndian32(frame) == 0) return false;  // another salt
+    LogChecksum(bigEndian, frame, 8, &s1, &s2);
+    LogChecksum(bigEndian, frame + kFrameHeader, page, &s1, &s2);
+    if (s1 != BigEndian32(frame + 16) || s2 != BigEndian32(frame + 20)) return false;
+    if (BigEndian32(frame + 4) != 0) return true;  // the database's size after a commit
+  }
+  return false;
+}
+
+// Whether a rollback journal begins with the header the engine plays back from (its magic
+// number): one zeroed, cut to nothing or never written holds no page to put back.
+bool JournalHasAHeader(const std::vector<unsigned char>& b) {
+  static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+  return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0;
 }
 
 // Runs one statement that returns at most a row we do not need.
@@ -364,11 +425,27 @@ void Transaction::Rollback() {
   if (!keep.empty()) c_.Fail(keep, keepCode);  // the caller wants the first failure's text
 }
 
+std::string LogWithChanges(const std::string& path) {
+  const std::string real = RealPath(path);
+  const struct {
+    const char* tail;
+    bool (*holdsChanges)(const std::vector<unsigned char>&);
+  } kinds[] = {{"-journal", JournalHasAHeader}, {"-wal", WalHoldsACommit}};
+  for (const auto& kind : kinds) {
+    const std::string log = real + kind.tail;
+    struct stat st;
+    if (::stat(log.c_str(), &st) != 0 || st.st_size == 0) continue;
+    std::vector<unsigned char> bytes;
+    // One that cannot be read is taken to hold changes: nothing is known of it.
+    if (!ReadLog(log, &bytes) || kind.holdsChanges(bytes)) return log;
+  }
+  return {};
+}
+
 bool EmptyBesideALog(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
-  const std::string real = RealPath(path);
-  return HoldsBytes(real + "-wal") || HoldsBytes(real + "-journal");
+  return !LogWithChanges(path).empty();
 }
 
 int OpenFileAlone(const std::string& path, sqlite3** out) {

@@ -154,9 +154,15 @@ class Transaction {
   bool active_ = false;
 };
 
-// Whether `path` is a plain file without a byte beside a log or journal that holds bytes (what
-// a cut copy or a lost write leaves). The engine would take the file for a new database and
-// delete the log on its first read, whatever the connection may do: Connection::Open refuses it.
+// The rollback journal or write-ahead log beside the file `path` leads to that holds changes
+// the engine would read back: a journal that begins with its header, a log with a committed run
+// of frames under a valid header (one that cannot be read is taken to hold them); "" when
+// neither does. An empty one, one zeroed or never written holds none, whatever its size.
+std::string LogWithChanges(const std::string& path);
+// Whether `path` is a plain file without a byte beside a log or journal that holds changes
+// (LogWithChanges: what a cut copy or a lost write leaves). The engine would take the file for
+// a new database and delete the log on its first read, whatever the connection may do:
+// Connection::Open refuses it.
 bool EmptyBesideALog(const std::string& path);
 
 // Opens a database file that is not the program's to change (a backup copy, perhaps on a

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -318,6 +319,21 @@ bool File::Sync() {
   if (f.error != 0) return Fail("cannot flush", f.error);
   if (TimedFsync(fd_) != 0) return Fail("cannot flush", errno);
   return true;
+}
+
+File::Lock File::TryLock() {
+  const IoFault f = CheckIo(IoOp::Lock, path_);
+  int rc = -1, err = f.error;
+  if (err == 0) {
+    do {
+      rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    err = rc == 0 ? 0 : errno;
+  }
+  if (rc == 0) return Lock::kTaken;
+  if (err == EWOULDBLOCK) return Lock::kHeld;
+  Fail("cannot lock", err);
+  return Lock::kNoLocking;
 }
 
 bool File::Close() {

@@ -25,7 +25,7 @@ enum class IoOp {
   Truncate,  // ftruncate(2)
   Map,       // mmap(2)
   Send,      // one send(2) on a socket (the path is "socket")
-  Lock,      // flock(2) of a lock file (a file system that offers no locks answers ENOLCK)
+  Lock,      // flock(2) of a lock file or a backup folder (a file system that offers no locks answers ENOLCK)
 };
 
 // The seam's answer before one operation: error != 0 makes it fail with that errno without
@@ -130,6 +130,11 @@ class File {
   bool Sync();
   // Closes and reports a failure of the close itself (a delayed write error can show there).
   bool Close();
+  // An exclusive flock(2) of the open file or folder, not waited for, held until it is closed:
+  // kHeld when another open of it holds one (another program's, whatever its process ids, or
+  // another in this one), kNoLocking (with the reason) when its file system offers none.
+  enum class Lock { kTaken, kHeld, kNoLocking };
+  Lock TryLock();
 
   // errno of the last failure and a text naming the operation and the file.
   int LastError() const { return error_; }

@@ -92,18 +92,28 @@ TEST_F(StoreCheckTest, EachKindOfStoreIsToldWithoutAChangeOnTheDisk) {
          WriteBytes(p + "-journal", "");
        },
        StoreFault::kNone, "", {}, -1},
-      {"empty beside a journal that holds bytes",
+      {"empty beside a journal that holds changes",
+       [](const std::string& p) {
+         const std::string journal = support::JournalOf(p, "delete from Person");
+         fs::resize_file(p, 0);
+         WriteBytes(p + "-journal", journal);
+       },
+       StoreFault::kEmptyWithLog, "Vantorium.mdb-journal", {}, -1},
+      {"empty beside a log that holds changes",
+       [](const std::string& p) {
+         const std::string log = support::CommittedLogOf(p, "delete from Person");
+         fs::resize_file(p, 0);
+         WriteBytes(p + "-wal", log);
+       },
+       StoreFault::kEmptyWithLog, "Vantorium.mdb-wal", {}, -1},
+      // Bytes that begin no journal nor log: the engine reads nothing back from them.
+      {"empty beside a journal and a log of bytes that are neither",
        [](const std::string& p) {
          fs::resize_file(p, 0);
          WriteBytes(p + "-journal", SomeBytes(23552));
-       },
-       StoreFault::kEmptyWithLog, "Vantorium.mdb-journal", {}, -1},
-      {"empty beside a log that holds bytes",
-       [](const std::string& p) {
-         fs::resize_file(p, 0);
          WriteBytes(p + "-wal", SomeBytes(4152));
        },
-       StoreFault::kEmptyWithLog, "Vantorium.mdb-wal", {}, -1},
+       StoreFault::kNone, "", {}, -1},
       {"not a database", [](const std::string& p) { WriteBytes(p, std::string(4096, 'x')); }, StoreFault::kNotAStore,
        "", {}, -1},
       {"header cut short", [](const std::string& p) { fs::resize_file(p, 60); }, StoreFault::kNotAStore, "", {}, -1},
@@ -133,6 +143,57 @@ TEST_F(StoreCheckTest, EachKindOfStoreIsToldWithoutAChangeOnTheDisk) {
     EXPECT_EQ(check.missing, c.missing);
     EXPECT_EQ(check.language, c.language);
     EXPECT_EQ(FolderFiles(fs::path(path).parent_path()), before) << "the check changed or made a file";
+  }
+}
+
+// A log or journal beside the store stops the start only when it holds something the engine would
+// read back into it: a journal that begins with its header, a log with a committed run of frames.
+// An empty one, or a journal zeroed whole (4096 bytes of nothing, which the engine does not call
+// hot), leaves an empty store to be made anew and a sound one to be used; one that holds changes
+// is kept beside an empty store (the engine would delete it on its first open), and read into a
+// sound one, whose own it is.
+TEST_F(StoreCheckTest, ALogStopsTheStoreOnlyWhenItHoldsWhatTheEngineWouldReadBack) {
+  const std::string sound = CopyOfTheStore("source"), journalled = CopyOfTheStore("journalled");
+  const std::string change = "update SysSetting set SLanguage=4";
+  struct Log {
+    const char* name;
+    const char* tail;
+    std::string bytes;
+    bool holdsChanges;
+    std::string store;  // the sound store the log is beside (a journal's own)
+  };
+  const std::string journal = support::JournalOf(journalled, change);
+  const Log logs[] = {
+      {"an empty journal", "-journal", "", false, sound},
+      {"a zeroed 4096-byte journal", "-journal", std::string(4096, '\0'), false, sound},
+      {"a journal with its header", "-journal", journal, true, journalled},
+      {"a log with committed frames", "-wal", support::CommittedLogOf(sound, change), true, sound},
+  };
+  for (const Log& log : logs) {
+    for (const bool empty : {true, false}) {
+      SCOPED_TRACE(std::string(log.name) + (empty ? ", the store empty" : ", the store sound"));
+      const fs::path dir = folder_.path() / (std::string(log.name) + (empty ? " empty" : " sound"));
+      fs::create_directories(dir);
+      const std::string path = (dir / "Vantorium.mdb").string();
+      fs::copy_file(log.store, path);
+      if (empty) fs::resize_file(path, 0);
+      WriteBytes(path + log.tail, log.bytes);
+      const bool kept = empty && log.holdsChanges;
+      EXPECT_EQ(db::LogWithChanges(path).empty(), !log.holdsChanges);
+      EXPECT_EQ(db::EmptyBesideALog(path), kept);
+      const StoreCheck check = CheckStoreFile(path);
+      EXPECT_EQ(check.fault, kept ? StoreFault::kEmptyWithLog : StoreFault::kNone) << check.detail;
+      EXPECT_EQ(check.detail, kept ? std::string("Vantorium.mdb") + log.tail : std::string());
+      // A sound store reads its own change through its log; a journal's change, never committed,
+      // is undone.
+      EXPECT_EQ(check.language, empty ? -1 : std::string(log.tail) == "-wal" ? 4 : 3);
+      if (kept) {
+        EXPECT_EQ(support::FileBytes(path + log.tail), log.bytes);
+        db::Connection refused;
+        EXPECT_FALSE(refused.Open(path));
+        EXPECT_EQ(support::FileBytes(path + log.tail), log.bytes);
+      }
+    }
   }
 }
 

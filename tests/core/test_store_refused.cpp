@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,51 @@ TEST_F(StoreRefusedTest, TheEnginesLockedTextIsToldInTheOperatorsLanguage) {
       EXPECT_EQ(told_[i].find("locked"), std::string::npos) << told_[i];
     }
   }
+}
+
+// On a store the start left as it is, a read the engine refuses (a damaged page) is told once, in
+// the operator's words, with Data Recovery as the remedy; a path that reports its errors its own
+// way (a diversion) is given the words and leaves the telling to the operator's next read. A read
+// refused because another program holds the store is told as that, each time and before anything
+// the start found: the store may be sound (left as it is for a disk it cannot write), and a
+// backup restored over it would lose what it holds.
+TEST_F(StoreRefusedTest, AReadRefusedOnAStoreLeftAsItIsIsToldOnceAndOneHeldElsewhereAsHeld) {
+  const std::string damaged = "database disk image is malformed", held = "database is locked";
+  const std::string unfit = StoreNotReadText(), used = StoreUsedElsewhereText(true);
+  struct Read {
+    bool diverted;
+    std::string engine;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::vector<std::string> toldOperator, toldPath;
+  };
+  const Case cases[] = {
+      {"damaged pages, read on the operator's screen", {{false, damaged}, {false, damaged}}, {unfit}, {}},
+      {"damaged pages, first read by a path of its own",
+       {{true, damaged}, {false, damaged}, {false, damaged}},
+       {unfit},
+       {unfit}},
+      {"held by another program", {{false, held}, {true, held}, {false, held}}, {used, used}, {used}},
+      {"held by another program, then a damaged page", {{false, held}, {false, damaged}}, {used, unfit}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaveStoreAsItIs("Not saved");
+    told_.clear();
+    std::vector<std::string> path;
+    for (const Read& r : c.reads) {
+      std::optional<DbErrorDiversion> divert;
+      if (r.diverted) divert.emplace([&path](const std::string& text) { path.push_back(text); });
+      ReportDbError(r.engine, true);
+    }
+    EXPECT_EQ(told_, c.toldOperator);
+    EXPECT_EQ(path, c.toldPath);
+  }
+  LeaveStoreAsItIs("");
+  EXPECT_EQ(used.rfind("Not read: another program", 0), 0u) << used;
+  EXPECT_EQ(unfit.rfind("Not read: the data store Vantorium.mdb, which the start-up found unfit", 0), 0u) << unfit;
 }
 
 // Another connection holds the store as a copy tool would. A transaction begun then, a statement

@@ -19,7 +19,10 @@
 
 #include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/shutdown_sequence.h"
+#include "analyzer/raw_test_data.h"
+#include "analyzer/raw_test_data_rewrite.h"
 #include "analyzer/sequences/startup_store.h"
+#include "core/app_startup.h"
 #include "core/ado_conn.h"
 #include "core/zentil_binding.h"
 #include "core/db_errors.h"
@@ -994,6 +997,99 @@ TEST_F(ResultSaving, RawRecordThatCannotBeWrittenStoresNoRow) {
     EXPECT_EQ(Scalar("select count(*) from Person"), "0") << c.name;
     EXPECT_EQ(r.xb, XbQcOutcome::Failed) << c.name;
     EXPECT_EQ(n.texts, std::vector<std::string>{"The result could not be saved; it is not printed or sent"}) << c.name;
+  }
+  SetZentilLibraryPath("");
+  sys::Clock::UseReal();
+}
+
+// Two programs of two folders, the raw files of the second (B) links to those of the first (A),
+// made while neither file was there (before the first count, or before a delete of every result
+// makes them anew): both start, neither meets a lock. The raw files are held by the program that
+// made them, and a count of the other writes nothing into them: its result is not saved, it is
+// told that another program uses the file, and the record already there stays byte for byte.
+TEST_F(ResultSaving, ACountIntoRawFilesAnotherProgramHoldsWritesNothing) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 9, 8, 15, 30, 0, 3});
+  SetZentilLibraryPath(BuiltZentilPath());
+  Notices n;
+  const std::string a = folder.folder() + "a/", b = folder.folder() + "b/";
+  struct Program {
+    std::string dir;
+    StoreFileLocks locks;
+  };
+  // The count of sample 12 by a program, its histograms its own.
+  const auto count = [&](Program& p, int add) {
+    SetHeldStoreFileLocks(&p.locks, p.dir);
+    uint16_t blank, sample;
+    HistogramBuffers h;
+    RunInputs in = NormalRun(p.dir, "12", &blank, &sample, &h);
+    for (auto& c : in.counts)
+      for (auto& bin : c.wbc) bin += add;
+    CADOConn conn;
+    XbQcState xb = LoadXbQcState(conn);
+    RunResult r = ProcessRunResult(conn, in, h, xb);
+    SetHeldStoreFileLocks(nullptr, std::string());
+    return r;
+  };
+  for (const bool deleteAllFirst : {false, true}) {
+    for (const bool aFirst : {true, false}) {
+      SCOPED_TRACE(std::string(deleteAllFirst ? "linked before a delete-all's new files" : "linked before the first count") +
+                   (aFirst ? ", A counts first" : ", B counts first"));
+      Exec("delete from Person");
+      Exec("delete from RetestEarlier");
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+      std::filesystem::create_directories(a);
+      std::filesystem::create_directories(b);
+      for (const char* name : {"TDI.dat", "TD.dat"}) std::filesystem::create_symlink(a + name, b + name);
+      Program pa{a, {}}, pb{b, {}};
+      ASSERT_EQ(pa.locks.Take(a, nullptr), StoreLock::kTaken);
+      ASSERT_EQ(pb.locks.Take(b, nullptr), StoreLock::kTaken);
+      if (deleteAllFirst) {
+        SetHeldStoreFileLocks(&pa.locks, a);
+        ASSERT_TRUE(analyzer::ClearRawRecords(a));
+        SetHeldStoreFileLocks(nullptr, std::string());
+      }
+      // The files are A's when its delete made them, else the first counter's.
+      Program& first = aFirst ? pa : pb;
+      Program& second = aFirst ? pb : pa;
+      Program& holder = deleteAllFirst ? pa : first;
+      Program& refused = &holder == &pa ? pb : pa;
+      n.texts.clear();
+      const RunResult r1 = count(first, aFirst ? 0 : 7);
+      const std::string index = FileBytes(a + "TDI.dat"), data = FileBytes(a + "TD.dat");
+      const std::string rows = Scalar("select group_concat(SampleNo || ' ' || WBC) from Person");
+      const RunResult r2 = count(second, aFirst ? 7 : 0);
+      const RunResult& told = &refused == &first ? r1 : r2;
+      const RunResult& saved = &refused == &first ? r2 : r1;
+      EXPECT_EQ(saved.save, SaveStatus::Inserted);
+      EXPECT_EQ(told.save, SaveStatus::Failed);
+      EXPECT_EQ(told.testData, analyzer::RawWrite::InUse);
+      const std::string heldFile = refused.dir + "TDI.dat";
+      EXPECT_EQ(n.texts, (std::vector<std::string>{NotSavedText(1), RawFileInUseText(1, heldFile)}));
+      EXPECT_EQ(RawFileInUseText(1, heldFile),
+                "Not written: another copy of the program (of another folder, user or session) uses the raw data "
+                "file " + heldFile);
+      if (&refused == &second) {
+        // The holder's record and row stay as its count left them.
+        EXPECT_EQ(FileBytes(a + "TDI.dat"), index);
+        EXPECT_EQ(FileBytes(a + "TD.dat"), data);
+        EXPECT_EQ(Scalar("select group_concat(SampleNo || ' ' || WBC) from Person"), rows);
+      } else {
+        // The refused count came first, onto the files A's delete made: nothing of it is there.
+        EXPECT_EQ(index.size(), 0u);
+        EXPECT_EQ(data.size(), 0u);
+        EXPECT_EQ(rows, "");
+        EXPECT_EQ(FileBytes(a + "TDI.dat").size(), 32u);
+        EXPECT_EQ(FileBytes(a + "TD.dat").size(), 2560u);
+      }
+      EXPECT_EQ(Scalar("select count(*) from Person"), "1");
+      EXPECT_EQ(Scalar("select count(*) from RetestEarlier"), "0");
+      // Each file is a plain file of A's folder, the links of B's lead to it.
+      for (const char* name : {"TDI.dat", "TD.dat"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(a + name)));
+        EXPECT_TRUE(std::filesystem::is_symlink(b + name));
+      }
+    }
   }
   SetZentilLibraryPath("");
   sys::Clock::UseReal();

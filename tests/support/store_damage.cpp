@@ -65,4 +65,44 @@ std::map<std::string, std::string> StoreFiles(const std::string& path) {
   return files;
 }
 
+std::string CommittedLogOf(const std::string& path, const std::string& sql) {
+  const std::string copy = path + ".killed";
+  for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(copy + tail);
+  std::filesystem::copy_file(path, copy);
+  std::string bytes;
+  {
+    db::Connection c;
+    if (!c.Open(copy) || !c.Execute("pragma wal_autocheckpoint=0") || !c.Execute(sql)) {
+      ADD_FAILURE() << c.LastError();
+      return {};
+    }
+    bytes = FileBytes(copy + "-wal");
+  }
+  for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(copy + tail);
+  if (bytes.empty()) ADD_FAILURE() << "no log was made";
+  return bytes;
+}
+
+std::string JournalOf(const std::string& path, const std::string& sql) {
+  std::string bytes;
+  db::Connection c;
+  db::OpenOptions o;
+  o.keepJournalMode = true;
+  // A journal is played back only once the engine has flushed it, which it does before its
+  // change reaches the file (until then its header's magic number is left zero): rows enough for
+  // the change to spill out of a cache of a few pages.
+  if (!c.Open(path, o) || !c.Execute("pragma journal_mode=DELETE") ||
+      !c.Execute("with recursive n(i) as (select 1 union all select i+1 from n where i < 3000) "
+                 "insert into Person(SampleNo, TestDate) select cast(i + 1000 as text), '2026-12-02' from n") ||
+      !c.Execute("pragma cache_size=5") || !c.Begin() || !c.Execute(sql) ||
+      !c.Execute("update Person set Name='a name long enough to grow every row of the table'")) {
+    ADD_FAILURE() << c.LastError();
+    return {};
+  }
+  bytes = FileBytes(path + "-journal");
+  c.Rollback();
+  if (bytes.empty()) ADD_FAILURE() << "no journal was made";
+  return bytes;
+}
+
 }  // namespace support

@@ -12,6 +12,15 @@ namespace support {
 // in (no connection open). False (with a test failure) when the page cannot be found or written.
 bool DamageTablePage(const std::string& path, const std::string& table);
 
+// What a program killed in the middle of its work leaves beside a store, made by the engine.
+// The write-ahead log of `sql` committed on a copy of the sound store at `path` (left as it is)
+// while its connection is still open: a header and a committed run of frames.
+std::string CommittedLogOf(const std::string& path, const std::string& sql);
+// The rollback journal of `sql` begun on the store at `path` and not committed, spilled into the
+// file (so the journal is flushed with its header). The store is left in rollback mode, holding
+// 3000 more rows, as it was when the change began: the journal is its own.
+std::string JournalOf(const std::string& path, const std::string& sql);
+
 // A short stand-in for a file's bytes that tells any change (its size and a 64-bit FNV-1a hash),
 // so a failed comparison prints a line rather than the file.
 std::string FileFingerprint(const std::string& path);

@@ -4,7 +4,10 @@
 // own raw record.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,13 +142,15 @@ class BackupSet : public ::testing::Test {
   const fs::path pristine = folder.path() / "pristine";
 };
 
-// A backup settles only what a backup makes: another program's files in its folder (a download's
-// "x.part" on the same stick, with names like a log's beside it) stay byte for byte, and so does a
-// copy this program may still be writing; what a cut backup left goes (its staged files and the
-// temporary files of copies and of a manifest whose program has ended).
-TEST_F(BackupSet, ABackupSettlesOnlyWhatABackupMakes) {
-  MakeLive(1, 2, "live");
-  fs::create_directories(backup);
+// A backup removes only what it wrote itself in its run, known by what it recorded as it wrote
+// it; whatever else the folder holds stays byte for byte, whoever made it and whatever its name:
+// another program's files (a download's "x.part" on the same stick, names like a log's beside
+// it), and what a cut backup of this program left (temporary files of its copies and manifest,
+// engine files beside a store's copy, a staged file of another letter case): those are cleared by
+// hand (docs/store.md). A staged file of the set's own name is the backup's to write: its copy
+// takes the name's place. A backup that fails before its set is made removes its own staged
+// files, and only those.
+TEST_F(BackupSet, ABackupRemovesOnlyWhatItWroteItself) {
   // A program that no longer runs: a child that has ended and been waited for.
   const pid_t child = fork();
   if (child == 0) _exit(0);
@@ -154,22 +159,117 @@ TEST_F(BackupSet, ABackupSettlesOnlyWhatABackupMakes) {
   const std::string gone = std::to_string(child), running = std::to_string(getpid());
   const std::vector<std::string> kept = {
       "x.part", "x.part-wal", "movie.mkv.part", "notes.txt.part.tmp" + gone + "_0", "x.part.tmp" + gone + "_1",
-      "TD.dat.part.tmp" + running + "_4000000000"};
-  const std::vector<std::string> leftByACut = {
-      "Vantorium.mdb.part", "Vantorium.mdb.part-wal", "TD.dat.part", "setting.ini.part",
+      "TD.dat.part.tmp" + running + "_4000000000", "Vantorium.mdb.part-wal", "TD.dat.part-wal",
       "Vantorium.mdb.part.tmp" + gone + "_3", "TDI.dat.part.tmp" + gone + "_0", "Backup.manifest.tmp" + gone + "_2"};
-  for (const std::string& name : kept) Put(backup / name, "another program's " + name);
-  for (const std::string& name : leftByACut) Put(backup / name, "cut " + name);
-  const CopyOutcome out = BackupProgramFiles(dir, backup.string());
-  ASSERT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
-  for (const std::string& name : kept)
-    EXPECT_EQ(support::FileBytes((backup / name).string()), "another program's " + name) << name;
-  for (const std::string& name : leftByACut) EXPECT_FALSE(fs::exists(backup / name)) << name;
-  std::vector<std::string> expected = {kBackupManifest, "Setting.ini", "TD.dat", "TDI.dat", "Vantorium.mdb"};
-  expected.insert(expected.end(), kept.begin(), kept.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Names(backup), expected);
-  fs::remove(backup / ("TD.dat.part.tmp" + running + "_4000000000"));
+  // Names are told apart without regard to letter case, as on the program's disk.
+  const std::vector<std::string> setNames = {"Vantorium.mdb.part", "TD.dat.part", "setting.ini.part"};
+  struct Case {
+    const char* name;
+    bool fails;  // the copy of TDI.dat into the backup folder fails
+  };
+  for (const Case& c : {Case{"a backup made", false}, Case{"a backup failing before its set is made", true}}) {
+    SCOPED_TRACE(c.name);
+    MakeLive(1, 2, "live");
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    for (const std::string& name : kept) Put(backup / name, "not this backup's " + name);
+    for (const std::string& name : setNames) Put(backup / name, "cut " + name);
+    CopyOutcome out;
+    {
+      support::IoFaults faults;
+      if (c.fails) faults.Add({sys::IoOp::Rename, (backup / "TDI.dat.part.tmp").string(), 1, support::IoFaults::Error(EIO), 1});
+      out = BackupProgramFiles(dir, backup.string());
+    }
+    EXPECT_EQ(out.ok(), !c.fails) << (out.failed.empty() ? "" : out.failed[0]);
+    for (const std::string& name : kept)
+      EXPECT_EQ(support::FileBytes((backup / name).string()), "not this backup's " + name) << name;
+    std::vector<std::string> expected = kept;
+    // The settings' staged file, written over in the letter case it had, takes that name's case.
+    if (!c.fails)
+      for (const char* name : {kBackupManifest, "setting.ini", "TD.dat", "TDI.dat", "Vantorium.mdb"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    // The staged files of the set's names were this backup's own copies: renamed when the set was
+    // made, removed when it was not.
+    EXPECT_EQ(Names(backup), expected);
+  }
+}
+
+// Two backups into one folder at once, the other one in this program's process-id namespace or
+// in another (whose process ids mean nothing here, its own often being low numbers that run here
+// as other processes): the backup that finds the folder held by the other is refused before it
+// writes or removes anything, and the other's staged files and temporary copies stay byte for
+// byte; once the other has ended, the backup is made and the other's temporary copies still stay.
+TEST_F(BackupSet, TwoBackupsIntoOneFolderNeitherRemovesTheOthersWork) {
+  MakeLive(1, 2, "live");
+  fs::create_directories(backup);
+  ASSERT_TRUE(BackupProgramFiles(dir, backup.string()).ok());
+  const std::vector<std::string> previous = Names(backup);
+  for (const bool otherNamespace : {false, true}) {
+    SCOPED_TRACE(otherNamespace ? "another process-id namespace" : "the same process-id namespace");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      // The other backup: it holds the folder, has staged a file of its set and is copying the
+      // next one (a temporary file named after its process id, as its own namespace numbers it).
+      pid_t inner = 0;
+      if (otherNamespace && unshare(CLONE_NEWPID) == 0) {
+        inner = fork();
+        if (inner < 0) _exit(2);
+        if (inner > 0) {
+          int status = 0;
+          waitpid(inner, &status, 0);
+          _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+        }
+      }
+      // Without a namespace of its own (no privilege to make one), a process id that does not
+      // run here stands for it.
+      const std::string id = otherNamespace ? std::to_string(inner == 0 && getpid() != 1 ? 999999 : getpid())
+                                            : std::to_string(getpid());
+      const int held = open(backup.c_str(), O_RDONLY | O_DIRECTORY);
+      if (held < 0 || flock(held, LOCK_EX | LOCK_NB) != 0) _exit(4);
+      Put(backup / "Vantorium.mdb.part", "the other backup's store");
+      Put(backup / ("TD.dat.part.tmp" + id + "_0"), "the other backup's copy in progress");
+      char r = 'r';
+      if (write(ready[1], &r, 1) != 1 || read(done[0], &r, 1) != 1) _exit(5);
+      _exit(0);
+    }
+    char r = 0;
+    ASSERT_EQ(read(ready[0], &r, 1), 1);
+    std::vector<std::string> theirs;
+    for (const std::string& name : Names(backup))
+      if (std::find(previous.begin(), previous.end(), name) == previous.end()) theirs.push_back(name);
+    ASSERT_EQ(theirs.size(), 2u);
+    MakeLive(1, 3, "while another writes");
+    const CopyOutcome refused = BackupProgramFiles(dir, backup.string());
+    EXPECT_TRUE(refused.folderInUse);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.failed.empty() && refused.copied.empty());
+    std::vector<std::string> both = previous;
+    both.insert(both.end(), theirs.begin(), theirs.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(Names(backup), both);
+    EXPECT_EQ(support::FileBytes((backup / "Vantorium.mdb.part").string()), "the other backup's store");
+    ASSERT_EQ(write(done[1], &r, 1), 1);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    // The other has ended (its lock with it): the next backup is made. Its own staged store took
+    // the place of the other's; the other's temporary copy is left for the hand that clears it.
+    const CopyOutcome made = BackupProgramFiles(dir, backup.string());
+    EXPECT_TRUE(made.ok()) << (made.failed.empty() ? "" : made.failed[0]);
+    const std::string copy = theirs[0] == "Vantorium.mdb.part" ? theirs[1] : theirs[0];
+    EXPECT_EQ(support::FileBytes((backup / copy).string()), "the other backup's copy in progress");
+    std::vector<std::string> after = previous;
+    after.push_back(copy);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(Names(backup), after);
+    fs::remove(backup / copy);
+  }
 }
 
 // Every write, flush and rename of the backup fails in turn (a full disk, an I/O error, a short

@@ -93,6 +93,40 @@ class BackupPowerCut : public ::testing::Test {
   fs::path good = folder.path() / "good";
 };
 
+// A start tells a cut recovery finished only where the program's own record of one stands (the
+// switch's marker: a recovery cut after its files switched, before it removed what it kept aside),
+// and removes only the files that record names. With no recovery recorded, the administrator's
+// copies beside a sound store (Setting.ini.old kept before editing Setting.ini by hand, a log
+// kept as Vantorium.mdb-wal.old) are neither taken for a recovery nor removed.
+TEST_F(BackupPowerCut, AStartTellsARecoveryOnlyAfterOneAndRemovesOnlyWhatItKeptAside) {
+  const fs::path marker = folder.path() / kRestoreSwitchMarker;
+  for (const std::string name : {"Setting.ini.old", "TDI.dat.old", "TD.dat.old", "Vantorium.mdb-wal.old",
+                                 "Vantorium.mdb-shm.old", "Vantorium.mdb-journal.old"}) {
+    for (const bool recorded : {false, true}) {
+      const std::string where = name + (recorded ? ", a cut recovery recorded" : ", none recorded");
+      SCOPED_TRACE(where);
+      MakeLive();
+      folder.write(name, "kept by hand: " + name);
+      if (recorded) folder.write(kRestoreSwitchMarker, "restore\n");
+      std::vector<std::string> told;
+      const CutOffWork found = Start(where, &told);
+      EXPECT_EQ(found.restore, recorded ? CutRestore::kFinished : CutRestore::kNone);
+      EXPECT_EQ(told, recorded ? std::vector<std::string>{"The data recovery cut off when the program last ended was "
+                                                          "finished at this start: the backup's data are in place."}
+                               : std::vector<std::string>{});
+      EXPECT_EQ(support::QueryText("select group_concat(Event || ': ' || Result) from SysLog"),
+                recorded ? "Recovery: Cut off, finished at the start" : "");
+      EXPECT_EQ(fs::exists(folder.path() / name), !recorded);
+      if (!recorded) EXPECT_EQ(Bytes(folder.path() / name), "kept by hand: " + name);
+      EXPECT_FALSE(fs::exists(marker));
+      // The live files are as they were.
+      EXPECT_EQ(RowsWithTheirRecords(dir, where), "1,2");
+      EXPECT_EQ(Bytes(folder.path() / "Setting.ini"), "[Setting]\nFROM=live\n");
+      fs::remove(folder.path() / name);
+    }
+  }
+}
+
 TEST_F(BackupPowerCut, ACutAtEachStepOfARestoreLeavesTheOldFilesOrTheRestoredOnes) {
   std::unique_ptr<CADOConn> screen;  // the program's connection stays open through a restore
   auto reset = [&] {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "app/screens/backup_files.h"
 #include "app/screens/backup_set.h"
 #include "core/ado_conn.h"
+#include "core/store_check.h"
 #include "counted_results.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
@@ -311,25 +313,67 @@ TEST_F(RestoreSafety, BadBackupsAreRefusedAndChangeNothing) {
 }
 
 // Every write, flush and rename of the restore fails in turn: the restore either fails with the
-// live files as they were, or succeeds with all of them replaced, never a mixture.
+// live files as they were, or succeeds with all of them replaced, never a mixture. Over a store
+// the start left as it is (its first page zeroed, beside its log) the restore replaces the file
+// and keeps the log aside meanwhile: a failure puts the log back under its name, byte for byte.
 TEST_F(RestoreSafety, EachFailingStepLeavesTheLiveFilesWhole) {
-  support::EachStepFailing(
-      [&] {
-        MakeLive();
-        ASSERT_EQ(conn.Execute("insert into SysLog values('2026-12-10','09:00:00','Open','conn')"), 1);
-        ASSERT_EQ(Dump(DatabasePath()), liveDump);
-      },
-      [&](std::string* error) {
-        const CopyOutcome out = RestoreProgramFiles(folder.folder(), good.string());
-        if (!out.failed.empty()) *error = out.failed[0];
-        return out.ok();
-      },
-      [&](const std::string& where, bool ok, const std::string&) {
-        if (ok) ExpectRestored(where);
-        else ExpectLive(where);
-        // The program's connection goes on working on whichever store is in place.
-        EXPECT_EQ(conn.Execute("insert into SysLog values('2026-12-10','10:00:00','Next','x')"), 1) << where;
-      });
+  const std::string store = DatabasePath();
+  // The live store as a file of its own, to start each run over a store left as it is from.
+  const std::string sound = (folder.path() / "sound.mdb").string();
+  std::string why;
+  ASSERT_TRUE(CopyDatabase(store, sound, &why)) << why;
+  for (const bool leftAsItIs : {false, true}) {
+    SCOPED_TRACE(leftAsItIs ? "a store the start left as it is, beside its log" : "a sound store");
+    std::string unfit, log;  // the store file and its log as the start found them
+    support::EachStepFailing(
+        [&] {
+          LeaveStoreAsItIs("");
+          if (leftAsItIs) {
+            conn.Disconnect();
+            ForgetThreadStoreConnection();
+            for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(store + tail);
+            fs::copy_file(sound, store);
+          }
+          MakeLive();
+          ASSERT_EQ(conn.Execute("insert into SysLog values('2026-12-10','09:00:00','Open','conn')"), 1);
+          ASSERT_EQ(Dump(store), liveDump);
+          if (!leftAsItIs) return;
+          conn.Disconnect();
+          ForgetThreadStoreConnection();
+          for (const char* tail : {"-wal", "-shm", "-journal"}) fs::remove(store + tail);
+          unfit = Bytes(store);
+          ASSERT_GT(unfit.size(), 4096u);
+          std::fill(unfit.begin(), unfit.begin() + 4096, '\0');
+          Put(store, unfit);
+          log.assign(8232, '\0');
+          for (size_t i = 0; i < log.size(); ++i) log[i] = static_cast<char>(i % 251 + 1);
+          Put(store + "-wal", log);
+          LeaveStoreAsItIs(StoreNotWrittenText(1));  // as the start on it leaves it
+        },
+        [&](std::string* error) {
+          const CopyOutcome out = RestoreProgramFiles(folder.folder(), good.string());
+          if (!out.failed.empty()) *error = out.failed[0];
+          return out.ok();
+        },
+        [&](const std::string& where, bool ok, const std::string&) {
+          if (ok) {
+            ExpectRestored(where);
+          } else if (!leftAsItIs) {
+            ExpectLive(where);
+          } else {
+            EXPECT_EQ(Bytes(store), unfit) << where;
+            EXPECT_EQ(Bytes(store + "-wal"), log) << where;
+            EXPECT_EQ(Bytes(folder.path() / "TD.dat"), std::string(2 * 2560, 'L')) << where;
+            EXPECT_EQ(Bytes(folder.path() / "Setting.ini"), "[Setting]\nFROM=live\n") << where;
+            ExpectNoLeftovers(where);
+          }
+          if (leftAsItIs) return;
+          // The program's connection goes on working on whichever store is in place.
+          EXPECT_EQ(conn.Execute("insert into SysLog values('2026-12-10','10:00:00','Next','x')"), 1) << where;
+        });
+  }
+  LeaveStoreAsItIs("");
+  ForgetThreadStoreConnection();
 }
 
 TEST_F(RestoreSafety, BackupIntoTheFolderOfTheLiveFilesIsRefused) {

@@ -714,16 +714,31 @@ TEST_F(StartupTest, ALinkToADiskNotMountedMakesNoStoreAndTakesNoRawRecord) {
   EXPECT_EQ(support::FileBytes(File("TDI.dat")), index);
 }
 
-// What the operator reads under every odd store, by language: that nothing is written into it
-// and that "Data Recovery" restores a backup.
+// What the operator reads under every odd store, by language: that nothing is written into it,
+// that "Data Recovery" restores a backup and where it is, and what to do without a backup.
 const char* const kLeftAsItIs[5] = {
-    "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份。",
-    "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data Recovery\".",
+    "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份（在维护菜单中：在主菜单的空白处双击五次）。"
+    "如果没有备份：退出程序，将 Vantorium.mdb 及其旁边名称以“Vantorium.mdb-”开头的文件移到另一个文件夹，并保留给维修"
+    "技术人员；下次启动时将新建一个空的数据库。",
+    "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data Recovery\" (in the "
+    "maintenance menu: double-tap an empty place of the main menu five times). Without a backup: end the program, "
+    "move Vantorium.mdb and the files beside it whose names begin with \"Vantorium.mdb-\" into another folder and "
+    "keep them for a service technician; the next start makes a new, empty data store.",
     "El programa la deja tal como está y no escribe nada en ella. Restaure una copia de seguridad con "
-    "\"Recuperación de datos\".",
+    "\"Recuperación de datos\" (en el menú de mantenimiento: haga cinco dobles toques en un lugar vacío del menú "
+    "principal). Sin copia de seguridad: cierre el programa, mueva Vantorium.mdb y los archivos a su lado cuyo "
+    "nombre empieza por \"Vantorium.mdb-\" a otra carpeta y guárdelos para un técnico de servicio; el próximo "
+    "inicio crea una base de datos nueva y vacía.",
     "Le programme la laisse telle quelle et n'y écrit rien. Restaurez une sauvegarde avec « Restauration des "
-    "données ».",
-    "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через «Відновлення даних».",
+    "données » (dans le menu de maintenance\u00A0: faites cinq doubles touchers sur un endroit vide du menu "
+    "principal). Sans sauvegarde\u00A0: fermez le programme, déplacez Vantorium.mdb et les fichiers à côté dont le "
+    "nom commence par « Vantorium.mdb- » dans un autre dossier et gardez-les pour un technicien\u00A0; le prochain "
+    "démarrage crée une base de données neuve et vide.",
+    "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через «Відновлення даних» (у "
+    "меню обслуговування: п'ять разів двічі торкніться порожнього місця головного меню). Якщо резервної копії "
+    "немає: закрийте програму, перемістіть Vantorium.mdb і файли поруч із нею, назви яких починаються з "
+    "«Vantorium.mdb-», до іншої папки та збережіть їх для сервісного інженера; під час наступного запуску буде "
+    "створено нову порожню базу даних.",
 };
 
 // A store that lacks a table may hold results: it is told in the store's language with what to
@@ -772,9 +787,8 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
   AppSettings.LanguageIndex = 0;  // as the program starts
   Sql("drop table SysSetting");
   EXPECT_EQ(BoxesOfTheStart(), std::vector<std::string>{
-                                   "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n"
-                                   "The program leaves it as it is and writes nothing into it. Restore a backup "
-                                   "with \"Data Recovery\"."});
+                                   "The data store Vantorium.mdb is incomplete. It lacks the tables: SysSetting\n" +
+                                   std::string(kLeftAsItIs[1])});
   EXPECT_EQ(Scalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
@@ -787,11 +801,19 @@ TEST_F(StartupTest, AStoreMissingItsSettingsIsToldInTheEditionsLanguage) {
 TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsItIs) {
   const std::string store = File("Vantorium.mdb");
   const std::string& note = kCutCountNote;
-  // An empty store beside `log` holding `n` bytes that are not all zero.
-  const auto emptyBeside = [&](const char* log, size_t n) {
+  // An empty store beside `log` holding changes: a rollback journal with its header, or a log
+  // with committed frames, as a program killed in the middle of a change leaves them.
+  const std::string sound = store + ".sound";
+  std::string why;
+  ASSERT_TRUE(CopyDatabase(store, sound, &why)) << why;
+  const auto emptyBeside = [&](const char* log, size_t) {
+    ForgetThreadStoreConnection();
+    for (const char* tail : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(store + tail);
+    std::filesystem::copy_file(sound, store);
+    const std::string row = "insert into SysLog values('2026-12-13','07:00:00','InLog','kept')";
+    const std::string bytes =
+        std::string(log) == "-wal" ? support::CommittedLogOf(store, row) : support::JournalOf(store, row);
     std::filesystem::resize_file(store, 0);
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251 + 1);
     std::ofstream(store + log, std::ios::binary) << bytes;
   };
   struct Case {
@@ -803,7 +825,7 @@ TEST_F(StartupTest, AStoreWhoseLanguageCannotBeReadIsToldInTheEditionsAndLeftAsI
   } cases[] = {
       {"empty beside a journal", [&] { emptyBeside("-journal", 23552); }, 0, false,
        "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last "
-       "changes: Vantorium.mdb-journal\n" + std::string(kLeftAsItIs[1])},
+       "changes:\u00A0Vantorium.mdb-journal\n" + std::string(kLeftAsItIs[1])},
       {"empty beside a log", [&] { emptyBeside("-wal", 4152); }, 1, true,
        "数据库 Vantorium.mdb 是空的，但它旁边的日志文件含有数据，可能是数据库最后的更改：Vantorium.mdb-wal\n" +
            std::string(kLeftAsItIs[0])},
@@ -927,7 +949,7 @@ TEST_F(StartupTest, AStoreTheStartCannotUseKeepsItsLogThroughTheReadsAndDataReco
   } kinds[] = {
       {"sound", [] {}, [] {}, ""},
       {"empty", [] {}, [&] { std::filesystem::resize_file(store, 0); },
-       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last changes: "
+       "The data store Vantorium.mdb is empty, but the log beside it holds data that may be the store's last changes:\u00A0"
        "Vantorium.mdb-wal"},
       {"under 100 bytes", [] {}, [&] {
          std::filesystem::resize_file(store, 0);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/screens/backup_files.h"
 #include "core/screen_registry.h"
+#include "core/store_check.h"
 #include "history/history_graphics.h"
 #include "history/history_list.h"
 #include "measurement/screen/board_reports.h"
@@ -151,32 +153,48 @@ TEST_F(ScreenSweep, ScreenTextsInEachLanguagesOwnSpelling) {
   }
 }
 
-// The box that names the valves given up, in every language on the two smaller displays, goes
-// through the common checks of every box; with QUORVEX_SWEEP_PNG set its picture is kept with the
-// sweep's, to be looked at: each quoted name stands whole on one line.
-TEST_F(ScreenSweep, ValvesGivenUpBoxInEveryLanguage) {
-  for (int d = 0; d < 2; ++d)
-    for (int language = 0; language < 5; ++language) {
-      Show(kSweepDisplays[d], language);
-      const std::string text = service::GivenUpText(
-          {service::ValveButtonText(3, language), service::ValveButtonText(12, language)}, language);
-      const std::string where = std::string("ValvesGivenUp_") + kSweepLanguages[language] + "_" + kSweepDisplays[d].name;
-      Sweep(where, [&] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING); });
-      if (!std::getenv("QUORVEX_SWEEP_PNG")) continue;
-      ASSERT_TRUE(this->d.RunScript([&] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING); },
-                                    [&](ui::TestDriver& s) {
-                                      s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
-                                      draw::Bitmap shot;
-                                      s.RunUntil([&] {
-                                        shot = s.Screen();
-                                        return true;
-                                      });
-                                      const std::filesystem::path dir = std::filesystem::current_path() / "png" / "sweep";
-                                      std::filesystem::create_directories(dir);
-                                      shot.SavePng((dir / (where + ".png")).string());
-                                      s.Key(ui::VK_RETURN);
-                                    }));
-    }
+// Boxes of long words, in every language on the two smaller displays, go through the common
+// checks of every box; with QUORVEX_SWEEP_PNG set their pictures are kept with the sweep's, to be
+// looked at: the one that names the valves given up (each quoted name stands whole on one line),
+// the start's box of a store left as it is (what to do, with a backup and without one), and a
+// backup refused because another writes into its folder.
+TEST_F(ScreenSweep, BoxesOfLongWordsInEveryLanguage) {
+  StoreCheck emptyWithLog;
+  emptyWithLog.fault = StoreFault::kEmptyWithLog;
+  emptyWithLog.detail = "Vantorium.mdb-wal";
+  const struct {
+    const char* name;
+    std::function<std::string(int language)> text;
+  } boxes[] = {
+      {"ValvesGivenUp",
+       [](int l) { return service::GivenUpText({service::ValveButtonText(3, l), service::ValveButtonText(12, l)}, l); }},
+      {"StoreLeftAsItIs", [&](int l) { return StoreFaultText(emptyWithLog, l); }},
+      {"BackupFolderInUse", [](int l) { return BackupFolderInUseText(l, "/media/usb0/QuorvexData"); }},
+  };
+  for (const auto& box : boxes)
+    for (int d = 0; d < 2; ++d)
+      for (int language = 0; language < 5; ++language) {
+        Show(kSweepDisplays[d], language);
+        const std::string text = box.text(language);
+        const std::string where =
+            std::string(box.name) + "_" + kSweepLanguages[language] + "_" + kSweepDisplays[d].name;
+        Sweep(where, [&] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING); });
+        if (!std::getenv("QUORVEX_SWEEP_PNG")) continue;
+        ASSERT_TRUE(this->d.RunScript([&] { ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING); },
+                                      [&](ui::TestDriver& s) {
+                                        s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+                                        draw::Bitmap shot;
+                                        s.RunUntil([&] {
+                                          shot = s.Screen();
+                                          return true;
+                                        });
+                                        const std::filesystem::path dir =
+                                            std::filesystem::current_path() / "png" / "sweep";
+                                        std::filesystem::create_directories(dir);
+                                        shot.SavePng((dir / (where + ".png")).string());
+                                        s.Key(ui::VK_RETURN);
+                                      }));
+      }
 }
 
 }  // namespace

@@ -103,35 +103,81 @@ TEST_F(ConnectionTest, OpeningFailuresComeBackWithText) {
   EXPECT_FALSE(d.IsOpen());
 }
 
-// An empty file beside a log or journal that holds bytes (what a cut copy or a lost write
-// leaves): the engine would take it for a new database and delete the log on its first read,
-// read-only or not, so it is not opened at all, however asked, and the log keeps every byte. An
-// empty log beside it holds nothing: that file is opened as a new database.
-TEST_F(ConnectionTest, AnEmptyFileBesideALogThatHoldsBytesIsNeverOpened) {
+// An empty file beside a log or journal that holds changes (what a cut copy or a lost write
+// leaves: a journal with its header, a log with committed frames): the engine would take it for a
+// new database and delete the log on its first read, read-only or not, so it is not opened at
+// all, however asked, and the log keeps every byte. A log or journal holding nothing the engine
+// reads back (empty, zeroed, bytes that begin neither) is no reason to keep the file shut: it is
+// opened as a new database.
+TEST_F(ConnectionTest, AnEmptyFileBesideALogThatHoldsChangesIsNeverOpened) {
   const std::string empty = dir.File("empty.db");
-  std::string bytes(4152, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251 + 1);
-  for (const char* log : {"-wal", "-journal"}) {
+  // The log or journal of a change made by the engine on a database of its own, read while the
+  // change's connection is open (the journal's change not committed).
+  const auto engineLog = [&](const char* log) {
+    const std::string source = dir.File(std::string("source") + log + ".db");
+    db::Connection c;
+    EXPECT_TRUE(c.Open(source, {.create = true, .keepJournalMode = true})) << c.LastError();
+    const bool journal = std::string(log) == "-journal";
+    EXPECT_TRUE(c.Execute(journal ? "pragma journal_mode=DELETE" : "pragma journal_mode=WAL"));
+    EXPECT_TRUE(c.Execute("pragma wal_autocheckpoint=0"));
+    EXPECT_TRUE(c.Execute("CREATE TABLE T(id INTEGER, name TEXT)"));
+    // A journal is flushed with its header (its magic number, left zero until then) before its
+    // change reaches the file: a change of more pages than a small cache holds spills there.
+    EXPECT_TRUE(c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000) "
+                          "INSERT INTO T(id) SELECT i FROM n"));
+    EXPECT_TRUE(c.Execute("pragma cache_size=5"));
+    if (journal) EXPECT_TRUE(c.Begin());
+    EXPECT_TRUE(c.Execute("UPDATE T SET name='a name long enough to grow every row of the table'"));
+    std::ifstream in(source + log, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_FALSE(bytes.empty()) << log;
+    if (journal) c.Rollback();
+    return bytes;
+  };
+  const std::string journal = engineLog("-journal");
+  std::string neither(4152, '\0');
+  for (size_t i = 0; i < neither.size(); ++i) neither[i] = static_cast<char>(i % 251 + 1);
+  const struct {
+    const char* log;
+    std::string bytes;
+    bool holdsChanges;
+  } cases[] = {
+      {"-wal", engineLog("-wal"), true},
+      {"-journal", journal, true},
+      {"-wal", "", false},
+      {"-journal", std::string(4096, '\0'), false},
+      // Begun and never flushed: its header's magic number is still zero, nothing is played back.
+      {"-journal", std::string(8, '\0') + journal.substr(8), false},
+      {"-wal", neither, false},
+      {"-journal", neither, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.log) + (c.holdsChanges ? " holding changes" : " holding none") + ", " +
+                 std::to_string(c.bytes.size()) + " bytes");
+    std::filesystem::remove(empty + "-wal");
+    std::filesystem::remove(empty + "-journal");
     std::ofstream(empty, std::ios::binary | std::ios::trunc).close();
-    std::ofstream(empty + log, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(empty + c.log, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(db::EmptyBesideALog(empty), c.holdsChanges);
+    if (!c.holdsChanges) {
+      db::Connection e;
+      ASSERT_TRUE(e.Open(empty)) << e.LastError();
+      EXPECT_TRUE(e.Execute("CREATE TABLE T(id INTEGER)"));
+      continue;
+    }
     for (const db::OpenOptions& how :
          {db::OpenOptions{}, db::OpenOptions{.create = true}, db::OpenOptions{.readOnly = true},
           db::OpenOptions{.lookOnly = true}, db::OpenOptions{.keepJournalMode = true}}) {
-      SCOPED_TRACE(std::string(log) + (how.lookOnly ? " look-only" : how.readOnly ? " read-only" : how.create ? " create"
-                                                                     : how.keepJournalMode ? " journal kept" : ""));
+      SCOPED_TRACE(how.lookOnly ? "look-only" : how.readOnly ? "read-only" : how.create ? "create"
+                                                : how.keepJournalMode ? "journal kept" : "");
       db::Connection e;
       EXPECT_FALSE(e.Open(empty, how));
       EXPECT_NE(e.LastError().find("the log beside it holds data"), std::string::npos) << e.LastError();
-      std::ifstream in(empty + log, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+      std::ifstream in(empty + c.log, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
       EXPECT_EQ(std::filesystem::file_size(empty), 0u);
     }
-    std::filesystem::remove(empty + log);
   }
-  std::ofstream(empty + "-wal", std::ios::binary | std::ios::trunc).close();
-  db::Connection e;
-  ASSERT_TRUE(e.Open(empty)) << e.LastError();
-  EXPECT_TRUE(e.Execute("CREATE TABLE T(id INTEGER)"));
 }
 
 TEST_F(ConnectionTest, ExecuteReportsEngineErrorsAndGoesOn) {
