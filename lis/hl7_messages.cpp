@@ -245,26 +245,44 @@ int MapAckCode(const BaseSegment* msa, const std::string& lastControlId) {
   return -1;
 }
 
+namespace {
+
+// Whether an acknowledgement of this message type is read at all.
+bool AckTypeUnderstood(const std::string& type) {
+  return EqualsNoCase(type, "ACK^R01") || EqualsNoCase(type, "ORR^O02");
+}
+
+}  // namespace
+
 int HandleAckReply(std::string_view bytes, const std::string& lastControlId) {
   Hl7Message m(bytes);
   if (!m.ParseMessage()) return 0;
-  const std::string type = m.GetMessageType();
-  if (!EqualsNoCase(type, "ACK^R01") && !EqualsNoCase(type, "ORR^O02")) return 14;
+  if (!AckTypeUnderstood(m.GetMessageType())) return 14;
   return MapAckCode(m.FindSegment("MSA"), lastControlId);
 }
 
-std::string AckCondition(std::string_view bytes) {
+AckAsSent ReadAckAsSent(std::string_view bytes) {
+  AckAsSent ack;
   Hl7Message m(bytes);
-  if (!m.ParseMessage()) return {};
+  if (!m.ParseMessage()) return ack;
+  const auto shown = [](std::string t) {
+    t = CleanReceivedText(UnescapeText(t));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return CutChars(t, 60);
+  };
+  const std::string type = m.GetMessageType();
+  ack.type = shown(type);
+  ack.typeUnderstood = AckTypeUnderstood(type);
   const BaseSegment* msa = m.FindSegment("MSA");
   Field f;
-  if (msa == nullptr || !msa->GetField(5, &f)) return {};
-  std::string t = f.GetText();
-  for (char& c : t)
-    if (c == '^') c = ' ';
-  t = CleanReceivedText(UnescapeText(t));
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return CutChars(t, 60);
+  if (msa != nullptr && msa->GetField(0, &f)) ack.code = shown(f.GetText());
+  if (msa != nullptr && msa->GetField(5, &f)) {
+    std::string t = f.GetText();
+    for (char& c : t)
+      if (c == '^') c = ' ';
+    ack.condition = shown(t);
+  }
+  return ack;
 }
 
 void ParseAgeText(std::string_view text, int language, int* age, std::string* unit) {

@@ -43,7 +43,7 @@ std::mutex& g_sendMutex = Lasting<std::mutex>();  // one message's pieces at a t
 struct Pending {
   bool done = false;
   int code = 0;
-  std::string condition;  // MSA-6 of an AE or AR
+  AckAsSent ack;  // what an answer other than AA said
 };
 std::mutex& g_replyMutex = Lasting<std::mutex>();
 std::condition_variable& g_replyCv = Lasting<std::condition_variable>();
@@ -248,7 +248,7 @@ void HandleAck(const std::string& frame) {
       if (!it->second.done) {
         it->second.done = true;
         it->second.code = HandleAckReply(frame, id);
-        if (it->second.code != kAckAccepted) it->second.condition = AckCondition(frame);
+        if (it->second.code != kAckAccepted) it->second.ack = ReadAckAsSent(frame);
       }
     } else {
       unknown = true;
@@ -381,7 +381,7 @@ SendResult SendLisMessage(const LisMessage& message, int waitMs) {
     return res;
   }
   res.ackCode = p.code;
-  res.condition = p.condition;
+  res.ack = p.ack;
   res.outcome = p.code == kAckAccepted ? SendOutcome::Delivered : SendOutcome::Rejected;
   return res;
 }

@@ -52,14 +52,22 @@ enum class SendOutcome {
   Sent,           // went out whole; no reply was waited for
   NotConnected,   // the link is down: nothing was sent
   SendFailed,     // a piece could not be written (the link is being dropped)
-  Rejected,       // AE or AR (see ackCode); an acknowledgement naming another id is no answer
+  Rejected,       // an answer other than AA (see ackCode and ack); one naming another id is no answer
   NoReply,        // no acknowledgement within the time limit
   LinkLost,       // the link went down (reset, closed) before the acknowledgement was whole
+};
+// An acknowledgement as the LIS wrote it, each text made fit to show (valid UTF-8, no control
+// characters, 60 characters at most; "" where it gave none).
+struct AckAsSent {
+  std::string code;           // MSA-1
+  std::string condition;      // MSA-6, unescaped, its components joined by blanks
+  std::string type;           // MSH-9
+  bool typeUnderstood = true;  // MSH-9 is a type whose acknowledgement is read (ACK^R01, ORR^O02)
 };
 struct SendResult {
   SendOutcome outcome = SendOutcome::NotConnected;
   int ackCode = 0;  // the acknowledgement code (4 AA; 2 other control id; 5-13 AR; 14-18 AE)
-  std::string condition;  // AE / AR: the LIS's own error condition (MSA-6) as it sent it
+  AckAsSent ack;    // Rejected: what the LIS's answer said
   std::string idProblem;  // SendFailed: why the message's control id could not be kept ("": not that)
   bool delivered() const { return outcome == SendOutcome::Delivered; }
 };

@@ -86,7 +86,7 @@ std::string SendOutcomeText(const SendResult& r, int language) {
     }
     case SendOutcome::Rejected:
       // The LIS's own condition when it gave one; our internal code means nothing to anyone.
-      return LisText(SendText::Rejected, language) + (r.condition.empty() ? std::string() : " (" + r.condition + ")");
+      return LisText(SendText::Rejected, language) + (r.ack.condition.empty() ? std::string() : " (" + r.ack.condition + ")");
     case SendOutcome::NoReply: return LisText(SendText::Timeout, language);
     case SendOutcome::LinkLost: return LisText(SendText::LinkLost, language);
   }

@@ -100,6 +100,12 @@ bool PrintJobsPending() {
   return line.active || !line.waiting.empty();
 }
 
+bool PrintJobsWaiting() {
+  Line& line = TheLine();
+  std::lock_guard<std::mutex> g(line.lock);
+  return !line.waiting.empty();
+}
+
 std::vector<LeftPrintJob> LeavePrintJobs() {
   Line& line = TheLine();
   std::vector<LeftPrintJob> left;

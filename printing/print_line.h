@@ -37,3 +37,5 @@ bool FinishPrintJobs(int64_t timeoutMs = sys::kWaitForever);
 
 // True while a job is queued or running.
 bool PrintJobsPending();
+// True while a job waits its turn (not the one running).
+bool PrintJobsWaiting();

@@ -189,6 +189,11 @@ std::string NotPrintedReason(print::JobFault fault, int l) {
                       "ne peut donc pas savoir si c'est celui-ci",
                       "сервер друку показує завершене завдання з його номером, але приховує його назву, тож "
                       "невідомо, чи це воно");
+    case JobFault::OnlyErrors:
+      return PickText(l, "打印服务器对有关它的每次询问都回复了错误", "the print server answered every question about it with an error",
+                      "el servidor de impresión respondió con un error a cada consulta sobre él",
+                      "le serveur d'impression a répondu par une erreur à chaque question à son sujet",
+                      "сервер друку на кожен запит про нього відповідав помилкою");
     case JobFault::Unrecorded:
       return PickText(l, "无法写入其记录，因此未交给打印机", "its record could not be written, so it was not handed to the printer",
                       "no se pudo escribir su registro, así que no se entregó a la impresora",
@@ -328,7 +333,8 @@ std::string NotPrintedNotice(const std::string& sentence, const print::JobResult
   // here is a copy of it.
   const bool copy = job.fault == print::JobFault::Waiting || job.fault == print::JobFault::Forgotten ||
                     job.fault == print::JobFault::Cut || job.fault == print::JobFault::Unanswered ||
-                    job.fault == print::JobFault::QueueGone || job.fault == print::JobFault::NameWithheld;
+                    job.fault == print::JobFault::QueueGone || job.fault == print::JobFault::NameWithheld ||
+                    job.fault == print::JobFault::OnlyErrors;
   const char* kept = copy
                          ? PickText(l, "副本已保存为 %s", "A copy is kept as %s", "Se guardó una copia como %s",
                                     "Une copie a été conservée sous %s", "Копію збережено як %s")
@@ -507,6 +513,7 @@ std::string FollowedJobNotice(const print::FollowedJobNews& news, int language) 
     case print::JobNews::Cut: job.fault = print::JobFault::Cut; break;
     case print::JobNews::QueueGone: job.fault = print::JobFault::QueueGone; break;
     case print::JobNews::NameWithheld: job.fault = print::JobFault::NameWithheld; break;
+    case print::JobNews::OnlyErrors: job.fault = print::JobFault::OnlyErrors; break;
   }
   // "Was not printed" only where the server said so (or holds the job still); a job whose end is
   // not known is told as not followed.
@@ -533,7 +540,9 @@ std::string FollowedJobsNotice(size_t count, const std::string& folder, int l) {
 
 void TellFollowedJobs(int language) {
   TellReportsLeftByTheLastRun(language);
-  const std::vector<print::FollowedJobNews> news = print::LookAtKeptCopies();
+  // A report waiting its turn on the print line is not held back behind the other records' answers:
+  // the look stops for it, and the next look goes on where this one stopped.
+  const std::vector<print::FollowedJobNews> news = print::LookAtKeptCopies([] { return PrintJobsWaiting(); });
   if (news.size() == 1) TellNotPrinted(FollowedJobNotice(news[0], language));
   if (news.size() <= 1) return;
   // Many at once (a queue deleted with its jobs, a server that lost its history) are told in one:

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev
   libsqlite3-dev sqlite3 libcups2-dev
   fonts-liberation fonts-wqy-microhei fonts-dejavu-core
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils cups-daemon
   matchbox-keyboard xdotool
   clang libclang-rt-14-dev lld
   # llvm-symbolizer for Clang 14's sanitizer runtimes (they run /usr/bin/llvm-symbolizer-14):
@@ -22,6 +22,7 @@ purposes=(
   "SDL, Cairo, Pango, fontconfig, SQLite and CUPS, which the program is built on"
   "fonts for the five languages (Liberation, WenQuanYi Micro Hei, DejaVu)"
   "Xvfb, xdotool, matchbox-keyboard and poppler-utils, for running in a window and the tests"
+  "a CUPS server (cupsd), which the print tests run on a socket of their own"
 )
 
 missing=()

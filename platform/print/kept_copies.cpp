@@ -1,6 +1,8 @@
 #include "platform/print/kept_copies.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -91,21 +93,23 @@ bool Forget(const std::string& pdf, const std::string& record) {
 
 // Whether the server's answer `st` about the record's job number is about the record's own job. A
 // number names a job only within one life of the server (numbers start again at 1 when its spool is
-// cleared), so the job must also carry the name this program gave it, which no other job carries;
-// a time not known widens nothing. A server may withhold a job's name from anyone but the job's
-// owner (another user, another client set-up after a restart): a job of the number without a name
-// is then neither this one nor another for sure. A record of a release that kept no job names is
-// its job only where both creation times are known and the same; without a time it names no job
-// for sure.
+// cleared), so the job must also carry the name this program gave it, which no other job carries.
+// A server may withhold a job's name from anyone but the job's owner (another user, another client
+// set-up after a restart): a job of the number without a name is the record's own where both
+// creation times are known and the same, another where both are known and differ, and neither for
+// sure where either is not known. A record of a release that kept no job names is its job only
+// where both creation times are known and the same; without a time it names no job for sure.
 enum class Match { Its, Other, NameWithheld };
 Match MatchOf(const FollowedJob& job, const JobStatus& st) {
   if (st.state == JobState::Unknown || st.state == JobState::NoAnswer || st.state == JobState::NoState)
     return Match::Other;
+  const bool timesKnown = job.created > 0 && st.created > 0;
   if (!job.jobName.empty()) {
     if (st.name == job.jobName) return Match::Its;
-    return st.name.empty() ? Match::NameWithheld : Match::Other;
+    if (!st.name.empty()) return Match::Other;
+    if (!timesKnown) return Match::NameWithheld;
   }
-  return job.created > 0 && st.created == job.created ? Match::Its : Match::Other;
+  return timesKnown && st.created == job.created ? Match::Its : Match::Other;
 }
 
 bool Ended(JobState s) { return s == JobState::Completed || s == JobState::Cancelled || s == JobState::Aborted; }
@@ -148,125 +152,188 @@ Asked AskNameless(const SpoolerInUse& spooler, const FollowedJob& job, std::vect
   return Asked::Answered;
 }
 
-// One pass over the records; with `news` null only completed jobs and expired copies go.
-int Look(std::vector<FollowedJobNews>* news) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  const std::string dir = PrintOutDir();
-  const SpoolerInUse spooler = CurrentSpooler();
+// What one question about a record came to: nothing to do, the record rewritten (with news for the
+// operator, or without), or its job seen completed and its copy gone.
+struct Outcome {
+  enum class Act { Keep, Rewrite, Remove } act = Act::Keep;
+  FollowedJob job;  // the record as it is to be written
+  bool tell = false;
+  JobNews news = JobNews::Unknown;
+};
+
+Outcome Keep() { return {}; }
+Outcome Rewrite(const FollowedJob& job) { return {Outcome::Act::Rewrite, job}; }
+Outcome Told(FollowedJob job, JobNews news) {
+  job.toldAt = sys::Clock::UnixSeconds();
+  return {Outcome::Act::Rewrite, job, true, news};
+}
+Outcome Remove() { return {Outcome::Act::Remove}; }
+// Told, or for a job the server took without an answer, concluded without a word: the operator heard
+// at its hand-over that it may have printed, and nothing new is known.
+Outcome ToldUnlessUnanswered(FollowedJob job, JobNews news) {
+  if (!job.unanswered) return Told(job, news);
+  job.toldAt = sys::Clock::UnixSeconds();
+  return Rewrite(job);
+}
+
+// The server answered the question about `job` with an error of its own. Such a record is followed
+// for kOnlyErrorsSeconds from its hand-over, then concluded: whether it printed could not be followed.
+// A record that holds no hand-over time (a release that kept none once the number came) starts the
+// time at the first error it meets.
+Outcome AnsweredWithAnError(FollowedJob job) {
   const int64_t now = sys::Clock::UnixSeconds();
-  int removed = 0;
-  // A server that gave no answer in time would answer for no other job of this look either: the
-  // rest stay followed without asking it again (each ask may wait for the connection's time-out).
-  // Any answer, an error included, concerns the one record it was asked for.
-  bool serverSilent = false;
-  for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
-    const std::string record = dir + name;
-    const std::string pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
-    FollowedJob job;
-    if (!ReadRecord(record, &job) || !sys::FileExists(pdf)) {
-      if (!sys::FileExists(pdf)) sys::DeleteFile(record);  // a record of nothing
-      continue;
-    }
-    if (job.toldAt != 0) {
-      if (now - job.toldAt >= int64_t{kToldCopyDays} * 86400 && Forget(pdf, record)) ++removed;
-      continue;
-    }
-    if (serverSilent) continue;
-    if (job.jobId == 0) {
-      if (g_handing.count(pdf)) continue;  // on its way in this process
-      // A run ended between noting the hand-over and learning the job's number.
-      std::vector<JobListing> listed;
-      const JobsAnswer answer = spooler.Jobs(job.printer, &listed);
-      if (answer == JobsAnswer::NoAnswer) {
-        serverSilent = true;  // no list is not a list without the job
-        continue;
-      }
-      if (answer == JobsAnswer::Error) continue;  // nothing learnt of this queue's jobs: asked again later
-      if (answer == JobsAnswer::NoQueue) {
-        // The queue was removed, and its jobs with it: nothing more can be learnt of this one.
-        if (!news) continue;
-        job.toldAt = now;
-        sys::WriteFileAtomic(record, RecordText(job));
-        // The operator heard it may have printed when it got no answer: nothing new to tell.
-        if (!job.unanswered) news->push_back({JobNews::QueueGone, pdf, job});
-        continue;
-      }
-      JobListing found;
-      bool its = FindHandedJob(job, listed, &found);
-      if (!its && !job.jobName.empty()) {
-        // A job listed without its name may be this one: its own answer says, before the record is
-        // concluded.
-        const Asked asked = AskNameless(spooler, job, &listed);
-        if (asked == Asked::Silent) serverSilent = true;
-        if (asked != Asked::Answered) continue;
-        its = FindHandedJob(job, listed, &found);
-      }
-      if (its) {
-        if (found.state == JobState::Completed) {
-          if (Forget(pdf, record)) ++removed;
-          continue;
-        }
-        // Followed from now on under its number, as any other.
-        job.jobId = found.id;
-        job.created = found.created;
-        job.handedAt = 0;
-        sys::WriteFileAtomic(record, RecordText(job));
-      } else {
-        if (!news) continue;
-        job.toldAt = now;
-        if (job.unanswered) {
-          // The operator heard it may have printed when it got no answer: nothing new to tell.
-          sys::WriteFileAtomic(record, RecordText(job));
-          continue;
-        }
-        sys::WriteFileAtomic(record, RecordText(job));
-        news->push_back({JobNews::Cut, pdf, job});
-        continue;
-      }
-    }
-    const JobStatus st = spooler.Status(job.printer, job.jobId);
-    // No answer in time is no news: the server is asked again at the next look.
-    if (st.state == JobState::NoAnswer) {
-      serverSilent = true;
-      continue;
-    }
-    // An error of the server's own about this job tells nothing of it: asked again at the next look.
-    if (st.state == JobState::NoState) continue;
-    const Match match = MatchOf(job, st);
-    if (match == Match::Its && st.state == JobState::Completed) {
-      if (Forget(pdf, record)) ++removed;
-      continue;
-    }
-    if (!news) continue;
-    FollowedJobNews item;
-    item.pdfPath = pdf;
-    if (match == Match::Other) {
-      // The server answered, and lists no job that is this one (purged, or its number now names
-      // another job): whether it printed is not known. Its copy stays.
-      item.news = JobNews::Unknown;
-      job.toldAt = now;
-    } else if (match == Match::NameWithheld) {
-      // It may be this job or another of its number: nothing is said while it is on its way or
-      // waits; once it ended, whether the report printed is not known, and never "not listed".
-      if (!Ended(st.state)) continue;
-      item.news = JobNews::NameWithheld;
-      job.toldAt = now;
-    } else if (st.state == JobState::Cancelled || st.state == JobState::Aborted) {
-      item.news = JobNews::Ended;
-      job.toldAt = now;
-    } else if (st.state == JobState::Held || st.state == JobState::Stopped || st.queueStopped) {
-      if (job.waitingTold) continue;
-      item.news = JobNews::Waiting;
-      job.waitingTold = true;
-    } else {
-      continue;  // on its way
-    }
-    // Told now: the record says so, so that no later look tells it again.
-    sys::WriteFileAtomic(record, RecordText(job));
-    item.job = job;
-    news->push_back(item);
+  if (job.handedAt <= 0) {
+    job.handedAt = now > 0 ? now : 1;
+    return Rewrite(job);
   }
-  return removed;
+  if (now - job.handedAt < kOnlyErrorsSeconds) return Keep();
+  return ToldUnlessUnanswered(job, JobNews::OnlyErrors);
+}
+
+// Asks the server about one followed record (no lock held: it may take the connection's time-out)
+// and says what became of it. *silent: the server did not answer in time, and would answer for no
+// other record of this look either.
+Outcome Ask(const SpoolerInUse& spooler, FollowedJob job, bool* silent) {
+  if (job.jobId == 0) {
+    // A run ended between noting the hand-over and learning the job's number, or the server took the
+    // whole job without answering.
+    std::vector<JobListing> listed;
+    const JobsAnswer answer = spooler.Jobs(job.printer, &listed);
+    if (answer == JobsAnswer::NoAnswer) {
+      *silent = true;  // no list is not a list without the job
+      return Keep();
+    }
+    // Nothing learnt of this queue's jobs: asked again later, within the time errors are given.
+    if (answer == JobsAnswer::Error) return AnsweredWithAnError(job);
+    // The queue was removed, and its jobs with it: nothing more can be learnt of this one.
+    if (answer == JobsAnswer::NoQueue) return ToldUnlessUnanswered(job, JobNews::QueueGone);
+    JobListing found;
+    bool its = FindHandedJob(job, listed, &found);
+    if (!its && !job.jobName.empty()) {
+      // A job listed without its name may be this one: its own answer says, before the record is
+      // concluded.
+      const Asked asked = AskNameless(spooler, job, &listed);
+      if (asked == Asked::Silent) {
+        *silent = true;
+        return Keep();
+      }
+      if (asked == Asked::Unsure) return AnsweredWithAnError(job);
+      its = FindHandedJob(job, listed, &found);
+    }
+    if (!its) return ToldUnlessUnanswered(job, JobNews::Cut);
+    if (found.state == JobState::Completed) return Remove();
+    // Followed from now on under its number, as any other; its hand-over time stays.
+    job.jobId = found.id;
+    job.created = found.created;
+    Outcome asked = Ask(spooler, job, silent);
+    return asked.act == Outcome::Act::Keep ? Rewrite(job) : asked;
+  }
+  const JobStatus st = spooler.Status(job.printer, job.jobId);
+  // No answer in time is no news: the server is asked again at the next look.
+  if (st.state == JobState::NoAnswer) {
+    *silent = true;
+    return Keep();
+  }
+  // An error of the server's own about this job tells nothing of it: asked again at the next look,
+  // within the time errors are given.
+  if (st.state == JobState::NoState) return AnsweredWithAnError(job);
+  const Match match = MatchOf(job, st);
+  if (match == Match::Its && st.state == JobState::Completed) return Remove();
+  // The server answered, and lists no job that is this one (purged, or its number now names another
+  // job), or no longer has its queue: whether it printed is not known. Its copy stays.
+  if (match == Match::Other) return Told(job, st.queueGone ? JobNews::QueueGone : JobNews::Unknown);
+  // It may be this job or another of its number: nothing is said while it is on its way or waits;
+  // once it ended, whether the report printed is not known, and never "not listed".
+  if (match == Match::NameWithheld) return Ended(st.state) ? Told(job, JobNews::NameWithheld) : Keep();
+  if (st.state == JobState::Cancelled || st.state == JobState::Aborted) return Told(job, JobNews::Ended);
+  if (st.state == JobState::Held || st.state == JobState::Stopped || st.queueStopped) {
+    if (job.waitingTold) return Keep();
+    job.waitingTold = true;
+    return {Outcome::Act::Rewrite, job, true, JobNews::Waiting};
+  }
+  return Keep();  // on its way
+}
+
+// The record as a look or a hand-over decides on it: everything but the caller's words for the
+// report, which may be added meanwhile.
+std::string FollowedPart(FollowedJob j) {
+  j.sentence.clear();
+  j.unfollowed.clear();
+  return RecordText(j);
+}
+
+// Carries out what a look learnt of the record `seen` at `record`, under the lock: only if the record
+// still is as the look read it (another look, or this process's hand-over, may have concluded or
+// changed it while the server was asked), so that nothing is told twice or undone.
+void Conclude(const std::string& pdf, const std::string& record, const FollowedJob& seen, Outcome outcome,
+              std::vector<FollowedJobNews>* news) {
+  if (outcome.act == Outcome::Act::Keep) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  FollowedJob now;
+  if (!ReadRecord(record, &now) || FollowedPart(now) != FollowedPart(seen)) return;
+  if (now.jobId == 0 && g_handing.count(pdf)) return;
+  if (outcome.act == Outcome::Act::Remove) {
+    Forget(pdf, record);
+    return;
+  }
+  outcome.job.sentence = now.sentence;
+  outcome.job.unfollowed = now.unfollowed;
+  // Told now: the record says so, so that no later look tells it again.
+  sys::WriteFileAtomic(record, RecordText(outcome.job));
+  if (outcome.tell) news->push_back({outcome.news, pdf, outcome.job});
+}
+
+// The record a look that gave way did not reach: the next look begins there, so that a print line
+// busy with reports still reaches every record in turn (under g_mutex).
+std::string g_resumeAt;
+
+// One pass over the records. The lock is held only to read and to write them, never while the
+// server is asked. `giveWay`, asked before each question, stops the look (what it did not ask stays
+// followed for the next one).
+void Look(std::vector<FollowedJobNews>* news, const std::function<bool()>& giveWay) {
+  const std::string dir = PrintOutDir();
+  struct Followed {
+    std::string name, pdf, record;
+    FollowedJob job;
+  };
+  std::vector<Followed> followed;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const int64_t now = sys::Clock::UnixSeconds();
+    for (const std::string& name : sys::ListFolder(dir, std::string(".*") + kRecordEnd)) {
+      const std::string record = dir + name;
+      const std::string pdf = dir + name.substr(1, name.size() - 1 - std::string(kRecordEnd).size());
+      FollowedJob job;
+      if (!ReadRecord(record, &job) || !sys::FileExists(pdf)) {
+        if (!sys::FileExists(pdf)) sys::DeleteFile(record);  // a record of nothing
+        continue;
+      }
+      if (job.toldAt != 0) {
+        if (now - job.toldAt >= int64_t{kToldCopyDays} * 86400) Forget(pdf, record);
+        continue;
+      }
+      if (job.jobId == 0 && g_handing.count(pdf)) continue;  // on its way in this process
+      followed.push_back({name, pdf, record, job});
+    }
+    const auto resume = std::find_if(followed.begin(), followed.end(),
+                                     [](const Followed& f) { return f.name >= g_resumeAt; });
+    std::rotate(followed.begin(), resume, followed.end());
+    g_resumeAt.clear();
+  }
+  const SpoolerInUse spooler = CurrentSpooler();
+  for (const Followed& f : followed) {
+    if (giveWay && giveWay()) {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_resumeAt = f.name;
+      return;
+    }
+    // A server that gave no answer in time would answer for no other record of this look either:
+    // the rest stay followed without asking it again (each ask may wait for the connection's
+    // time-out). Any answer, an error included, concerns the one record it was asked for.
+    bool silent = false;
+    Conclude(f.pdf, f.record, f.job, Ask(spooler, f.job, &silent), news);
+    if (silent) return;
+  }
 }
 
 }  // namespace
@@ -309,7 +376,12 @@ void LeaveHandOverToLooks(const std::string& pdfPath) {
 bool FollowKeptCopy(const std::string& pdfPath, const FollowedJob& job, std::string* error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_handing.erase(pdfPath);
-  return sys::WriteFileAtomic(KeptCopyRecordPath(pdfPath), RecordText(job), error);
+  const std::string record = KeptCopyRecordPath(pdfPath);
+  // The hand-over time its note gave it stays with the record once the number is known.
+  FollowedJob noted;
+  FollowedJob follow = job;
+  if (follow.handedAt == 0 && ReadRecord(record, &noted)) follow.handedAt = noted.handedAt;
+  return sys::WriteFileAtomic(record, RecordText(follow), error);
 }
 
 bool NameKeptCopy(const std::string& pdfPath, const std::string& sentence, const std::string& unfollowed) {
@@ -327,12 +399,10 @@ bool ReadKeptCopy(const std::string& pdfPath, FollowedJob* job) {
   return ReadRecord(KeptCopyRecordPath(pdfPath), job);
 }
 
-std::vector<FollowedJobNews> LookAtKeptCopies() {
+std::vector<FollowedJobNews> LookAtKeptCopies(const std::function<bool()>& giveWay) {
   std::vector<FollowedJobNews> news;
-  Look(&news);
+  Look(&news, giveWay);
   return news;
 }
-
-int RemovePrintedCopies() { return Look(nullptr); }
 
 }  // namespace print

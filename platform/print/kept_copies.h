@@ -9,7 +9,10 @@
 // when the server's spool is cleared, and another job of the same number must not stand for this
 // one, whether or not the server gave creation times. A record of a release that kept no job names
 // is known by its number and creation time, both known, or names no job for sure. A question the
-// server did not answer in time is no news: the job stays followed.
+// server did not answer in time is no news: the job stays followed. An answer that is an error of
+// the server's own (a gateway's, or a policy that keeps the job from this user) is no news either,
+// for kOnlyErrorsSeconds from the hand-over; then the record is concluded, told once as one whose
+// printing could not be followed.
 //
 // The record is made (and flushed) before the job is handed over, saying when it was handed over
 // and the job's own name on the server (the report's title, what it is of, when, and a mark of its
@@ -17,6 +20,7 @@
 // later look finds the job by that name, never by the title every report of its kind shares, or
 // tells it may not have printed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,10 @@ constexpr int64_t kCreatedNotRecorded = -1;
 // many days for the operator, then goes with its record, so the folder does not grow for good.
 constexpr int kToldCopyDays = 30;
 
+// How long after its hand-over a record whose server answers only with errors is followed before it
+// is concluded (program clock, seconds). A look after that time tells it at its next error.
+constexpr int64_t kOnlyErrorsSeconds = 300;
+
 // The record of a kept copy.
 struct FollowedJob {
   std::string printer;
@@ -43,7 +51,9 @@ struct FollowedJob {
   std::string jobName;        // the job's own name on the server (empty in records of older releases)
   std::string sentence;       // what the caller calls the report, for the notice (may be empty)
   std::string unfollowed;     // the caller's words for a report whose fate is not known (may be empty)
-  int64_t handedAt = 0;       // while jobId is 0: when it was handed over (program clock, seconds)
+  // When it was handed over (program clock, seconds). A record of a release that kept it only until
+  // the number came: 0, and then when a look first met an error of the server's own about it.
+  int64_t handedAt = 0;
   bool waitingTold = false;   // the operator has heard that the job waits in its queue
   int64_t toldAt = 0;         // when its end was told (program clock, seconds); 0 while followed
   bool unanswered = false;    // handed over whole and the server never answered (no number came)
@@ -78,8 +88,10 @@ enum class JobNews {
   Unknown,  // the server answers but no longer knows the job (purged, history off, numbers reset)
   Cut,      // the program stopped while handing it over, and the server lists no job that is it
   QueueGone,     // the program stopped while handing it over, and the server no longer has its queue
-  NameWithheld,  // a job of its number ended, and the server withholds that job's name: whether it is
-                 // this one is not known
+  NameWithheld,  // a job of its number ended, and the server withholds that job's name, and a creation
+                 // time on one side is not known: whether it is this one is not known
+  OnlyErrors,    // the server answered every question about it with an error of its own until
+                 // kOnlyErrorsSeconds after its hand-over
 };
 
 struct FollowedJobNews {
@@ -89,22 +101,23 @@ struct FollowedJobNews {
 };
 
 // Asks the printing system about every followed copy in PrintOutDir(). The PDF of a job seen
-// completed (its number and its own name) is removed with its record; a job that waits is reported
-// once; a job that ended unprinted, that the server no longer lists (no job of its number, or one
-// of another name), whose hand-over was cut off by the program's end and that the server does not
+// completed (its number and its own name, or with its name withheld its number and its creation
+// time) is removed with its record; a job that waits is reported once; a job that ended unprinted,
+// that the server no longer lists (no job of its number, or one of another name) or whose queue it
+// no longer has, whose hand-over was cut off by the program's end and that the server does not
 // list by the job's own name (a job listed without its name is asked about on its own first) or
-// whose queue the server no longer has, or a job of whose number the server lists an ended job with
-// its name withheld, is reported once and its copy stays kToldCopyDays; a job still on its way, one
-// the server answers about with an error of its own, or one the server does not answer for in
-// time, stays followed. Each answer concerns its own record: only a question given up leaves the
-// other records to the next look without asking. Told copies past their time go.
+// whose queue the server no longer has, a job of whose number the server lists an ended job with
+// its name withheld, or one the server has answered about only with errors of its own for
+// kOnlyErrorsSeconds since its hand-over, is reported once and its copy stays kToldCopyDays; a job
+// still on its way, one the server answers about with an error before that time, or one the server
+// does not answer for in time, stays followed. Each answer concerns its own record: only a question
+// given up leaves the other records to the next look without asking. Told copies past their time go.
+// The records are locked only while they are read and written, never while the server is asked, so
+// a hand-over on another thread does not wait for the look. `giveWay` (when given) is asked before
+// each question: true ends the look there, the rest stay followed, and the next look begins with
+// them (a report waiting its turn is handed over before the other records' answers).
 // The caller tells the operator every item returned: the records now say it was told.
-std::vector<FollowedJobNews> LookAtKeptCopies();
-
-// The same look without news (before a submission): removes the copies of completed jobs and
-// expired told copies only, and leaves everything else for LookAtKeptCopies. Returns how many
-// PDFs were removed.
-int RemovePrintedCopies();
+std::vector<FollowedJobNews> LookAtKeptCopies(const std::function<bool()>& giveWay = {});
 
 // The record file of a kept copy (tests).
 std::string KeptCopyRecordPath(const std::string& pdfPath);

@@ -227,8 +227,8 @@ int PageDevice::EndDoc() {
     result_.fault = WhyNoDefaultQueue();
     return 1;
   }
-  // Copies of earlier jobs whose paper has come out go now.
-  RemovePrintedCopies();
+  // The copies of earlier jobs are looked at after the job (LookAtKeptCopies), never before it: the
+  // report is not held back behind other records' answers.
   SubmitOptions opts;
   opts.media = MediaName(mode_);
   opts.copies = mode_.copies;

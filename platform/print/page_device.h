@@ -30,7 +30,7 @@ struct JobResult {
   int pages = 0;
   std::string printer;
   // Where the PDF is kept: a submitted job's copy stays until the job is seen completed (now, or
-  // at a later print: kept_copies.h); empty once it was removed.
+  // by a later look: kept_copies.h); empty once it was removed.
   std::string pdfPath;
   std::string error;
   // Unrecorded: the system's reason the job's record could not be written beside pdfPath.

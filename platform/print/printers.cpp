@@ -105,6 +105,9 @@ ipp_t* QueueRequest(ipp_op_t op, const std::string& printer, int jobId = 0) {
 // gave, unlike one that never came whole).
 bool ServerSaidNo(http_t* http) { return httpGetStatus(http) >= HTTP_STATUS_BAD_REQUEST; }
 
+// An HTTP 5xx (libcups' own statuses, such as a password not given, are numbered from 1000).
+bool ServerError(http_status_t status) { return status >= HTTP_STATUS_SERVER_ERROR && status < 600; }
+
 // Asks a request's reply for `attributes` only.
 void AskFor(ipp_t* request, std::initializer_list<const char*> attributes) {
   const std::vector<const char*> names(attributes);
@@ -222,6 +225,7 @@ class Cups : public Spooler {
     const std::string resource = "/printers/" + printer;
     bool sentWhole = false;
     bool answered = false;  // the server said something: a reply, or an HTTP status of its own
+    http_status_t said = HTTP_STATUS_NONE;
     ipp_t* reply = nullptr;
     FILE* f = std::fopen(pdfPath.c_str(), "rb");
     if (!f) {
@@ -242,8 +246,11 @@ class Cups : public Spooler {
         status = cupsWriteRequestData(http.get(), buffer, n);
       sentWhole = status == HTTP_STATUS_CONTINUE && std::feof(f);
       reply = cupsGetResponse(http.get(), resource.c_str());
-      const http_status_t said = httpGetStatus(http.get());
-      answered = reply != nullptr || said >= HTTP_STATUS_BAD_REQUEST;
+      said = httpGetStatus(http.get());
+      // The server's refusal (4xx, or a password it wants that nobody gives) is an answer. A 5xx after
+      // the whole job went is not: a gateway that gave up waiting, or a server failing on its way out,
+      // says nothing of the job, which the server may have taken and printed.
+      answered = reply != nullptr || (said >= HTTP_STATUS_BAD_REQUEST && !(sentWhole && ServerError(said)));
       if (reply || said != HTTP_STATUS_UNAUTHORIZED ||
           cupsDoAuthentication(http.get(), "POST", resource.c_str()) != 0)
         break;
@@ -257,7 +264,10 @@ class Cups : public Spooler {
     if (id > 0) return id;
     if (error) *error = LastError();
     if (!answered && sentWhole) {
-      if (error) *error = "the print server took the whole job and did not answer";
+      if (error)
+        *error = ServerError(said)
+                     ? "the print server took the whole job and answered only HTTP " + std::to_string(said)
+                     : "the print server took the whole job and did not answer";
       return kSubmitUnanswered;
     }
     return 0;
@@ -292,11 +302,14 @@ class Cups : public Spooler {
       st.state = JobState::NoState;
     }
     ippDelete(reply);
-    if (st.state != JobState::NoAnswer && st.state != JobState::Unknown && st.state != JobState::NoState) {
+    // The queue's state, and for a job the server does not know, whether its queue is still there: a
+    // queue removed takes its jobs with it.
+    if (st.state != JobState::NoAnswer && st.state != JobState::NoState) {
       request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
       AskFor(request, {"printer-state"});
       reply = cupsDoRequest(http.get(), request, "/");
       if (!reply && !ServerSaidNo(http.get())) st.state = JobState::NoAnswer;
+      if (st.state == JobState::Unknown) st.queueGone = reply && ippGetStatusCode(reply) == IPP_STATUS_ERROR_NOT_FOUND;
       if (ipp_attribute_t* a = reply ? ippFindAttribute(reply, "printer-state", IPP_TAG_ENUM) : nullptr)
         st.queueStopped = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
       ippDelete(reply);

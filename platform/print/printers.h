@@ -42,6 +42,8 @@ enum class JobFault {
   QueueGone,  // handed to its queue, which the server has since removed: whether it printed is unknown
   NameWithheld, // handed to its queue, which lists a job of its number that ended, and withholds that
                 // job's name: whether it is this one, and so whether it printed, is unknown
+  OnlyErrors,   // handed to its queue, and the server answered every question about it with an error:
+                // whether it printed could not be followed
 };
 
 // Where a job handed to a queue stands. Unknown: the server answered and does not know the job.
@@ -56,6 +58,7 @@ struct JobStatus {
   int64_t created = 0;        // when the server made the job (seconds; 0 when it does not say)
   std::string name{};         // the job's name on the server (empty when it does not say: it may
                               // withhold it from anyone but the job's owner)
+  bool queueGone = false;     // Unknown: the server does not have the job's queue either (removed)
 };
 
 // One job of a queue as the server lists it.

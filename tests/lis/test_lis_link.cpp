@@ -585,6 +585,72 @@ TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
   }
 }
 
+// An answer is logged with the code the LIS sent and what did not match, and counts as delivered
+// only as it did before: an AA in a message whose type is not the acknowledgement's, an answer whose
+// code is not AA, AR or AE (CA, or "ae" in small letters) is one the program does not take as an
+// acknowledgement, and the LIS may have the result; an AR without its condition is a refusal, named
+// by its code.
+TEST_F(LinkFixture, AnAnswerIsLoggedWithTheCodeTheLisSentAndWhatDidNotMatch) {
+  SetReplyWaitMs(400);
+  const std::string check = ". Check at the LIS whether it has the result before sending it again";
+  const struct {
+    const char* name;
+    lissim::AckMode mode;
+    const char* code;       // MSA-1 in place of the mode's
+    const char* type;       // MSH-9 in place of ACK^R01
+    const char* condition;  // MSA-6 of an AR
+    int language;
+    std::string told;  // the whole log line
+  } cases[] = {
+      {"AA in a three-part message type", lissim::AckMode::Accept, "", "ACK^R01^ACK", "", 1,
+       "Sample 40 (2026-03-07) sent, not acknowledged: the LIS answered AA, but in a message of type ACK^R01^ACK, "
+       "not ACK^R01" + check},
+      {"CA", lissim::AckMode::Accept, "CA", "", "", 1,
+       "Sample 41 (2026-03-07) sent, not acknowledged: the LIS answered CA, not AA, AR or AE" + check},
+      {"ae in small letters", lissim::AckMode::Accept, "ae", "", "", 1,
+       "Sample 42 (2026-03-07) sent, not acknowledged: the LIS answered ae, not AA, AR or AE" + check},
+      {"AR without MSA-6", lissim::AckMode::Accept, "AR", "", "", 1, "Sample 43 (2026-03-07) refused by the LIS (AR)"},
+      {"AR in a three-part message type", lissim::AckMode::Reject, "", "ACK^R01^ACK", "201", 1,
+       "Sample 44 (2026-03-07) refused by the LIS (AR 201; message type ACK^R01^ACK)"},
+      {"no code", lissim::AckMode::Accept, " ", "", "", 1,
+       "Sample 45 (2026-03-07) sent, not acknowledged: the LIS answered without an acknowledgement code" + check},
+      {"CA, Chinese", lissim::AckMode::Accept, "CA", "", "", 0,
+       "样本 46 (2026-03-07) 已发送，未获确认：LIS应答了 CA，而非 AA、AR 或 AE。再次发送前请在LIS上查看是否已收到"},
+      {"AA in a three-part message type, Spanish", lissim::AckMode::Accept, "", "ACK^R01^ACK", "", 2,
+       "Muestra 47 (2026-03-07) enviada, sin confirmación: el LIS respondió AA, pero en un mensaje de tipo "
+       "ACK^R01^ACK, no ACK^R01. Compruebe en el LIS si tiene el resultado antes de enviarlo otra vez"},
+      {"ae, French", lissim::AckMode::Accept, "ae", "", "", 3,
+       "Échantillon 48 (2026-03-07) envoyé, non confirmé\u00A0: le LIS a répondu ae, et non AA, AR ou AE. "
+       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau"},
+      {"no code, Ukrainian", lissim::AckMode::Accept, " ", "", "", 4,
+       "Проба 49 (2026-03-07) надіслана, не підтверджена: LIS відповіла без коду підтвердження. Перевірте в LIS, "
+       "чи отримано результат, перш ніж надсилати його знову"},
+      {"AR in a three-part message type, Chinese", lissim::AckMode::Reject, "", "ACK^R01^ACK", "201", 0,
+       "样本 50 (2026-03-07) 被LIS拒收（AR 201；消息类型 ACK^R01^ACK）"},
+  };
+  int no = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::ExecSql("delete from SysLog");
+    AppSettings.LanguageIndex = c.language;
+    measurement::HandOffSnapshot s;
+    s.sampleNo = std::to_string(no++);
+    s.testDate = "2026-03-07";
+    lissim::Behaviour b;
+    b.mode = c.mode;
+    b.code = c.code;
+    b.type = c.type;
+    b.condition = c.condition;
+    sim.Queue(b);
+    const SendResult r = SendResultNetwork(s);
+    EXPECT_EQ(r.outcome, SendOutcome::Rejected);
+    EXPECT_FALSE(r.delivered());
+    EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "1");
+    EXPECT_EQ(support::QueryText("select Result from SysLog"), c.told);
+  }
+  AppSettings.LanguageIndex = 1;
+}
+
 // A sample the LIS refused is told so in the operator's language, with the LIS's own answer as it
 // gave it (a mark in it, or in the sample number, is text like any other), never as not sent.
 TEST_F(LinkFixture, ASampleTheLisRefusedIsToldRefusedInEachLanguage) {

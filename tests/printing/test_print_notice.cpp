@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/print/kept_copies.h"
 #include "platform/print/page_device.h"
 #include "platform/print/printers.h"
+#include "printing/print_line.h"
 #include "printing/print_notice.h"
 #include "printing/thermal_printer.h"
 
@@ -169,6 +171,20 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
       {4, JobFault::NameWithheld, "/out/L.pdf",
        "Не вдалося простежити, чи надруковано Лог: сервер друку показує завершене завдання з його номером, але "
        "приховує його назву, тож невідомо, чи це воно. Копію збережено як /out/L.pdf"},
+      {0, JobFault::OnlyErrors, "/out/L.pdf",
+       "无法确定 日志 是否已打印：打印服务器对有关它的每次询问都回复了错误。副本已保存为 /out/L.pdf"},
+      {1, JobFault::OnlyErrors, "/out/L.pdf",
+       "Whether Log printed could not be followed: the print server answered every question about it with an "
+       "error. A copy is kept as /out/L.pdf"},
+      {2, JobFault::OnlyErrors, "/out/L.pdf",
+       "No se pudo seguir si Registro se imprimió: el servidor de impresión respondió con un error a cada consulta "
+       "sobre él. Se guardó una copia como /out/L.pdf"},
+      {3, JobFault::OnlyErrors, "/out/L.pdf",
+       "Impossible de suivre si Log a été imprimé\u00A0: le serveur d'impression a répondu par une erreur à chaque "
+       "question à son sujet. Une copie a été conservée sous /out/L.pdf"},
+      {4, JobFault::OnlyErrors, "/out/L.pdf",
+       "Не вдалося простежити, чи надруковано Лог: сервер друку на кожен запит про нього відповідав помилкою. "
+       "Копію збережено як /out/L.pdf"},
       // Not handed over: the folder its record could not be written in and the system's reason.
       {0, JobFault::Unrecorded, "/out/L.pdf",
        "日志 未打印：无法在 /out/ 中写入其记录（Input/output error），因此未交给打印机。已保存为 /out/L.pdf"},
@@ -189,7 +205,7 @@ TEST(PrintNotice, TheWholeNoticeInEachLanguage) {
   for (const auto& c : cases) {
     const bool unknownEnd = c.fault == JobFault::Forgotten || c.fault == JobFault::Cut ||
                             c.fault == JobFault::Unanswered || c.fault == JobFault::QueueGone ||
-                            c.fault == JobFault::NameWithheld;
+                            c.fault == JobFault::NameWithheld || c.fault == JobFault::OnlyErrors;
     const std::string sentence = unknownEnd ? ReportUnfollowedSentence(titles[c.language], c.language)
                                             : ReportNotPrintedSentence(titles[c.language], c.language);
     print::JobResult job = Job(c.fault == JobFault::NoQueue || c.fault == JobFault::NoServer ||
@@ -314,12 +330,15 @@ class FollowedJobs : public ::testing::Test {
     int next = 0;
     std::vector<print::PrinterInfo> List() override { return {{"Lab", "", "", true, false}}; }
     bool SetDefault(const std::string&, std::string*) override { return true; }
+    std::vector<std::string> calls;  // "submit n" and "status n", in the order they came
     int Submit(const std::string&, const std::string&, const std::string& name, const print::SubmitOptions&,
                std::string*) override {
       names[++next] = name;
+      calls.push_back("submit " + std::to_string(next));
       return next;
     }
     print::JobStatus Status(const std::string&, int id) override {
+      calls.push_back("status " + std::to_string(id));
       const auto it = status.find(id);
       if (it == status.end()) return {};
       print::JobStatus st = it->second;
@@ -359,6 +378,33 @@ class FollowedJobs : public ::testing::Test {
   Queue queue_;
   std::vector<std::string> told_;
 };
+
+// A report that waits its turn on the print line while the report before it ends is handed over
+// before the look at that end asks about any earlier job: the look gives way to it, and the look at
+// the waiting report's own end, with nothing behind it, asks about every job.
+TEST_F(FollowedJobs, AReportWaitingOnThePrintLineGoesBeforeTheLookAsksAboutEarlierJobs) {
+  using print::JobState;
+  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(Print("Earlier", id, JobState::Pending).submitted);
+  queue_.calls.clear();
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  const auto report = [this](int id, std::shared_future<void> wait) {
+    return [this, id, wait] {
+      if (wait.valid()) wait.wait();
+      FinishPageJob("Report " + std::to_string(id) + " was not printed", Print("Report", id, JobState::Pending), 1);
+    };
+  };
+  ASSERT_TRUE(QueuePrintJob(ui::WindowHandle{}, report(4, started)));
+  ASSERT_TRUE(QueuePrintJob(ui::WindowHandle{}, report(5, {})));
+  go.set_value();
+  ASSERT_TRUE(FinishPrintJobs());
+  const std::vector<std::string> first(queue_.calls.begin(), queue_.calls.begin() + 4);
+  EXPECT_EQ(first, (std::vector<std::string>{"submit 4", "status 4", "submit 5", "status 5"}));
+  std::vector<std::string> looked(queue_.calls.begin() + 4, queue_.calls.end());
+  std::sort(looked.begin(), looked.end());
+  EXPECT_EQ(looked, (std::vector<std::string>{"status 1", "status 2", "status 3", "status 4", "status 5"}));
+  EXPECT_TRUE(told_.empty());
+}
 
 // A job handed to its queue and later held, cancelled or forgotten is told at the end of a later
 // page job, once, in the words its own job ended with; a job told to wait when it was handed over
@@ -465,7 +511,8 @@ TEST_F(FollowedJobs, AJobTheServerNoLongerListsIsNotCalledUnprinted) {
 
 // What a look learnt is told in the report's own words: "not printed" only where the server said
 // the job ended unprinted or holds it; a job whose end is not known (the server lists no job that
-// is it, its queue was removed, or it withholds the name of the job of its number) in the words of
+// is it, its queue was removed, it withholds the name of the job of its number, or it answered only
+// with errors) in the words of
 // a report not followed, never as not printed.
 TEST(PrintNotice, AFollowedJobIsCalledUnprintedOnlyWhereThatIsKnown) {
   const struct {
@@ -485,6 +532,8 @@ TEST(PrintNotice, AFollowedJobIsCalledUnprintedOnlyWhereThatIsKnown) {
       {print::JobNews::NameWithheld,
        "Whether S7 printed is not known: the print server lists an ended job of its number but withholds that job's "
        "name, so it cannot be told whether that job is this one. A copy is kept as /out/S.pdf"},
+      {print::JobNews::OnlyErrors, "Whether S7 printed is not known: the print server answered every question about "
+                                   "it with an error. A copy is kept as /out/S.pdf"},
   };
   for (const auto& c : cases) {
     print::FollowedJobNews n;

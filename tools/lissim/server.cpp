@@ -231,14 +231,14 @@ void Server::Answer(net::TcpClient& c, const Received& m) {
   switch (b.mode) {
     case AckMode::Cut:
     case AckMode::Close:
-    case AckMode::Accept: msa = "MSA|AA|" + m.controlId; break;
+    case AckMode::Accept: msa = "MSA|" + (b.code.empty() ? std::string("AA") : b.code) + "|" + m.controlId; break;
     case AckMode::Error: msa = "MSA|AE|" + m.controlId + "||||" + b.condition; break;
     case AckMode::Reject: msa = "MSA|AR|" + m.controlId + "||||" + b.condition; break;
     case AckMode::WrongId: msa = "MSA|AA|" + m.controlId + "9"; break;
     default: break;
   }
   if (query && !haveProfile && (b.mode == AckMode::Accept || cut)) msa = "MSA|AE|" + m.controlId + "||||100";
-  std::string reply = "\x0BMSH|^~\\&|LISSIM|LAB|||" + Stamp() + "||" + (query ? "ORR^O02" : "ACK^R01") + "|" +
+  std::string reply = "\x0BMSH|^~\\&|LISSIM|LAB|||" + Stamp() + "||" + (query ? "ORR^O02" : b.type.empty() ? "ACK^R01" : b.type) + "|" +
                       std::to_string(n) + "|P|2.3.1\x1C" + msa + "\x1C";
   if (query && haveProfile) {
     const Profile& p = profile;

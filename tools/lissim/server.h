@@ -30,6 +30,10 @@ struct Behaviour {
   int delayMs = 0;        // wait before answering
   bool split = false;     // answer in three writes with pauses between them
   int repeatAfterMs = -1; // >= 0: the same answer once more, that long after the first
+  // Accept answers with this code in MSA-1 in place of AA (and no MSA-6), and an acknowledgement goes
+  // with this message type in MSH-9 in place of ACK^R01: answers a LIS should not give.
+  std::string code;
+  std::string type;
 };
 
 // A patient profile for order queries (texts as the LIS stores them).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/print/kept_copies.h"
@@ -396,9 +398,9 @@ TEST_F(PrintTest, ASlowPrintServerIsNotTakenForOneWithoutAQueue) {
 }
 
 // A queue takes a job even while it is stopped (its printer off or jammed) and may hold it: the
-// job result says the job waits, and the PDF stays until the job is seen completed. A later print
-// removes the copies of jobs completed since and leaves every other copy and its record for the
-// look that tells the operator (below).
+// job result says the job waits, and the PDF stays until the job is seen completed. The look after a
+// later print removes the copies of jobs completed since and keeps every other copy and its record
+// (what it tells: below).
 TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
   const JobStatus pending{JobState::Pending, false}, stoppedQueue{JobState::Pending, true},
       held{JobState::Held, false}, stoppedJob{JobState::Stopped, false}, printing{JobState::Processing, false},
@@ -448,6 +450,7 @@ TEST_F(PrintTest, AJobNotSeenCompletedKeepsItsCopyUntilALaterPrintSeesItDone) {
     queue.status[2] = done;
     PageDevice second;
     PrintPages(second, "Specimen", 1);
+    LookAtKeptCopies();  // the look after the print
     if (c.kept) {
       EXPECT_EQ(access(r.pdfPath.c_str(), F_OK) == 0, c.keptLater);
       EXPECT_EQ(access(KeptCopyRecordPath(r.pdfPath).c_str(), F_OK) == 0, c.followedLater);
@@ -543,8 +546,9 @@ TEST_F(PrintTest, ALaterLookTellsOnceEachJobThatFailedAfterHandOver) {
 // of a release that kept no job names is known by its number and a creation time known on both
 // sides, or by nothing (told once as no longer listed, its copy kept). A server that withholds the
 // job's name (from anyone but its owner: the program runs as another user now) lists a job of its
-// number that may be the report's or another: never "no longer listed"; nothing is said while that
-// job is on its way, and once it ended whether the report printed is told as not known.
+// number that is the report's where both creation times are known and the same, another where they
+// differ, and where a time is not known may be either: never "no longer listed"; nothing is said
+// while that job is on its way, and once it ended whether the report printed is told as not known.
 TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAgain) {
   const int64_t t = 1796000000;  // job 1's creation time, where the server gives it
   const std::string another = "Specimen 2026-12-01 10:15:00 #5eed0001";  // a job of the next life
@@ -593,12 +597,12 @@ TEST_F(PrintTest, AFollowedJobIsKnownByItsNumberAndItsOwnNameNotByANumberGivenAg
        Later::ReusedCompleted, int(JobNews::Unknown), true, false},
       {"older record without a time, a job of its number completed", AtHandOver::NoAnswer, true,
        Later::ItsJobCompleted, int(JobNews::Unknown), true, false},
-      {"time known, name withheld, a job of its number completed", AtHandOver::TimeKnown, false,
-       Later::ItsJobCompleted, int(JobNews::NameWithheld), true, false, true},
+      {"time known, name withheld, a job of its number and its time completed", AtHandOver::TimeKnown, false,
+       Later::ItsJobCompleted, NoNews, false, false, true},
       {"time known, name withheld, a job of its number pending", AtHandOver::TimeKnown, false, Later::ItsJobPending,
        NoNews, true, true, true},
       {"time known, name withheld, number given again, that job completed", AtHandOver::TimeKnown, false,
-       Later::ReusedCompleted, int(JobNews::NameWithheld), true, false, true},
+       Later::ReusedCompleted, int(JobNews::Unknown), true, false, true},
       {"no answer at hand-over, name withheld, a job of its number completed", AtHandOver::NoAnswer, false,
        Later::ItsJobCompleted, int(JobNews::NameWithheld), true, false, true},
       {"no answer at hand-over, name withheld, a job of its number pending", AtHandOver::NoAnswer, false,
@@ -725,11 +729,10 @@ TEST_F(PrintTest, ToldCopiesGoAfterTheirTimeAndOldRecordsAreNotTrusted) {
   queue.status[2].state = JobState::Held;
   ASSERT_EQ(LookAtKeptCopies().size(), 2u);
   sys::Clock::Advance((int64_t{kToldCopyDays} * 86400 - 60) * 1000);
-  EXPECT_EQ(RemovePrintedCopies(), 0);
   EXPECT_TRUE(LookAtKeptCopies().empty());
   EXPECT_TRUE(Exists(ended));
   sys::Clock::Advance(60 * 1000);
-  EXPECT_EQ(RemovePrintedCopies(), 1);
+  EXPECT_TRUE(LookAtKeptCopies().empty());
   EXPECT_FALSE(Exists(ended));
   EXPECT_FALSE(Exists(KeptCopyRecordPath(ended)));
   EXPECT_TRUE(Exists(waiting));
@@ -1199,7 +1202,10 @@ namespace {
 // then, and the server waits for it to close the connection. The questions about jobs are kept.
 // Questions about jobs are answered from the table of jobs the test sets (Behave): a job list names
 // each job of its queue, a question about one job gives that job, or not-found; a queue or a job may
-// be answered with an error status instead.
+// be answered with an error status instead, or with an HTTP error (as a gateway in front of the
+// server, or a policy that wants a password, answers), and a question about a job may be held until
+// a job is handed over. A Print-Job takes the whole document and makes a job of its name (pending),
+// or is answered with an HTTP error once the whole document came.
 class SlowIppServer {
  public:
   // One job the server has.
@@ -1212,19 +1218,33 @@ class SlowIppServer {
   };
   struct Behaviour {
     std::map<int, Job> jobs;
-    std::map<std::string, ipp_status_t> listStatus;  // a queue's job list answered with this status
+    std::map<std::string, ipp_status_t> listStatus;  // a queue's job list (and its state) answered with this status
     std::map<int, ipp_status_t> jobStatus;           // a question about a job answered with this status
+    std::map<int, int> jobHttp;                      // a question about a job answered with this HTTP status
+    std::map<std::string, int> listHttp;             // a queue's job list answered with this HTTP status
+    std::set<int> heldJobs;  // a question about the job answered only once a Print-Job came after it (or 30 s passed)
+    int printHttp = 0;       // a Print-Job answered with this HTTP status once its whole document came
+    ipp_jstate_t printedState = IPP_JSTATE_PENDING;  // the state of the job a Print-Job makes
+    bool printTaken = true;  // a Print-Job answered with an HTTP error made its job all the same
   };
   void Behave(Behaviour b) {
     std::lock_guard<std::mutex> g(mu_);
     behaviour_ = std::move(b);
   }
-  // A question about jobs and what it asked for.
+  // Changes the behaviour as it stands (the jobs handed over kept).
+  void Change(const std::function<void(Behaviour&)>& change) {
+    std::lock_guard<std::mutex> g(mu_);
+    change(behaviour_);
+  }
+  // A question about jobs and what it asked for, or a Print-Job and its job's name.
   struct JobQuestion {
     ipp_op_t op = IPP_OP_GET_JOBS;
     int jobId = 0;       // 0: none named
     bool myJobs = false;
     std::vector<std::string> attributes;  // requested-attributes
+    std::string name;                     // a Print-Job's job-name
+    bool answered = false;                // the server has answered it
+    int unansweredBefore = 0;             // questions kept before it and not answered when it came
   };
   explicit SlowIppServer(int64_t answerMs = 3000, int64_t jobAnswerMs = 3000)
       : answerMs_(answerMs), jobAnswerMs_(jobAnswerMs) {
@@ -1268,7 +1288,8 @@ class SlowIppServer {
     static_cast<std::string*>(ctx)->append(reinterpret_cast<char*>(buffer), n);
     return static_cast<ssize_t>(n);
   }
-  // One HTTP request's IPP body; false once the caller closed the connection.
+  // One HTTP request's IPP body; false once the caller closed the connection. A caller that waits
+  // for leave to send its body is given it.
   static bool ReadRequest(int fd, std::string* pending, std::string* body) {
     char chunk[4096];
     while (pending->find("\r\n\r\n") == std::string::npos) {
@@ -1281,6 +1302,10 @@ class SlowIppServer {
     const size_t at = head.find("Content-Length: ");
     const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
     pending->erase(0, end + 4);
+    if (head.find("100-continue") != std::string::npos) {
+      const std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+      if (write(fd, go.data(), go.size()) != static_cast<ssize_t>(go.size())) return false;
+    }
     while (pending->size() < length) {
       const ssize_t n = read(fd, chunk, sizeof chunk);
       if (n <= 0) return false;
@@ -1306,7 +1331,9 @@ class SlowIppServer {
       ippReadIO(&in, reinterpret_cast<ipp_iocb_t>(ReadBody), 1, nullptr, request);
       const ipp_op_t asked = ippGetOperation(request);
       const bool aboutJobs = asked == IPP_OP_GET_JOBS || asked == IPP_OP_GET_JOB_ATTRIBUTES;
-      if (aboutJobs) Keep(request);
+      size_t kept = 0;
+      if (aboutJobs || asked == IPP_OP_PRINT_JOB) kept = Keep(request);
+      Hold(request);
       sys::Clock::Advance(aboutJobs ? jobAnswerMs_ : answerMs_);
       if (sys::Clock::TickMs() - start > print::kCupsTimeoutMs) {
         ippDelete(request);
@@ -1314,7 +1341,19 @@ class SlowIppServer {
       }
       ipp_t* reply = ippNewResponse(request);
       const ipp_op_t op = ippGetOperation(request);
+      if (const int status = HttpErrorFor(request)) {
+        ippDelete(request);
+        ippDelete(reply);
+        const std::string http = "HTTP/1.1 " + std::to_string(status) + " " + httpStatus(http_status_t(status)) +
+                                 "\r\n" + (status == 401 ? "WWW-Authenticate: Basic realm=\"CUPS\"\r\n" : "") +
+                                 "Content-Length: 0\r\n\r\n";
+        Answered(kept);
+        if (write(fd, http.data(), http.size()) != static_cast<ssize_t>(http.size())) break;
+        continue;
+      }
       if (aboutJobs) AnswerAboutJobs(request, reply);
+      if (op == IPP_OP_PRINT_JOB) TakeJob(request, reply);
+      if (op == IPP_OP_GET_PRINTER_ATTRIBUTES) AnswerAboutQueue(request, reply);
       if (op == IPP_OP_CUPS_GET_PRINTERS || op == IPP_OP_CUPS_GET_DEFAULT) {
         ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "Lab");
         ippAddString(reply, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
@@ -1329,10 +1368,84 @@ class SlowIppServer {
       ippDelete(reply);
       const std::string http = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
                                std::to_string(out.size()) + "\r\n\r\n" + out;
+      Answered(kept);
       if (write(fd, http.data(), http.size()) != static_cast<ssize_t>(http.size())) break;
       ++answered_;
     }
     close(fd);
+  }
+
+  static std::string QueueOf(ipp_t* request) {
+    ipp_attribute_t* uri = ippFindAttribute(request, "printer-uri", IPP_TAG_URI);
+    const std::string text = uri ? ippGetString(uri, 0, nullptr) : "";
+    return text.substr(text.rfind('/') + 1);
+  }
+  static int JobIdOf(ipp_t* request) {
+    ipp_attribute_t* a = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER);
+    return a ? ippGetInteger(a, 0) : 0;
+  }
+  // The HTTP status the behaviour answers `request` with, 0 for an IPP answer. A Print-Job answered
+  // with one made its job all the same, when the behaviour says so.
+  int HttpErrorFor(ipp_t* request) {
+    std::lock_guard<std::mutex> g(mu_);
+    const ipp_op_t op = ippGetOperation(request);
+    if (op == IPP_OP_GET_JOB_ATTRIBUTES) {
+      const auto it = behaviour_.jobHttp.find(JobIdOf(request));
+      return it == behaviour_.jobHttp.end() ? 0 : it->second;
+    }
+    if (op == IPP_OP_GET_JOBS) {
+      const auto it = behaviour_.listHttp.find(QueueOf(request));
+      return it == behaviour_.listHttp.end() ? 0 : it->second;
+    }
+    if (op == IPP_OP_PRINT_JOB && behaviour_.printHttp) {
+      if (behaviour_.printTaken) MakeJob(request);
+      return behaviour_.printHttp;
+    }
+    return 0;
+  }
+  // A job of the Print-Job's name in its queue, in the state the behaviour gives (under mu_).
+  int MakeJob(ipp_t* request) {
+    int id = 100;
+    while (behaviour_.jobs.count(id)) ++id;
+    Job job;
+    job.queue = QueueOf(request);
+    job.state = behaviour_.printedState;
+    job.created = static_cast<int>(sys::Clock::UnixSeconds());
+    ipp_attribute_t* name = ippFindAttribute(request, "job-name", IPP_TAG_NAME);
+    job.name = name ? ippGetString(name, 0, nullptr) : "";
+    behaviour_.jobs[id] = job;
+    return id;
+  }
+  void TakeJob(ipp_t* request, ipp_t* reply) {
+    std::lock_guard<std::mutex> g(mu_);
+    const int id = MakeJob(request);
+    ippAddInteger(reply, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", id);
+    ippAddInteger(reply, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", behaviour_.jobs[id].state);
+  }
+  // A queue's state: idle, or the status its job list is answered with (not-found: a queue removed).
+  void AnswerAboutQueue(ipp_t* request, ipp_t* reply) {
+    std::lock_guard<std::mutex> g(mu_);
+    const auto error = behaviour_.listStatus.find(QueueOf(request));
+    if (error != behaviour_.listStatus.end()) ippSetStatusCode(reply, error->second);
+    else ippAddInteger(reply, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+  }
+  // A question about a held job waits for a Print-Job after it (30 s at most, so that a hand-over that
+  // never comes fails the test rather than hanging it).
+  void Hold(ipp_t* request) {
+    std::unique_lock<std::mutex> g(mu_);
+    if (ippGetOperation(request) == IPP_OP_PRINT_JOB) {
+      ++printJobs_;
+      handedOver_.notify_all();
+      return;
+    }
+    if (ippGetOperation(request) != IPP_OP_GET_JOB_ATTRIBUTES || !behaviour_.heldJobs.count(JobIdOf(request))) return;
+    const int seen = printJobs_;
+    handedOver_.wait_for(g, std::chrono::seconds(30), [this, seen] { return printJobs_ > seen; });
+  }
+  void Answered(size_t kept) {
+    if (!kept) return;
+    std::lock_guard<std::mutex> g(mu_);
+    jobQuestions_[kept - 1].answered = true;
   }
 
   static void AddJob(ipp_t* reply, int id, const Job& job, bool listing) {
@@ -1346,8 +1459,7 @@ class SlowIppServer {
   void AnswerAboutJobs(ipp_t* request, ipp_t* reply) {
     std::lock_guard<std::mutex> g(mu_);
     if (ippGetOperation(request) == IPP_OP_GET_JOB_ATTRIBUTES) {
-      ipp_attribute_t* a = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER);
-      const int id = a ? ippGetInteger(a, 0) : 0;
+      const int id = JobIdOf(request);
       const auto error = behaviour_.jobStatus.find(id);
       const auto job = behaviour_.jobs.find(id);
       if (error != behaviour_.jobStatus.end()) ippSetStatusCode(reply, error->second);
@@ -1355,9 +1467,7 @@ class SlowIppServer {
       else AddJob(reply, id, job->second, false);
       return;
     }
-    ipp_attribute_t* uri = ippFindAttribute(request, "printer-uri", IPP_TAG_URI);
-    const std::string text = uri ? ippGetString(uri, 0, nullptr) : "";
-    const std::string queue = text.substr(text.rfind('/') + 1);
+    const std::string queue = QueueOf(request);
     const auto error = behaviour_.listStatus.find(queue);
     if (error != behaviour_.listStatus.end()) {
       ippSetStatusCode(reply, error->second);
@@ -1367,19 +1477,26 @@ class SlowIppServer {
       if (job.queue == queue) AddJob(reply, id, job, true);
   }
 
-  void Keep(ipp_t* request) {
+  // Keeps the question; its place in the list and one.
+  size_t Keep(ipp_t* request) {
     JobQuestion q;
     q.op = ippGetOperation(request);
-    if (ipp_attribute_t* a = ippFindAttribute(request, "job-id", IPP_TAG_INTEGER)) q.jobId = ippGetInteger(a, 0);
+    q.jobId = JobIdOf(request);
     if (ipp_attribute_t* a = ippFindAttribute(request, "my-jobs", IPP_TAG_BOOLEAN)) q.myJobs = ippGetBoolean(a, 0);
     if (ipp_attribute_t* a = ippFindAttribute(request, "requested-attributes", IPP_TAG_KEYWORD))
       for (int i = 0; i < ippGetCount(a); ++i) q.attributes.push_back(ippGetString(a, i, nullptr));
+    if (ipp_attribute_t* a = ippFindAttribute(request, "job-name", IPP_TAG_NAME)) q.name = ippGetString(a, 0, nullptr);
     std::lock_guard<std::mutex> g(mu_);
+    q.unansweredBefore = static_cast<int>(
+        std::count_if(jobQuestions_.begin(), jobQuestions_.end(), [](const JobQuestion& k) { return !k.answered; }));
     jobQuestions_.push_back(q);
+    return jobQuestions_.size();
   }
 
   const int64_t answerMs_, jobAnswerMs_;
   std::mutex mu_;
+  std::condition_variable handedOver_;  // a Print-Job came
+  int printJobs_ = 0;
   std::vector<JobQuestion> jobQuestions_;
   Behaviour behaviour_;
   int listener_ = -1;
@@ -1470,10 +1587,13 @@ TEST_F(PrintTest, AJobQuestionAnsweredPastTheDeadlineLeavesTheJobFollowed) {
 // completed there, are told and concluded whatever that answer was: the cancelled one told once as
 // ended unprinted (its copy kept), the completed one's copy gone. A cut hand-over whose queue the
 // server no longer has (its job list answered not-found) is told once as not known printed, its
-// copy kept; an error of the server's own about a queue's list or a job leaves that record for the
-// next look; a job of the record's number whose name is withheld is not known, never "no longer
-// listed"; a cut hand-over's job listed without its name is asked about on its own before the
-// record is concluded.
+// copy kept; an error of the server's own about a queue's list or a job (an IPP status, or an HTTP
+// error) leaves that record for the next look until kOnlyErrorsSeconds after its hand-over, and then
+// tells it once (one taken without an answer is concluded without a word); a job of the record's number whose name is withheld is the record's own where its
+// creation time is the record's, another where it is another, and not known where the server gives
+// none, never "no longer listed"; a job the server does not know is told as no longer listed, or
+// where its queue is gone too, as one whose queue was removed; a cut hand-over's job listed without
+// its name is asked about on its own before the record is concluded.
 TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
   sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
   SlowIppServer server(0, 0);
@@ -1504,6 +1624,9 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     int news;                                         // a JobNews for the first record, or NoNews
     bool copyKept, followed;                          // the first record's, after the look
     bool unanswered = false;  // the first record's job was taken without an answer (told so then)
+    std::map<std::string, int> listHttp = {};  // a job list answered with an HTTP error
+    std::map<int, int> jobHttp = {};           // a question about a job answered with an HTTP error
+    int64_t handedAgo = -1;  // seconds since the first record's hand-over (-1: a numbered record keeps none)
   } cases[] = {
       {"a cut record's job list answered not-found: its queue removed", "Gone", 0, {},
        {{"Gone", IPP_STATUS_ERROR_NOT_FOUND}}, {}, int(JobNews::QueueGone), true, false},
@@ -1515,8 +1638,15 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
        NoNews, true, true},
       {"a question about its job answered with an error of the server's own", "Lab", 6, {}, {},
        {{6, IPP_STATUS_ERROR_INTERNAL}}, NoNews, true, true},
-      {"its job completed, its name withheld", "Lab", 6, {{6, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {},
-       int(JobNews::NameWithheld), true, false},
+      {"its job completed, its name withheld, its creation time the record's", "Lab", 6,
+       {{6, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {}, NoNews, false, false},
+      {"its job completed, its name withheld, another creation time", "Lab", 6,
+       {{6, job("Lab", IPP_JSTATE_COMPLETED, t + 3600, "")}}, {}, {}, int(JobNews::Unknown), true, false},
+      {"its job completed, its name withheld, no creation time given", "Lab", 6,
+       {{6, job("Lab", IPP_JSTATE_COMPLETED, 0, "")}}, {}, {}, int(JobNews::NameWithheld), true, false},
+      {"its job not known, its queue there", "Lab", 6, {}, {}, {}, int(JobNews::Unknown), true, false},
+      {"its job not known, its queue removed", "Gone", 6, {}, {{"Gone", IPP_STATUS_ERROR_NOT_FOUND}}, {},
+       int(JobNews::QueueGone), true, false},
       {"its job still printing, its name withheld", "Lab", 6, {{6, job("Lab", IPP_JSTATE_PROCESSING, t, "")}}, {},
        {}, NoNews, true, true},
       {"a cut record's job listed completed without its name, which its own answer gives", "Lab", 0,
@@ -1525,6 +1655,20 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
        {{9, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {}, int(JobNews::Cut), true, false},
       {"a cut record's job listed without its name, its own answer an error", "Lab", 0,
        {{9, job("Lab", IPP_JSTATE_COMPLETED, t, "")}}, {}, {{9, IPP_STATUS_ERROR_INTERNAL}}, NoNews, true, true},
+      // Errors of the server's own, from a gateway in front of it or a policy that keeps the job from
+      // this user, until kOnlyErrorsSeconds after the hand-over; then the record is told once.
+      {"its job answered HTTP 500, the record keeping no hand-over time", "Lab", 6, {}, {}, {}, NoNews, true, true,
+       false, {}, {{6, 500}}},
+      {"its job answered HTTP 401 just before its time", "Lab", 6, {}, {}, {}, NoNews, true, true, false, {},
+       {{6, 401}}, kOnlyErrorsSeconds - 1},
+      {"its job answered HTTP 500 at its time", "Lab", 6, {}, {}, {}, int(JobNews::OnlyErrors), true, false, false,
+       {}, {{6, 500}}, kOnlyErrorsSeconds},
+      {"a cut record's job list answered HTTP 502 before its time", "Lab", 0, {}, {}, {}, NoNews, true, true, false,
+       {{"Lab", 502}}, {}, 60},
+      {"a cut record's job list answered HTTP 502 at its time", "Lab", 0, {}, {}, {}, int(JobNews::OnlyErrors), true,
+       false, false, {{"Lab", 502}}, {}, kOnlyErrorsSeconds},
+      {"a cut record taken without an answer, its job list answered HTTP 401 at its time: nothing new to tell",
+       "Lab", 0, {}, {}, {}, NoNews, true, false, true, {{"Lab", 401}}, {}, kOnlyErrorsSeconds},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1536,7 +1680,7 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     record.printer = c.queue;
     record.jobId = c.jobId;
     record.created = c.jobId ? t : 0;
-    record.handedAt = c.jobId ? 0 : sys::Clock::UnixSeconds();
+    record.handedAt = c.handedAgo < 0 ? (c.jobId ? 0 : sys::Clock::UnixSeconds()) : sys::Clock::UnixSeconds() - c.handedAgo;
     record.title = "Specimen";
     record.jobName = itsName;
     record.unanswered = c.unanswered;
@@ -1558,6 +1702,8 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     b.jobs[8] = job("Lab", IPP_JSTATE_COMPLETED, t, "Specimen 2026-12-01 08:58:00 #0c0ffee8");
     b.listStatus = c.listStatus;
     b.jobStatus = c.jobStatus;
+    b.listHttp = c.listHttp;
+    b.jobHttp = c.jobHttp;
     server.Behave(b);
 
     const std::vector<FollowedJobNews> news = LookAtKeptCopies();
@@ -1575,6 +1721,220 @@ TEST_F(PrintTest, EachRecordIsConcludedOnItsOwnWhateverTheServerSaidOfAnother) {
     EXPECT_FALSE(Exists(KeptCopyRecordPath(completed)));
     // Nothing is told twice.
     EXPECT_TRUE(LookAtKeptCopies().empty());
+  }
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
+}
+
+namespace {
+
+// Waits (real time, 20 s at most) until `done`.
+bool WaitReal(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+}  // namespace
+
+// Reports whose every later question the server answers with an error of its own (an HTTP 500 from
+// a gateway in front of it, a 401 from a policy that keeps the jobs from this user), at once or after
+// 4 s. A new report is handed over before any of them is asked about. A look that gives way to a
+// report waiting its turn asks no more, and the next look goes on where it stopped, so every record
+// is asked in turn. Each record is followed, and nothing is told of it, until kOnlyErrorsSeconds
+// after its own hand-over; the first look past that time tells it, once, as one whose printing could
+// not be followed; its copy stays kToldCopyDays, then goes with its record.
+TEST_F(PrintTest, RecordsOnlyErrorsAnswerHoldNoReportBackAndAreToldOnceInTime) {
+  for (const int records : {1, 5, 20})
+    for (const int64_t errorMs : {0, 4000}) {
+      SCOPED_TRACE(std::to_string(records) + " records, errors after " + std::to_string(errorMs) + " ms");
+      Run("rm -rf '" + dir_ + "'");
+      sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+      SlowIppServer server(0, errorMs);
+      ASSERT_FALSE(server.Where().empty());
+      print::SetSpooler(nullptr);
+      cupsSetServer(server.Where().c_str());
+      std::vector<std::string> pdfs;
+      std::vector<int> ids;
+      std::vector<int64_t> handed;  // each record's hand-over time, as the record holds it
+      for (int i = 0; i < records; ++i) {
+        const int64_t from = sys::Clock::UnixSeconds();
+        PageDevice dev;
+        PrintPages(dev, "Specimen " + std::to_string(i), 1);
+        ASSERT_TRUE(dev.Result().submitted);
+        ASSERT_FALSE(dev.Result().pdfPath.empty());
+        ids.push_back(dev.Result().jobId);
+        pdfs.push_back(dev.Result().pdfPath);
+        FollowedJob record;
+        ASSERT_TRUE(ReadKeptCopy(pdfs.back(), &record));
+        EXPECT_GE(record.handedAt, from);
+        EXPECT_LE(record.handedAt, sys::Clock::UnixSeconds());
+        handed.push_back(record.handedAt);
+      }
+      server.Change([&](SlowIppServer::Behaviour& b) {
+        for (size_t i = 0; i < ids.size(); ++i) b.jobHttp[ids[i]] = i % 2 ? 401 : 500;
+      });
+
+      // The next report goes to the server first, and only its own job is asked about.
+      const size_t before = server.JobQuestions().size();
+      PageDevice next;
+      PrintPages(next, "Next", 1);
+      ASSERT_TRUE(next.Result().submitted);
+      std::vector<SlowIppServer::JobQuestion> questions = server.JobQuestions();
+      ASSERT_GT(questions.size(), before);
+      EXPECT_EQ(questions[before].op, IPP_OP_PRINT_JOB);
+      EXPECT_EQ(questions[before].name, next.JobName());
+      for (size_t i = before + 1; i < questions.size(); ++i) EXPECT_EQ(questions[i].jobId, next.Result().jobId);
+
+      // Looks that each give way after their first question: one record each, every one in turn.
+      const size_t looked = server.JobQuestions().size();
+      for (int i = 0; i <= records; ++i) {
+        int asked = 0;
+        EXPECT_TRUE(LookAtKeptCopies([&] { return asked++ > 0; }).empty());
+      }
+      questions = server.JobQuestions();
+      std::multiset<int> askedAbout;
+      for (size_t i = looked; i < questions.size(); ++i) askedAbout.insert(questions[i].jobId);
+      std::multiset<int> every(ids.begin(), ids.end());
+      every.insert(next.Result().jobId);
+      EXPECT_EQ(askedAbout, every);
+
+      // Looks a minute apart, from before the first record's time to past the last one's.
+      ASSERT_LT(sys::Clock::UnixSeconds(), *std::min_element(handed.begin(), handed.end()) + kOnlyErrorsSeconds -
+                                               (records + 1) * errorMs / 1000);
+      // A look's answers come one after another: the look that tells a record began a minute after
+      // the one before, which took one error's time for each record.
+      const int64_t period = 60 + (records + 1) * errorMs / 1000;
+      std::map<std::string, int> told;
+      while (sys::Clock::UnixSeconds() < *std::max_element(handed.begin(), handed.end()) + kOnlyErrorsSeconds + 2 * period) {
+        for (const FollowedJobNews& n : LookAtKeptCopies()) {
+          EXPECT_EQ(n.news, JobNews::OnlyErrors);
+          ++told[n.pdfPath];
+        }
+        sys::Clock::Advance(60 * 1000);
+      }
+      for (size_t i = 0; i < pdfs.size(); ++i) {
+        SCOPED_TRACE(pdfs[i]);
+        EXPECT_EQ(told[pdfs[i]], 1);
+        FollowedJob record;
+        ASSERT_TRUE(ReadKeptCopy(pdfs[i], &record));
+        EXPECT_GE(record.toldAt - handed[i], kOnlyErrorsSeconds);
+        EXPECT_LT(record.toldAt - handed[i], kOnlyErrorsSeconds + period);
+        EXPECT_TRUE(Exists(pdfs[i]));
+      }
+      EXPECT_EQ(told.size(), pdfs.size());  // the next report, on its way, is not told
+      EXPECT_TRUE(LookAtKeptCopies().empty());
+      sys::Clock::Advance(int64_t{kToldCopyDays} * 86400 * 1000);
+      EXPECT_TRUE(LookAtKeptCopies().empty());
+      for (const std::string& pdf : pdfs) {
+        EXPECT_FALSE(Exists(pdf)) << pdf;
+        EXPECT_FALSE(Exists(KeptCopyRecordPath(pdf))) << pdf;
+      }
+      EXPECT_TRUE(Exists(next.Result().pdfPath));
+      cupsSetServer(nullptr);
+      sys::Clock::UseReal();
+    }
+}
+
+// A look on another thread (a report printed off the print line) asks about a record whose answer
+// (the job is held) the server gives only once a job is handed over: the next report's hand-over goes
+// while the look waits for that answer, never after it, and the look then tells the held job.
+TEST_F(PrintTest, AHandOverDoesNotWaitForALookOnAnotherThread) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  SetCupsTimeoutMs(60000);  // the look's question is not given up while the test waits for it
+  SlowIppServer server(0, 0);
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  PageDevice first;
+  PrintPages(first, "Specimen", 1);
+  const int held = first.Result().jobId;
+  ASSERT_GT(held, 0);
+  server.Change([&](SlowIppServer::Behaviour& b) {
+    b.heldJobs.insert(held);
+    b.jobs[held].state = IPP_JSTATE_HELD;
+  });
+  const auto heldQuestion = [&](const SlowIppServer::JobQuestion& q) {
+    return q.op == IPP_OP_GET_JOB_ATTRIBUTES && q.jobId == held;
+  };
+  const size_t before = server.JobQuestions().size();
+  std::vector<FollowedJobNews> news;
+  std::thread look([&server, &news] {
+    cupsSetServer(server.Where().c_str());  // libcups keeps the server a thread asks for each thread
+    news = LookAtKeptCopies();
+  });
+  const bool asked = WaitReal([&] {
+    const std::vector<SlowIppServer::JobQuestion> q = server.JobQuestions();
+    return std::any_of(q.begin() + static_cast<long>(before), q.end(), heldQuestion);
+  });
+  PageDevice next;
+  PrintPages(next, "Next", 1);
+  look.join();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(next.Result().submitted);
+  const std::vector<SlowIppServer::JobQuestion> q = server.JobQuestions();
+  const auto handedOver = std::find_if(q.begin() + static_cast<long>(before), q.end(),
+                                       [](const SlowIppServer::JobQuestion& k) { return k.op == IPP_OP_PRINT_JOB; });
+  ASSERT_NE(handedOver, q.end());
+  EXPECT_EQ(handedOver->unansweredBefore, 1);  // the look's question, still waiting
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].news, JobNews::Waiting);
+  EXPECT_EQ(news[0].pdfPath, first.Result().pdfPath);
+  SetCupsTimeoutMs(0);
+  cupsSetServer(nullptr);
+  sys::Clock::UseReal();
+}
+
+// The whole Print-Job went, and the answer is an HTTP error. The server's own refusal (401: it wants
+// a password; 403: its policy forbids the job; 413: the document is too large) is an answer: the
+// report is told not printed, its copy kept, and nothing is followed. A 5xx (a gateway that gave up
+// waiting for the server, a server failing on its way out) is not: the server may have taken the job,
+// which is followed by its own name as one that got no answer; found completed, its copy goes, and
+// not found, it is concluded without another word (the operator heard it may have printed).
+TEST_F(PrintTest, AnHttpErrorAfterTheWholeJobWentIsARefusalOnlyWhenTheServerSaidNo) {
+  sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+  SlowIppServer server(0, 0);
+  ASSERT_FALSE(server.Where().empty());
+  print::SetSpooler(nullptr);
+  cupsSetServer(server.Where().c_str());
+  const struct {
+    int status;
+    bool taken;  // the server behind the answer made the job (it completes)
+    bool refused;
+  } cases[] = {
+      {401, false, true}, {403, false, true}, {413, false, true}, {502, true, false},
+      {503, true, false}, {504, true, false}, {502, false, false}, {504, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + (c.taken ? ", the job taken" : ", no job made"));
+    Run("rm -rf '" + dir_ + "'");
+    server.Change([&](SlowIppServer::Behaviour& b) {
+      b.printHttp = c.status;
+      b.printTaken = c.taken;
+      b.printedState = IPP_JSTATE_COMPLETED;
+    });
+    PageDevice dev;
+    PrintPages(dev, "Specimen", 1);
+    const JobResult r = dev.Result();
+    server.Change([](SlowIppServer::Behaviour& b) { b.printHttp = 0; });
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.pdfPath.empty());
+    EXPECT_TRUE(Exists(r.pdfPath));
+    FollowedJob record;
+    if (c.refused) {
+      EXPECT_EQ(r.fault, JobFault::Refused);
+      EXPECT_FALSE(r.submitted);
+      EXPECT_FALSE(Exists(KeptCopyRecordPath(r.pdfPath)));
+      continue;
+    }
+    EXPECT_EQ(r.fault, JobFault::Unanswered);
+    EXPECT_TRUE(r.submitted);
+    ASSERT_TRUE(ReadKeptCopy(r.pdfPath, &record));
+    EXPECT_EQ(record.jobId, 0);
+    EXPECT_TRUE(record.unanswered);
+    EXPECT_EQ(record.jobName, dev.JobName());
+    EXPECT_TRUE(LookAtKeptCopies().empty());
+    EXPECT_EQ(Exists(r.pdfPath), !c.taken);
+    EXPECT_EQ(ReadKeptCopy(r.pdfPath, &record) && record.toldAt != 0, !c.taken);
   }
   cupsSetServer(nullptr);
   sys::Clock::UseReal();
