@@ -9,6 +9,8 @@
 #include "measurement/screen/restore_dlg.h"
 #include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "printing/thermal_printer.h"
+#include "tests/support/held_printer.h"
 
 using namespace measurement;
 
@@ -330,7 +332,7 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
 // the wake-up at once: the tap's second, 0.3 or 0.9 s after it and once "Restoring..." has gone,
 // does not act on the button the stand-by uncovered. A tap of its own a second later does.
 TEST_F(ScreenTimers, TheSecondTapOfATapThatWokeTheStandByDoesNotActOnTheScreen) {
-  Sql("update SysSetting set DormancyTime=1");
+  Sql("update SysSetting set DormancyTime=1, PrintInstant=0, Printer=0");
   const struct {
     const char* name;
     int button;
@@ -338,10 +340,14 @@ TEST_F(ScreenTimers, TheSecondTapOfATapThatWokeTheStandByDoesNotActOnTheScreen) 
   for (const auto& row : rows)
     for (const int64_t gap : {300, 900}) {
       SCOPED_TRACE(std::string(row.name) + ", the second tap " + std::to_string(gap) + " ms after the first");
+      // A report holds on the printer until the test lets it go: a print that started is seen.
+      support::HeldPrinter printer;
+      PrinterSetOutput(&printer);
       CSampleTest screen(nullptr);
       bool enabledAtSecond = false, actedOnSecond = true, actedOnOwnTap = false;
       ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                               [&](ui::TestDriver& s) {
+                                const support::HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
                                 ASSERT_TRUE(WaitReady(s, screen));
                                 s.Advance(3100);
                                 ASSERT_TRUE(CountOne(s, screen));  // ReTest and Print have a result
@@ -384,6 +390,7 @@ TEST_F(ScreenTimers, TheSecondTapOfATapThatWokeTheStandByDoesNotActOnTheScreen) 
                                   return true;
                                 });
                                 if (profileOpen) s.Press(ui::IDCANCEL);
+                                printer.Release();
                                 s.RunUntil([&] { return !screen.reportPrinting(); }, 60000);
                                 s.RunUntil([&] {
                                   leaving = screen.ScreenState().leaving;
@@ -394,6 +401,8 @@ TEST_F(ScreenTimers, TheSecondTapOfATapThatWokeTheStandByDoesNotActOnTheScreen) 
                                 s.RunUntil([&] { return screen.IsEnded(); }, 3000);
                               },
                               120000));
+      screen.WaitForPrintJob(30000);
+      PrinterSetOutput(nullptr);
       EXPECT_TRUE(enabledAtSecond);
       EXPECT_FALSE(actedOnSecond);
       EXPECT_TRUE(actedOnOwnTap);
