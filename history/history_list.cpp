@@ -684,7 +684,10 @@ void CHistoryList::OnPrint() {
     printBusy_ = false;
     return;
   }
+  // Print acts once for a double tap; the Cancel it turns into takes every tap: a tap on Cancel
+  // is meant, however soon after Print.
   print_.SetWindowText(CancelCaption(l));
+  print_.SetActsOncePerDoubleTap(false);
   LockForPrinting(true);
   ui::RemoveMouseMessages(this);
   ++PrintPressCount;
@@ -708,6 +711,7 @@ void CHistoryList::OnPrintProgress(int state) {
   printBusy_ = false;
   print_.EnableWindow(true);
   print_.SetWindowText(PrintCaption(AppSettings.LanguageIndex));
+  print_.SetActsOncePerDoubleTap(true);
   LockForPrinting(false);
 }
 

@@ -111,6 +111,7 @@ bool CHistoryJump::OnInitDialog() {
   ok_.SubclassDlgItem(ui::IDOK, this);
   cancel_.SubclassDlgItem(ui::IDCANCEL, this);
   keyboard_.SubclassDlgItem(IDC_HJUMP_KEYBOARD, this);
+  ui::ActOncePerDoubleTap(*this, {IDC_HJUMP_KEYBOARD});
   keyboard_.SetKeyBitmap(ui::Resources::LoadBitmap(274));
   keyboard_.SizeToContent();
   ok_.SetBitmaps(399, 400, 487);

@@ -74,8 +74,16 @@ void CDormancyDlg::Wake() {
   PostMessage(ui::WM_CLOSE);
 }
 
-void CDormancyDlg::OnLButtonDown(unsigned, ui::Point) { Wake(); }
-void CDormancyDlg::OnRButtonDown(unsigned, ui::Point) { Wake(); }
+// A press ends the screen at once, as its close would: the move that brought the finger's point
+// may have asked for the close already, with no press behind it. Ended by the tap, the screen
+// hands what it uncovers to that tap, and the tap's second does not act on it.
+void CDormancyDlg::OnLButtonDown(unsigned, ui::Point) { WakeByPress(); }
+void CDormancyDlg::OnRButtonDown(unsigned, ui::Point) { WakeByPress(); }
+
+void CDormancyDlg::WakeByPress() {
+  waking_ = true;
+  OnCancel();
+}
 
 void CDormancyDlg::OnMouseMove(unsigned, ui::Point pt) {
   if (WakesOnMove(startPoint, ClientToScreen(pt))) Wake();

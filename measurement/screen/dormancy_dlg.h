@@ -30,5 +30,6 @@ class CDormancyDlg : public ui::Dialog {
 
  private:
   void Wake();
+  void WakeByPress();
   bool waking_ = false;
 };

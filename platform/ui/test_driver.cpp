@@ -195,15 +195,20 @@ void TestDriver::WaitUntilPressable(Point screen) {
   if (from > now) Advance(from - now);
 }
 
-void TestDriver::TapAt(Point screen, int button) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::MouseMove;
-  e.pt = screen;
-  InjectInput(e);
+void TestDriver::TapAt(Point screen, int button, int64_t holdMs) {
+  InputEvent move;
+  move.kind = InputEvent::Kind::MouseMove;
+  move.pt = screen;
+  InputEvent e = move;
   e.kind = InputEvent::Kind::MouseDown;
   e.button = button;
-  InjectInput(e);
+  // Handed over on the UI thread, the two reach the program in one batch.
+  RunOnUiThread([&] {
+    InjectInput(move);
+    InjectInput(e);
+  });
   Settle();
+  if (holdMs > 0) Advance(holdMs);
   e.kind = InputEvent::Kind::MouseUp;
   InjectInput(e);
   Settle();

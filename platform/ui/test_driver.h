@@ -53,8 +53,10 @@ class TestDriver {
   // when a press now would be the held-back second tap of a double tap (on what the last press
   // brought, or again on a button that acts once), the program clock is first moved on past it.
   void ClickAt(Point screen, int button = 0);
-  // A press and its release at the point now, whatever came there lately.
-  void TapAt(Point screen, int button = 0);
+  // A press and its release at the point now, whatever came there lately, the press held
+  // `holdMs` of the program clock before its release. The move to the point and the press come
+  // together, as a display hands a touch over.
+  void TapAt(Point screen, int button = 0, int64_t holdMs = 0);
   // Moves the program clock on, when a press at the point now would be held back as the second
   // tap of a double tap, until one is delivered (what ClickAt does before its tap): for tests
   // that inject their own presses (with Shift or Ctrl held, a drag).

@@ -229,6 +229,9 @@ bool Window::SubclassDlgItem(int id, Window* parent) {
   id_ = old->id_;
   text_ = old->text_;
   textStamp_ = NextStamp();
+  // On the screen since the window was shown, whatever object handles it now.
+  shownStamp_ = old->shownStamp_;
+  shownBy_ = old->shownBy_;
   rect_ = old->rect_;
   font_ = old->font_;
   parent_ = old->parent_;

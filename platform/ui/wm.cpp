@@ -490,11 +490,11 @@ void DrainInput() {
 namespace {
 // Whether a press at `screen` (button `button`) on `target`, made `time` on `clock` and taken by
 // the program `received`, is the second of a double tap that is held back: close to the last press
-// that acted, in the display's time and in place, on what that press's own action brought under
-// the finger (a screen or box it opened there, a window or button it uncovered by closing one), or
-// again on a window that acts once per double tap. Any other press is the operator's: a box that
-// came by itself, however soon after another press and wherever a box went before it, takes it,
-// and so does a list the first tap dropped down beside the finger.
+// that acted, in the display's time (from its release) and in place, on what that press's own
+// action brought under the finger (a screen or box it opened there, a window or button it
+// uncovered by closing one), or again on a window that acts once per double tap. Any other press
+// is the operator's: a box that came by itself, however soon after another press and wherever a
+// box went before it, takes it, and so does a list the first tap dropped down beside the finger.
 bool HeldBack(Window* target, Point screen, int64_t time, InputEvent::Clock clock, int64_t received, int button) {
   const auto& c = Ctx();
   const Context::Press& first = c.lastPress;
@@ -596,6 +596,13 @@ void RouteInput(const InputEvent& ev) {
         c.droppedPresses &= ~bit;
         return;
       }
+      // The press that acted is released: its tap acted now, and the next press is timed from here.
+      if (ev.kind == K::MouseUp && c.lastPress.button == ev.button && !c.lastPress.released) {
+        c.lastPress.time = ev.time;
+        c.lastPress.clock = ev.clock;
+        c.lastPress.received = ev.received;
+        c.lastPress.released = true;
+      }
       // A double click is two presses on one window: a second press landing on another (the
       // box the first press closed uncovered it) is a press of its own.
       const bool sameWindow = target && c.lastPressWnd == target->Handle();
@@ -627,7 +634,7 @@ void RouteInput(const InputEvent& ev) {
       if (!Accepts(target)) return;
       if (ev.kind == K::MouseDown) {
         // The press acts: it is the one the next press is judged against.
-        c.lastPress = {++c.lastPressId, ev.time, ev.clock, ev.received, ev.pt, ev.button, target->Handle(), LatestStamp()};
+        c.lastPress = {++c.lastPressId, ev.time, ev.clock, ev.received, ev.pt, ev.button, target->Handle(), LatestStamp(), false};
         c.uncovered.clear();
       }
       const Point cp = target->ScreenToClient(ev.pt);

@@ -205,11 +205,14 @@ TEST_F(HistoryPrintTest, CancelStopsTheJobAtEachOfItsPointsAndGivesTheScreenBack
     const char* where;
     std::string trigger;  // Cancel is pressed while this is going out
     size_t dates, dotPages, wbcRows, numberRows;
+    // Cancel tapped this long after Print at the same spot (a meant tap, however soon); 0: a
+    // tap of its own a while later.
+    int64_t cancelAfterPrintMs = 0;
   };
   const std::string hospital = std::string(22, ' ') + "Lab" + std::string(22, ' ');
   const Case cases[] = {
-      {"before the first sample", ThermalRowBytes(" "), 0, 0, 0, 0},
-      {"after the print date", ThermalRowBytes(kDate), 1, 0, 0, 0},
+      {"before the first sample, Cancel 0.3 s after Print", ThermalRowBytes(" "), 0, 0, 0, 0, 300},
+      {"after the print date, Cancel 0.9 s after Print", ThermalRowBytes(kDate), 1, 0, 0, 0, 900},
       {"after the histograms", std::string("\x12T"), 1, 3, 0, 0},
       {"after the column header", ThermalRowBytes(kHeader), 1, 3, 1, 0},
       {"before the next sample", ThermalRowBytes(hospital), 1, 3, 1, 1},
@@ -231,7 +234,12 @@ TEST_F(HistoryPrintTest, CancelStopsTheJobAtEachOfItsPointsAndGivesTheScreenBack
       captionWhile = s.Text(IDC_HL_PRINT);
       locked = LockedControls(s, screen);
       hintWhile = HintShown(s, screen);
-      s.Press(IDC_HL_PRINT);  // Cancel
+      if (c.cancelAfterPrintMs > 0) {
+        s.Advance(c.cancelAfterPrintMs);
+        s.QuickTap(IDC_HL_PRINT);  // Cancel
+      } else {
+        s.Press(IDC_HL_PRINT);  // Cancel
+      }
       printOnAfterCancel = s.Enabled(IDC_HL_PRINT);
       flagAfterCancel = history::PrintCancelFlag.load();
       printer.Release();

@@ -23,6 +23,7 @@
 #include "printing/histogram_print.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
+#include "tests/support/grid_gestures.h"
 #include "tools/boardsim/blood_profile.h"
 
 using namespace history_test;
@@ -179,6 +180,56 @@ TEST_F(ViewTest, EachQuickTapOnAStepperSteps) {
       }
       EXPECT_EQ(shown, r.shown);
     }
+}
+
+// A double tap on the single result's Exit, the second tap 150, 300 or 600 ms after the first,
+// where Exit lies over a page turn of the browser that opened the result: the second tap lands on
+// what the result's closing uncovered and turns no page, so the browser keeps its page and the
+// sample selected in it (a Delete or Print next acts on that sample). A tap of its own on the turn
+// a second later turns the page.
+TEST_F(ViewTest, ADoubleTapOnTheResultsExitLeavesTheBrowsersPageAndSelection) {
+  BuildStore(350);  // four pages, the newest shown first
+  for (const int64_t gap : {150, 300, 600}) {
+    SCOPED_TRACE("Exit tapped twice " + std::to_string(gap) + " ms apart");
+    CHistoryList list;
+    int turn = 0;
+    std::string before, afterDoubleTap, afterOwnTap;
+    EXPECT_TRUE(d.RunScript([&] { list.DoModal(); }, [&](ui::TestDriver& s) {
+      // The page and the selected column with its sample.
+      const auto shown = [&] {
+        std::string out;
+        Ui(s, [&] {
+          out = std::to_string(list.Paging().currentPage);
+          for (int c : list.SelectedColumns()) out += " " + std::to_string(c) + ":" + list.Grid().GetItemText(0, c);
+        });
+        return out;
+      };
+      Ui(s, [&] { list.OnPageDown(); });  // page 3: either turn turns
+      grid_gestures::PerformAll(s, list.Grid(), {grid_gestures::Tap(3, 3)});
+      before = shown();
+      ASSERT_TRUE(s.Press(IDC_HL_DETAIL));
+      ui::Point exit;
+      ASSERT_TRUE(s.RunUntil([&] {
+        ui::Window* view = s.ActiveWindow();
+        if (view == nullptr || view == &list || view->GetDlgItem(IDC_HG_PRINT) == nullptr) return false;
+        exit = view->GetDlgItem(ui::IDCANCEL)->GetWindowRect().Center();
+        for (int id : {IDC_HL_PAGE_UP, IDC_HL_PAGE_DOWN})
+          if (list.GetDlgItem(id)->GetWindowRect().Contains(exit)) turn = id;
+        return true;
+      }));
+      ASSERT_NE(turn, 0) << "the result's Exit lies over no page turn of the browser";
+      s.Advance(2000);  // the result has been up a while
+      s.TapAt(exit);
+      s.Advance(gap);
+      s.TapAt(exit);
+      afterDoubleTap = shown();
+      s.ClickAt(exit);
+      afterOwnTap = shown();
+      s.Press(ui::IDCANCEL);
+    }, 120000));
+    EXPECT_EQ(afterDoubleTap, before);
+    EXPECT_EQ(afterOwnTap.substr(0, 1), turn == IDC_HL_PAGE_UP ? "4" : "2");
+  }
 }
 
 TEST_F(ViewTest, EachRowGetsItsOwnReferenceGroup) {

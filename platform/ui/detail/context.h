@@ -75,10 +75,11 @@ struct Context {
   unsigned buttons = 0;            // MK_ flags of the buttons held
   WindowHandle lastPressWnd = 0;   // the window the last mouse press was delivered to
   // The last mouse press that acted (was delivered to a window that takes input) as the operator
-  // made it: its number, its time on the display's clock and when the program took it, where it
-  // landed and on which window, and the stamp (NextStamp) of that moment: what came on the screen
-  // later was not there for it. The next press close to it in time and place is the second of a
-  // double tap; a press held back or made on a disabled window is not a first.
+  // made it: its number, the time of its release on the display's clock and when the program took
+  // that (a button acts on the release, however long it was held; the press's own until it comes),
+  // where it landed and on which window, and the stamp (NextStamp) of that moment: what came on
+  // the screen later was not there for it. The next press close to it in time and place is the
+  // second of a double tap; a press held back or made on a disabled window is not a first.
   struct Press {
     uint64_t id = 0;
     int64_t time = 0;
@@ -88,6 +89,7 @@ struct Context {
     int button = 0;
     WindowHandle target = 0;
     uint64_t stamp = 0;
+    bool released = false;
   };
   Press lastPress;
   uint64_t lastPressId = 0;
@@ -178,9 +180,10 @@ uint64_t CurrentPress();
 // From here on, until the message being handled is done, the UI thread carries on the action of
 // `press` (a modal dialog ended by a press: what its opener does next follows from that press).
 void CarryOnPress(uint64_t press);
-// Two presses make a double tap when the second comes less than kDoubleTapMs after the first
-// (the display's times of the two) and lands within kDoubleTapPx of it either way: a finger's
-// second tap on a touch screen comes up to about a second on and a little beside the first.
+// Two taps make a double tap when the second's press comes less than kDoubleTapMs after the
+// first's release (the display's times of the two: the first acted then, however long it was
+// held) and lands within kDoubleTapPx of the first's press either way: a finger's second tap on a
+// touch screen comes up to about a second on and a little beside the first.
 inline constexpr int64_t kDoubleTapMs = 1000;
 inline constexpr int kDoubleTapPx = 40;
 // The time on the program's clock from which a press of the left button at `screen` is delivered:

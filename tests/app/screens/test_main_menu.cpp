@@ -267,11 +267,12 @@ TEST_F(MainMenuTest, ADoubleTapOnAMenuButtonOpensItsScreenOnceAndDoesNotTapIt) {
   }
 }
 
-// Two taps on a menu button as the display hands them over, the second `gap` ms after the first
-// (counted as a double click within half a second), and for the quicker ones a third (counted 3,
-// a first again): the screen opens once, and neither later press lands on it (under SERVICE it
-// would press Stop Use) however long the first took to bring it, up to a second. A tap of its
-// own a second after the screen came acts.
+// Two taps on a menu button as the display hands them over, the first held `hold` ms, the second
+// `gap` ms after the first's release, where the button acted (counted as a double click within
+// half a second of the first press), and for the quicker ones a third (counted 3, a first again):
+// the screen opens once, and neither later press lands on it (under SERVICE it would press Stop
+// Use) however long the first took to bring it, up to a second, and however long the finger
+// rested before it bounced. A tap of its own a second after the screen came acts.
 TEST_F(MainMenuTest, QuickTapsOnAMenuButtonDoNotActOnTheScreenItOpened) {
   const int buttons[] = {IDC_MENU_TEST, IDC_MENU_RESULTS,     IDC_MENU_SYSINFO, IDC_MENU_ABOUT,
                          IDC_MENU_QC,   IDC_MENU_CALIBRATION, IDC_MENU_SERVICE, IDC_MENU_SETTING};
@@ -286,9 +287,13 @@ TEST_F(MainMenuTest, QuickTapsOnAMenuButtonDoNotActOnTheScreenItOpened) {
     e.kind = ui::InputEvent::Kind::MouseUp;
     ui::InjectInput(e);
   };
-  for (const int64_t gap : {100, 400, 600, 900}) {
+  const struct {
+    int64_t hold, gap;
+  } taps[] = {{0, 100}, {0, 400}, {0, 600}, {0, 900}, {600, 100}, {900, 200}, {1200, 300}};
+  for (const auto& t : taps) {
+    const int64_t hold = t.hold, gap = t.gap;
     for (int b = 0; b < 8; ++b) {
-      SCOPED_TRACE(std::string(screens[b]) + ", " + std::to_string(gap) + " ms");
+      SCOPED_TRACE(std::string(screens[b]) + ", held " + std::to_string(hold) + " ms, " + std::to_string(gap) + " ms");
       int opened = 0, tappedByLaterPresses = -1, tappedAfter = -1;
       WholeScreenButton* shown = nullptr;
       RegisterScreen(screens[b], [&] {
@@ -310,12 +315,11 @@ TEST_F(MainMenuTest, QuickTapsOnAMenuButtonDoNotActOnTheScreenItOpened) {
         const ui::Rect r = s.Find(buttons[b])->GetWindowRect();
         const ui::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         s.Advance(2000);  // the menu has long been up
-        rawTap(p, 1);
-        s.Settle();
+        s.TapAt(p, 0, hold);
         s.Advance(gap);
-        rawTap(p, gap < 500 ? 2 : 1);
+        rawTap(p, hold + gap < 500 ? 2 : 1);
         s.Settle();
-        if (2 * gap < 1000) {
+        if (hold + 2 * gap < 1000) {
           s.Advance(gap);
           rawTap(p, 1);
           s.Settle();

@@ -26,6 +26,7 @@
 #include "history/history_list.h"
 #include "history/history_list_find.h"
 #include "history/history_sel.h"
+#include "history/history_sort_jump.h"
 #include "lis/screens/comm_set.h"
 #include "lis/screens/commu_sel.h"
 #include "lis/screens/dlg_lis.h"
@@ -197,6 +198,7 @@ const std::vector<ActsOnceEntry>& ActsOnceLists() {
       On<CHistoryGraphics>({IDC_HG_PRINT, IDC_HG_PROFILE, IDC_HG_ADJUST}),
       On<CHistoryList>({IDC_HL_SELECT, IDC_HL_SEND, IDC_HL_PRINT, IDC_HL_DETAIL, IDC_HL_DELETE, IDC_HL_SEARCH}),
       On<CHistoryListFind>({IDC_HF_KEYBOARD}),
+      On<CHistoryJump>({IDC_HJUMP_KEYBOARD}),
       On<CHistorySel>({IDC_HS_KEYBOARD}),
       // LIS
       On<CCommSet>({ui::IDOK}),

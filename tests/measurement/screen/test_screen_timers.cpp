@@ -7,7 +7,10 @@
 #include "core/layout.h"
 #include "counted_sample.h"
 #include "measurement/screen/restore_dlg.h"
+#include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
+#include "printing/thermal_printer.h"
+#include "tests/support/held_printer.h"
 
 using namespace measurement;
 
@@ -322,6 +325,89 @@ TEST_F(ScreenTimers, AWakeUpGivenUpIsBookedOnceAndTheScreenWaitsForTheBoard) {
     EXPECT_TRUE(serviceAfter);
     EXPECT_TRUE(screen.IsEnded());
   }
+}
+
+// The stand-by screen is woken by a tap on a button of the test screen beneath (the finger comes
+// from far off, so the move to it wakes the screen before the press does), and the board answers
+// the wake-up at once: the tap's second, 0.3 or 0.9 s after it and once "Restoring..." has gone,
+// does not act on the button the stand-by uncovered. A tap of its own a second later does.
+TEST_F(ScreenTimers, TheSecondTapOfATapThatWokeTheStandByDoesNotActOnTheScreen) {
+  Sql("update SysSetting set DormancyTime=1, PrintInstant=0, Printer=0");
+  const struct {
+    const char* name;
+    int button;
+  } rows[] = {{"Profile", IDC_PROFILE}, {"ReTest", IDC_RETEST}, {"Print", IDC_PRINT}, {"Exit", IDC_EXIT}};
+  for (const auto& row : rows)
+    for (const int64_t gap : {300, 900}) {
+      SCOPED_TRACE(std::string(row.name) + ", the second tap " + std::to_string(gap) + " ms after the first");
+      // A report holds on the printer until the test lets it go: a print that started is seen.
+      support::HeldPrinter printer;
+      PrinterSetOutput(&printer);
+      CSampleTest screen(nullptr);
+      bool enabledAtSecond = false, actedOnSecond = true, actedOnOwnTap = false;
+      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                              [&](ui::TestDriver& s) {
+                                const support::HeldPrinter::ReleaseAtEnd releaseAtEnd{printer};
+                                ASSERT_TRUE(WaitReady(s, screen));
+                                s.Advance(3100);
+                                ASSERT_TRUE(CountOne(s, screen));  // ReTest and Print have a result
+                                const ui::Rect r = screen.GetWindowRect();
+                                s.MoveTo({r.left + 1, r.top + 1});
+                                ui::Point p;
+                                s.RunUntil([&] {
+                                  p = s.Find(row.button)->GetWindowRect().Center();
+                                  return true;
+                                });
+                                s.Advance(62000);
+                                ASSERT_TRUE(s.RunUntil([&] {
+                                  ui::Window* top = s.TopWindow();
+                                  return screen.standBy() && top != nullptr && top != &screen;
+                                }, 5000));
+                                s.TapAt(p);  // wakes the screen
+                                ASSERT_TRUE(s.RunUntil([&] {
+                                  return !screen.standBy() && s.Find(IDC_RESTORE_TEXT) == nullptr && screen.ready();
+                                }, 30000));
+                                s.Advance(gap);
+                                const auto acted = [&] {
+                                  bool any = false;
+                                  s.RunUntil([&] {
+                                    const TestScreenState st = screen.ScreenState();
+                                    any = st.modalOpen || st.reportPrinting || st.leaving || s.TopWindow() != &screen;
+                                    return true;
+                                  });
+                                  return any;
+                                };
+                                enabledAtSecond = s.Enabled(row.button);
+                                s.TapAt(p);
+                                actedOnSecond = acted();
+                                s.ClickAt(p);
+                                actedOnOwnTap = acted();
+                                // What the own tap opened is closed without acting, then the screen is left.
+                                while (s.MessageBox() != nullptr) s.AnswerMessageBox(ui::IDCANCEL);
+                                bool profileOpen = false, leaving = false;
+                                s.RunUntil([&] {
+                                  profileOpen = ui::FindWindow("", "Sample profile") != nullptr;
+                                  return true;
+                                });
+                                if (profileOpen) s.Press(ui::IDCANCEL);
+                                printer.Release();
+                                s.RunUntil([&] { return !screen.reportPrinting(); }, 60000);
+                                s.RunUntil([&] {
+                                  leaving = screen.ScreenState().leaving;
+                                  return true;
+                                });
+                                if (!leaving) s.Press(IDC_EXIT);
+                                s.Advance(1600);
+                                s.RunUntil([&] { return screen.IsEnded(); }, 3000);
+                              },
+                              120000));
+      screen.WaitForPrintJob(30000);
+      PrinterSetOutput(nullptr);
+      EXPECT_TRUE(enabledAtSecond);
+      EXPECT_FALSE(actedOnSecond);
+      EXPECT_TRUE(actedOnOwnTap);
+      EXPECT_TRUE(screen.IsEnded());
+    }
 }
 
 // The "Restoring..." pop-up of the wake-up writes with the dialog font every screen shares.

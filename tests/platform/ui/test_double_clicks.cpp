@@ -33,6 +33,7 @@ constexpr int kTapped = 10;   // the button tapped twice
 constexpr int kOther = 20;    // another button of the screen
 constexpr int kOpener = 30;   // a button whose click opens the box
 constexpr int kNoBox = -100;  // no notification opens the box
+constexpr int kPanel = 70;    // a plain window of the screen holding the tapped button
 
 // A popup window's template at (x, y) of cx by cy dialog units, before its controls are added.
 DialogTemplate Popup(int x, int y, int cx, int cy) {
@@ -66,13 +67,28 @@ class Box : public Dialog {
   Window* grab_;
 };
 
+// A plain window holding controls of a screen: it hands their notifications on to the screen.
+class Panel : public Window {
+ public:
+  LResult WindowProc(uint32_t msg, WParam w, LParam l) override {
+    if (msg == WM_COMMAND) return GetParent()->SendMessage(msg, w, l);
+    return Window::WindowProc(msg, w, l);
+  }
+};
+
 // A screen that records its buttons' notifications and opens the box on the n-th notification
 // `boxCode` of the tapped button, or on any click of the opener. The tapped button may act once
-// per double tap.
+// per double tap, and may lie inside a panel of the screen rather than on the screen itself.
 class Screen : public Dialog {
  public:
-  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool actsOnce = false)
-      : Dialog(Template(tappedStyle)), boxCode_(boxCode), boxNth_(boxNth), grab_(grabUnderBox), actsOnce_(actsOnce) {}
+  Screen(uint32_t tappedStyle, int boxCode, int boxNth, bool grabUnderBox, bool actsOnce = false, bool nested = false)
+      : Dialog(Template(tappedStyle, nested)),
+        tappedStyle_(tappedStyle),
+        boxCode_(boxCode),
+        boxNth_(boxNth),
+        grab_(grabUnderBox),
+        actsOnce_(actsOnce),
+        nested_(nested) {}
   std::vector<Note> notes;
   bool boxOpen = false;
   int boxesOpened = 0;
@@ -87,6 +103,11 @@ class Screen : public Dialog {
  protected:
   bool OnInitDialog() override {
     Dialog::OnInitDialog();
+    if (nested_) {
+      panel_.SubclassDlgItem(kPanel, this);
+      const Rect r = panel_.GetClientRect();
+      nestedTapped_.Create(kClassButton, "Tap", WS_CHILD | WS_VISIBLE | tappedStyle_, r, &panel_, kTapped);
+    }
     if (actsOnce_) ActOncePerDoubleTap(*this, {kTapped});
     return true;
   }
@@ -99,9 +120,12 @@ class Screen : public Dialog {
   }
 
  private:
-  static DialogTemplate Template(uint32_t tappedStyle) {
+  static DialogTemplate Template(uint32_t tappedStyle, bool nested) {
     DialogTemplate t = Popup(0, 0, 150, 100);
-    t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | tappedStyle);
+    if (nested)
+      t.Add(kClassStatic, kPanel, "", 10, 10, 50, 14, WS_VISIBLE | SS_NOTIFY);
+    else
+      t.Add(kClassButton, kTapped, "Tap", 10, 10, 50, 14, WS_VISIBLE | tappedStyle);
     t.Add(kClassButton, kOther, "Other", 70, 10, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, kOpener, "Open", 10, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     t.Add(kClassButton, IDCANCEL, "Exit", 70, 40, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
@@ -114,9 +138,13 @@ class Screen : public Dialog {
     box.DoModal();
     boxOpen = false;
   }
+  uint32_t tappedStyle_;
   int boxCode_, boxNth_;
   bool grab_;
   bool actsOnce_;
+  bool nested_;
+  Panel panel_;
+  Button nestedTapped_;
   int seen_ = 0;
 };
 
@@ -136,7 +164,8 @@ Point CenterOf(TestDriver& s, Window* w) {
 }  // namespace
 
 // A double tap on a button that opted into acting once (it starts something) acts once: its
-// second press is not delivered. Every other button takes both taps, whatever its kind: a push
+// second press is not delivered; the screen's one call reaches a button inside a panel of it as
+// well. Every other button takes both taps, whatever its kind: a push
 // button that steps, a check box, a radio button; a button that asks for double clicks
 // (BS_NOTIFY) is told the double click between its two clicks.
 TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
@@ -147,10 +176,12 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
     bool actsOnce;
     std::vector<int> codes;
     int check;  // the check state after the double tap
+    bool nested = false;
   } cases[] = {
       {"push, opted in", BS_PUSHBUTTON, true, {C}, 0},
       {"default push, opted in", BS_DEFPUSHBUTTON, true, {C}, 0},
       {"owner-drawn, opted in", BS_OWNERDRAW, true, {C}, 0},
+      {"push inside a panel, opted in", BS_PUSHBUTTON, true, {C}, 0, true},
       {"push", BS_PUSHBUTTON, false, {C, C}, 0},
       {"default push", BS_DEFPUSHBUTTON, false, {C, C}, 0},
       {"owner-drawn", BS_OWNERDRAW, false, {C, C}, 0},
@@ -161,7 +192,7 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Screen screen(c.style, kNoBox, 0, false, c.actsOnce);
+    Screen screen(c.style, kNoBox, 0, false, c.actsOnce, c.nested);
     std::vector<int> codes;
     int check = -1;
     bool captureLeft = true, pushedLeft = true;
@@ -183,18 +214,20 @@ TEST_F(DoubleClickTest, ADoubleTapActsOnceOnlyOnAButtonThatOptedIn) {
   }
 }
 
-// A tap 0.7 s after the press before on a button that acts once (Print tapped again) is held back
-// only when that press acted. One held back itself (the second of a double tap) or made on the
-// button while it was disabled did nothing: the tap after it is judged against the press that
-// last acted, and a second on from that it acts.
+// A tap 0.7 s after the tap before on a button that acts once (Print tapped again) is held back
+// only when that tap acted, and 0.7 s after its release, however long it was held (it acted on
+// the release). One held back itself (the second of a double tap) or made on the button while it
+// was disabled did nothing: the tap after it is judged against the tap that last acted, and a
+// second on from that it acts.
 TEST_F(DoubleClickTest, ATapIsJudgedAgainstThePressThatLastActed) {
-  enum class Before { Acted, HeldBack, OnTheDisabledButton };
+  enum class Before { Acted, ActedHeld, HeldBack, OnTheDisabledButton };
   const struct {
     const char* name;
     Before before;
     size_t clicks;
   } cases[] = {
       {"after a press that acted", Before::Acted, 1},                       // 0 s acts, 0.7 s held
+      {"after a press held 0.9 s that acted", Before::ActedHeld, 1},        // 0 - 0.9 s acts, 1.6 s held
       {"after a press held back", Before::HeldBack, 2},                     // 0 s, 0.6 s held, 1.3 s
       {"after a press on the disabled button", Before::OnTheDisabledButton, 1},  // nothing, then 0.7 s
   };
@@ -207,6 +240,7 @@ TEST_F(DoubleClickTest, ATapIsJudgedAgainstThePressThatLastActed) {
                               s.Advance(2000);  // the screen has long been up
                               switch (c.before) {
                                 case Before::Acted: s.QuickTap(kTapped); break;
+                                case Before::ActedHeld: s.TapAt(CenterOf(s, tapped), 0, 900); break;
                                 case Before::HeldBack:
                                   s.QuickTap(kTapped);
                                   s.Advance(600);
@@ -474,14 +508,20 @@ class OverBox : public Dialog {
   }
 };
 
-// A screen whose button opens the box; it counts the button's clicks and the box's OKs.
+// A screen whose button opens the box; it counts the button's clicks and the box's OKs. The
+// button may be taken over by an object of the screen (as a skinned button is) once it is shown.
 class UnderScreen : public Dialog {
  public:
-  UnderScreen() : Dialog(Template()) {}
+  explicit UnderScreen(bool takenOver = false) : Dialog(Template()), takenOver_(takenOver) {}
   int buttonClicks = 0, okClicks = 0;
   bool boxOpen = false;
 
  protected:
+  bool OnInitDialog() override {
+    Dialog::OnInitDialog();
+    if (takenOver_) under_.SubclassDlgItem(kUnder, this);
+    return true;
+  }
   bool OnCommand(int id, int code, Window* control) override {
     if (id == kUnder && code == BN_CLICKED) {
       ++buttonClicks;
@@ -502,6 +542,8 @@ class UnderScreen : public Dialog {
     t.Add(kClassButton, IDCANCEL, "Exit", 70, 70, 50, 14, WS_VISIBLE | BS_PUSHBUTTON);
     return t;
   }
+  bool takenOver_;
+  Button under_;
 };
 
 // A press and its release as the display's backend hands them over, counted as it counts them
@@ -521,66 +563,71 @@ void RawTap(Point p, int clicks, int64_t time = -1, InputEvent::Clock clock = In
 
 }  // namespace
 
-// Two taps at one place, the second `gap` ms after the first, where the first tap brings a box
-// whose OK lies under the finger, or takes one away uncovering a button under it: a press on
-// what came on the screen after the last press and less than a second before it is not
-// delivered, whatever the display counted it as; a press a second on is.
+// Two taps at one place, the first held `hold` ms, the second `gap` ms after the first's release
+// (where the first acted), where the first tap brings a box whose OK lies under the finger, or
+// takes one away uncovering a button under it (one the screen's own object took over, as it takes
+// over every skinned button, as well): a press on what came on the screen after the last press
+// and less than a second after that press's release is not delivered, however long that press
+// was held (a finger's bounce after it rested on the glass) and whatever the display counted it
+// as; a press a second on is.
 TEST_F(DoubleClickTest, ATapSoonAfterAnotherDoesNotReachWhatTheFirstBroughtOrUncovered) {
-  const struct {
-    int64_t gap;
-    bool delivered;
-  } gaps[] = {{100, false}, {400, false}, {600, false}, {900, false}, {1100, true}};
-  for (const bool uncovered : {false, true}) {
-    for (const auto& g : gaps) {
-      SCOPED_TRACE(std::string(uncovered ? "the button the OK uncovered" : "the OK that came over the button") +
-                   ", " + std::to_string(g.gap) + " ms");
-      UnderScreen screen;
-      bool boxAfterSecond = false;
-      int buttonAfterSecond = -1, okAfterSecond = -1;
-      ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
-                              [&](TestDriver& s) {
-                                const Point p = CenterOf(s, s.Find(kUnder));
-                                const int clicks = g.gap < 500 ? 2 : 1;
-                                s.Advance(2000);  // the screen has long been up
-                                if (!uncovered) {
-                                  RawTap(p, 1);  // opens the box
-                                  s.Settle();
-                                  s.Advance(g.gap);
-                                  RawTap(p, clicks);  // on the box's OK
-                                  s.Settle();
-                                  if (g.gap < 500) {
-                                    // A third press soon after: counted 3, a first again.
-                                    s.Advance(std::min<int64_t>(g.gap, 999 - g.gap));
-                                    RawTap(p, 1);
+  enum class Under { BroughtOk, UncoveredButton, UncoveredTakenOverButton };
+  for (const Under under : {Under::BroughtOk, Under::UncoveredButton, Under::UncoveredTakenOverButton}) {
+    const bool uncovered = under != Under::BroughtOk;
+    for (const int64_t hold : {0, 600, 900, 1200}) {
+      for (const int64_t gap : {100, 200, 300, 400, 600, 900, 1100}) {
+        SCOPED_TRACE(std::string(under == Under::BroughtOk         ? "the OK that came over the button"
+                                 : under == Under::UncoveredButton ? "the button the OK uncovered"
+                                                                   : "the taken-over button the OK uncovered") +
+                     ", held " + std::to_string(hold) + " ms, " + std::to_string(gap) + " ms after the release");
+        const bool delivered = gap >= 1000;
+        // The display counts a press within half a second of the one before as its second.
+        const bool counted2 = hold + gap < 500;
+        UnderScreen screen(under == Under::UncoveredTakenOverButton);
+        bool boxAfterSecond = false;
+        int buttonAfterSecond = -1, okAfterSecond = -1;
+        ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                                [&](TestDriver& s) {
+                                  const Point p = CenterOf(s, s.Find(kUnder));
+                                  s.Advance(2000);  // the screen has long been up
+                                  if (!uncovered) {
+                                    s.TapAt(p, 0, hold);  // opens the box on its release
+                                    s.Advance(gap);
+                                    RawTap(p, counted2 ? 2 : 1);  // on the box's OK
+                                    s.Settle();
+                                    if (counted2) {
+                                      // A third press soon after: counted 3, a first again.
+                                      s.Advance(std::min<int64_t>(gap, 999 - gap));
+                                      RawTap(p, 1);
+                                      s.Settle();
+                                    }
+                                  } else {
+                                    RawTap(p, 1);  // opens the box
+                                    s.Settle();
+                                    s.Advance(2000);
+                                    s.TapAt(p, 0, hold);  // its OK, a second after it came: takes it away
+                                    s.Advance(gap);
+                                    RawTap(p, counted2 ? 2 : 1);  // on the button the box uncovered
                                     s.Settle();
                                   }
-                                } else {
-                                  RawTap(p, 1);  // opens the box
-                                  s.Settle();
-                                  s.Advance(2000);
-                                  RawTap(p, 1);  // its OK, a second after it came: takes it away
-                                  s.Settle();
-                                  s.Advance(g.gap);
-                                  RawTap(p, clicks);  // on the button the box uncovered
-                                  s.Settle();
-                                }
-                                RunOnUiThread([&] {
-                                  boxAfterSecond = screen.boxOpen;
-                                  buttonAfterSecond = screen.buttonClicks;
-                                  okAfterSecond = screen.okClicks;
-                                });
-                                if (boxAfterSecond) s.Press(IDOK);
-                                s.Press(IDCANCEL);
-                              }));
-      if (!uncovered) {
-        EXPECT_EQ(boxAfterSecond, !g.delivered);
-        EXPECT_EQ(okAfterSecond, g.delivered ? 1 : 0);
-        EXPECT_EQ(buttonAfterSecond, 1);
-      } else {
-        EXPECT_EQ(okAfterSecond, 1);
-        // A delivered press on the button opens the box again.
-        EXPECT_EQ(buttonAfterSecond, g.delivered ? 2 : 1);
-        EXPECT_EQ(boxAfterSecond, g.delivered);
+                                  RunOnUiThread([&] {
+                                    boxAfterSecond = screen.boxOpen;
+                                    buttonAfterSecond = screen.buttonClicks;
+                                    okAfterSecond = screen.okClicks;
+                                  });
+                                  if (boxAfterSecond) s.Press(IDOK);
+                                  s.Press(IDCANCEL);
+                                }));
+        if (!uncovered) {
+          EXPECT_EQ(boxAfterSecond, !delivered);
+          EXPECT_EQ(okAfterSecond, delivered ? 1 : 0);
+          EXPECT_EQ(buttonAfterSecond, 1);
+        } else {
+          EXPECT_EQ(okAfterSecond, 1);
+          // A delivered press on the button opens the box again.
+          EXPECT_EQ(buttonAfterSecond, delivered ? 2 : 1);
+          EXPECT_EQ(boxAfterSecond, delivered);
+        }
       }
     }
   }
