@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "analyzer/raw_test_data.h"
+#include "core/app_startup.h"
 
 namespace A = analyzer;
 
 // The program moves its owner locks onto raw files a write puts in place; the fuzz target runs the
-// files' code alone, with no program and so no locks to move.
-void LockReplacedStoreFiles() {}
+// files' code alone, with no program and so no locks to move: its files are its own.
+StoreLock LockReplacedStoreFiles(std::string*) { return StoreLock::kTaken; }
 
 namespace {
 
