@@ -34,6 +34,15 @@ const char* const kResultDeliveryCompanionsSql =
     "delete from ResultDelivery where SampleNo=old.SampleNo and TestDate=old.TestDate and not exists "
     "(select 1 from Person p where p.SampleNo=old.SampleNo and p.TestDate=old.TestDate); end";
 
+// The engine empties a table whole, a page at a time, only where no delete trigger runs for its
+// rows; with one it deletes them row by row, at a laboratory's size many times as long. So the
+// trigger is taken off for this one statement and put back in the same unit, and the delivery
+// rows are emptied beside the results: no other connection ever sees the store without it, and a
+// refusal or a cut anywhere leaves all as it was.
+const std::string kDeleteAllResultsSql = std::string(
+    "drop trigger if exists ResultDeliveryGoesWithRow;delete from Person;delete from ResultDelivery;") +
+    kResultDeliveryCompanionsSql;
+
 const char* const kRetestEarlierTableSql =
     "create table if not exists RetestEarlier (SampleNo TEXT not null, TestDate TEXT not null, EarlierTime TEXT, "
     "RetestTime TEXT, Record TEXT, primary key (SampleNo, TestDate))";

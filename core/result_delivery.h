@@ -37,6 +37,10 @@ extern const char* const kResultDeliveryTableSql;
 // end it with a delete or the purge, and the index of the open rows the start asks for.
 extern const char* const kResultDeliveryCompanionsSql;
 
+// Every result deleted with its delivery row, in one unit (run as one Execute): the delete of
+// all results keeps the engine's emptying of the table whole.
+extern const std::string kDeleteAllResultsSql;
+
 // "create table if not exists RetestEarlier (...)": the earlier result's raw record kept while
 // a retest of the sample is saved (measurement/retest_keep.h), removed with the retest's row.
 extern const char* const kRetestEarlierTableSql;
