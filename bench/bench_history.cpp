@@ -3,7 +3,9 @@
 // Measured: opening the results browser and showing its first page (its purge of empty rows
 // included), turning a page, a search by date and one by name (the dialog's check that rows
 // match, then the browser reopened on them), deleting 100 results of a page with their raw
-// records, and opening the single-result view with the library's recomputation.
+// records, deleting all results (no goal of its own: printed with the whole process's processor
+// time, to set beside the previous release's), and opening the single-result view with the
+// library's recomputation. Every result has its delivery row, as the program stores them.
 // Leaving the browser right after three deletes of 100: from the Exit to the screen beneath
 // shown again, the rewrites of the raw files still running on their worker.
 // Goals at 200,000: every open (the first after the store was opened too) <= 50 ms, a name search
@@ -527,6 +529,39 @@ void BM_Delete100(benchmark::State& state) {
   g_rowsInForce = 0;  // the store lost rows: the next benchmark takes a fresh copy
 }
 BENCHMARK(BM_Delete100)->ArgName("results")->Arg(50000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Deleting every result ("delete all", its question answered): from the browser's call to its
+// page emptied again, the store's delete on its worker (the busy pop-up up meanwhile) included.
+// Each run on a fresh copy of the store. Printed beside the previous release's, no goal of its own.
+void BM_DeleteAll(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<double> times, cpu;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_rowsInForce = 0;
+    UseStore(rows);
+    StartUi();
+    {
+      CHistoryList list;
+      list.CreateModeless();
+      ui::PumpPending();
+      state.ResumeTiming();
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ProcessCpuMs();
+      if (!list.DeleteAll()) state.SkipWithError("nothing deleted");
+      list.UpdateWindow();
+      times.push_back(Since(t0));
+      cpu.push_back(ProcessCpuMs() - c0);
+      state.PauseTiming();
+      list.DestroyWindow();
+    }
+    ui::Shutdown();
+    state.ResumeTiming();
+  }
+  Note("delete all", rows, times, cpu);
+  g_rowsInForce = 0;
+}
+BENCHMARK(BM_DeleteAll)->ArgName("results")->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Leaving the browser right after deletes, as the operator does: three deletes of 100 back to
 // back, then Exit; timed from the Exit to the first frame that shows the screen beneath again,

@@ -1,6 +1,6 @@
 // A program folder holding a laboratory's full store: 50,000 results over 500 days (100 a day,
-// the last day before the benchmarks' manual-clock date 2026-01-05) in Person, and their raw
-// test-data records in TD.dat and TDI.dat. Built once into a cache folder under the temporary
+// the last day before the benchmarks' manual-clock date 2026-01-05) in Person with their delivery
+// rows, and their raw test-data records in TD.dat and TDI.dat. Built once into a cache folder under the temporary
 // directory (kept between runs) and copied for each benchmark, which then changes its own copy.
 #pragma once
 
@@ -99,14 +99,21 @@ inline void AddResults(const fs::path& folder, int firstDaysBefore, int days, in
       tdi.write(index, sizeof index);
     }
   }
+  // Each counted result's delivery row, done with, as the program stores it beside the result.
+  if (!c.Execute("insert or ignore into ResultDelivery(SampleNo,TestDate,TestTime,Lis,Print) "
+                 "select SampleNo,TestDate,TestTime,3,3 from Person")) {
+    std::fprintf(stderr, "store fixture: %s\n", c.LastError().c_str());
+    std::abort();
+  }
   c.Commit();
 }
 
 // The folder of a cached store of `rows` results. Its name follows the schema the program
-// builds a new store from, so that a store cached before a schema change (a new index, say) is
-// not measured as if the program had made it.
+// builds a new store from and what the results are stored with, so that a store cached before a
+// schema change (a new index, say) or without the results' delivery rows is not measured as if the
+// program had made it.
 inline fs::path StoreCacheFolder(int rows) {
-  const std::string schema = SchemaSql();
+  const std::string schema = std::string(SchemaSql()) + "\n-- with the results' delivery rows";
   char tag[24];
   std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(schema)));
   return fs::temp_directory_path() / ("quorvex_bench_store_" + std::to_string(rows) + "_" + tag);

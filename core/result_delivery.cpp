@@ -34,6 +34,15 @@ const char* const kResultDeliveryCompanionsSql =
     "delete from ResultDelivery where SampleNo=old.SampleNo and TestDate=old.TestDate and not exists "
     "(select 1 from Person p where p.SampleNo=old.SampleNo and p.TestDate=old.TestDate); end";
 
+// The engine empties a table whole, a page at a time, only where no delete trigger runs for its
+// rows; with one it deletes them row by row, at a laboratory's size many times as long. So the
+// trigger is taken off for this one statement and put back in the same unit, and the delivery
+// rows are emptied beside the results: no other connection ever sees the store without it, and a
+// refusal or a cut anywhere leaves all as it was.
+const std::string kDeleteAllResultsSql = std::string(
+    "drop trigger if exists ResultDeliveryGoesWithRow;delete from Person;delete from ResultDelivery;") +
+    kResultDeliveryCompanionsSql;
+
 const char* const kRetestEarlierTableSql =
     "create table if not exists RetestEarlier (SampleNo TEXT not null, TestDate TEXT not null, EarlierTime TEXT, "
     "RetestTime TEXT, Record TEXT, primary key (SampleNo, TestDate))";
@@ -79,11 +88,15 @@ bool MarkDelivery(CADOConn& conn, const DeliveryKey& key, DeliveryChannel channe
 }
 
 // Its condition on the states is the open rows' index's own, so that the index is used: the rows
-// done with, all but a few, are never read.
+// done with, all but a few, are never read. A row with no result left under its key is one a
+// program from before the rows moved with their results left behind (a renumber, a delete): it is
+// named all the same, for the send or print it records is not known to be done.
 const char* const kOpenDeliveriesSql =
-    "select d.SampleNo, d.TestDate, d.TestTime, d.Lis, d.Print from ResultDelivery d "
-    "where (Lis in (1,2) or Print in (1,2)) and exists (select 1 from Person p where p.SampleNo=d.SampleNo "
-    "and p.TestDate=d.TestDate and p.TestTime=d.TestTime) order by d.TestDate, d.TestTime, d.rowid";
+    "select d.SampleNo, d.TestDate, d.TestTime, d.Lis, d.Print, not exists (select 1 from Person p where "
+    "p.SampleNo=d.SampleNo and p.TestDate=d.TestDate) from ResultDelivery d "
+    "where (Lis in (1,2) or Print in (1,2)) and (exists (select 1 from Person p where p.SampleNo=d.SampleNo "
+    "and p.TestDate=d.TestDate and p.TestTime=d.TestTime) or not exists (select 1 from Person p where "
+    "p.SampleNo=d.SampleNo and p.TestDate=d.TestDate)) order by d.TestDate, d.TestTime, d.rowid";
 
 std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok) {
   std::vector<OpenDelivery> open;
@@ -98,6 +111,9 @@ std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok) {
       ReadField(*rs, 2, d.key.testTime);
       ReadField(*rs, 3, lis);
       ReadField(*rs, 4, print);
+      int64_t unkeyed = 0;
+      ReadField(*rs, 5, unkeyed);
+      d.resultGone = unkeyed != 0;
       d.lis = StateOf(lis);
       d.print = StateOf(print);
       open.push_back(std::move(d));
@@ -109,12 +125,23 @@ std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok) {
 }
 
 std::string OpenDeliveryText(const OpenDelivery& d, int language) {
-  std::string text = PickText(language, "样本 ", "Sample ", "Muestra ", "Échantillon ", "Проба ") + d.key.sampleNo +
-                     " (" + d.key.testDate + " " + d.key.testTime + ")" +
-                     PickText(language, " 的结果已保存，但程序结束时：", " is stored, but when the program ended it was ",
-                              " está guardada, pero cuando el programa terminó estaba ",
-                              " est enregistré, mais à l'arrêt du programme il était ",
-                              " збережена, але коли програма завершилася, її було ");
+  std::string text =
+      PickText(language, "样本 ", "Sample ", "Muestra ", "Échantillon ", "Проба ") + d.key.sampleNo + " (" +
+      d.key.testDate + " " + d.key.testTime + ")" +
+      (d.resultGone
+           ? PickText(language, " 的结果已不在此编号下（之后被改号或删除），程序结束时：",
+                      " is no longer stored under this number (renumbered or deleted since), and when the program "
+                      "ended it was ",
+                      " ya no está guardada con este número (renumerada o borrada después), y cuando el programa "
+                      "terminó estaba ",
+                      " n'est plus enregistré sous ce numéro (renuméroté ou supprimé depuis), et à l'arrêt du "
+                      "programme il était ",
+                      " більше не збережена під цим номером (перенумерована або видалена), а коли програма "
+                      "завершилася, її було ")
+           : PickText(language, " 的结果已保存，但程序结束时：", " is stored, but when the program ended it was ",
+                      " está guardada, pero cuando el programa terminó estaba ",
+                      " est enregistré, mais à l'arrêt du programme il était ",
+                      " збережена, але коли програма завершилася, її було "));
   std::string parts;
   const auto add = [&](const char* part) {
     if (!parts.empty()) parts += PickText(language, "；", "; ", "; ", " ; ", "; ");

@@ -37,6 +37,10 @@ extern const char* const kResultDeliveryTableSql;
 // end it with a delete or the purge, and the index of the open rows the start asks for.
 extern const char* const kResultDeliveryCompanionsSql;
 
+// Every result deleted with its delivery row, in one unit (run as one Execute): the delete of
+// all results keeps the engine's emptying of the table whole.
+extern const std::string kDeleteAllResultsSql;
+
 // "create table if not exists RetestEarlier (...)": the earlier result's raw record kept while
 // a retest of the sample is saved (measurement/retest_keep.h), removed with the retest's row.
 extern const char* const kRetestEarlierTableSql;
@@ -56,12 +60,16 @@ bool MarkDelivery(CADOConn& conn, const DeliveryKey& key, DeliveryChannel channe
 struct OpenDelivery {
   DeliveryKey key;
   DeliveryState lis = DeliveryState::NotWanted, print = DeliveryState::NotWanted;
+  // No result is stored under the row's key any more: a program from before the rows moved with
+  // their results left the row behind at a renumber or a delete.
+  bool resultGone = false;
 };
 // The query of OpenDeliveries.
 extern const char* const kOpenDeliveriesSql;
-// The open deliveries of results whose Person row is still the one they were stored with (a
-// deleted row, or one a later count replaced, has nothing left to deliver), oldest first.
-// `ok` false when the store could not be asked.
+// The open deliveries, oldest first: of results whose Person row is still the one they were
+// stored with, and rows under whose key no result is left (an earlier program's renumber or
+// delete left them). A row whose key holds a later count's result is that count's no more and
+// not named. `ok` false when the store could not be asked.
 std::vector<OpenDelivery> OpenDeliveries(CADOConn& conn, bool* ok = nullptr);
 
 // The words that name an open delivery: the sample, its date and time, and for each of the

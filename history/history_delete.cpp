@@ -8,10 +8,17 @@
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
 #include "core/db_errors.h"
+#include "core/result_delivery.h"
 #include "core/store_transaction.h"
 #include "core/value_format.h"
 
 namespace history {
+
+std::string DeletePersonRowsSql(const std::vector<ResultKey>& keys) {
+  std::string where;
+  for (const ResultKey& k : keys) where += (where.empty() ? "(" : " or (") + PersonKeyWhere(k.sampleNo, k.testDate) + ")";
+  return "delete from Person where " + where;
+}
 
 DeleteOutcome DeleteResultRows(CADOConn& conn, const std::vector<ResultKey>& keys) {
   DeleteOutcome out;
@@ -25,11 +32,9 @@ DeleteOutcome DeleteResultRows(CADOConn& conn, const std::vector<ResultKey>& key
     out.error = conn.Connection().LastError().empty() ? conn.LastError() : conn.Connection().LastError();
     return out;
   }
-  for (const ResultKey& k : keys) {
-    if (conn.Execute(DeletePersonSql(k.sampleNo, k.testDate)) != 1) {
-      out.error = conn.LastError();
-      return out;  // rolled back: not one row went
-    }
+  if (conn.Execute(DeletePersonRowsSql(keys)) != 1) {
+    out.error = conn.LastError();
+    return out;  // rolled back: not one row went
   }
   if (!t.Commit()) {
     out.error = conn.Connection().LastError();
@@ -133,7 +138,7 @@ std::string NotRenumberedText(const std::string& oldNo, const std::string& newNo
 DeleteOutcome DeleteAllResults(CADOConn& conn, const std::string& folder) {
   DeleteOutcome out;
   const DbChangeNamed named(AllResultsNotDeletedText(AppSettings.LanguageIndex));
-  if (conn.Execute("delete from Person") != 1) {
+  if (conn.Execute(kDeleteAllResultsSql) != 1) {
     out.error = conn.LastError();
     return out;
   }

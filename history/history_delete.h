@@ -18,6 +18,11 @@ struct DeleteOutcome {
   std::string error;         // why not, for the operator
 };
 
+// The delete of the rows of `keys` as one statement: the engine compiles it, and the delete
+// trigger it runs for each row, once however many results go (each statement of its own took
+// its own compilation of the trigger). At most a few hundred keys (a page of the browser): the
+// engine limits the depth of a condition.
+std::string DeletePersonRowsSql(const std::vector<ResultKey>& keys);
 // Deletes the rows of `keys` in one transaction (all or none); the raw records are left.
 DeleteOutcome DeleteResultRows(CADOConn& conn, const std::vector<ResultKey>& keys);
 // The raw-data keys of those results (results without a key have no raw record).
@@ -55,8 +60,9 @@ RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const 
                                const std::string& oldNo, const std::string& newNo, const std::string& rowUpdateSql,
                                std::string* error = nullptr);
 
-// Deletes every row of Person, then replaces the two raw-data files by empty ones (the index
-// first, so a cut-off never leaves an index record without its data).
+// Deletes every row of Person with its delivery row (kDeleteAllResultsSql), then replaces the two
+// raw-data files by empty ones (the index first, so a cut-off never leaves an index record without
+// its data).
 DeleteOutcome DeleteAllResults(CADOConn& conn, const std::string& folder);
 
 }  // namespace history

@@ -30,10 +30,9 @@ extern uint8_t StartupBlankEvaluated;
 // The start-up row of the system log was written; it is written once per process.
 extern uint8_t StartupLogWritten;
 
-// Samples of today and of all time, and the minutes this run has been going.
+// The minutes this run has been going. (The sample counters are kept in the Statistic row alone,
+// counted with each stored result: analyzer/sequences/shutdown_sequence.h.)
 struct SampleCounterValues {
-  int32_t SampleCountToday = 0;
-  int32_t SampleCountAll = 0;
   int32_t RunningMinutes = 0;
   // Of RunningMinutes, those already added to the statistics' total time: a run can be ended
   // by the stop-use screen, the shutdown screen and the termination signal one after another.

@@ -6,6 +6,7 @@
 #include "analyzer/sequences/startup_store.h"
 #include "core/ado_conn.h"
 #include "core/app_settings.h"
+#include "core/field_read.h"
 #include "core/person_row.h"
 #include "core/sys_log.h"
 #include "core/value_format.h"
@@ -56,6 +57,21 @@ std::string SampleCountedSql(const std::string& dateText) {
                    "coalesce(SampleCountToday,0)+1 else 1 end,SampleCountAll=coalesce(SampleCountAll,0)+1,"
                    "DateToday='%s'",
                    day.c_str(), day.c_str());
+}
+
+std::optional<StoredStatistic> ReadStoredStatistic(CADOConn& conn, const std::string& today) {
+  StoredStatistic s;
+  RecordsetPtr& rs = conn.OpenRecordset("Select * from Statistic");
+  const bool read = conn.RecordsetOpen();
+  if (read && HasRows(*rs)) {
+    ReadField(*rs, "TotalTime", s.totalMinutes);
+    ReadField(*rs, "SampleCountAll", s.samplesAll);
+    std::string day;
+    if (ReadField(*rs, "DateToday", day) && day == today) ReadField(*rs, "SampleCountToday", s.samplesToday);
+  }
+  conn.CloseRecordset();
+  if (!read) return std::nullopt;
+  return s;
 }
 
 std::string EndedBySystemText(int language) {

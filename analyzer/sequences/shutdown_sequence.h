@@ -4,6 +4,7 @@
 // the "Shut Down" row of the system log (Result OK) are saved at once when the screen opens; an
 // outcome on the way (a needle fault, a damaged confirmation, no reply) then updates the row.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "analyzer/frame.h"
@@ -43,6 +44,18 @@ void UpdateShutdownRow(CADOConn& conn, const sys::LocalTime& written, const std:
 // at 1 when the row's day is another than the one it counted. So what is stored is counted
 // whatever ends the program afterwards, and nothing is left for a start to make good.
 std::string SampleCountedSql(const std::string& dateText);
+
+// The statistics as the Statistic row holds them, the one place the sample counters are kept
+// (what the statistics screen shows is read here, after the counts' statements committed):
+// the running minutes of the earlier runs, the samples counted in all, and those of `today` —
+// the row's day count when its DateToday is `today`, else 0 (none counted yet today; the start
+// of the day sets the row so). A table without its row reads as all 0; nullopt when the row
+// could not be read (the store's refusal is told as every refusal is).
+struct StoredStatistic {
+  int64_t totalMinutes = 0;
+  int32_t samplesToday = 0, samplesAll = 0;
+};
+std::optional<StoredStatistic> ReadStoredStatistic(CADOConn& conn, const std::string& today);
 
 // The program is ended by the system (a termination signal) instead of its Exit path: the same
 // things are saved as there (the reagent volumes, the running time not saved yet and, unless

@@ -138,8 +138,6 @@ void PrepareStatistic(CADOConn& conn, const std::string& today, int todayCount, 
   conn.CloseRecordset();
   if (!opened) return;
   if (!HasCol(cols, "SampleCountAll")) {
-    SampleCounters.SampleCountToday = todayCount;
-    SampleCounters.SampleCountAll = personCount;
     conn.Execute("alter table Statistic add column SampleCountToday long default 0");
     conn.Execute("alter table Statistic add column SampleCountAll long default 0");
     conn.Execute("alter table Statistic add column DateToday char");
@@ -150,27 +148,20 @@ void PrepareStatistic(CADOConn& conn, const std::string& today, int todayCount, 
   }
   if (!hasRow) {
     // A table that lost its one row: start it again from the results that are stored.
-    SampleCounters.SampleCountToday = todayCount;
-    SampleCounters.SampleCountAll = personCount;
     conn.Execute(StrPrintf("insert into Statistic(TotalTime,SampleCountToday,SampleCountAll,DateToday) "
                            "values(0,%d,%d,'%s')",
                            todayCount, personCount, today.c_str()));
     return;
   }
-  RecordsetPtr& all = conn.OpenRecordset("Select * from Statistic");
-  if (HasRows(*all)) ReadField(*all, "SampleCountAll", SampleCounters.SampleCountAll);
-  conn.CloseRecordset();
-  RecordsetPtr& day = conn.OpenRecordset("Select * from Statistic where DateToday='" + today + "'");
-  const bool counterOfToday = HasRows(*day);
-  if (counterOfToday) ReadField(*day, "SampleCountToday", SampleCounters.SampleCountToday);
-  conn.CloseRecordset();
   // Each stored result was counted in the unit that stored its row (SampleCountedSql), so the
   // table holds every count whatever ended the last run: it is taken as it stands, and only the
-  // day's count starts again on another day.
-  if (!counterOfToday) {
-    SampleCounters.SampleCountToday = 0;
+  // day's count starts again on another day. A day that could not be read is left as it is.
+  RecordsetPtr& day = conn.OpenRecordset("Select * from Statistic where DateToday='" + SqlSafeText(today) + "'");
+  const bool dayRead = conn.RecordsetOpen();
+  const bool counterOfToday = dayRead && HasRows(*day);
+  conn.CloseRecordset();
+  if (dayRead && !counterOfToday)
     conn.Execute("update Statistic set SampleCountToday=0,DateToday='" + SqlSafeText(today) + "'");
-  }
 }
 
 void UpgradeCalibrationCoef(CADOConn& conn) {

@@ -44,8 +44,8 @@ std::vector<std::string> CountPersons(CADOConn& conn, const std::string& today, 
 // Adds the result columns an older table lacks and drops the obsolete marker columns. The
 // marker columns a result is written to (PMARKER1, PMARKER2) are never dropped.
 void UpgradePersonColumns(CADOConn& conn, const std::vector<std::string>& columns);
-// The daily counters of Statistic into SampleCounters; the count of today starts again at 0
-// on the first start of a day. A table without its row gets one.
+// The daily counters of Statistic: the count of today starts again at 0 on the first start of a
+// day. A table without its row (or its counter columns) gets one counted from the stored results.
 void PrepareStatistic(CADOConn& conn, const std::string& today, int todayCount, int personCount);
 void UpgradeCalibrationCoef(CADOConn& conn);
 // Engineer and Factory accounts (and the Admin password) on a store without an Engineer; the

@@ -1,11 +1,13 @@
 #include "app/screens/statistic_dlg.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/sequences/shutdown_sequence.h"
+#include "analyzer/sequences/startup_store.h"
 #include "core/app_settings.h"
 #include "core/dialog_layout.h"
-#include "core/field_read.h"
 #include "core/layout.h"
 #include "controls/screen_common.h"
 #include "platform/ui/data_exchange.h"
@@ -77,15 +79,16 @@ bool CStatistic::OnInitDialog() {
 
   const auto& counters = analyzer::SampleCounters;
   running_.SetWindowText(RunningTimeText(counters.RunningMinutes, lang));
-  int64_t totalTime = 0;
-  RecordsetPtr& rs = conn_.OpenRecordset("Select * from Statistic");
-  if (conn_.RecordsetOpen() && !rs->IsBOF() && !rs->IsEOF()) ReadField(*rs, "TotalTime", totalTime);
-  conn_.CloseRecordset();
-  // The total holds the minutes of this run already saved (a stop-use that did not switch off).
-  totalTime_.SetWindowText(
-      RunningTimeText(static_cast<long>(totalTime + counters.RunningMinutes - counters.RunningMinutesSaved), lang));
-  today_.SetWindowText(std::to_string(counters.SampleCountToday));
-  all_.SetWindowText(std::to_string(counters.SampleCountAll));
+  // The sample counts are the table's, as every count's statement left them: what a restart or a
+  // restore reads is what is shown now. A table that could not be read shows none of its figures.
+  const std::optional<analyzer::StoredStatistic> stored = analyzer::ReadStoredStatistic(conn_, analyzer::TodayText());
+  if (stored) {
+    // The total holds the minutes of this run already saved (a stop-use that did not switch off).
+    totalTime_.SetWindowText(RunningTimeText(
+        static_cast<long>(stored->totalMinutes + counters.RunningMinutes - counters.RunningMinutesSaved), lang));
+    today_.SetWindowText(std::to_string(stored->samplesToday));
+    all_.SetWindowText(std::to_string(stored->samplesAll));
+  }
   if (AppSettings.UserLevel == 0) reset_.EnableWindow(false);
   if (AppSettings.PlatformFlag) ApplyDialogFontToChildren(this, &SharedDialogFont());
   reset_.SetBitmaps(479, 481, 480);
@@ -108,8 +111,6 @@ void CStatistic::OnReset() {
   totalTime_.SetWindowText(ZeroTimeText(lang));
   today_.SetWindowText("0");
   all_.SetWindowText("0");
-  analyzer::SampleCounters.SampleCountToday = 0;
-  analyzer::SampleCounters.SampleCountAll = 0;
   analyzer::SampleCounters.RunningMinutes = 0;
   analyzer::SampleCounters.RunningMinutesSaved = 0;
   for (CStaticTrans* s : {&running_, &totalTime_, &today_, &all_}) s->Invalidate(true);

@@ -359,10 +359,6 @@ void CSampleTest::FinishRunResult(std::unique_ptr<RunResult> r, const RunInputs&
   StartAdjustment(*r, in.count);
   firstResultPending_ = false;
   retestRequested_ = false;
-  // The sample was tested, stored or not. The store counted a stored one with its row; one the
-  // store refused is in these figures of the run alone.
-  ++analyzer::SampleCounters.SampleCountToday;
-  ++analyzer::SampleCounters.SampleCountAll;
   // What the courier's hand-off said: a result that goes nowhere says why, and an automatic report
   // on its way to the printer holds the buttons until its end (its progress comes here).
   if (!plan.notice.empty()) NoticeHandOff(plan.notice);

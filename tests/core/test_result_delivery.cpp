@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -205,18 +207,19 @@ class ResultDeliveryOnScreenTest : public ResultDeliveryTest {
 // hand-over. The record's wait holds no other writer: a write of the screen's thread made while
 // the record meets the held store is refused for the held store itself, told as such, and not as
 // a disk that does not answer; once the store is let go the record is made, and nothing of its
-// wait is told.
+// wait is told. The thread's connection then waits for a held store as before the record: its
+// next write, made while the store is held again, goes in once it is let go.
 TEST_F(ResultDeliveryOnScreenTest, ARecordWaitingForAHeldStoreLeavesTheScreensWriteToMeetTheStoreItself) {
   Stored(two, true, true);
   ClearRecentDbErrors();
-  support::StoreHeldElsewhere held;
+  std::optional<support::StoreHeldElsewhere> held(std::in_place);
   std::mutex m;
   std::condition_variable cv;
-  bool met = false;
-  bool marked = false;
+  bool met = false, recorded = false, heldAgain = false;
+  bool marked = false, laterWritten = false;
   std::thread printLine([&] {
     // The record's tries run on the thread's connection: watched, it tells the test as soon as a
-    // try meets the held store.
+    // try (or a later write) meets the held store.
     std::string unopened;
     const std::shared_ptr<db::Connection> own = ThreadStoreConnection(&unopened);
     EXPECT_TRUE(own) << unopened;
@@ -226,15 +229,24 @@ TEST_F(ResultDeliveryOnScreenTest, ARecordWaitingForAHeldStoreLeavesTheScreensWr
       cv.notify_all();
     });
     marked = MarkDeliveryHere(two, DeliveryChannel::Print, DeliveryState::Handed);
+    {
+      std::unique_lock<std::mutex> l(m);
+      recorded = true;
+      met = false;
+      cv.notify_all();
+      cv.wait(l, [&] { return heldAgain; });
+    }
+    CADOConn later;
+    laterWritten = later.Execute("update Person set Name='Ann' where SampleNo='2'") == 1;
+    later.Disconnect();
     if (own) own->SetBusyWatch(nullptr);
   });
-  bool waiting = false;
-  {
-    // The bound only keeps a record that never meets the store from hanging the test.
+  // The bounds only keep a thread that never meets the store from hanging the test.
+  const auto waitFor = [&](const std::function<bool()>& state) {
     std::unique_lock<std::mutex> l(m);
-    waiting = cv.wait_for(l, std::chrono::seconds(60), [&] { return met; });
-  }
-  EXPECT_TRUE(waiting);
+    return cv.wait_for(l, std::chrono::seconds(60), state);
+  };
+  EXPECT_TRUE(waitFor([&] { return met; }));
   // What the screen shows of its write: its own refusals, as a screen's diversion takes them.
   std::vector<std::string> told;
   bool made = true;
@@ -243,7 +255,16 @@ TEST_F(ResultDeliveryOnScreenTest, ARecordWaitingForAHeldStoreLeavesTheScreensWr
     CADOConn screen;
     made = screen.Execute("update Person set WBC='6.10' where SampleNo='2'") == 1;
   }
-  held.Release();
+  held.reset();
+  EXPECT_TRUE(waitFor([&] { return recorded; }));
+  held.emplace();
+  {
+    std::lock_guard<std::mutex> l(m);
+    heldAgain = true;
+    cv.notify_all();
+  }
+  EXPECT_TRUE(waitFor([&] { return met; }));
+  held.reset();
   printLine.join();
 
   EXPECT_FALSE(made);
@@ -256,6 +277,8 @@ TEST_F(ResultDeliveryOnScreenTest, ARecordWaitingForAHeldStoreLeavesTheScreensWr
   EXPECT_EQ(support::QueryText("select WBC from Person where SampleNo='2'"), "6.03");
   EXPECT_TRUE(marked);
   EXPECT_EQ(States(two), "1,2");
+  EXPECT_TRUE(laterWritten);
+  EXPECT_EQ(support::QueryText("select Name from Person where SampleNo='2'"), "Ann");
   // The record's refusals while it waited were no refusal of it: none is told headed by the sample.
   for (const std::string& text : RecentDbErrors())
     EXPECT_EQ(text.find("sample 2 (2026-12-09 08:15:30)"), std::string::npos) << text;

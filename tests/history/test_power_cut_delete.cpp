@@ -18,6 +18,7 @@
 #include "core/db_errors.h"
 #include "core/result_delivery.h"
 #include "history/history_delete.h"
+#include "history/history_list_logic.h"
 #include "measurement/result_save.h"
 #include "platform/db/connection.h"
 #include "tests/support/power_cut.h"
@@ -235,6 +236,24 @@ TEST_F(DeletePowerCut, AnOpenDeliveryGoesWithItsResultThroughEachChangeOfTheRow)
        "9", false},
       {"deleted", [&](CADOConn& c) { return history::DeleteResults(c, dir, {{"2", kDeleteDate}}).rowsDeleted; }, "",
        false},
+      // An older store may hold a second row under the result's key: the delivery row stays with
+      // the result when that one goes or moves alone.
+      {"a row of its number without a result or patient data purged, the result staying",
+       [&](CADOConn& c) {
+         return c.Execute(std::string("insert into Person (SampleNo, TestDate) values ('2', '") + kDeleteDate +
+                          "')") == 1 &&
+                c.Execute(history::PurgeEmptyRowsSql()) == 1;
+       },
+       "2", false},
+      {"another row of its number renumbered, the result staying",
+       [&](CADOConn& c) {
+         const std::string date = std::string("'") + kDeleteDate + "'";
+         return c.Execute("insert into Person (SampleNo, TestDate, TestTime, Name) values ('2', " + date +
+                          ", '07:00:00', 'Ann')") == 1 &&
+                c.Execute("update Person set SampleNo='8' where SampleNo='2' and TestDate=" + date +
+                          " and TestTime='07:00:00'") == 1;
+       },
+       "2", false},
       {"all deleted", [&](CADOConn& c) { return history::DeleteAllResults(c, dir).rowsDeleted; }, "", false},
       {"purged with its day",
        [&](CADOConn& c) {

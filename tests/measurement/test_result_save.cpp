@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "analyzer/sequences/process_values.h"
 #include "analyzer/sequences/shutdown_sequence.h"
 #include "analyzer/raw_test_data.h"
 #include "analyzer/raw_test_data_rewrite.h"
@@ -125,11 +124,6 @@ TEST_F(ResultSaving, EachStoredResultIsCountedWithItsRowWhateverEndsTheRunAndWhi
     const SaveStatus s = SavePersonRow(conn, row);
     conn.Disconnect();
     EXPECT_NE(s, SaveStatus::Failed) << no;
-    // As the test screen counts a stored result.
-    if (s != SaveStatus::Failed) {
-      ++analyzer::SampleCounters.SampleCountToday;
-      ++analyzer::SampleCounters.SampleCountAll;
-    }
   };
   const auto kill = [] { ForgetThreadStoreConnection(); };
   struct Case {
@@ -159,7 +153,6 @@ TEST_F(ResultSaving, EachStoredResultIsCountedWithItsRowWhateverEndsTheRunAndWhi
          CADOConn c;
          c.Execute("update Statistic set TotalTime=0,SampleCountToday=0,SampleCountAll=0");
          c.Disconnect();
-         analyzer::SampleCounters.SampleCountToday = analyzer::SampleCounters.SampleCountAll = 0;
        },
        "2026-03-05", 0, 0},
       {"killed, started a day later", kill, "2026-03-06", 0, 48},
@@ -177,27 +170,22 @@ TEST_F(ResultSaving, EachStoredResultIsCountedWithItsRowWhateverEndsTheRunAndWhi
     Exec("insert into Person(SampleNo,TestDate,WBC) values('10','2026-03-05','6.1'),('11','2026-03-05','5.0'),"
          "('1','2026-03-04','4.0'),('2','2026-03-04','4.2'),('3','2026-03-04','4.4')");
     Exec("update Statistic set SampleCountToday=2, SampleCountAll=45, DateToday='2026-03-05'");
-    analyzer::SampleCounters = {};
     {
       CADOConn start;
       analyzer::PrepareStatistic(start, "2026-03-05", 0, 0);
       start.Disconnect();
     }
-    ASSERT_EQ(analyzer::SampleCounters.SampleCountToday, 2);
-    ASSERT_EQ(analyzer::SampleCounters.SampleCountAll, 45);
+    ASSERT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll from Statistic"), "2,45");
     // Samples 1 and 2, then sample 1 again.
     count("1", "2026-03-05", "08:00:00");
     count("2", "2026-03-05", "08:05:00");
     count("1", "2026-03-05", "08:10:00");
     c.end();
-    analyzer::SampleCounters = {};
     {
       CADOConn start;
       analyzer::PrepareStatistic(start, c.startDay, 0, 0);
       start.Disconnect();
     }
-    EXPECT_EQ(analyzer::SampleCounters.SampleCountToday, c.today);
-    EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, c.all);
     EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
               std::to_string(c.today) + "," + std::to_string(c.all) + "," + c.startDay);
     // The next count on the start's day goes on from there.

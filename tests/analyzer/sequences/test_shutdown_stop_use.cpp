@@ -598,7 +598,6 @@ TEST_F(ShutdownTest, TerminationBeforeTheStoreWasReadOverwritesNoCountersOrVolum
       PrepareStartupStore(prep, v);
       prep.Disconnect();
       Reagents().Book(ReagentOperation::PrimeDiluent);  // 24.74 mL
-      SampleCounters.SampleCountAll += 1;
     }
     SaveOnTermination(conn);
     EXPECT_EQ(RawScalar("select printf('%.2f/%.2f/%.2f', DiluentVol, LyseVol, CleanerVol) from SysSetting"),

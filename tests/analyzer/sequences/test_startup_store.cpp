@@ -106,13 +106,11 @@ TEST_F(StartupStoreTest, DailyCounters) {
   };
   for (const Case& c : cases) {
     RawExec(c.setup);
-    SampleCounters = {};
     PrepareStatistic(conn, "2026-03-05", 1, 2);
-    EXPECT_EQ(SampleCounters.SampleCountToday, c.today) << c.setup;
-    EXPECT_EQ(SampleCounters.SampleCountAll, c.all) << c.setup;
     EXPECT_EQ(RawCount("select count(*) from Statistic"), 1) << c.setup;
     EXPECT_EQ(RawScalar("select DateToday from Statistic"), c.dateAfter) << c.setup;
     EXPECT_EQ(RawCount("select SampleCountToday from Statistic"), c.today) << c.setup;
+    EXPECT_EQ(RawCount("select SampleCountAll from Statistic"), c.all) << c.setup;
   }
 }
 
@@ -126,11 +124,7 @@ TEST_F(StartupStoreTest, TheStartTakesTheCountersAsStored) {
                             "update Statistic set SampleCountToday=4,SampleCountAll=44,DateToday='2026-03-05'"}) {
     RawExec(setup);
     const std::string before = RawScalar("select SampleCountToday || ',' || SampleCountAll from Statistic");
-    SampleCounters = {};
     PrepareStatistic(conn, "2026-03-05", 3, 3);
-    EXPECT_EQ(std::to_string(SampleCounters.SampleCountToday) + "," + std::to_string(SampleCounters.SampleCountAll),
-              before)
-        << setup;
     EXPECT_EQ(RawScalar("select SampleCountToday || ',' || SampleCountAll from Statistic"), before) << setup;
   }
 }

@@ -283,27 +283,49 @@ TEST_F(StartupTest, AResultLostWithThePreviousRunIsNamedOnceTheStartUpHasRun) {
 
 // The previous run ended with sample 2 stored, its message at the LIS unacknowledged and its
 // report not begun: the start names both in the system log and for the test screen's box, and
-// again at a start before the box was answered; once it was, nothing.
+// again at a start before the box was answered; once it was, nothing. So also on a store of the
+// program from before the delivery rows moved with their results (no triggers, no index of the
+// open rows), whose renumber of sample 2 to 7 left the row under 2: its first start names it.
 TEST_F(StartupTest, AResultWhoseDeliveriesThePreviousRunLeftOpenIsNamedForTheBox) {
-  Sql("delete from SysLog");
-  Sql("insert into Person(SampleNo, TestDate, TestTime, WBC) values('2','2026-12-09','08:15:30','6.03')");
-  Sql("insert into ResultDelivery(SampleNo, TestDate, TestTime, Lis, Print) values('2','2026-12-09','08:15:30',2,1)");
-  const std::string name =
-      "Sample 2 (2026-12-09 08:15:30) is stored, but when the program ended it was sent to the LIS and not "
-      "acknowledged (check at the LIS whether it has it before sending it again); not printed. Send or print it "
-      "from the results as needed";
-  RunStartup([&](ui::TestDriver&) {});
-  EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog where Event='Sample test'"), "Sample test|" + name);
-  EXPECT_EQ(measurement::LostCountNotice, name);
-  measurement::LostCountNotice.clear();
-  RunStartup([&](ui::TestDriver&) {});
-  EXPECT_EQ(measurement::LostCountNotice, name);
-  EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + name + "'"), "1");
-  // The operator answers the box: nothing is sent or printed by itself, and nothing more named.
-  measurement::LostCountSeen(AppSettings.ProgramFolder + measurement::kCountNoteFile);
-  EXPECT_EQ(Scalar("select Lis || ',' || Print from ResultDelivery"), "5,5");
-  RunStartup([&](ui::TestDriver&) {});
-  EXPECT_EQ(measurement::LostCountNotice, "");
+  const std::string what =
+      " when the program ended it was sent to the LIS and not acknowledged (check at the LIS whether it has it "
+      "before sending it again); not printed. Send or print it from the results as needed";
+  struct Store {
+    const char* name;
+    const char* sql;  // the store as the previous run left it
+    std::string named;
+  } stores[] = {
+      {"as this program leaves it",
+       "insert into Person(SampleNo, TestDate, TestTime, WBC) values('2','2026-12-09','08:15:30','6.03')",
+       "Sample 2 (2026-12-09 08:15:30) is stored, but" + what},
+      {"renumbered by the program before",
+       "drop trigger ResultDeliveryFollowsKey; drop trigger ResultDeliveryGoesWithRow; drop index ResultDeliveryOpen;"
+       "insert into Person(SampleNo, TestDate, TestTime, WBC) values('7','2026-12-09','08:15:30','6.03')",
+       "Sample 2 (2026-12-09 08:15:30) is no longer stored under this number (renumbered or deleted since), and" +
+           what},
+  };
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.name);
+    Sql("delete from SysLog; delete from Person; delete from ResultDelivery");
+    Sql(store.sql);
+    Sql("insert into ResultDelivery(SampleNo, TestDate, TestTime, Lis, Print) values('2','2026-12-09','08:15:30',2,1)");
+    RunStartup([&](ui::TestDriver&) {});
+    EXPECT_EQ(Scalar("select Event || '|' || Result from SysLog where Event='Sample test'"), "Sample test|" + store.named);
+    EXPECT_EQ(measurement::LostCountNotice, store.named);
+    measurement::LostCountNotice.clear();
+    RunStartup([&](ui::TestDriver&) {});
+    EXPECT_EQ(measurement::LostCountNotice, store.named);
+    EXPECT_EQ(Scalar("select count(*) from SysLog where Result='" + store.named + "'"), "1");
+    // The operator answers the box: nothing is sent or printed by itself, and nothing more named.
+    measurement::LostCountSeen(AppSettings.ProgramFolder + measurement::kCountNoteFile);
+    EXPECT_EQ(Scalar("select Lis || ',' || Print from ResultDelivery"), "5,5");
+    RunStartup([&](ui::TestDriver&) {});
+    EXPECT_EQ(measurement::LostCountNotice, "");
+  }
+  // The first start gave the older store what keeps the rows with their results.
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name in ('ResultDeliveryFollowsKey',"
+                   "'ResultDeliveryGoesWithRow','ResultDeliveryOpen')"),
+            "3");
 }
 
 namespace {

@@ -28,8 +28,10 @@ class StatisticTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     Sql("delete from Statistic");
-    Sql("insert into Statistic (TotalTime, SampleCountToday, SampleCountAll, DateToday) values (3000, 7, 900, '2026-1-5')");
-    analyzer::SampleCounters = {7, 900, 125};
+    // Counted on the manual clock's day.
+    Sql("insert into Statistic (TotalTime, SampleCountToday, SampleCountAll, DateToday) values (3000, 7, 900, "
+        "'2026-01-05')");
+    analyzer::SampleCounters = {125};
   }
 };
 
@@ -53,9 +55,8 @@ TEST_F(StatisticTest, ShowsTheFiguresAndResetsAtLevelOneAndAbove) {
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ(Scalar("select TotalTime || ',' || SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
-            "0,0,0,2026-1-5");
+            "0,0,0,2026-01-05");
   EXPECT_EQ(analyzer::SampleCounters.RunningMinutes, 0);
-  EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, 0);
 }
 
 // A stop-use that did not switch the PC off has already added 25 of this run's 125 minutes to
@@ -75,15 +76,36 @@ TEST_F(StatisticTest, MinutesOfThisRunAlreadySavedAreNotCountedTwice) {
   EXPECT_EQ(analyzer::SampleCounters.RunningMinutesSaved, 0);
 }
 
-TEST_F(StatisticTest, GeneralUserCannotResetAndAnEmptyTableCountsAsZero) {
-  Sql("delete from Statistic");
-  CStatistic stat;
-  bool ok = d.RunScript([&] { stat.DoModal(); }, [&](ui::TestDriver& s) {
-    EXPECT_FALSE(s.Enabled(IDC_STAT_RESET));
-    EXPECT_EQ(s.Text(IDC_STAT_TOTAL_TIME), "2 Hours 5 Minutes");
-    s.Press(ui::IDOK);
-  });
-  EXPECT_TRUE(ok);
+// The figures are the table's as it stands when the screen opens (the counts are kept there
+// alone): the day's count only when the row's day is today, no row counting as 0, and a table
+// that cannot be read showing none of its figures rather than a guess.
+TEST_F(StatisticTest, GeneralUserCannotResetAndTheFiguresAreTheTablesAsItStands) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* today;
+    const char* all;
+    const char* total;
+  } cases[] = {
+      {"counted on an earlier day", "update Statistic set DateToday='2026-01-04'", "0", "900", "52 Hours 5 Minutes"},
+      {"no row", "delete from Statistic", "0", "0", "2 Hours 5 Minutes"},
+      {"no table", "drop table Statistic", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql(c.sql);
+    CStatistic stat;
+    bool ok = d.RunScript([&] { stat.DoModal(); }, [&](ui::TestDriver& s) {
+      while (s.MessageBox()) s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_OK, ui::IDOK));
+      EXPECT_FALSE(s.Enabled(IDC_STAT_RESET));
+      EXPECT_EQ(s.Text(IDC_STAT_TODAY), c.today);
+      EXPECT_EQ(s.Text(IDC_STAT_ALL), c.all);
+      EXPECT_EQ(s.Text(IDC_STAT_TOTAL_TIME), c.total);
+      EXPECT_EQ(s.Text(IDC_STAT_RUNNING), "2 Hours 5 Minutes");
+      s.Press(ui::IDOK);
+    });
+    EXPECT_TRUE(ok);
+  }
 }
 
 TEST_F(StatisticTest, ARefusedResetLeavesTheFigures) {
@@ -99,7 +121,6 @@ TEST_F(StatisticTest, ARefusedResetLeavesTheFigures) {
   });
   EXPECT_TRUE(ok);
   EXPECT_EQ(analyzer::SampleCounters.RunningMinutes, 125);
-  EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, 900);
 }
 
 // The rails run beside Reset and Exit over the outer frame's panel (their blue centre line is

@@ -1,5 +1,5 @@
 // What the test screen keeps besides the values of a sample: the day's and the total sample
-// counters that Exit stores, the test date of a count after midnight, the result-pending state
+// counters each stored result counts, the test date of a count after midnight, the result-pending state
 // the patient screen looks at, the patient labels of the next sample, the reagent check after
 // every result, and the start-up background shown when the screen first opens.
 #include <algorithm>
@@ -28,12 +28,9 @@ namespace {
 class ScreenBookkeeping : public CountedSampleTest {};
 
 // Each result is counted in the store as it is stored, before the screen is left (a kill then
-// loses no count), and in memory for the statistics screen.
+// loses no count); the statistics screen reads the counters there.
 TEST_F(ScreenBookkeeping, EveryResultCountsTheSampleForTheDayAndInAllAsItIsStored) {
-  // The counters as the start-up read them from the Statistic row.
   Sql("update Statistic set SampleCountToday=7, SampleCountAll=40, DateToday='" + Today() + "'");
-  analyzer::SampleCounters.SampleCountToday = 7;
-  analyzer::SampleCounters.SampleCountAll = 40;
   CSampleTest screen(nullptr);
   int counted = 0;
   std::string beforeExit;
@@ -48,8 +45,6 @@ TEST_F(ScreenBookkeeping, EveryResultCountsTheSampleForTheDayAndInAllAsItIsStore
   ASSERT_EQ(counted, 3);
   EXPECT_TRUE(screen.IsEnded());
   EXPECT_EQ(beforeExit, "10,43," + Today());
-  EXPECT_EQ(analyzer::SampleCounters.SampleCountToday, 10);
-  EXPECT_EQ(analyzer::SampleCounters.SampleCountAll, 43);
   EXPECT_EQ(Scalar("select SampleCountToday || ',' || SampleCountAll || ',' || DateToday from Statistic"),
             "10,43," + Today());
 }

@@ -360,20 +360,34 @@ TEST_F(ConnectionTest, LockedDatabaseFailsOrWaitsButNeverAborts) {
   EXPECT_TRUE(other.Execute("insert into T(name) values('c')"));
   EXPECT_EQ(Count(other, "select count(*) from T"), 3);
 
-  // A writer with a busy time-out waits for the lock to go.
-  db::Connection waiting;
-  ASSERT_TRUE(waiting.Open(path, {.busyTimeoutMs = 10000}));
-  ASSERT_TRUE(c.Begin());
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    EXPECT_TRUE(waiting.Execute("insert into T(name) values('after')")) << waiting.LastError();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load());
-  ASSERT_TRUE(c.Commit());
-  t.join();
-  EXPECT_EQ(Count(c, "select count(*) from T where name='after'"), 1);
+  // A writer with a busy time-out waits for the lock to go: one given it at the opening, and one
+  // given it afterwards on a connection without a busy watch (as a delivery's record gives the
+  // thread's connection its wait back after its tries).
+  struct Waiter {
+    const char* name;
+    int openedWithMs;
+    int setAfterMs;  // 0: none set after the opening
+  } waiters[] = {{"at the opening", 10000, 0}, {"set after the opening", 0, 60000}};
+  for (const Waiter& w : waiters) {
+    SCOPED_TRACE(w.name);
+    db::Connection waiting;
+    ASSERT_TRUE(waiting.Open(path, {.busyTimeoutMs = w.openedWithMs}));
+    if (w.setAfterMs > 0) waiting.SetBusyTimeout(w.setAfterMs);
+    ASSERT_TRUE(c.Begin());
+    std::atomic<bool> done{false}, wrote{false};
+    std::thread t([&] {
+      wrote = waiting.Execute("insert into T(name) values('after')");
+      done = true;
+    });
+    // The holder lets go once the write has had time to begin its wait (a write that did not
+    // wait has ended by then).
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(done.load());
+    ASSERT_TRUE(c.Commit());
+    t.join();
+    EXPECT_TRUE(wrote.load()) << waiting.LastError();
+  }
+  EXPECT_EQ(Count(c, "select count(*) from T where name='after'"), 2);
 }
 
 // A watched connection learns at the start of each wait that another connection holds the file,
