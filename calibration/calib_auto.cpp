@@ -501,7 +501,8 @@ void CCalibAuto::OnEndOfTest(const measurement::EndOfTestReport&) {
   analyzer::Reagents().Book(bloodType_ == 2 ? analyzer::ReagentOperation::CalibrationPrediluted
                                             : analyzer::ReagentOperation::CalibrationWholeOrPeripheral,
                             Language());
-  analyzer::CheckSoakAfterSample();
+  // Told once the end of test is handled, as every box of the screen.
+  if (analyzer::CheckSoakAfterSample()) ShowBox(analyzer::SoakReminderText(Language()), ui::MB_OK | ui::MB_ICONWARNING);
   if (notComputed_) {
     // Told once the count is over, where this screen tells everything: the count made no run.
     notComputed_ = false;

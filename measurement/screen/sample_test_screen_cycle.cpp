@@ -603,6 +603,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   soakReminderOpen_ = true;
   UpdateButtons();  // the status line says so while the box stands
   const bool reminded = analyzer::CheckSoakAfterSample();
+  if (reminded) analyzer::ShowSoakReminder();
   soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }

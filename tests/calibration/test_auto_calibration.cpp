@@ -978,6 +978,10 @@ class RunScreenUnderTest {
   }
   // The QC screen's message line (calibration tells everything in boxes).
   std::string Line(ui::TestDriver& s) { return qc_ ? s.Text(qc::IDC_QC_RUN_MESSAGE) : ""; }
+  // Whether the screen has told something since its line was empty and the box standing came:
+  // the QC screen on its line, calibration in a box posted behind the one standing. Asked on the
+  // screen's thread.
+  bool Told(ui::TestDriver& s) { return qc_ ? Line(s) != "" : calib_->BoxesWaiting() > 0; }
   void Leave(ui::TestDriver& s) {
     s.Press(ui::IDCANCEL);
     s.Advance(600);
@@ -1145,5 +1149,72 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(RunScreens, ReagentQuestionAtTheKey, ::testing::ValuesIn(kReagentQuestionCases),
                          [](const ::testing::TestParamInfo<ReagentQuestionCase>& i) { return std::string(i.param.name); });
+
+// The soak reminder after a run, due from the first sample (a limit of one sample): it comes once
+// the end of test is handled, as every box of the count. Left standing 70 s with a count key press
+// under it, the press is read while it stands and refused (told on the QC screen's line at once,
+// in a box once the reminder is answered on calibration's): the run is stored once, no second
+// count starts under the box or after it, and nothing is reset or given up.
+class SoakReminderAfterARun : public AutoCalibration, public ::testing::WithParamInterface<RunScreen> {
+ protected:
+  void SetUp() override {
+    AutoCalibration::SetUp();
+    sim.UseProgramClock();
+    analyzer::Soak.IsOpenSoakTips = 1;
+    analyzer::Soak.SetSoakTimes = 1;
+    analyzer::Soak.DeviceTestTimes = 0;
+  }
+};
+
+TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
+  RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::string reminder, line;
+  bool stoodAtPress = false, done = false;
+  std::vector<std::string> after;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    s.Advance(3100);
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    ASSERT_TRUE(RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr; }, 100));
+    reminder = s.MessageBoxText();
+    RunBoard(s, 70000, [] { return false; });
+    sim.PressCountKey();
+    RunBoard(s, 5000, [&] { return screen.Told(s); }, 100);
+    line = screen.Line(s);
+    stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == reminder;
+    s.AnswerMessageBox(ui::IDOK);
+    for (int guard = 0; guard < 5 && !done; ++guard) {
+      done = RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        after.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
+    // Time for a count the press might have left behind to start.
+    RunBoard(s, 5000, [] { return false; });
+    screen.Leave(s);
+  }));
+  EXPECT_EQ(reminder,
+            "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
+            "Service Menu !");
+  EXPECT_TRUE(stoodAtPress);
+  const std::string refusal = "The key press was not taken: answer the box on the screen, then press the key again!";
+  EXPECT_EQ(line, GetParam() == RunScreen::QcRun ? refusal : "");
+  EXPECT_EQ(after, GetParam() == RunScreen::AutoCalibration ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.Runs(scalar), "1");
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  EXPECT_EQ(analyzer::Soak.DeviceTestTimes, 1u);
+  EXPECT_TRUE(screen.dialog().IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(RunScreen::QcRun, RunScreen::AutoCalibration),
+                         [](const ::testing::TestParamInfo<RunScreen>& i) {
+                           return i.param == RunScreen::QcRun ? "QcRun" : "AutoCalibration";
+                         });
 
 }  // namespace
