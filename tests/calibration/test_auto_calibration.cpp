@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calibration/calib_auto.h"
+#include "controls/message_box_dlg.h"
 #include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
 #include "tests/support/board_took.h"
@@ -1216,5 +1217,51 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(Ru
                          [](const ::testing::TestParamInfo<RunScreen>& i) {
                            return i.param == RunScreen::QcRun ? "QcRun" : "AutoCalibration";
                          });
+
+// After ten requests for a damaged histogram the next damaged one is told in the window's own
+// plain box (not the program's), once its frame is handled. Left standing 180 s, past the count's
+// time-out, the count is given up as ever ("Test time out!" once the box is answered), and the
+// board's answer to the reset after it is read while the box stands: the analyzer is never said
+// to be silent, and the screen is ready for the next calibrator.
+TEST_F(AutoCalibration, ChecksumBoxLeftStandingHoldsNoAnswerOfTheBoard) {
+  sim.UseProgramClock();
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALC", 0, targets);
+  CCalibAuto screen;
+  std::string standing;
+  bool plain = false, done = false;
+  std::vector<std::string> boxes;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(RunBoard(s, 10000, [&] { return screen.Cycle().ready() && screen.Cycle().sampleMode(); }));
+    Load(s, screen, "CALC");
+    s.Advance(3100);
+    sim.CorruptNext(boardsim::Target::Plt, 11);
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    ASSERT_TRUE(RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 100));
+    standing = s.MessageBoxText();
+    plain = dynamic_cast<CMessageBox*>(s.MessageBox()) == nullptr;
+    RunBoard(s, 180000, [] { return false; });
+    for (int guard = 0; guard < 5 && !done; ++guard) {
+      if (s.MessageBox() != nullptr) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+      done = RunBoard(s, 30000, [&] {
+               return s.MessageBox() != nullptr ||
+                      (screen.Cycle().TakesKey() && !screen.Cycle().resetAwaited() && !screen.Busy());
+             }) && s.MessageBox() == nullptr;
+    }
+    Leave(s, screen);
+  }));
+  EXPECT_EQ(standing, "PLT data checksum error！");
+  EXPECT_TRUE(plain);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"PLT data checksum error！", "Test time out!"}));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.RunCount(), 0);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 1u);
+  EXPECT_TRUE(screen.IsEnded());
+}
 
 }  // namespace
