@@ -414,9 +414,10 @@ KeyDecision CCalibAuto::DecideKey() {
 }
 
 void CCalibAuto::ShowChecksumError(const std::string& message) {
-  // The window's own plain box, not the screen's queue of the program's boxes. The count it comes
-  // in is over already: after ten damaged frames it waits for its time-out alone.
-  ui::DefaultMessageBox(this, message, "", ui::MB_ICONWARNING);
+  // The window's own plain box, not the program's, in its turn among the screen's boxes once this
+  // frame is handled: the count waits for its time-out, and the board's answer to the reset after
+  // it is read while the box stands.
+  faultBoxes_.PostShown(*this, [this, message] { return ui::DefaultMessageBox(this, message, "", ui::MB_ICONWARNING); });
 }
 
 measurement::DisagreementMarks CCalibAuto::CompareFirstCounts(const measurement::QuickValues& q) {
@@ -501,7 +502,8 @@ void CCalibAuto::OnEndOfTest(const measurement::EndOfTestReport&) {
   analyzer::Reagents().Book(bloodType_ == 2 ? analyzer::ReagentOperation::CalibrationPrediluted
                                             : analyzer::ReagentOperation::CalibrationWholeOrPeripheral,
                             Language());
-  analyzer::CheckSoakAfterSample();
+  // Told once the end of test is handled, as every box of the screen.
+  if (analyzer::CheckSoakAfterSample()) ShowBox(analyzer::SoakReminderText(Language()), ui::MB_OK | ui::MB_ICONWARNING);
   if (notComputed_) {
     // Told once the count is over, where this screen tells everything: the count made no run.
     notComputed_ = false;

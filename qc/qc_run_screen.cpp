@@ -345,7 +345,9 @@ void QcRunScreen::OnEndOfTest(const measurement::EndOfTestReport&) {
   ++analyzer::Soak.TestsSinceAutoClean;
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) conn_.Execute(soakSql);
-  analyzer::CheckSoakAfterSample();
+  // The reminder comes once the end of test is handled, as every box of the count, and the rinse
+  // question after it.
+  if (analyzer::CheckSoakAfterSample()) PostBox(analyzer::SoakReminderText(Language()), ui::MB_OK | ui::MB_ICONWARNING);
   AutoRinse();
 }
 

@@ -86,19 +86,12 @@ int CheckSoakReminder(const std::string& startDate, int days) {
   sys::LocalTime start;
   if (!ParseSoakStartDate(startDate, &start)) return 0;
   sys::LocalTime now = sys::Clock::Now();
-  if (ElapsedSoakDays(start, now) >= days && Soak.DeviceTestTimes != 0 && AppSettings.UserLevel != 3) {
-    ShowSoakReminder();
-    return 1;
-  }
-  return 0;
+  return ElapsedSoakDays(start, now) >= days && Soak.DeviceTestTimes != 0 && AppSettings.UserLevel != 3 ? 1 : 0;
 }
 
 bool CheckSoakAfterSample() {
   if (!Soak.IsOpenSoakTips) return false;
-  if (static_cast<int64_t>(Soak.DeviceTestTimes) >= Soak.SetSoakTimes && AppSettings.UserLevel != 3) {
-    ShowSoakReminder();
-    return true;
-  }
+  if (static_cast<int64_t>(Soak.DeviceTestTimes) >= Soak.SetSoakTimes && AppSettings.UserLevel != 3) return true;
   return CheckSoakReminder(Soak.SoakDaysStartDate, Soak.SetSoakDays) == 1;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The soak reminder: after each sample the measuring screens remind the operator to run the
 // concentrated-cleanser soak once the samples or the days since the last soak reach their
-// limits. The box is always shown by the user-interface thread: a call from another thread
-// (the printing threads run the check too) hands it over and returns.
+// limits. The checks decide; the screens show the box. ShowSoakReminder shows it on the
+// user-interface thread: a call from another thread hands it over and returns.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,13 +27,15 @@ void SetSoakReminderPresenter(std::function<void(const std::string& text)> prese
 // Shows the reminder (on the user-interface thread, or handed to it).
 void ShowSoakReminder();
 
-// The day check: shows the reminder and returns 1 when `days` whole days have passed since
-// `startDate`, samples were counted since the soak and the user is not a Factory user. An
-// unreadable start date counts as a limit not reached.
+// The day check: 1 when the reminder is due, `days` whole days having passed since `startDate`,
+// samples counted since the soak and the user not a Factory user. An unreadable start date counts
+// as a limit not reached.
 int CheckSoakReminder(const std::string& startDate, int days);
 
 // After each sample, when the reminder is on: the sample limit, else the day check. Returns
-// whether the reminder was shown.
+// whether the reminder is due. It decides only: the screen shows the reminder (SoakReminderText)
+// where its boxes go, never inside the board's frame that ended the sample, where the board's
+// next bytes would wait behind the box.
 bool CheckSoakAfterSample();
 // Counting at the end of a sample's count (AA 11 FF): one more when the reminder is on; the
 // store text "update SysSetting set DeviceTestTimes = %d", or "" when nothing was counted.

@@ -28,6 +28,9 @@ class FaultBoxes {
   // A box of `type` (its icon and buttons): posted to `screen`. `answered`, when given, is handed
   // the button the operator took, once the box is answered.
   void Post(ui::Window& screen, std::string text, unsigned type, std::function<void(int answer)> answered = {});
+  // A box of a look of its own, opened by `show` (which returns once it is answered), in its turn
+  // among the others.
+  void PostShown(ui::Window& screen, std::function<int()> show);
   // The posted message has come: `box` shows each box waiting in turn (and returns the answer
   // once it is answered). Under a box that stands the next ones wait for it.
   void Show(const std::function<int(const std::string& text, unsigned type)>& box);
@@ -41,6 +44,7 @@ class FaultBoxes {
     std::string text;
     unsigned type = 0;
     std::function<void(int answer)> answered;
+    std::function<int()> show;  // set: the box opens this way, not as the screen's boxes do
   };
   std::deque<Box> boxes_;
   bool open_ = false;

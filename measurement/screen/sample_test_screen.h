@@ -25,6 +25,7 @@
 #include "measurement/count_note.h"
 #include "measurement/patient/line_adjust.h"
 #include "measurement/run_result.h"
+#include "measurement/sample_number.h"
 #include "measurement/screen/board_reports.h"
 #include "measurement/screen/fault_box.h"
 #include "measurement/screen/graph_view.h"
@@ -343,6 +344,16 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The sample aspirated has no result: its number held in the message line and in the system log.
   void NameLostSample();
   int Box(const std::string& text, unsigned type);
+  // The count key's questions (the existing sample, the pre-diluted mode): each is asked in a
+  // box posted at the press; its answer goes to `decide`, and what it decides starts as the
+  // press would have started it, if the key would count now.
+  void AskAtKey(const std::string& text, unsigned type, std::function<KeyDecision(int answer)> decide);
+  // The sample number chosen so far at a press: a question still to ask, no count, or the
+  // pre-diluted question and the count.
+  KeyDecision TakeSampleNumber(const SampleNumberChoice& choice, bool advances);
+  std::function<bool(uint32_t)> HasResultToday();
+  // The count of the press begins: the screen is made ready for its result.
+  KeyDecision BeginCount();
   void SendToProfileWindow(uint32_t msg, ui::WParam w, ui::LParam l);
   void RefreshNameTip();
   void SetText(int id, const std::string& text);
@@ -385,7 +396,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool retestRequested_ = false, sampleNumberEntered_ = false, diluentRequested_ = false;
   bool exitPending_ = false, serviceOpen_ = false, longName_ = false, exiting_ = false;
   RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
-  FaultBoxes faultBoxes_;           // the boxes of the board's faults, shown outside its frames
+  FaultBoxes faultBoxes_;           // the boxes raised in the board's frames (its faults', the key's questions), shown outside them
   // AA 40 and AA 54 sent and their end not yet taken: each operation is booked once.
   bool rinseAwaited_ = false, wakeAwaited_ = false;
   // The wake-up was given up and booked; the board may still be rinsing until it answers the

@@ -106,7 +106,8 @@ KeyDecision CSampleTest::OnKeyPress() {
     OnKeyRefused(KeyRefusal::NotReady);
     return KeyDecision::Ignore;
   }
-  // Nor under a board fault's box: the fault is read first, and the press is refused and told.
+  // Nor under a box the screen posted (a board fault's, an earlier press's question): it is read
+  // first, and the press is refused and told.
   if (faultBoxes_.Pending()) {
     OnKeyRefused(KeyRefusal::UnderBox);
     return KeyDecision::Ignore;
@@ -131,28 +132,59 @@ KeyDecision CSampleTest::OnKeyPress() {
   }
   const bool advances = hasResult_ > 0 && !sampleNumberEntered_;
   const uint32_t base = static_cast<uint32_t>(advances ? NextSampleNo : NextSampleNo - 1);
-  const SampleNumberChoice choice = ChooseSampleNumber(
-      base, retestRequested_, sampleNumberEntered_,
-      [this](uint32_t n) { return SampleHasResult(db_, n, TestDateText); },
-      [this](uint32_t n) {
-        switch (Box(ExistingSampleQuestion(n), ui::MB_YESNOCANCEL | ui::MB_ICONINFORMATION)) {
-          case ui::IDYES: return ExistingSampleAnswer::Skip;
-          case ui::IDNO: return ExistingSampleAnswer::Overwrite;
-          default: return ExistingSampleAnswer::Cancel;
-        }
-      });
+  return TakeSampleNumber(ChooseSampleNumber(base, retestRequested_, sampleNumberEntered_, HasResultToday()), advances);
+}
+
+std::function<bool(uint32_t)> CSampleTest::HasResultToday() {
+  return [this](uint32_t n) { return SampleHasResult(db_, n, TestDateText); };
+}
+
+void CSampleTest::AskAtKey(const std::string& text, unsigned type, std::function<KeyDecision(int answer)> decide) {
+  // Posted, never opened inside the key's frame: the board's bytes are read while it stands (a
+  // press under it is refused and told) and the cycle waits as it waits for the key, with no
+  // deadline armed. The answer decides what the press would have; its count starts then.
+  faultBoxes_.Post(*this, text, type, [this, decide = std::move(decide)](int answer) {
+    const KeyDecision decision = decide(answer);
+    if (decision != KeyDecision::Ignore && !cycle_.StartKeyed(decision)) OnKeyRefused(KeyRefusal::NotReady);
+  });
+}
+
+KeyDecision CSampleTest::TakeSampleNumber(const SampleNumberChoice& choice, bool advances) {
+  const int lang = Language();
+  if (choice.asking != 0) {
+    AskAtKey(ExistingSampleQuestion(choice.asking), ui::MB_YESNOCANCEL | ui::MB_ICONINFORMATION,
+             [this, choice, advances](int answer) {
+               const ExistingSampleAnswer a = answer == ui::IDYES  ? ExistingSampleAnswer::Skip
+                                              : answer == ui::IDNO ? ExistingSampleAnswer::Overwrite
+                                                                   : ExistingSampleAnswer::Cancel;
+               return TakeSampleNumber(AnswerSampleNumber(choice, a, HasResultToday()), advances);
+             });
+    return KeyDecision::Ignore;
+  }
   if (!choice.start) {
-    if (choice.noNumberLeft) Box(TestScreenText(ScreenText::NoSampleNoLeft, lang), ui::MB_ICONWARNING);
+    if (choice.noNumberLeft) faultBoxes_.Post(*this, TestScreenText(ScreenText::NoSampleNoLeft, lang), ui::MB_ICONWARNING);
     return KeyDecision::Ignore;
   }
   if (choice.skipped > 0) {
     NextSampleNo = static_cast<int>(advances ? choice.counter : choice.counter + 1);
     SampleNoText = std::to_string(NextSampleNo);
   }
-  if (choice.skipped == 0 && bloodMode_ == 2 && isModelChangePrompt_ &&
-      Box(TestScreenText(ScreenText::PredilutedQuestion, lang), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
+  if (choice.skipped == 0 && bloodMode_ == 2 && isModelChangePrompt_) {
+    AskAtKey(TestScreenText(ScreenText::PredilutedQuestion, lang), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
+             [this](int answer) { return answer == ui::IDOK ? BeginCount() : KeyDecision::Ignore; });
     return KeyDecision::Ignore;
+  }
+  return BeginCount();
+}
 
+KeyDecision CSampleTest::BeginCount() {
+  // After a question's answer the screen may have changed under the box: a fault stop says why
+  // in its own box; anything else that holds the key refuses the press, told.
+  if (exitPending_) return KeyDecision::Ignore;
+  if (!Buttons().countKey) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return KeyDecision::Ignore;
+  }
   ClearResultDisplay();
   if (longName_) nameTip_.HideTip(IDC_NAME);
   RefreshSampleIdentity();
@@ -567,6 +599,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   soakReminderOpen_ = true;
   UpdateButtons();  // the status line says so while the box stands
   const bool reminded = analyzer::CheckSoakAfterSample();
+  if (reminded) analyzer::ShowSoakReminder();
   soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }

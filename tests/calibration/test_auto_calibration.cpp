@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calibration/calib_auto.h"
+#include "controls/message_box_dlg.h"
 #include "analyzer/command_catalogue.h"
 #include "analyzer/reagent.h"
 #include "tests/support/board_took.h"
@@ -978,6 +979,10 @@ class RunScreenUnderTest {
   }
   // The QC screen's message line (calibration tells everything in boxes).
   std::string Line(ui::TestDriver& s) { return qc_ ? s.Text(qc::IDC_QC_RUN_MESSAGE) : ""; }
+  // Whether the screen has told something since its line was empty and the box standing came:
+  // the QC screen on its line, calibration in a box posted behind the one standing. Asked on the
+  // screen's thread.
+  bool Told(ui::TestDriver& s) { return qc_ ? Line(s) != "" : calib_->BoxesWaiting() > 0; }
   void Leave(ui::TestDriver& s) {
     s.Press(ui::IDCANCEL);
     s.Advance(600);
@@ -1145,5 +1150,118 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(RunScreens, ReagentQuestionAtTheKey, ::testing::ValuesIn(kReagentQuestionCases),
                          [](const ::testing::TestParamInfo<ReagentQuestionCase>& i) { return std::string(i.param.name); });
+
+// The soak reminder after a run, due from the first sample (a limit of one sample): it comes once
+// the end of test is handled, as every box of the count. Left standing 70 s with a count key press
+// under it, the press is read while it stands and refused (told on the QC screen's line at once,
+// in a box once the reminder is answered on calibration's): the run is stored once, no second
+// count starts under the box or after it, and nothing is reset or given up.
+class SoakReminderAfterARun : public AutoCalibration, public ::testing::WithParamInterface<RunScreen> {
+ protected:
+  void SetUp() override {
+    AutoCalibration::SetUp();
+    sim.UseProgramClock();
+    analyzer::Soak.IsOpenSoakTips = 1;
+    analyzer::Soak.SetSoakTimes = 1;
+    analyzer::Soak.DeviceTestTimes = 0;
+  }
+};
+
+TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
+  RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::string reminder, line;
+  bool stoodAtPress = false, done = false;
+  std::vector<std::string> after;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    s.Advance(3100);
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    ASSERT_TRUE(RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr; }, 100));
+    reminder = s.MessageBoxText();
+    RunBoard(s, 70000, [] { return false; });
+    sim.PressCountKey();
+    RunBoard(s, 5000, [&] { return screen.Told(s); }, 100);
+    line = screen.Line(s);
+    stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == reminder;
+    s.AnswerMessageBox(ui::IDOK);
+    for (int guard = 0; guard < 5 && !done; ++guard) {
+      done = RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        after.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
+    // Time for a count the press might have left behind to start.
+    RunBoard(s, 5000, [] { return false; });
+    screen.Leave(s);
+  }));
+  EXPECT_EQ(reminder,
+            "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
+            "Service Menu !");
+  EXPECT_TRUE(stoodAtPress);
+  const std::string refusal = "The key press was not taken: answer the box on the screen, then press the key again!";
+  EXPECT_EQ(line, GetParam() == RunScreen::QcRun ? refusal : "");
+  EXPECT_EQ(after, GetParam() == RunScreen::AutoCalibration ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.Runs(scalar), "1");
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), 1u);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  EXPECT_EQ(analyzer::Soak.DeviceTestTimes, 1u);
+  EXPECT_TRUE(screen.dialog().IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(RunScreen::QcRun, RunScreen::AutoCalibration),
+                         [](const ::testing::TestParamInfo<RunScreen>& i) {
+                           return i.param == RunScreen::QcRun ? "QcRun" : "AutoCalibration";
+                         });
+
+// After ten requests for a damaged histogram the next damaged one is told in the window's own
+// plain box (not the program's), once its frame is handled. Left standing 180 s, past the count's
+// time-out, the count is given up as ever ("Test time out!" once the box is answered), and the
+// board's answer to the reset after it is read while the box stands: the analyzer is never said
+// to be silent, and the screen is ready for the next calibrator.
+TEST_F(AutoCalibration, ChecksumBoxLeftStandingHoldsNoAnswerOfTheBoard) {
+  sim.UseProgramClock();
+  const double targets[5] = {7.2, 4.5, 135, 88, 220};
+  AddBatch("CALC", 0, targets);
+  CCalibAuto screen;
+  std::string standing;
+  bool plain = false, done = false;
+  std::vector<std::string> boxes;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(RunBoard(s, 10000, [&] { return screen.Cycle().ready() && screen.Cycle().sampleMode(); }));
+    Load(s, screen, "CALC");
+    s.Advance(3100);
+    sim.CorruptNext(boardsim::Target::Plt, 11);
+    before = sim.ReceivedCount();
+    sim.PressCountKey();
+    ASSERT_TRUE(RunBoard(s, 60000, [&] { return s.MessageBox() != nullptr; }, 100));
+    standing = s.MessageBoxText();
+    plain = dynamic_cast<CMessageBox*>(s.MessageBox()) == nullptr;
+    RunBoard(s, 180000, [] { return false; });
+    for (int guard = 0; guard < 5 && !done; ++guard) {
+      if (s.MessageBox() != nullptr) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+      done = RunBoard(s, 30000, [&] {
+               return s.MessageBox() != nullptr ||
+                      (screen.Cycle().TakesKey() && !screen.Cycle().resetAwaited() && !screen.Busy());
+             }) && s.MessageBox() == nullptr;
+    }
+    Leave(s, screen);
+  }));
+  EXPECT_EQ(standing, "PLT data checksum error！");
+  EXPECT_TRUE(plain);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"PLT data checksum error！", "Test time out!"}));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.RunCount(), 0);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 1u);
+  EXPECT_TRUE(screen.IsEnded());
+}
 
 }  // namespace

@@ -38,9 +38,16 @@ TEST(SampleNumber, AnswersToTheExistingSampleQuestion) {
   };
   for (const auto& c : cases) {
     size_t asked = 0;
-    SampleNumberChoice r = ChooseSampleNumber(
-        c.counter, c.retest, c.entered, [&](uint32_t n) { return stored.count(n) > 0; },
-        [&](uint32_t) { return asked < c.answers.size() ? c.answers[asked++] : A::Cancel; });
+    const auto has = [&](uint32_t n) { return stored.count(n) > 0; };
+    // Each question is answered as the operator answers it, one at a time; a question waiting is
+    // no start.
+    SampleNumberChoice r = ChooseSampleNumber(c.counter, c.retest, c.entered, has);
+    while (r.asking != 0) {
+      EXPECT_FALSE(r.start) << c.counter;
+      const A answer = asked < c.answers.size() ? c.answers[asked] : A::Cancel;
+      ++asked;
+      r = AnswerSampleNumber(r, answer, has);
+    }
     EXPECT_EQ(r.start, c.start) << c.counter;
     EXPECT_EQ(r.counter, c.after) << c.counter;
     EXPECT_EQ(static_cast<int>(asked), c.asked) << c.counter;

@@ -212,11 +212,9 @@ TEST_F(SoakTest, DayCheckOnTheTestClock) {
       {"2026-2-31 9:30:0", 1, 0},     // no such day
       {"", 0, 0},
   };
-  for (const Case& c : cases) {
-    shown.clear();
-    EXPECT_EQ(CheckSoakReminder(c.start, c.days), c.expected) << c.start;
-    EXPECT_EQ(shown.size(), static_cast<size_t>(c.expected)) << c.start;
-  }
+  for (const Case& c : cases) EXPECT_EQ(CheckSoakReminder(c.start, c.days), c.expected) << c.start;
+  // The check decides only: the screen shows the box where its boxes go.
+  EXPECT_EQ(shown, std::vector<std::string>{});
 }
 
 TEST_F(SoakTest, HalfSecondRoundsUp) {
@@ -247,6 +245,7 @@ TEST_F(SoakTest, LimitsCountAndUsers) {
   EXPECT_EQ(CountSoakSample(), "");
   EXPECT_FALSE(CheckSoakAfterSample());
   EXPECT_EQ(Soak.DeviceTestTimes, 500u);
+  EXPECT_EQ(shown, std::vector<std::string>{});
 }
 
 }  // namespace

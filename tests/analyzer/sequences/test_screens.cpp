@@ -700,13 +700,11 @@ TEST_F(ScreenTest, EveryScreenPaintsWithItsSkinsInEnglishAndChinese) {
 }
 
 TEST_F(ScreenTest, SoakReminderFromAPrintingThreadIsShownByTheUiThread) {
-  Soak.DeviceTestTimes = 500;
-  Soak.SetSoakTimes = 200;
   std::string box;
   bool shownOnUi = false;
   ASSERT_TRUE(d.RunScript(
       [&] {
-        std::thread printer([] { CheckSoakAfterSample(); });
+        std::thread printer([] { ShowSoakReminder(); });
         printer.join();
         // The box is queued for this thread; serve it until the script has answered it.
         ui::RunMessageLoop();

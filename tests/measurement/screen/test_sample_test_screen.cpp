@@ -1,8 +1,11 @@
 // The test screen over the board simulator: a whole sample from the count key to the shown
-// values and the stored row, the existing-sample question, the count time-out, stand-by and
-// wake, the reagent warning, and the buttons' refusals.
+// values and the stored row, the existing-sample question, the count key's questions left
+// standing over the board's bytes, the count time-out, stand-by and wake, the reagent warning,
+// and the buttons' refusals.
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "analyzer/reagent.h"
 #include "core/app_settings.h"
@@ -166,6 +169,128 @@ TEST_F(SampleScreen, ExistingSampleQuestion) {
     }
   }
 }
+
+// The count key's questions left standing 70 s, the board on the program clock: each comes once
+// the key's frame is handled, so the board's bytes are read while it stands (a second press under
+// it is refused and told at once, on the message line, the question still up) and nothing goes to
+// the board meanwhile. Its answer then acts once: the count it starts is counted and stored once,
+// with no reset and nothing given up; a count it drops starts nothing.
+enum class KeyQuestion { ExistingSample, Prediluted, NoNumberLeft };
+struct KeyQuestionCase {
+  const char* name;
+  KeyQuestion question;
+  int answer;          // IDYES, IDNO, IDOK or IDCANCEL
+  const char* counts;  // the sample number counted, "" for none
+};
+const KeyQuestionCase kKeyQuestionCases[] = {
+    {"ExistingSampleSkipped", KeyQuestion::ExistingSample, ui::IDYES, "2"},
+    {"ExistingSampleCountedAgain", KeyQuestion::ExistingSample, ui::IDNO, "1"},
+    {"ExistingSampleCancelled", KeyQuestion::ExistingSample, ui::IDCANCEL, ""},
+    {"PredilutedOk", KeyQuestion::Prediluted, ui::IDOK, "1"},
+    {"PredilutedCancelled", KeyQuestion::Prediluted, ui::IDCANCEL, ""},
+    {"NoNumberLeft", KeyQuestion::NoNumberLeft, ui::IDYES, ""},
+};
+
+class KeyQuestionStanding : public SampleScreen, public ::testing::WithParamInterface<KeyQuestionCase> {
+ protected:
+  void SetUp() override {
+    SampleScreen::SetUp();
+    sim.UseProgramClock();
+  }
+};
+
+TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
+  const KeyQuestionCase& c = GetParam();
+  auto store = [&](const std::string& number) {
+    Sql("insert into Person (SampleNo, TestDate, TestTime, WBC) values ('" + number + "','" + Today() + "','08:00:00','5.00')");
+  };
+  if (c.question == KeyQuestion::Prediluted) Sql("update SysSetting set IsModelChangePrompt=1");
+  if (c.question == KeyQuestion::NoNumberLeft) {
+    // Today's highest numbers are taken: the next count is 99999999 again, asked about.
+    store("99999998");
+    store("99999999");
+  }
+  CSampleTest screen(nullptr);
+  std::string question, line, after, lineAfter;
+  bool stoodAtPress = false, settled = false;
+  std::vector<std::string> boxes, sentWhileStanding;
+  size_t before = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(RunBoard(s, 10000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
+                            if (c.question == KeyQuestion::Prediluted) {
+                              s.Press(IDC_MODE);
+                              s.Press(IDC_MODE);
+                            }
+                            s.Advance(3100);
+                            if (c.question == KeyQuestion::ExistingSample) store("1");
+                            before = sim.ReceivedCount();
+                            sim.PressCountKey();
+                            ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
+                            question = s.MessageBoxText();
+                            RunBoard(s, 70000, [] { return false; });
+                            sim.PressCountKey();
+                            RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) != ""; }, 100);
+                            line = s.Text(IDC_MESSAGE);
+                            stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == question;
+                            const std::vector<std::string> all = Received();
+                            sentWhileStanding.assign(all.begin() + static_cast<long>(before), all.end());
+                            s.AnswerMessageBox(c.question == KeyQuestion::Prediluted
+                                                   ? c.answer
+                                                   : MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, c.answer));
+                            // Every box the answer brings is answered as it comes, until the count is
+                            // in (or, for none, the board has had time to start one).
+                            const std::string counts = c.counts;
+                            for (int guard = 0; guard < 5 && !settled; ++guard) {
+                              settled = RunBoard(s, 90000, [&] {
+                                          return s.MessageBox() != nullptr ||
+                                                 (!counts.empty() && screen.hasResult() == 1 && screen.ready() &&
+                                                  screen.cycle().state() == CycleState::Idle);
+                                        }) && s.MessageBox() == nullptr;
+                              if (counts.empty() && s.MessageBox() == nullptr) settled = true;
+                              if (s.MessageBox() != nullptr) {
+                                boxes.push_back(s.MessageBoxText());
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                            }
+                            lineAfter = s.Text(IDC_MESSAGE);
+                            Leave(s, screen);
+                          }));
+  switch (c.question) {
+    case KeyQuestion::ExistingSample:
+      EXPECT_EQ(question, "Sample 1 existed, if retest, new result will cover previous result,skip?");
+      break;
+    case KeyQuestion::Prediluted: EXPECT_EQ(question, "Are you sure to test in Pre-diluted mode?"); break;
+    case KeyQuestion::NoNumberLeft:
+      EXPECT_EQ(question, "Sample 99999999 existed, if retest, new result will cover previous result,skip?");
+      break;
+  }
+  EXPECT_TRUE(stoodAtPress);
+  EXPECT_EQ(line, "The key press was not taken: answer the box on the screen, then press the key again!");
+  EXPECT_EQ(sentWhileStanding, std::vector<std::string>{});
+  EXPECT_TRUE(settled);
+  EXPECT_EQ(boxes, c.question == KeyQuestion::NoNumberLeft
+                       ? std::vector<std::string>{"Sample no. cannot exceed 99999999! Choose the number with Profile."}
+                       : std::vector<std::string>{});
+  const std::string start = c.question == KeyQuestion::Prediluted ? "AA 02" : "AA 01";
+  const bool counted = std::string(c.counts) != "";
+  EXPECT_EQ(ReceivedTimes(before, start), counted ? 1u : 0u);
+  EXPECT_EQ(ReceivedTimes(before, "AA 11"), counted ? 1u : 0u);
+  EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
+  if (counted) {
+    // Stored once, under the number the answer chose; the message line holds no give-up.
+    EXPECT_EQ(Scalar(std::string("select count(*) from Person where SampleNo='") + c.counts + "'"), "1");
+    EXPECT_NE(Scalar(std::string("select WBC from Person where SampleNo='") + c.counts + "'"), "5.00");
+    EXPECT_EQ(lineAfter, "");
+  } else {
+    EXPECT_EQ(Scalar("select count(*) from Person where WBC<>'5.00'"), "0");
+    EXPECT_EQ(lineAfter, line);
+  }
+  EXPECT_TRUE(screen.IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(CountKey, KeyQuestionStanding, ::testing::ValuesIn(kKeyQuestionCases),
+                         [](const ::testing::TestParamInfo<KeyQuestionCase>& i) { return std::string(i.param.name); });
 
 TEST_F(SampleScreen, PatientDataEnteredBeforeTheCountIsShownAndKept) {
   CSampleTest screen(nullptr);
