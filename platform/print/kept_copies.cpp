@@ -177,9 +177,8 @@ Outcome ToldUnlessUnanswered(FollowedJob job, JobNews news) {
 }
 
 // The server answered the question about `job` with an error of its own. Such a record is followed
-// for kOnlyErrorsSeconds from its hand-over, then concluded: whether it printed could not be followed.
-// A record that holds no hand-over time (a release that kept none once the number came) starts the
-// time at the first error it meets.
+// for kOnlyErrorsSeconds from its hand-over, or from the first error after the server last said
+// where the job stands, then concluded: whether it printed could not be followed.
 Outcome AnsweredWithAnError(FollowedJob job) {
   const int64_t now = sys::Clock::UnixSeconds();
   if (job.handedAt <= 0) {
@@ -188,6 +187,14 @@ Outcome AnsweredWithAnError(FollowedJob job) {
   }
   if (now - job.handedAt < kOnlyErrorsSeconds) return Keep();
   return ToldUnlessUnanswered(job, JobNews::OnlyErrors);
+}
+
+// The server said where the job stands and nothing is to be told: the record stays followed, and
+// an error it meets later counts from then, not from the hand-over (the time is cleared once).
+Outcome AnsweredWithItsState(FollowedJob job) {
+  if (job.handedAt == 0) return Keep();
+  job.handedAt = 0;
+  return Rewrite(job);
 }
 
 // Asks the server about one followed record (no lock held: it may take the connection's time-out)
@@ -244,14 +251,15 @@ Outcome Ask(const SpoolerInUse& spooler, FollowedJob job, bool* silent) {
   if (match == Match::Other) return Told(job, st.queueGone ? JobNews::QueueGone : JobNews::Unknown);
   // It may be this job or another of its number: nothing is said while it is on its way or waits;
   // once it ended, whether the report printed is not known, and never "not listed".
-  if (match == Match::NameWithheld) return Ended(st.state) ? Told(job, JobNews::NameWithheld) : Keep();
+  if (match == Match::NameWithheld) return Ended(st.state) ? Told(job, JobNews::NameWithheld) : AnsweredWithItsState(job);
   if (st.state == JobState::Cancelled || st.state == JobState::Aborted) return Told(job, JobNews::Ended);
   if (st.state == JobState::Held || st.state == JobState::Stopped || st.queueStopped) {
-    if (job.waitingTold) return Keep();
+    if (job.waitingTold) return AnsweredWithItsState(job);
     job.waitingTold = true;
+    job.handedAt = 0;
     return {Outcome::Act::Rewrite, job, true, JobNews::Waiting};
   }
-  return Keep();  // on its way
+  return AnsweredWithItsState(job);  // on its way
 }
 
 // The record as a look or a hand-over decides on it: everything but the caller's words for the

@@ -35,8 +35,9 @@ constexpr int64_t kCreatedNotRecorded = -1;
 // many days for the operator, then goes with its record, so the folder does not grow for good.
 constexpr int kToldCopyDays = 30;
 
-// How long after its hand-over a record whose server answers only with errors is followed before it
-// is concluded (program clock, seconds). A look after that time tells it at its next error.
+// How long a record whose server answers only with errors is followed before it is concluded
+// (program clock, seconds): from its hand-over, or from the first error after the server last said
+// where its job stands. A look after that time tells it at its next error.
 constexpr int64_t kOnlyErrorsSeconds = 300;
 
 // The record of a kept copy.
@@ -51,8 +52,9 @@ struct FollowedJob {
   std::string jobName;        // the job's own name on the server (empty in records of older releases)
   std::string sentence;       // what the caller calls the report, for the notice (may be empty)
   std::string unfollowed;     // the caller's words for a report whose fate is not known (may be empty)
-  // When it was handed over (program clock, seconds). A record of a release that kept it only until
-  // the number came: 0, and then when a look first met an error of the server's own about it.
+  // When it was handed over (program clock, seconds); errors of the server's own about it count
+  // from then. 0 once the server has said where its job stands (or in a record of a release that
+  // kept it only until the number came): then the first such error a look meets sets it.
   int64_t handedAt = 0;
   bool waitingTold = false;   // the operator has heard that the job waits in its queue
   int64_t toldAt = 0;         // when its end was told (program clock, seconds); 0 while followed

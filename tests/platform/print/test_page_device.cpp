@@ -1835,6 +1835,47 @@ TEST_F(PrintTest, RecordsOnlyErrorsAnswerHoldNoReportBackAndAreToldOnceInTime) {
     }
 }
 
+// A record the server has answered about (its job on its way, or held) is not concluded by the first
+// error of the server's own it meets later, however long after its hand-over: five minutes of errors
+// only, counted from that first one, conclude it.
+TEST_F(PrintTest, AnErrorAfterTheServerSaidWhereTheJobStandsIsNotYetOnlyErrors) {
+  for (const ipp_jstate_t state : {IPP_JSTATE_PROCESSING, IPP_JSTATE_HELD}) {
+    SCOPED_TRACE(state == IPP_JSTATE_HELD ? "held" : "on its way");
+    Run("rm -rf '" + dir_ + "'");
+    sys::Clock::UseManual(sys::LocalTime{2026, 12, 1, 9, 0, 0});
+    SlowIppServer server(0, 0);
+    ASSERT_FALSE(server.Where().empty());
+    print::SetSpooler(nullptr);
+    cupsSetServer(server.Where().c_str());
+    PageDevice dev;
+    PrintPages(dev, "Specimen", 1);
+    ASSERT_TRUE(dev.Result().submitted);
+    const int id = dev.Result().jobId;
+    const std::string pdf = dev.Result().pdfPath;
+    ASSERT_GT(id, 0);
+    server.Change([&](SlowIppServer::Behaviour& b) { b.jobs[id].state = state; });
+    const auto news = [] {
+      std::vector<JobNews> told;
+      for (const FollowedJobNews& n : LookAtKeptCopies()) told.push_back(n.news);
+      return told;
+    };
+    EXPECT_EQ(news(), state == IPP_JSTATE_HELD ? std::vector<JobNews>{JobNews::Waiting} : std::vector<JobNews>{});
+    sys::Clock::Advance(10 * 60 * 1000);
+    EXPECT_TRUE(news().empty());
+    // Ten minutes after the hand-over the server starts answering with errors (a gateway restarting).
+    server.Change([&](SlowIppServer::Behaviour& b) { b.jobHttp[id] = 500; });
+    EXPECT_TRUE(news().empty());
+    sys::Clock::Advance((kOnlyErrorsSeconds - 60) * 1000);
+    EXPECT_TRUE(news().empty());
+    sys::Clock::Advance(60 * 1000);
+    EXPECT_EQ(news(), std::vector<JobNews>{JobNews::OnlyErrors});
+    EXPECT_TRUE(news().empty());
+    EXPECT_TRUE(Exists(pdf));
+    cupsSetServer(nullptr);
+    sys::Clock::UseReal();
+  }
+}
+
 // A look on another thread (a report printed off the print line) asks about a record whose answer
 // (the job is held) the server gives only once a job is handed over: the next report's hand-over goes
 // while the look waits for that answer, never after it, and the look then tells the held job.
