@@ -326,7 +326,8 @@ TEST_F(CycleWaits, StoppingFaultWithAnAcknowledgementInFlightKeepsTheResetsWait)
 
 // A board that answers the temperature at once while it works: an operation acknowledged within
 // its allowance (a start or a second count after 60 s, an end of test after 40 s) is waited for:
-// the board is asked about it (its answer proves nothing), no data is asked for before the
+// the board is asked for its last frame once the operation is overdue (5A 01: what it brings
+// while the board works proves nothing), no data is asked for before the
 // acknowledgement (one run header request per count), the sample is stored and nothing says that
 // the analyzer does not answer.
 TEST_F(CycleWaits, BoardAnsweringStatusAtOnceKeepsASlowOperationsSample) {
@@ -361,7 +362,13 @@ TEST_F(CycleWaits, BoardAnsweringStatusAtOnceKeepsASlowOperationsSample) {
                             }));
     EXPECT_TRUE(counted);
     EXPECT_FALSE(noticeSeen);
-    EXPECT_TRUE(ReceivedSince(from, "CC 80"));
+    // Asked after the slow operation went out, before its acknowledgement let the count go on.
+    const std::vector<std::string> sent = Received();
+    const char* const operation = c.command == 0x01 ? "AA 01" : c.command == 0x00 ? "AA 00" : "AA 11";
+    size_t at = from;
+    while (at < sent.size() && sent[at] != operation) ++at;
+    EXPECT_TRUE(at + 1 < sent.size() && sent[at + 1] == "5A 01");
+    EXPECT_EQ(ReceivedTimes(from, "5A 01"), 1u);
     EXPECT_EQ(ReceivedTimes(from, "BB 04"), 2u);
     EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
     EXPECT_EQ(ReceivedTimes(from, "AA 00"), 1u);
