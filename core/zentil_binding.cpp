@@ -23,9 +23,11 @@ thread_local ZentilUse* t_use = nullptr;
 // modification or change time moved: a copy onto it moves the change time even where it keeps
 // the size and puts the modification time back); the copy itself touched; a copy taken in memory,
 // or a library left to the system's search, whose file cannot be looked at. While the file's
-// change is within the settle time the load takes the kept copy of the file as it last settled,
-// or fails where none is kept: a file that may still be being written is not run. Never
-// destroyed: a thread still calling at the process's end keeps it.
+// change is within the settle time the load takes the kept copy, the one last made (a whole
+// library, of the file as it had settled then: older than its last settled state where no count
+// came while that stood), or fails where none is kept (always, where copies are taken in memory):
+// a file that may still be being written is not run. Never destroyed: a thread still calling at
+// the process's end keeps it.
 struct Resident {
   std::string library;
   Loaded loaded;

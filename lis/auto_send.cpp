@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -116,63 +115,6 @@ void SnapshotToMessage(const measurement::HandOffSnapshot& s, SampleProfileRecor
   }
 }
 
-namespace {
-
-// `text` with each "%s" in turn replaced by the next of `parts`: a mark inside a part is that part's
-// own text.
-std::string FillMarks(std::string text, std::initializer_list<std::string> parts) {
-  size_t from = 0;
-  for (const std::string& part : parts) {
-    const size_t at = text.find("%s", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, part);
-    from = at + part.size();
-  }
-  return text;
-}
-
-// Whether the LIS's answer, as it wrote it, refused the message: its code is AR or AE (an answer the
-// program does not read as an acknowledgement is no refusal, whatever it counts as).
-bool RefusedByTheLis(const SendResult& r) { return r.ack.code == "AR" || r.ack.code == "AE"; }
-
-// The message type of an answer that is not the acknowledgement's, as the LIS wrote it.
-std::string AckTypeText(const SendResult& r, int l) {
-  return FillMarks(PickText(l, "消息类型 %s", "message type %s", "tipo de mensaje %s", "type de message %s",
-                            "тип повідомлення %s"),
-                   {r.ack.type});
-}
-
-// The LIS's answer to a message it refused, as it gave it: the acknowledgement's code and the LIS's
-// own condition, and a message type that was not the acknowledgement's.
-std::string RefusalOf(const SendResult& r, int l) {
-  std::string text = r.ack.code;
-  if (!r.ack.condition.empty()) text += " " + r.ack.condition;
-  if (!r.ack.typeUnderstood) text += (l == 0 ? "；" : "; ") + AckTypeText(r, l);
-  return text;
-}
-
-// An answer the program did not take as an acknowledgement (it counts as not delivered): the code the
-// LIS sent, and what did not match.
-std::string AnswerNotTakenOf(const SendResult& r, int l) {
-  if (r.ack.code.empty())
-    return PickText(l, "LIS的应答没有确认代码", "the LIS answered without an acknowledgement code",
-                    "el LIS respondió sin código de confirmación",
-                    "le LIS a répondu sans code d'accusé de réception", "LIS відповіла без коду підтвердження");
-  const std::string format =
-      r.ack.typeUnderstood
-          ? PickText(l, "LIS应答了 %s，而非 AA、AR 或 AE", "the LIS answered %s, not AA, AR or AE",
-                     "el LIS respondió %s, no AA, AR ni AE", "le LIS a répondu %s, et non AA, AR ou AE",
-                     "LIS відповіла %s, а не AA, AR чи AE")
-          : PickText(l, "LIS应答了 %s，但消息类型为 %s，而非 ACK^R01",
-                     "the LIS answered %s, but in a message of type %s, not ACK^R01",
-                     "el LIS respondió %s, pero en un mensaje de tipo %s, no ACK^R01",
-                     "le LIS a répondu %s, mais dans un message de type %s, et non ACK^R01",
-                     "LIS відповіла %s, але в повідомленні типу %s, а не ACK^R01");
-  return FillMarks(format, {r.ack.code, r.ack.type});
-}
-
-}  // namespace
-
 void LogUnsentSample(const measurement::HandOffSnapshot& s, const std::string& reason, int language,
                      LeftAtLis left) {
   const std::string event = LisText(SendText::LogEvent, language);
@@ -244,10 +186,6 @@ SendResult SendResultNetwork(const measurement::HandOffSnapshot& s) {
   const int language = AppSettings.LanguageIndex;
   if (r.outcome == SendOutcome::Rejected && RefusedByTheLis(r))
     LogUnsentSample(s, RefusalOf(r, language), language, LeftAtLis::Refused);
-  else if (r.outcome == SendOutcome::Rejected)
-    // The LIS answered, with what the program does not take as an acknowledgement: it may have the
-    // result.
-    LogUnsentSample(s, AnswerNotTakenOf(r, language), language, LeftAtLis::Whole);
   else if (!r.delivered())
     LogUnsentSample(s, SendOutcomeText(r, language), language, WrittenWhole(r) ? LeftAtLis::Whole : LeftAtLis::Nothing);
   return r;

@@ -380,7 +380,6 @@ SendResult SendLisMessage(const LisMessage& message, int waitMs) {
     res.outcome = lost ? SendOutcome::LinkLost : SendOutcome::NoReply;
     return res;
   }
-  res.ackCode = p.code;
   res.ack = p.ack;
   res.outcome = p.code == kAckAccepted ? SendOutcome::Delivered : SendOutcome::Rejected;
   return res;

@@ -52,7 +52,7 @@ enum class SendOutcome {
   Sent,           // went out whole; no reply was waited for
   NotConnected,   // the link is down: nothing was sent
   SendFailed,     // a piece could not be written (the link is being dropped)
-  Rejected,       // an answer other than AA (see ackCode and ack); one naming another id is no answer
+  Rejected,       // an answer other than AA (see ack); one naming another id is no answer
   NoReply,        // no acknowledgement within the time limit
   LinkLost,       // the link went down (reset, closed) before the acknowledgement was whole
 };
@@ -66,24 +66,32 @@ struct AckAsSent {
 };
 struct SendResult {
   SendOutcome outcome = SendOutcome::NotConnected;
-  int ackCode = 0;  // the acknowledgement code (4 AA; 2 other control id; 5-13 AR; 14-18 AE)
-  AckAsSent ack;    // Rejected: what the LIS's answer said
+  AckAsSent ack;  // Rejected: what the LIS's answer said
   std::string idProblem;  // SendFailed: why the message's control id could not be kept ("": not that)
   bool delivered() const { return outcome == SendOutcome::Delivered; }
 };
-// The message left whole and its acknowledgement did not come (none in time, or the link went
-// down first, as at the program's end): the LIS may have it.
+// Whether the LIS's answer, as it wrote it, refused the message: its code is AR or AE (an answer the
+// program does not read as an acknowledgement, CA or "ae" or an AA in a message of another type, is
+// no refusal, though it does not count as delivered).
+bool RefusedByTheLis(const SendResult& r);
+// The message left whole and no acknowledgement the program takes came (none in time, the link
+// went down first, as at the program's end, or an answer that was no refusal): the LIS may have it.
 inline bool WrittenWhole(const SendResult& r) {
-  return r.outcome == SendOutcome::NoReply || r.outcome == SendOutcome::LinkLost;
+  return r.outcome == SendOutcome::NoReply || r.outcome == SendOutcome::LinkLost ||
+         (r.outcome == SendOutcome::Rejected && !RefusedByTheLis(r));
 }
 // Sends the message on the LIS link in pieces of at most 1024 bytes under the link's send lock.
 // waitMs > 0 waits that long for the acknowledgement of this message; 0 does not wait.
 SendResult SendLisMessage(const LisMessage& message, int waitMs);
 
 // The text an outcome shows the operator ("Fail to connect to LIS", "Sample data communication
-// response timeout!", a rejection with the LIS's own condition, ...) in the language; empty for
-// Delivered and Sent.
+// response timeout!", a refusal with the LIS's own answer, an answer not taken as an acknowledgement
+// with what the LIS sent, ...) in the language; empty for Delivered and Sent. The automatic send's
+// log and every send screen and box tell an outcome by it.
 std::string SendOutcomeText(const SendResult& r, int language);
+// The LIS's answer to a message it refused, as it gave it: the acknowledgement's code and the LIS's
+// own condition, and a message type that was not the acknowledgement's ("AR 201; message type ...").
+std::string RefusalOf(const SendResult& r, int language);
 
 // ---- Sending stored items without a screen ---------------------------------------------------
 // A stored sample is named by its Person key.

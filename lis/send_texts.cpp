@@ -69,6 +69,57 @@ std::string LisText(SendText w, int l) {
   return std::string();
 }
 
+std::string FillMarks(std::string text, std::initializer_list<std::string> parts) {
+  size_t from = 0;
+  for (const std::string& part : parts) {
+    const size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, part);
+    from = at + part.size();
+  }
+  return text;
+}
+
+bool RefusedByTheLis(const SendResult& r) { return r.ack.code == "AR" || r.ack.code == "AE"; }
+
+namespace {
+
+// The message type of an answer that is not the acknowledgement's, as the LIS wrote it.
+std::string AckTypeText(const SendResult& r, int l) {
+  return FillMarks(PickText(l, "消息类型 %s", "message type %s", "tipo de mensaje %s", "type de message %s",
+                            "тип повідомлення %s"),
+                   {r.ack.type});
+}
+
+// An answer the program did not take as an acknowledgement: the code the LIS sent, and what did not
+// match.
+std::string AnswerNotTakenOf(const SendResult& r, int l) {
+  if (r.ack.code.empty())
+    return PickText(l, "LIS的应答没有确认代码", "The LIS answered without an acknowledgement code",
+                    "El LIS respondió sin código de confirmación",
+                    "Le LIS a répondu sans code d'accusé de réception", "LIS відповіла без коду підтвердження");
+  const std::string format =
+      r.ack.typeUnderstood
+          ? PickText(l, "LIS应答了 %s，而非 AA、AR 或 AE", "The LIS answered %s, not AA, AR or AE",
+                     "El LIS respondió %s, no AA, AR ni AE", "Le LIS a répondu %s, et non AA, AR ou AE",
+                     "LIS відповіла %s, а не AA, AR чи AE")
+          : PickText(l, "LIS应答了 %s，但消息类型为 %s，而非 ACK^R01",
+                     "The LIS answered %s, but in a message of type %s, not ACK^R01",
+                     "El LIS respondió %s, pero en un mensaje de tipo %s, no ACK^R01",
+                     "Le LIS a répondu %s, mais dans un message de type %s, et non ACK^R01",
+                     "LIS відповіла %s, але в повідомленні типу %s, а не ACK^R01");
+  return FillMarks(format, {r.ack.code, r.ack.type});
+}
+
+}  // namespace
+
+std::string RefusalOf(const SendResult& r, int l) {
+  std::string text = r.ack.code;
+  if (!r.ack.condition.empty()) text += " " + r.ack.condition;
+  if (!r.ack.typeUnderstood) text += (l == 0 ? "；" : "; ") + AckTypeText(r, l);
+  return text;
+}
+
 std::string SendOutcomeText(const SendResult& r, int language) {
   switch (r.outcome) {
     case SendOutcome::Delivered:
@@ -85,8 +136,10 @@ std::string SendOutcomeText(const SendResult& r, int language) {
       return LisText(SendText::SendFailed, language) + colon + why;
     }
     case SendOutcome::Rejected:
-      // The LIS's own condition when it gave one; our internal code means nothing to anyone.
-      return LisText(SendText::Rejected, language) + (r.ack.condition.empty() ? std::string() : " (" + r.ack.condition + ")");
+      // A refusal is named by the LIS's own answer; another answer is one the program did not take
+      // as an acknowledgement, and the LIS may have the data: it is told what it was, not "rejected".
+      if (!RefusedByTheLis(r)) return AnswerNotTakenOf(r, language);
+      return LisText(SendText::Rejected, language) + " (" + RefusalOf(r, language) + ")";
     case SendOutcome::NoReply: return LisText(SendText::Timeout, language);
     case SendOutcome::LinkLost: return LisText(SendText::LinkLost, language);
   }

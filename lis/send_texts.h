@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the LIS senders and the send screen, by language (0 Chinese, 1 English,
 // 2 Spanish, 3 French, 4 Ukrainian).
+#include <initializer_list>
 #include <string>
 
 namespace lis {
@@ -15,7 +16,7 @@ enum class SendText {
   PortInitFailed,    // the send screen's port did not open
   PortNotOpen,       // Send with the serial link and no port
   PortStillSending,  // the port did not open: the test screen's results still go out on it
-  Rejected,          // the LIS refused a message (AE, AR, another control id)
+  Rejected,          // the LIS refused a message (AR or AE)
   SendFailed,        // the message could not be written
   LinkLost,          // the link went down during a run
   Stopped,           // a run that ended before its last item
@@ -29,5 +30,9 @@ enum class SendText {
   Exit,
 };
 std::string LisText(SendText which, int language);
+
+// `text` with each "%s" in turn replaced by the next of `parts`: a mark inside a part is that part's
+// own text.
+std::string FillMarks(std::string text, std::initializer_list<std::string> parts);
 
 }  // namespace lis

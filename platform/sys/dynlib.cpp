@@ -216,9 +216,11 @@ int MemoryCopy(const std::string& path, std::string& why) {
 // load does not read the file again. Only a settled file is copied (see Settled), so a later
 // change always moves its times. What makes a kept copy false: the file written over in place,
 // which moves its change time (and its size or modification time), or replaced (another inode);
-// not the clock. While the file's last change is within the settle time, its kept copy, of the
-// last settled file, is what a load takes. The folder and what is in it are this process's user's
-// alone; a copy whose own file is not as it was written is made anew.
+// not the clock. While the file's last change is within the settle time, its kept copy is what a
+// load takes: the copy last made, a whole library, of the file as it stood (settled) then; a state
+// the file settled in later with no load meanwhile was never copied, so the copy may be older than
+// the file's last settled state. The folder and what is in it are this process's user's alone; a
+// copy whose own file is not as it was written is made anew.
 struct KeptCopy {
   struct stat source {};  // the library file when it was copied
   std::string path;       // the copy
@@ -331,7 +333,8 @@ bool KeptCopyHolds(const KeptCopy& kept, const struct stat& now) {
 enum class CopyOutcome { Made, Refused, NoRoom };
 
 // Under g_keptLock: the kept copy of `path`, made anew when there is none or the file changed and
-// has settled; while a change is within the settle time, the copy of the file as it last settled.
+// has settled; while a change is within the settle time, the copy last made (of the file as it had
+// settled then, which is older than its last settled state where no load came while that stood).
 // Refused (with the reason) when the file cannot be opened, is no whole library, or changed within
 // the settle time with no copy of it kept; NoRoom when no copy could be kept as a file here (the
 // caller then takes a copy in memory).

@@ -33,11 +33,13 @@ class DynamicLibrary {
   // the temporary folder, the first that lets its files run), so that tools name what runs in it;
   // it is kept for the next loads of the same file while a look at the file finds it unchanged
   // (device, inode, size, modification and change times), and while a change of the file is within
-  // the settle time it is what is loaded, the file as it last settled; else a new copy is made.
-  // Where no such file can be made or loaded, the copy is an anonymous memory file, sealed, made at
-  // each load. Not loaded, false with the reason in Error(): a file changed within the settle time
-  // with no copy of it kept, one that changed while it was read, one that is not a whole library (a
-  // copy onto it caught before its end). A library left to the system's search is loaded from its
+  // the settle time it is what is loaded: the copy last made, a whole library, of the file as it had
+  // settled then (older than the file's last settled state where no load came while that stood);
+  // else a new copy is made. Where no such file can be made or loaded, the copy is an anonymous
+  // memory file, sealed, made at each load, and none is kept. Not loaded, false with the reason in
+  // Error(): a file changed within the settle time with no copy of it kept (so, with copies in
+  // memory, every load then), one that changed while it was read, one that is not a whole library
+  // (a copy onto it caught before its end). A library left to the system's search is loaded from its
   // file as Load does.
   bool LoadPrivateCopy(const std::string& nameOrPath);
   // The address of an exported symbol, or null (with the reason in Error()).

@@ -398,7 +398,7 @@ TEST_F(ControlIds, AFolderInPlaceOfTheCounterFileIsToldWhereTheFailureIsLogged) 
   // Once the file can be kept again, a failure of sending is told as before.
   std::filesystem::remove(folder_.file(H::kControlCounterFile));
   ASSERT_FALSE(lis::BuildOrderQuery("5").bytes.empty());
-  EXPECT_EQ(lis::SendOutcomeText(lis::SendResult{lis::SendOutcome::SendFailed, 0, {}, {}}, 1), "Sending to the LIS failed");
+  EXPECT_EQ(lis::SendOutcomeText(lis::SendResult{lis::SendOutcome::SendFailed, {}, {}}, 1), "Sending to the LIS failed");
 }
 
 }  // namespace

@@ -47,28 +47,27 @@ TEST_F(LinkFixture, EachAcknowledgementGivesItsOutcome) {
     const char* name;
     lissim::Behaviour b;
     SendOutcome outcome;
-    int code;
     const char* text;  // what the operator reads
   };
   const Case cases[] = {
-      {"AA", {lissim::AckMode::Accept, "", 0, false}, SendOutcome::Delivered, 4, ""},
-      {"AA late", {lissim::AckMode::Accept, "", 150, false}, SendOutcome::Delivered, 4, ""},
-      {"AA split over three writes", {lissim::AckMode::Accept, "", 0, true}, SendOutcome::Delivered, 4, ""},
-      // A rejection names the LIS's own condition, never our internal code.
-      {"AE 102", {lissim::AckMode::Error, "102", 0, false}, SendOutcome::Rejected, 17, "The LIS rejected the data (102)"},
-      {"AE other", {lissim::AckMode::Error, "999", 0, false}, SendOutcome::Rejected, 14, "The LIS rejected the data (999)"},
-      {"AE code and text", {lissim::AckMode::Error, "101^Required field missing", 0, false}, SendOutcome::Rejected, 14,
-       "The LIS rejected the data (101 Required field missing)"},
-      {"AE without a condition", {lissim::AckMode::Error, "", 0, false}, SendOutcome::Rejected, 14,
-       "The LIS rejected the data"},
-      {"AR 200", {lissim::AckMode::Reject, "200", 0, false}, SendOutcome::Rejected, 6, "The LIS rejected the data (200)"},
-      {"AR 299", {lissim::AckMode::Reject, "299", 0, true}, SendOutcome::Rejected, 5, "The LIS rejected the data (299)"},
+      {"AA", {lissim::AckMode::Accept, "", 0, false}, SendOutcome::Delivered, ""},
+      {"AA late", {lissim::AckMode::Accept, "", 150, false}, SendOutcome::Delivered, ""},
+      {"AA split over three writes", {lissim::AckMode::Accept, "", 0, true}, SendOutcome::Delivered, ""},
+      // A refusal names the LIS's own code and condition, never our internal code.
+      {"AE 102", {lissim::AckMode::Error, "102", 0, false}, SendOutcome::Rejected, "The LIS rejected the data (AE 102)"},
+      {"AE other", {lissim::AckMode::Error, "999", 0, false}, SendOutcome::Rejected, "The LIS rejected the data (AE 999)"},
+      {"AE code and text", {lissim::AckMode::Error, "101^Required field missing", 0, false}, SendOutcome::Rejected,
+       "The LIS rejected the data (AE 101 Required field missing)"},
+      {"AE without a condition", {lissim::AckMode::Error, "", 0, false}, SendOutcome::Rejected,
+       "The LIS rejected the data (AE)"},
+      {"AR 200", {lissim::AckMode::Reject, "200", 0, false}, SendOutcome::Rejected, "The LIS rejected the data (AR 200)"},
+      {"AR 299", {lissim::AckMode::Reject, "299", 0, true}, SendOutcome::Rejected, "The LIS rejected the data (AR 299)"},
       // The link goes in the middle of the answer: lost, not timed out.
-      {"reset in the middle of the answer", {lissim::AckMode::Cut, "", 0, false}, SendOutcome::LinkLost, 0,
+      {"reset in the middle of the answer", {lissim::AckMode::Cut, "", 0, false}, SendOutcome::LinkLost,
        "The connection to the LIS was lost"},
-      {"closed in the middle of the answer", {lissim::AckMode::Close, "", 0, false}, SendOutcome::LinkLost, 0,
+      {"closed in the middle of the answer", {lissim::AckMode::Close, "", 0, false}, SendOutcome::LinkLost,
        "The connection to the LIS was lost"},
-      {"reset instead of an answer", {lissim::AckMode::Reset, "", 0, false}, SendOutcome::LinkLost, 0,
+      {"reset instead of an answer", {lissim::AckMode::Reset, "", 0, false}, SendOutcome::LinkLost,
        "The connection to the LIS was lost"},
   };
   for (const Case& c : cases) {
@@ -77,7 +76,6 @@ TEST_F(LinkFixture, EachAcknowledgementGivesItsOutcome) {
     sim.Queue(c.b);
     SendResult r = SendLisMessage(AnyResult(), 5000);
     EXPECT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(r.ackCode, c.code);
     EXPECT_EQ(SendOutcomeText(r, 1), c.text);
   }
   ASSERT_TRUE(WaitConnected());
@@ -110,7 +108,6 @@ TEST_F(LinkFixture, AResultAfterABurstOfAlarmsIsDeliveredByAPeerThatAnswersLate)
     const LisMessage result = AnyResult();
     const SendResult r = SendLisMessage(result, 60000);
     EXPECT_EQ(r.outcome, SendOutcome::Delivered);
-    EXPECT_EQ(r.ackCode, 4);
     bool received = false;
     for (const auto& m : sim.Messages()) received = received || m.controlId == result.controlId;
     EXPECT_TRUE(received);
@@ -150,7 +147,6 @@ TEST_F(LinkFixture, AnAcknowledgementNamingNoWaitingMessageIsIgnored) {
     const SendResult r = SendLisMessage(m, 10000);
     stray.join();
     EXPECT_EQ(r.outcome, SendOutcome::Delivered);
-    EXPECT_EQ(r.ackCode, 4);
   }
 }
 
@@ -589,7 +585,8 @@ TEST_F(LinkFixture, AnAutomaticSendThatFailsIsInTheSystemLog) {
 // only as it did before: an AA in a message whose type is not the acknowledgement's, an answer whose
 // code is not AA, AR or AE (CA, or "ae" in small letters) is one the program does not take as an
 // acknowledgement, and the LIS may have the result; an AR without its condition is a refusal, named
-// by its code.
+// by its code. A send by hand (the send screen's status, the settings' boxes) says the same of the
+// same answer: "rejected" only where the LIS refused.
 TEST_F(LinkFixture, AnAnswerIsLoggedWithTheCodeTheLisSentAndWhatDidNotMatch) {
   SetReplyWaitMs(400);
   const std::string check = ". Check at the LIS whether it has the result before sending it again";
@@ -600,33 +597,50 @@ TEST_F(LinkFixture, AnAnswerIsLoggedWithTheCodeTheLisSentAndWhatDidNotMatch) {
     const char* type;       // MSH-9 in place of ACK^R01
     const char* condition;  // MSA-6 of an AR
     int language;
-    std::string told;  // the whole log line
+    std::string told;    // the whole log line
+    std::string manual;  // what a send by hand tells of the same answer
   } cases[] = {
       {"AA in a three-part message type", lissim::AckMode::Accept, "", "ACK^R01^ACK", "", 1,
-       "Sample 40 (2026-03-07) sent, not acknowledged: the LIS answered AA, but in a message of type ACK^R01^ACK, "
-       "not ACK^R01" + check},
+       "Sample 40 (2026-03-07) sent, not acknowledged: The LIS answered AA, but in a message of type ACK^R01^ACK, "
+       "not ACK^R01" + check,
+       "The LIS answered AA, but in a message of type ACK^R01^ACK, not ACK^R01"},
       {"CA", lissim::AckMode::Accept, "CA", "", "", 1,
-       "Sample 41 (2026-03-07) sent, not acknowledged: the LIS answered CA, not AA, AR or AE" + check},
+       "Sample 41 (2026-03-07) sent, not acknowledged: The LIS answered CA, not AA, AR or AE" + check,
+       "The LIS answered CA, not AA, AR or AE"},
       {"ae in small letters", lissim::AckMode::Accept, "ae", "", "", 1,
-       "Sample 42 (2026-03-07) sent, not acknowledged: the LIS answered ae, not AA, AR or AE" + check},
-      {"AR without MSA-6", lissim::AckMode::Accept, "AR", "", "", 1, "Sample 43 (2026-03-07) refused by the LIS (AR)"},
+       "Sample 42 (2026-03-07) sent, not acknowledged: The LIS answered ae, not AA, AR or AE" + check,
+       "The LIS answered ae, not AA, AR or AE"},
+      {"AR without MSA-6", lissim::AckMode::Accept, "AR", "", "", 1, "Sample 43 (2026-03-07) refused by the LIS (AR)",
+       "The LIS rejected the data (AR)"},
       {"AR in a three-part message type", lissim::AckMode::Reject, "", "ACK^R01^ACK", "201", 1,
-       "Sample 44 (2026-03-07) refused by the LIS (AR 201; message type ACK^R01^ACK)"},
+       "Sample 44 (2026-03-07) refused by the LIS (AR 201; message type ACK^R01^ACK)",
+       "The LIS rejected the data (AR 201; message type ACK^R01^ACK)"},
       {"no code", lissim::AckMode::Accept, " ", "", "", 1,
-       "Sample 45 (2026-03-07) sent, not acknowledged: the LIS answered without an acknowledgement code" + check},
+       "Sample 45 (2026-03-07) sent, not acknowledged: The LIS answered without an acknowledgement code" + check,
+       "The LIS answered without an acknowledgement code"},
       {"CA, Chinese", lissim::AckMode::Accept, "CA", "", "", 0,
-       "样本 46 (2026-03-07) 已发送，未获确认：LIS应答了 CA，而非 AA、AR 或 AE。再次发送前请在LIS上查看是否已收到"},
+       "样本 46 (2026-03-07) 已发送，未获确认：LIS应答了 CA，而非 AA、AR 或 AE。再次发送前请在LIS上查看是否已收到",
+       "LIS应答了 CA，而非 AA、AR 或 AE"},
       {"AA in a three-part message type, Spanish", lissim::AckMode::Accept, "", "ACK^R01^ACK", "", 2,
-       "Muestra 47 (2026-03-07) enviada, sin confirmación: el LIS respondió AA, pero en un mensaje de tipo "
-       "ACK^R01^ACK, no ACK^R01. Compruebe en el LIS si tiene el resultado antes de enviarlo otra vez"},
+       "Muestra 47 (2026-03-07) enviada, sin confirmación: El LIS respondió AA, pero en un mensaje de tipo "
+       "ACK^R01^ACK, no ACK^R01. Compruebe en el LIS si tiene el resultado antes de enviarlo otra vez",
+       "El LIS respondió AA, pero en un mensaje de tipo ACK^R01^ACK, no ACK^R01"},
       {"ae, French", lissim::AckMode::Accept, "ae", "", "", 3,
-       "Échantillon 48 (2026-03-07) envoyé, non confirmé\u00A0: le LIS a répondu ae, et non AA, AR ou AE. "
-       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau"},
+       "Échantillon 48 (2026-03-07) envoyé, non confirmé\u00A0: Le LIS a répondu ae, et non AA, AR ou AE. "
+       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau",
+       "Le LIS a répondu ae, et non AA, AR ou AE"},
       {"no code, Ukrainian", lissim::AckMode::Accept, " ", "", "", 4,
        "Проба 49 (2026-03-07) надіслана, не підтверджена: LIS відповіла без коду підтвердження. Перевірте в LIS, "
-       "чи отримано результат, перш ніж надсилати його знову"},
+       "чи отримано результат, перш ніж надсилати його знову",
+       "LIS відповіла без коду підтвердження"},
       {"AR in a three-part message type, Chinese", lissim::AckMode::Reject, "", "ACK^R01^ACK", "201", 0,
-       "样本 50 (2026-03-07) 被LIS拒收（AR 201；消息类型 ACK^R01^ACK）"},
+       "样本 50 (2026-03-07) 被LIS拒收（AR 201；消息类型 ACK^R01^ACK）", "LIS拒收了数据 (AR 201；消息类型 ACK^R01^ACK)"},
+      {"AE, Ukrainian", lissim::AckMode::Error, "", "", "", 4, "Проба 51 (2026-03-07) відхилена LIS (AE)",
+       "LIS відхилила дані (AE)"},
+      {"CA, French", lissim::AckMode::Accept, "CA", "", "", 3,
+       "Échantillon 52 (2026-03-07) envoyé, non confirmé\u00A0: Le LIS a répondu CA, et non AA, AR ou AE. "
+       "Vérifiez au LIS s’il a le résultat avant de l’envoyer à nouveau",
+       "Le LIS a répondu CA, et non AA, AR ou AE"},
   };
   int no = 40;
   for (const auto& c : cases) {
@@ -647,6 +661,7 @@ TEST_F(LinkFixture, AnAnswerIsLoggedWithTheCodeTheLisSentAndWhatDidNotMatch) {
     EXPECT_FALSE(r.delivered());
     EXPECT_EQ(support::QueryText("select count(*) from SysLog"), "1");
     EXPECT_EQ(support::QueryText("select Result from SysLog"), c.told);
+    EXPECT_EQ(SendOutcomeText(r, c.language), c.manual);
   }
   AppSettings.LanguageIndex = 1;
 }

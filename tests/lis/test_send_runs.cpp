@@ -167,7 +167,7 @@ TEST_F(SendRuns, NoSelectionAndAStoppedWalk) {
   EXPECT_EQ(o.sent, 1);
   EXPECT_EQ(sim.MessageCount(), 2u);  // the walk stopped at the refusal
   EXPECT_NE(panel.status, "Finished");
-  EXPECT_EQ(panel.status, "The LIS rejected the data (201)");  // the LIS's own condition
+  EXPECT_EQ(panel.status, "The LIS rejected the data (AR 201)");  // the LIS's own code and condition
   EXPECT_TRUE(panel.send);
 }
 

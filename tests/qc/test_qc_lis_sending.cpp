@@ -215,11 +215,14 @@ TEST_F(QcToLis, SettingsSendReportsTheRealOutcome) {
     lissim::AckMode mode;
     const char* condition;
     std::string box;
+    const char* code = "";  // MSA-1 in place of the mode's
   } cases[] = {
       {"AA", lissim::AckMode::Accept, "", "Data transfer finished!"},
-      {"AE 100", lissim::AckMode::Error, "100", "Data transfer failed!\nThe LIS rejected the data (100)"},
-      {"AR 200", lissim::AckMode::Reject, "200", "Data transfer failed!\nThe LIS rejected the data (200)"},
-      {"AR other", lissim::AckMode::Reject, "299", "Data transfer failed!\nThe LIS rejected the data (299)"},
+      {"AE 100", lissim::AckMode::Error, "100", "Data transfer failed!\nThe LIS rejected the data (AE 100)"},
+      {"AR 200", lissim::AckMode::Reject, "200", "Data transfer failed!\nThe LIS rejected the data (AR 200)"},
+      {"AR other", lissim::AckMode::Reject, "299", "Data transfer failed!\nThe LIS rejected the data (AR 299)"},
+      // An answer the program does not take as an acknowledgement: not delivered, and not "rejected".
+      {"CA", lissim::AckMode::Accept, "", "Data transfer failed!\nThe LIS answered CA, not AA, AR or AE", "CA"},
       // An answer naming another message is not this one's: it waits out its deadline.
       {"other id", lissim::AckMode::WrongId, "", "Data transfer failed!\nSample data communication response timeout!"},
       {"no reply", lissim::AckMode::None, "", "Data transfer failed!\nSample data communication response timeout!"},
@@ -235,6 +238,7 @@ TEST_F(QcToLis, SettingsSendReportsTheRealOutcome) {
                               lissim::Behaviour b;
                               b.mode = c.mode;
                               b.condition = c.condition;
+                              b.code = c.code;
                               lis_.Queue(b);
                               s.Press(qc::IDC_XRS_SEND);
                               boxes.push_back(DrainBoxes(s, 1500));

@@ -64,10 +64,18 @@ int main(int argc, char** argv) {
     };
     if (a == "--port") port = std::atoi(next().c_str());
     else if (a == "--ack") {
-      std::string m = next();
-      b.mode = m == "AE" ? lissim::AckMode::Error : m == "AR" ? lissim::AckMode::Reject
-             : m == "wrongid" ? lissim::AckMode::WrongId : m == "none" ? lissim::AckMode::None
-             : m == "reset" ? lissim::AckMode::Reset : lissim::AckMode::Accept;
+      const std::string m = next();
+      if (m == "AA") b.mode = lissim::AckMode::Accept;
+      else if (m == "AE") b.mode = lissim::AckMode::Error;
+      else if (m == "AR") b.mode = lissim::AckMode::Reject;
+      else if (m == "wrongid") b.mode = lissim::AckMode::WrongId;
+      else if (m == "none") b.mode = lissim::AckMode::None;
+      else if (m == "reset") b.mode = lissim::AckMode::Reset;
+      else if (!missing) {
+        // A mistyped answer taken as AA would have a test of refusals pass on acceptances.
+        std::cerr << "lissim: unknown --ack value " << m << " (AA, AE, AR, wrongid, none or reset)" << std::endl;
+        return 2;
+      }
     } else if (a == "--condition") b.condition = next();
     else if (a == "--delay") b.delayMs = std::atoi(next().c_str());
     else if (a == "--split") b.split = true;
