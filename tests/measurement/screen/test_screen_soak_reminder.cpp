@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyzer/reagent.h"
+#include "analyzer/sequences/process_values.h"
 #include "counted_sample.h"
 #include "platform/ui/message_box.h"
 
@@ -82,6 +83,57 @@ TEST_P(ScreenSoakReminder, APressWhileTheReminderStandsStartsNothingAndIsTold) {
   EXPECT_EQ(secondReminder, text);
   EXPECT_EQ(Scalar("select DeviceTestTimes from SysSetting"), "2");
   EXPECT_TRUE(screen.IsEnded());
+}
+
+// The board's answer to the end of test and a fault that stops it (DD 61, the carriage) come in
+// one hand-over of bytes, the reminder due and the automatic rinse due without asking (declined
+// three times). The fault is handled first: the screen resets the board and closes once its box
+// is answered. Nothing is started on the board it is stopping: no reminder, no rinse after the
+// reset; the count is stored and counted towards the reminder.
+TEST_P(ScreenSoakReminder, AStoppingFaultWithTheEndOfTestStartsNoReminderAndNoRinse) {
+  const bool saveFirst = GetParam();
+  Sql("update SysSetting set IsOpenSoakTips=1, SetSoakTimes=200, SetSoakDays=7, DeviceTestTimes=0, "
+      "SoakDaysStartDate='2015-10-26 9:25:2', AutoCleanTime=1");
+  if (saveFirst) sim.UseProgramClock();
+  sim.WithholdNext(0x11);  // the end of test is answered below, with the fault
+  CSampleTest screen(nullptr);
+  analyzer::Soak.RinsePromptsDeclined = 3;
+  std::vector<std::string> boxes;
+  bool ended = false;
+  size_t atFault = 0;
+  const bool ran = d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            const auto until = [&](const std::function<bool()>& done) {
+                              return saveFirst ? RunBoard(s, 60000, done, 100) : s.RunUntil(done, 60000);
+                            };
+                            ASSERT_TRUE(until([&] { return screen.ready() && screen.cycle().sampleMode(); }));
+                            s.Advance(3100);
+                            sim.PressCountKey();
+                            ASSERT_TRUE(until([&] { return screen.cycle().state() == CycleState::Finishing; }));
+                            if (saveFirst) ASSERT_TRUE(s.RunUntil([&] { return !screen.saving(); }, 20000));
+                            atFault = sim.ReceivedCount();
+                            std::vector<uint8_t> bytes = Frame(0xAA, 0x11, {0xFF});
+                            const std::vector<uint8_t> fault = Frame(0xDD, 0x61);
+                            bytes.insert(bytes.end(), fault.begin(), fault.end());
+                            sim.SendRaw(bytes);
+                            // Every box answered as it comes, until the screen has closed itself.
+                            for (int guard = 0; guard < 5 && !ended; ++guard) {
+                              until([&] { return s.MessageBox() != nullptr || screen.IsEnded(); });
+                              if (s.MessageBox() != nullptr) {
+                                boxes.push_back(s.MessageBoxText());
+                                s.AnswerMessageBox(ui::IDOK);
+                              }
+                              ended = screen.IsEnded();
+                            }
+                            if (!ended) Leave(s, screen);
+                          });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Carriage detection error!"});
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ReceivedTimes(atFault, "AA FF"), 1u);
+  EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
+  EXPECT_EQ(Scalar("select count(*) from Person"), "1");
+  EXPECT_EQ(Scalar("select DeviceTestTimes from SysSetting"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ScreenSoakReminder, ::testing::Bool(),
