@@ -116,9 +116,16 @@ TEST_P(ScreenSoakReminder, AStoppingFaultWithTheEndOfTestStartsNoReminderAndNoRi
                             const std::vector<uint8_t> fault = Frame(0xDD, 0x61);
                             bytes.insert(bytes.end(), fault.begin(), fault.end());
                             sim.SendRaw(bytes);
-                            // Every box answered as it comes, until the screen has closed itself.
-                            for (int guard = 0; guard < 5 && !ended; ++guard) {
-                              until([&] { return s.MessageBox() != nullptr || screen.IsEnded(); });
+                            // Every box answered as it comes, the program's clock moving on (the
+                            // steps after the reset run on it), until the screen has closed itself.
+                            const auto boxOrEnd = [&] { return s.MessageBox() != nullptr || screen.IsEnded(); };
+                            for (int step = 0; step < 120 && !ended; ++step) {
+                              if (saveFirst) {
+                                RunBoard(s, 500, boxOrEnd, 100);
+                              } else {
+                                s.Advance(500);
+                                s.RunUntil(boxOrEnd, 250);
+                              }
                               if (s.MessageBox() != nullptr) {
                                 boxes.push_back(s.MessageBoxText());
                                 s.AnswerMessageBox(ui::IDOK);
