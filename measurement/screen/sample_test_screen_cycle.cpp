@@ -603,7 +603,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   soakReminderOpen_ = true;
   UpdateButtons();  // the status line says so while the box stands
   const bool reminded = analyzer::CheckSoakAfterSample();
-  if (reminded) analyzer::ShowSoakReminder();
+  if (reminded) Box(analyzer::SoakReminderText(Language()), ui::MB_OK | ui::MB_ICONWARNING);
   soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }
