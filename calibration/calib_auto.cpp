@@ -533,9 +533,12 @@ void CCalibAuto::AutoRinse() {
   if (declines > 2) {
     start(2000);
   } else {
-    // Asked once the end of test is handled.
+    // Asked once the end of test is handled. The board's bytes are read while it stands: after a
+    // fault that stopped the board meanwhile the answer starts and declines nothing.
+    rinseAsked_ = true;
     ShowBox(TextOf(CaliText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
-            [start](int answer) {
+            [this, start](int answer) {
+              if (!std::exchange(rinseAsked_, false)) return;
               if (answer == ui::IDOK) start(0);
               else ++analyzer::Soak.RinsePromptsDeclined;
             });
@@ -654,6 +657,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(c)) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
+      rinseAsked_ = false;        // nor for a rinse still asked about
     }
     // The boxes are shown once this frame is handled: the board's answers are read while they stand.
     CaliText t = CaliText::NeedleAbnormal;

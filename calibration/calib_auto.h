@@ -152,6 +152,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
+  bool rinseAsked_ = false;  // the rinse question waits or stands, not withdrawn by a fault stop
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the screen's boxes (the board's faults' among them), shown outside its frames
   bool exiting_ = false;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "analyzer/board_port.h"
 #include "analyzer/command_catalogue.h"
@@ -361,8 +362,12 @@ void QcRunScreen::AutoRinse() {
                                    "El sistema se enjuagará automáticamente, espere tras confirmar",
                                    "Le système va rincer automatiquement, patientez après confirmation",
                                    "Система автоматично промиється, зачекайте після підтвердження");
-    // Asked once the end of test is handled: the rinse starts with OK.
+    // Asked once the end of test is handled: the rinse starts with OK, unless a fault stopped the
+    // board while the question stood (the board's bytes are read under it): the answer then starts
+    // and declines nothing.
+    rinseAsked_ = true;
     PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
+      if (!std::exchange(rinseAsked_, false)) return;
       if (answer == ui::IDOK) StartRinse();
       else measurement::AutoRinseRule().Declined();
     });
@@ -460,6 +465,7 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(f.command())) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
+      rinseAsked_ = false;        // nor for a rinse still asked about
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);

@@ -174,6 +174,7 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
+  bool rinseAsked_ = false;  // the rinse question waits or stands, not withdrawn by a fault stop
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the boxes raised in the board's frames, shown outside them
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode

@@ -2,38 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "analyzer/sequences/process_values.h"
 #include "core/app_settings.h"
 #include "core/value_format.h"
-#include "platform/ui/app.h"
-#include "platform/ui/message_box.h"
 #include "core/sys_setting.h"
 
 namespace analyzer {
-namespace {
-
-std::mutex g_presenterMutex;
-std::function<void(const std::string&)>& Presenter() {
-  static std::function<void(const std::string&)> p;
-  return p;
-}
-
-void PresentOnUiThread(const std::string& text) {
-  std::function<void(const std::string&)> p;
-  {
-    std::lock_guard<std::mutex> lock(g_presenterMutex);
-    p = Presenter();
-  }
-  if (p) {
-    p(text);
-  } else {
-    ui::MessageBox(nullptr, text, "", ui::MB_OK | ui::MB_ICONWARNING);
-  }
-}
-
-}  // namespace
 
 bool ParseSoakStartDate(const std::string& text, sys::LocalTime* out) {
   int y, mo, d, h, mi, s;
@@ -66,20 +41,6 @@ std::string SoakReminderText(int lang) {
                   "¡Para asegurar el buen funcionamiento del instrumento, ejecute “Remojo con limpiador concentrado” en el menú de servicio!",
                   "Pour que l'instrument continue de fonctionner efficacement, exécutez “Trempage au nettoyant concentré” dans le menu Service !",
                   "Для ефективної роботи приладу виконайте “Замочування концентрованим очищувачем” у сервісному меню !");
-}
-
-void SetSoakReminderPresenter(std::function<void(const std::string&)> presenter) {
-  std::lock_guard<std::mutex> lock(g_presenterMutex);
-  Presenter() = std::move(presenter);
-}
-
-void ShowSoakReminder() {
-  const std::string text = SoakReminderText(AppSettings.LanguageIndex);
-  if (!ui::IsInitialized() || ui::IsUiThread()) {
-    PresentOnUiThread(text);
-    return;
-  }
-  ui::PostToUiThread([text] { PresentOnUiThread(text); });
 }
 
 int CheckSoakReminder(const std::string& startDate, int days) {

@@ -1,10 +1,8 @@
 #pragma once
 // The soak reminder: after each sample the measuring screens remind the operator to run the
 // concentrated-cleanser soak once the samples or the days since the last soak reach their
-// limits. The checks decide; the screens show the box. ShowSoakReminder shows it on the
-// user-interface thread: a call from another thread hands it over and returns.
+// limits. The checks decide; each screen shows the box (SoakReminderText) among its own boxes.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/sys/clock.h"
@@ -20,12 +18,6 @@ std::string SoakStartDateText(const sys::LocalTime& t);
 int64_t ElapsedSoakDays(const sys::LocalTime& start, const sys::LocalTime& now);
 
 std::string SoakReminderText(int language);
-
-// What shows the box; called on the user-interface thread. Default: the program's message box
-// with the warning icon.
-void SetSoakReminderPresenter(std::function<void(const std::string& text)> presenter);
-// Shows the reminder (on the user-interface thread, or handed to it).
-void ShowSoakReminder();
 
 // The day check: 1 when the reminder is due, `days` whole days having passed since `startDate`,
 // samples counted since the soak and the user not a Factory user. An unreadable start date counts

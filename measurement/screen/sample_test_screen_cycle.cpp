@@ -592,6 +592,10 @@ void CSampleTest::ShowReagentShortage() {
 void CSampleTest::DecideAfterCount(bool fromReport) {
   if (rinseDecided_ || !countEnded_) return;
   rinseDecided_ = true;
+  // A fault that stopped the board since the count's end (its frame handed over with the end of
+  // test's, handled before this step) has the screen reset the board and close: nothing is
+  // started on it, no reminder and no rinse.
+  if (exitPending_) return;
   // At the count's end the reminder and the rinse each have their say; after the report the
   // rinse waits for another time when the reminder was shown. While its box stands a count key
   // press starts nothing (it is refused and told), so no count can end under it and reach this
@@ -599,23 +603,31 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
   soakReminderOpen_ = true;
   UpdateButtons();  // the status line says so while the box stands
   const bool reminded = analyzer::CheckSoakAfterSample();
-  if (reminded) analyzer::ShowSoakReminder();
+  if (reminded) Box(analyzer::SoakReminderText(Language()), ui::MB_OK | ui::MB_ICONWARNING);
   soakReminderOpen_ = false;
   if (!fromReport || !reminded) AutoRinse();
 }
 
 int CSampleTest::AutoRinse() {
+  // The board's bytes are read while the reminder's box or the rinse question stands: a fault that
+  // stopped the board meanwhile has the screen reset it and close, and no rinse goes to it.
+  if (exitPending_) return 0;
   AutoRinseRule rule;  // over the declines every counting screen shares
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
   if (step == AutoRinseRule::Step::None) return 0;
   noRinseRunning_ = false;
   cycle_.SetRinseRunning(true);
-  if (step == AutoRinseRule::Step::Ask &&
-      Box(TestScreenText(ScreenText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK) {
-    rule.Declined();
-    noRinseRunning_ = true;
-    cycle_.SetRinseRunning(false);
-    return 1;
+  if (step == AutoRinseRule::Step::Ask) {
+    const bool ok =
+        Box(TestScreenText(ScreenText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) == ui::IDOK;
+    // Cancel declines the rinse; OK after a fault stop starts nothing and declines nothing.
+    if (!ok || exitPending_) {
+      if (!ok) rule.Declined();
+      noRinseRunning_ = true;
+      cycle_.SetRinseRunning(false);
+      LeaveAfterFaultStop();  // the stop's reset and box may both be answered already
+      return 1;
+    }
   }
   rule.Started();
   analyzer::Soak.TestsSinceAutoClean = 0;

@@ -1213,6 +1213,54 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
   EXPECT_TRUE(screen.dialog().IsEnded());
 }
 
+// After the reminder the rinse question follows (a rinse due after every sample). The board's
+// bytes are read while it stands, and a fault that stops the board (DD 61 03, the carriage) comes
+// then: OK starts no rinse on the stopped board, and declines nothing; the fault's box follows.
+TEST_P(SoakReminderAfterARun, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
+  Sql("update SysSetting set AutoCleanTime=1");
+  RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::string question;
+  std::vector<std::string> after;
+  bool done = false;
+  size_t atFault = 0;
+  const std::string logRows = "select count(*) from SysLog";
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    s.Advance(3100);
+    sim.PressCountKey();
+    ASSERT_TRUE(RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr; }, 100));
+    s.AnswerMessageBox(ui::IDOK);  // the reminder
+    ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
+    question = s.MessageBoxText();
+    // The fault, read while the question stands: its system log row is written as it comes.
+    const std::string rowsBefore = Scalar(logRows);
+    atFault = sim.ReceivedCount();
+    sim.SendRawNow(Frame(0xDD, 0x61, {0x03}));
+    ASSERT_TRUE(RunBoard(s, 5000, [&] { return Scalar(logRows) != rowsBefore; }, 100));
+    s.AnswerMessageBox(ui::IDOK);
+    for (int guard = 0; guard < 5 && !done; ++guard) {
+      done = RunBoard(s, 10000, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr;
+      if (s.MessageBox() != nullptr) {
+        after.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
+    // Time for a rinse the answer might have started to go out.
+    RunBoard(s, 5000, [] { return false; });
+    screen.Leave(s);
+  }));
+  EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
+  EXPECT_EQ(after, std::vector<std::string>{"Carriage abnormal!"});
+  EXPECT_TRUE(done);
+  EXPECT_EQ(screen.Runs(scalar), "1");
+  EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
+  // Neither started (which would reset the count) nor declined.
+  EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
+  EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
+  EXPECT_TRUE(screen.dialog().IsEnded());
+}
+
 INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(RunScreen::QcRun, RunScreen::AutoCalibration),
                          [](const ::testing::TestParamInfo<RunScreen>& i) {
                            return i.param == RunScreen::QcRun ? "QcRun" : "AutoCalibration";

@@ -188,12 +188,7 @@ TEST(BottleVolumes, StoringSetsOnlyTheChosenReagentAndFailureChangesNothing) {
 
 class SoakTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetSoakReminderPresenter([this](const std::string& t) { shown.push_back(t); });
-  }
-  void TearDown() override { SetSoakReminderPresenter(nullptr); }
   SequenceFolder folder;
-  std::vector<std::string> shown;
 };
 
 TEST_F(SoakTest, DayCheckOnTheTestClock) {
@@ -213,8 +208,6 @@ TEST_F(SoakTest, DayCheckOnTheTestClock) {
       {"", 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckSoakReminder(c.start, c.days), c.expected) << c.start;
-  // The check decides only: the screen shows the box where its boxes go.
-  EXPECT_EQ(shown, std::vector<std::string>{});
 }
 
 TEST_F(SoakTest, HalfSecondRoundsUp) {
@@ -245,7 +238,6 @@ TEST_F(SoakTest, LimitsCountAndUsers) {
   EXPECT_EQ(CountSoakSample(), "");
   EXPECT_FALSE(CheckSoakAfterSample());
   EXPECT_EQ(Soak.DeviceTestTimes, 500u);
-  EXPECT_EQ(shown, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -21,9 +21,7 @@
 #include "analyzer/screens/screen_common.h"
 #include "analyzer/screens/stop_dlg.h"
 #include "analyzer/screens/sys_close.h"
-#include "analyzer/sequences/soak_reminder.h"
 #include "platform/ui/app.h"
-#include <thread>
 #include "platform/sys/host.h"
 #include "platform/sys/host_fakes.h"
 #include "analyzer/screens/sys_start.h"
@@ -697,30 +695,6 @@ TEST_F(ScreenTest, EveryScreenPaintsWithItsSkinsInEnglishAndChinese) {
   AppSettings.ChineseEdition = savedEdition;
   sys::SetPowerControl(nullptr);
   EXPECT_EQ(SkinLoadFailures(), std::vector<std::string>{});
-}
-
-TEST_F(ScreenTest, SoakReminderFromAPrintingThreadIsShownByTheUiThread) {
-  std::string box;
-  bool shownOnUi = false;
-  ASSERT_TRUE(d.RunScript(
-      [&] {
-        std::thread printer([] { ShowSoakReminder(); });
-        printer.join();
-        // The box is queued for this thread; serve it until the script has answered it.
-        ui::RunMessageLoop();
-      },
-      [&](ui::TestDriver& s) {
-        s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000);
-        box = s.MessageBoxText();
-        shownOnUi = s.MessageBox() != nullptr;
-        s.AnswerMessageBox(ui::IDOK);
-        s.RunUntil([&] {
-          ui::PostQuitMessage(0);
-          return true;
-        });
-      }));
-  EXPECT_TRUE(shownOnUi);
-  EXPECT_EQ(box, SoakReminderText(AppSettings.LanguageIndex));
 }
 
 }  // namespace
