@@ -90,8 +90,10 @@ enum class RawWrite {
 // Whether the files of the pair (and the store) are this program's to write: it holds their
 // locks, taking them on a file it finds unlocked (one it made just now, or one made since its
 // start). False, with *heldFile the path of the file, when another program holds one (a program
-// of another folder whose raw files are links to these, which made them first). Every writer
-// and replacer of the pair asks before it changes anything.
+// of another folder whose raw files are links to these, which made them first). The writer of a
+// record and the rewrites of the pair (the removal of deleted results' records, emptying it) ask
+// before they change anything. A restore and the finishing of a committed rewrite do not: they
+// rename files over this folder's own names, and the locks then move to the files now there.
 bool RawPairHeldHere(std::string* heldFile);
 
 // Writes the sample's data record into the files of `folder` (ending in '/'): first the renames

@@ -84,6 +84,7 @@ RenumberOutcome RenumberResult(CADOConn& conn, const std::string& folder, const 
   if (hasRecord) {
     const analyzer::RawWrite w = analyzer::WriteRawRecordWithin(folder, newKey, record, analyzer::kRawScreenWaitMs, error);
     if (w == analyzer::RawWrite::Busy) return RenumberOutcome::DiskSilent;
+    if (w == analyzer::RawWrite::InUse) return RenumberOutcome::RawFileHeld;
     if (w != analyzer::RawWrite::Written) return RenumberOutcome::Failed;
   }
   // Only now that the record is under the new number: a row of patient data alone there (left

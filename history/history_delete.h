@@ -46,6 +46,7 @@ enum class RenumberOutcome {
   Done,
   Failed,      // the record could not be written or the row not updated: the row is unchanged
   DiskSilent,  // the raw files stayed busy for kRawScreenWaitMs (the disk does not answer): nothing changed
+  RawFileHeld, // another program holds a raw data file (*error is its path): nothing changed
 };
 
 // Gives a stored result of `testDate` the sample number `newNo` by running `rowUpdateSql` (the

@@ -8,6 +8,7 @@
 #include "analyzer/raw_rewrite_wait.h"
 #include "analyzer/sequences/results_purge.h"
 #include "core/app_settings.h"
+#include "core/app_startup.h"
 #include "core/field_read.h"
 #include "core/sys_log.h"
 #include "core/value_format.h"
@@ -316,9 +317,13 @@ void CHistoryGraphics::ApplyProfile(int result, const std::string& newNo, const 
       if (moved == RenumberOutcome::Done) {
         m_dataSaved = 1;
       } else {
-        WriteLog("Renumbering sample " + oldNo + " to " + newNo + " failed: " + why, "");
+        const bool held = moved == RenumberOutcome::RawFileHeld;
+        WriteLog("Renumbering sample " + oldNo + " to " + newNo + " failed: " + why +
+                     (held ? " is held by another program" : ""),
+                 "");
         ui::MessageBox(this,
-                       moved == RenumberOutcome::DiskSilent
+                       held ? RawFileInUseText(AppSettings.LanguageIndex, why)
+                       : moved == RenumberOutcome::DiskSilent
                            ? analyzer::RawFilesSilentText(AppSettings.LanguageIndex)
                            : measurement::LineSaveFailedText(0, AppSettings.LanguageIndex).substr(4),
                        "", ui::MB_ICONEXCLAMATION);

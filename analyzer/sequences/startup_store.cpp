@@ -308,4 +308,13 @@ void TakeUpWritableStore(CADOConn& conn) {
   Reagents().SetStore(&DataStoreReagentStore());
 }
 
+void PrepareStatisticOfStore(CADOConn& conn) {
+  if (StoreLeftAsItIs()) return;
+  conn.Connect();
+  const std::string today = TodayText();
+  int todayCount = 0, personCount = 0;
+  CountPersons(conn, today, &todayCount, &personCount);
+  PrepareStatistic(conn, today, todayCount, personCount);
+}
+
 }  // namespace analyzer

@@ -71,4 +71,10 @@ void PrepareStartupStore(CADOConn& conn, StartupStoreValues& values);
 // start, which takes them up as every start does. Nothing on a store still left as it is.
 void TakeUpWritableStore(CADOConn& conn);
 
+// The daily counters of a store put in place while the program runs (a restore of a backup whose
+// table had lost its row): prepared as a start prepares them, from the results the store holds,
+// so the Statistic screen and the counts' statements meet the row they expect from now on.
+// Nothing on a store left as it is.
+void PrepareStatisticOfStore(CADOConn& conn);
+
 }  // namespace analyzer

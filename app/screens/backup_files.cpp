@@ -321,15 +321,15 @@ CopyOutcome BackupProgramFiles(const std::string& programFolder, const std::stri
   // One backup writes into a folder at a time: a folder another backup holds (of this program or
   // another, whatever its process ids) is refused before anything is written there. The lock is
   // the folder's own, held while this backup lives.
+  // A folder that cannot be opened for it is written into unguarded, as one without locks.
   sys::File writing;
-  if (writing.Open(folder, O_RDONLY | O_DIRECTORY)) {
-    const sys::File::Lock held = writing.TryLock();
-    if (held == sys::File::Lock::kHeld) {
-      out.folderInUse = true;
-      return out;
-    }
-    if (held == sys::File::Lock::kNoLocking) WriteLog(writing.ErrorText() + ": another backup into it is not kept off");
+  const sys::File::Lock held =
+      writing.Open(folder, O_RDONLY | O_DIRECTORY) ? writing.TryLock() : sys::File::Lock::kNoLocking;
+  if (held == sys::File::Lock::kHeld) {
+    out.folderInUse = true;
+    return out;
   }
+  if (held == sys::File::Lock::kNoLocking) WriteLog(writing.ErrorText() + ": another backup into it is not kept off");
   // Noted before anything is written into the backup folder, so a cut is named at the next start.
   std::string error;
   RunningNote note(programFolder);

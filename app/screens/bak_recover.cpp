@@ -333,10 +333,14 @@ void CBakRecover::Restore() {
   conn_.Connect();
   UpgradeSystemTables(conn_);  // a store from an older program gets the columns this one uses
   // The start left the store as it was: what it skipped on it is done now, the reagent account
-  // above all, whose bookings would otherwise stay in memory for the rest of the run.
+  // above all, whose bookings would otherwise stay in memory for the rest of the run. Otherwise
+  // the restored daily counters are made whole as a start would (a backup whose table lost its
+  // row), so the Statistic screen and the next counts agree with the row at once.
   if (wasLeftAsItIs) {
     LoadFirstSettings(conn_);
     analyzer::TakeUpWritableStore(conn_);
+  } else {
+    analyzer::PrepareStatisticOfStore(conn_);
   }
   WriteSysLog(conn_, SysLogText(SysLogWord::Recovery, AppSettings.LanguageIndex),
               SysLogText(SysLogWord::Finished, AppSettings.LanguageIndex));

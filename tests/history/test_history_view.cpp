@@ -4,13 +4,16 @@
 // entered by hand, a renumbering profile, a library that does not load, screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "algorithm/Zentil.h"
 #include "analyzer/raw_rewrite_queue.h"
 #include "core/ado_conn.h"
+#include "core/app_startup.h"
 #include "core/db_errors.h"
 #include "core/value_format.h"
 #include "history/history_globals.h"
@@ -21,6 +24,7 @@
 #include "measurement/raw_files.h"
 #include "measurement/zentil_call.h"
 #include "printing/histogram_print.h"
+#include "platform/sys/debug_output.h"
 #include "platform/ui/message_box.h"
 #include "results_store.h"
 #include "tests/support/grid_gestures.h"
@@ -428,6 +432,46 @@ TEST_F(ViewTest, ARenumberWhoseNewNumberCouldNotBeFreedIsNotMade) {
     EXPECT_FALSE(measurement::ReadTestDataRecord(AppSettings.ProgramFolder, measurement::TestDataKey("2026-03-04", "15"), &back));
   });
   Sql("drop trigger keep15");
+}
+
+// The raw files are held by another program (a program of another folder whose raw files are
+// links to these): the result's record is not written under the new number, so the renumber is
+// not made, and the operator is told that another program uses the file, not that the save
+// failed; the log says so too.
+TEST_F(ViewTest, ARenumberIntoRawFilesAnotherProgramHoldsIsToldAndNotMade) {
+  Sql("update EngineeringAdjust set WBCTIME=50");
+  const measurement::HistogramBuffers h = CountOf(boardsim::Profile::Normal);
+  StoreResult("12", "2026-03-04", Computed(h), h);
+  const std::string dir = AppSettings.ProgramFolder, other = dir + "other/";
+  std::filesystem::create_directories(other);
+  for (const char* name : {"TDI.dat", "TD.dat"}) std::filesystem::create_symlink(dir + name, other + name);
+  StoreFileLocks theirs, mine;
+  ASSERT_EQ(theirs.Take(other, nullptr), StoreLock::kTaken);
+  SetHeldStoreFileLocks(&mine, dir);
+  std::vector<std::string> log;
+  sys::SetDebugOutputCapture([&log](const std::string& l) { log.push_back(l); });
+  CHistoryGraphics view;
+  Open(view, "12", "2026-03-04", 1, [&](ui::TestDriver& s) {
+    boxes.clear();
+    Ui(s, [&] {
+      view.ApplyProfile(1, "15", "Bob", "Male", 40, "Y", "Adult male", "MN", "BN", "Lab", "Dr A", "T", "C");
+    });
+    EXPECT_EQ(boxes, std::vector<std::string>{RawFileInUseText(1, dir + "TDI.dat")});
+    EXPECT_EQ(view.Text(IDC_HG_SAMPLE), "12");
+  });
+  sys::SetDebugOutputCapture(nullptr);
+  SetHeldStoreFileLocks(nullptr, std::string());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Renumbering sample 12 to 15 failed: " + dir + "TDI.dat is held by another program"),
+            log.end());
+  EXPECT_EQ(Scalar("select group_concat(SampleNo) from Person"), "12");
+  analyzer::FinishRawRewrites();
+  measurement::HistogramBuffers back;
+  EXPECT_TRUE(measurement::ReadTestDataRecord(dir, measurement::TestDataKey("2026-03-04", "12"), &back));
+  EXPECT_EQ(std::memcmp(&back, &h, sizeof h), 0);
+  EXPECT_FALSE(measurement::ReadTestDataRecord(dir, measurement::TestDataKey("2026-03-04", "15"), &back));
+  theirs.Release();
+  ForgetThreadStoreConnection();
 }
 
 TEST_F(ViewTest, ScreenshotsInTheFiveLanguages) {

@@ -4,7 +4,9 @@
 // own raw record.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include "app/screens/backup_files.h"
 #include "app/screens/backup_set.h"
 #include "core/ado_conn.h"
+#include "platform/sys/debug_output.h"
 #include "tests/support/io_faults.h"
 #include "tests/support/program_folder.h"
 #include "counted_results.h"
@@ -269,6 +272,56 @@ TEST_F(BackupSet, TwoBackupsIntoOneFolderNeitherRemovesTheOthersWork) {
     std::sort(after.begin(), after.end());
     EXPECT_EQ(Names(backup), after);
     fs::remove(backup / copy);
+  }
+}
+
+// A backup folder whose lock cannot be had (its file system offers no locks, or the folder
+// cannot be opened to lock it) is written into all the same, with nothing keeping another backup
+// off: the log says so, naming the folder and the system's reason.
+TEST_F(BackupSet, ABackupIntoAFolderItCannotLockSaysSoInTheLog) {
+  MakeLive(1, 2, "live");
+  const std::string notKeptOff = ": another backup into it is not kept off";
+  struct Case {
+    const char* name;
+    const char* reason;  // the system's words in the line
+    std::function<void(const std::function<void()>& backUp)> around;
+  } cases[] = {
+      {"a file system without locks", "No locks available",
+       [&](const std::function<void()>& backUp) {
+         support::IoFaults faults;
+         faults.Add({sys::IoOp::Lock, backup.string(), 1, support::IoFaults::Error(ENOLCK), -1});
+         backUp();
+       }},
+      // A folder this user may write but not read: the superuser's override of the permissions
+      // is put down on this thread for the backup.
+      {"a folder that cannot be opened", "Permission denied",
+       [&](const std::function<void()>& backUp) {
+         fs::permissions(backup, fs::perms::owner_write | fs::perms::owner_exec);
+         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+         __user_cap_data_struct saved[2] = {}, lowered[2] = {};
+         ASSERT_EQ(syscall(SYS_capget, &header, saved), 0);
+         lowered[0] = saved[0];
+         lowered[1] = saved[1];
+         lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+         ASSERT_EQ(syscall(SYS_capset, &header, lowered), 0);
+         backUp();
+         EXPECT_EQ(syscall(SYS_capset, &header, saved), 0);
+         fs::permissions(backup, fs::perms::owner_all);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    std::vector<std::string> log;
+    sys::SetDebugOutputCapture([&log](const std::string& l) { log.push_back(l); });
+    c.around([&] { BackupProgramFiles(dir, backup.string()); });
+    sys::SetDebugOutputCapture(nullptr);
+    const auto told = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+      return l.find(backup.string()) != std::string::npos && l.find(c.reason) != std::string::npos &&
+             l.size() > notKeptOff.size() && l.compare(l.size() - notKeptOff.size(), notKeptOff.size(), notKeptOff) == 0;
+    });
+    EXPECT_NE(told, log.end());
   }
 }
 

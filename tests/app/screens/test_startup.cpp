@@ -740,27 +740,29 @@ TEST_F(StartupTest, ALinkToADiskNotMountedMakesNoStoreAndTakesNoRawRecord) {
 // that "Data Recovery" restores a backup and where it is, and what to do without a backup.
 const char* const kLeftAsItIs[5] = {
     "程序不会改动它，也不会向其中写入任何内容。请用“数据恢复”恢复一个备份（在维护菜单中：在主菜单的空白处双击五次）。"
-    "如果没有备份：退出程序，将 Vantorium.mdb 及其旁边名称以“Vantorium.mdb-”开头的文件移到另一个文件夹，并保留给维修"
-    "技术人员；下次启动时将新建一个空的数据库。",
+    "如果没有备份：退出程序，将 Vantorium.mdb、其旁边名称以“Vantorium.mdb-”开头的文件以及原始数据文件 TDI.dat 和 "
+    "TD.dat 一起移到另一个文件夹，并保留给维修技术人员；下次启动时将新建一个空的数据库。",
     "The program leaves it as it is and writes nothing into it. Restore a backup with \"Data Recovery\" (in the "
     "maintenance menu: double-tap an empty place of the main menu five times). Without a backup: end the program, "
-    "move Vantorium.mdb and the files beside it whose names begin with \"Vantorium.mdb-\" into another folder and "
-    "keep them for a service technician; the next start makes a new, empty data store.",
+    "move Vantorium.mdb, the files beside it whose names begin with \"Vantorium.mdb-\" and the raw data files "
+    "TDI.dat and TD.dat into another folder and keep them together for a service technician; the next start "
+    "makes a new, empty data store.",
     "El programa la deja tal como está y no escribe nada en ella. Restaure una copia de seguridad con "
     "\"Recuperación de datos\" (en el menú de mantenimiento: haga cinco dobles toques en un lugar vacío del menú "
-    "principal). Sin copia de seguridad: cierre el programa, mueva Vantorium.mdb y los archivos a su lado cuyo "
-    "nombre empieza por \"Vantorium.mdb-\" a otra carpeta y guárdelos para un técnico de servicio; el próximo "
-    "inicio crea una base de datos nueva y vacía.",
+    "principal). Sin copia de seguridad: cierre el programa, mueva Vantorium.mdb, los archivos a su lado cuyo "
+    "nombre empieza por \"Vantorium.mdb-\" y los archivos de datos brutos TDI.dat y TD.dat a otra carpeta y "
+    "guárdelos juntos para un técnico de servicio; el próximo inicio crea una base de datos nueva y vacía.",
     "Le programme la laisse telle quelle et n'y écrit rien. Restaurez une sauvegarde avec « Restauration des "
     "données » (dans le menu de maintenance\u00A0: faites cinq doubles touchers sur un endroit vide du menu "
-    "principal). Sans sauvegarde\u00A0: fermez le programme, déplacez Vantorium.mdb et les fichiers à côté dont le "
-    "nom commence par « Vantorium.mdb- » dans un autre dossier et gardez-les pour un technicien\u00A0; le prochain "
-    "démarrage crée une base de données neuve et vide.",
+    "principal). Sans sauvegarde\u00A0: fermez le programme, déplacez Vantorium.mdb, les fichiers à côté dont le "
+    "nom commence par « Vantorium.mdb- » et les fichiers de données brutes TDI.dat et TD.dat dans un autre "
+    "dossier et gardez-les ensemble pour un technicien\u00A0; le prochain démarrage crée une base de données "
+    "neuve et vide.",
     "Програма залишає її як є і нічого в неї не записує. Відновіть резервну копію через «Відновлення даних» (у "
     "меню обслуговування: п'ять разів двічі торкніться порожнього місця головного меню). Якщо резервної копії "
-    "немає: закрийте програму, перемістіть Vantorium.mdb і файли поруч із нею, назви яких починаються з "
-    "«Vantorium.mdb-», до іншої папки та збережіть їх для сервісного інженера; під час наступного запуску буде "
-    "створено нову порожню базу даних.",
+    "немає: закрийте програму, перемістіть Vantorium.mdb, файли поруч із нею, назви яких починаються з "
+    "«Vantorium.mdb-», і файли необроблених даних TDI.dat і TD.dat до іншої папки та збережіть їх разом для "
+    "сервісного інженера; під час наступного запуску буде створено нову порожню базу даних.",
 };
 
 // A store that lacks a table may hold results: it is told in the store's language with what to

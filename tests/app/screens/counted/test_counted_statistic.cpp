@@ -2,7 +2,7 @@
 // over the board simulator: what it shows is what the Statistic row holds, as the counts'
 // statements left it, and a restart shows the same. A result the store refused counts nowhere, a
 // count after midnight starts the new day's count, and a Data Recovery brings back the backup's
-// counters.
+// counters (counted from its results when it has none).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,6 +99,19 @@ TEST_F(CountedStatistic, TheScreenShowsTheTablesCountersAndARestartTheSame) {
          EXPECT_EQ(RecoverOnScreen(d, backup), "Recovery finished!");
        },
        "3|41", "2026-01-05"},
+      // A backup whose table lost its row: the restored row is counted from the backup's one
+      // result, as a start counts it, not left out until the next start.
+      {"a Data Recovery of a backup without the counters' row",
+       [&] {
+         CountOnScreen({nothing});
+         Sql("delete from Statistic");
+         std::ofstream(folder_ / "Setting.ini") << "[Setting]\n";
+         const CopyOutcome out = BackupProgramFiles(AppSettings.ProgramFolder, backup);
+         ASSERT_TRUE(out.ok()) << (out.failed.empty() ? "" : out.failed[0]);
+         CountOnScreen({nothing});
+         EXPECT_EQ(RecoverOnScreen(d, backup), "Recovery finished!");
+       },
+       "1|1", "2026-01-05"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
