@@ -1165,6 +1165,19 @@ class SoakReminderAfterARun : public AutoCalibration, public ::testing::WithPara
     analyzer::Soak.SetSoakTimes = 1;
     analyzer::Soak.DeviceTestTimes = 0;
   }
+  // Answers each box as it comes (its text kept in `told`) until the screen idles with none
+  // standing, each wait `ms` at most; false when it did not within five boxes.
+  bool AnswerBoxesUntilIdle(ui::TestDriver& s, RunScreenUnderTest& screen, int64_t ms, std::vector<std::string>* told) {
+    for (int guard = 0; guard < 5; ++guard) {
+      if (RunBoard(s, ms, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr)
+        return true;
+      if (s.MessageBox() != nullptr) {
+        told->push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+    }
+    return false;
+  }
 };
 
 TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
@@ -1187,13 +1200,7 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
     line = screen.Line(s);
     stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == reminder;
     s.AnswerMessageBox(ui::IDOK);
-    for (int guard = 0; guard < 5 && !done; ++guard) {
-      done = RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr;
-      if (s.MessageBox() != nullptr) {
-        after.push_back(s.MessageBoxText());
-        s.AnswerMessageBox(ui::IDOK);
-      }
-    }
+    done = AnswerBoxesUntilIdle(s, screen, 90000, &after);
     // Time for a count the press might have left behind to start.
     RunBoard(s, 5000, [] { return false; });
     screen.Leave(s);
@@ -1239,13 +1246,7 @@ TEST_P(SoakReminderAfterARun, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
     sim.SendRawNow(Frame(0xDD, 0x61, {0x03}));
     ASSERT_TRUE(RunBoard(s, 5000, [&] { return Scalar(logRows) != rowsBefore; }, 100));
     s.AnswerMessageBox(ui::IDOK);
-    for (int guard = 0; guard < 5 && !done; ++guard) {
-      done = RunBoard(s, 10000, [&] { return s.MessageBox() != nullptr || screen.Idle(); }) && s.MessageBox() == nullptr;
-      if (s.MessageBox() != nullptr) {
-        after.push_back(s.MessageBoxText());
-        s.AnswerMessageBox(ui::IDOK);
-      }
-    }
+    done = AnswerBoxesUntilIdle(s, screen, 10000, &after);
     // Time for a rinse the answer might have started to go out.
     RunBoard(s, 5000, [] { return false; });
     screen.Leave(s);
