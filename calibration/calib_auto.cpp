@@ -307,6 +307,8 @@ ui::LResult CCalibAuto::HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l) 
   }
   if (msg == measurement::FaultBoxes::kMessage) {
     faultBoxes_.Show([this](const std::string& text, unsigned type) { return ui::MessageBox(this, text, "", type); });
+    // The boxes are answered: a refused press owed is told now, if it still is to be pressed again.
+    TellRefusalOwed();
     return 0;
   }
   return ui::Dialog::WindowProc(msg, w, l);
@@ -353,11 +355,27 @@ void CCalibAuto::OnTimer(uintptr_t id) {
   ui::Dialog::OnTimer(id);
 }
 
+bool CCalibAuto::KeyCountsNow() {
+  // Exit was taken: the screen closes in a moment, and a count or a box would outlive it.
+  if (exiting_) return false;
+  // A board fault's box is read first: the press neither closes it nor counts under it.
+  if (faultBoxes_.Pending()) {
+    OnKeyRefused(measurement::KeyRefusal::UnderBox);
+    return false;
+  }
+  // A press has passed this already; an answer may come after a reset or a stop of the board.
+  if (!cycle_.TakesKey()) {
+    OnKeyRefused(measurement::KeyRefusal::NotReady);
+    return false;
+  }
+  return true;
+}
+
 KeyDecision CCalibAuto::OnKeyPress() {
-  // A board fault's box is read first: the press neither closes it nor counts under it. The press
-  // the box after the rinse asks for closes that box alone; with another box over it the press is
-  // that box's to wait for.
-  if (faultBoxes_.Pending() || rinseFinished_.CloseAtKey() == measurement::RinseFinishedBox::AtKey::Covered) {
+  if (!KeyCountsNow()) return KeyDecision::Ignore;
+  // The press the box after the rinse asks for closes that box alone; with another box over it
+  // the press is that box's to wait for.
+  if (rinseFinished_.CloseAtKey() == measurement::RinseFinishedBox::AtKey::Covered) {
     OnKeyRefused(measurement::KeyRefusal::UnderBox);
     return KeyDecision::Ignore;
   }
@@ -371,15 +389,10 @@ KeyDecision CCalibAuto::OnKeyPress() {
     if (!text.empty()) {
       text += std::string(TextOf(CaliText::NotEnough, lang)) + TextOf(CaliText::ContinueQuestion, lang);
       if (lang == 0) WriteLog(text);
-      // Asked once this frame is handled: with OK the press goes on as it would have, Cancel
-      // drops it.
+      // Asked once this frame is handled: with OK the press goes on where a press at that moment
+      // would, Cancel drops it.
       ShowBox(text, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
-        if (answer != ui::IDOK) return;
-        if (!cycle_.TakesKey()) {
-          OnKeyRefused(measurement::KeyRefusal::NotReady);
-          return;
-        }
-        cycle_.StartKeyed(DecideKey());
+        if (answer == ui::IDOK && KeyCountsNow()) cycle_.StartKeyed(DecideKey());
       });
       return KeyDecision::Ignore;
     }
@@ -601,8 +614,19 @@ void CCalibAuto::OnOperationGivenUp(measurement::CycleWait wait) {
 
 void CCalibAuto::OnKeyRefused(measurement::KeyRefusal why) {
   // Not during a count (the cycle says nothing then): a press dropped while the screen looks
-  // idle is told, for it must be pressed again. A press under a box is told once the boxes
-  // standing are answered.
+  // idle is told, for it must be pressed again. A press under a box is told once the boxes are
+  // answered, and only if nothing was begun meanwhile: the answer to the box it came under may
+  // have started the very count the refusal would ask for.
+  refusalOwed_ = why;
+  refusalAtStarts_ = cycle_.keyStarts();
+  TellRefusalOwed();
+}
+
+void CCalibAuto::TellRefusalOwed() {
+  if (!refusalOwed_ || faultBoxes_.Pending()) return;
+  const measurement::KeyRefusal why = *std::exchange(refusalOwed_, std::nullopt);
+  // A closing screen says nothing: a box would hold its close.
+  if (exiting_ || cycle_.keyStarts() != refusalAtStarts_) return;
   ShowBox(measurement::KeyRefusalText(why, Language()), ui::MB_ICONWARNING);
 }
 

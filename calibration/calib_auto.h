@@ -7,6 +7,7 @@
 // statistics of the rows propose the new factors.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analyzer/serial_port.h"
@@ -59,8 +60,9 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   const std::string& CurrentCoefText(int i) const { return curCoef_[i]; }
   const std::string& CurrentPercentText(int i) const { return curPercent_[i]; }
   bool DispenseMode() const { return dispenseMode_; }
-  // The posted boxes waiting behind the one standing (a fault's, a refused key press's, a sensor's).
-  size_t BoxesWaiting() const { return faultBoxes_.Waiting(); }
+  // The posted boxes waiting behind the one standing (a fault's, a sensor's), and a refused key
+  // press's to be told once they are answered.
+  size_t BoxesWaiting() const { return faultBoxes_.Waiting() + (refusalOwed_ ? 1 : 0); }
 
   // Loads the batch as the Setting button does after the batch screen returned OK.
   void LoadBatch(const std::string& storedBatchNo);
@@ -119,9 +121,19 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   // inside the board's frame, where it would hold back the board's bytes while the count's
   // deadlines run on); a question's answer goes to `answered`. A count key press waits for them.
   void ShowBox(const std::string& text, unsigned type, std::function<void(int answer)> answered = {});
+  // Whether the count key counts now: Exit not taken (a closing screen starts nothing and says
+  // nothing), no box waiting or standing and the cycle taking a press (else refused and told). A
+  // press asks it, and so does the answer to the reagents' question the press raised, right before
+  // it starts the count: a box that came meanwhile (a board fault's) or Exit taken makes the
+  // answer start nothing, as it would a press.
+  bool KeyCountsNow();
   // The count key's checks after the reagents' question: the dispense, the batch, the rows, the
   // items.
   measurement::KeyDecision DecideKey();
+  // Tells the refused press owed once no box waits or stands, unless a press or an answer has
+  // begun a count or a dispense since the refusal (the press it asks for was made) or Exit was
+  // taken.
+  void TellRefusalOwed();
   void ColourCells();
   void EndExit();
 
@@ -155,6 +167,10 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool rinseAsked_ = false;  // the rinse question waits or stands, not withdrawn by a fault stop
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the screen's boxes (the board's faults' among them), shown outside its frames
+  // The last count key press refused while boxes waited or stood, told once they are answered, and
+  // the cycle's keyStarts() at the refusal.
+  std::optional<measurement::KeyRefusal> refusalOwed_;
+  uint64_t refusalAtStarts_ = 0;
   bool exiting_ = false;
   bool cycleTimerOn_ = false;
 };

@@ -513,6 +513,7 @@ bool CountCycle::StartKeyed(KeyDecision decision) {
 }
 
 void CountCycle::Begin(KeyDecision decision) {
+  if (decision != KeyDecision::Ignore) ++keyStarts_;
   switch (decision) {
     case KeyDecision::Ignore:
       return;

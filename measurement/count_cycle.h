@@ -247,6 +247,11 @@ class CountCycle {
   // the cycle waited as it waits for the count key, with no deadline armed. False: nothing starts
   // (the board was reset or stopped meanwhile), and the operator is to press again.
   bool StartKeyed(KeyDecision decision);
+  // How many count key presses (or answers to the questions they raised) have begun a count or a
+  // dispense. A screen that tells a refused press once the boxes over it are answered compares it
+  // with its value at the refusal: a count begun meanwhile has made the press the refusal would
+  // ask for.
+  uint64_t keyStarts() const { return keyStarts_; }
   // Whether any of the cycle's deadlines is armed: the screen keeps ticking it until none is.
   bool NeedsTicks() const {
     return countDeadline_ >= 0 || readyDeadline_ >= 0 || watchdogNext_ >= 0 || resendDeadline_ >= 0 ||
@@ -372,6 +377,7 @@ class CountCycle {
   // asked again, after a reset (`resetOwed_`, made false when the reset goes out).
   bool sampleModeLost_ = false;
   bool resetOwed_ = false;
+  uint64_t keyStarts_ = 0;
 };
 
 }  // namespace measurement

@@ -188,13 +188,25 @@ bool QcRunScreen::LastWriteFailed() { return port_ && port_->SendError(); }
 
 bool QcRunScreen::ReadCountTimes(uint8_t* wbc, uint8_t* rbc) { return measurement::ReadCountTimes(conn_, wbc, rbc); }
 
-measurement::KeyDecision QcRunScreen::OnKeyPress() {
+bool QcRunScreen::KeyCountsNow() {
+  // Exit was taken: the screen closes in a moment, and a count or a box would outlive it.
+  if (leaving_) return false;
   // A board fault's box is read first: the press neither closes it nor counts under it.
   if (faultBoxes_.Pending()) {
     OnKeyRefused(measurement::KeyRefusal::UnderBox);
-    return measurement::KeyDecision::Ignore;
+    return false;
   }
-  if (!SampleAllowed()) return measurement::KeyDecision::Ignore;
+  if (!SampleAllowed()) return false;
+  // A press has passed this already; an answer may come after a reset or a stop of the board.
+  if (!cycle_.TakesKey()) {
+    OnKeyRefused(measurement::KeyRefusal::NotReady);
+    return false;
+  }
+  return true;
+}
+
+measurement::KeyDecision QcRunScreen::OnKeyPress() {
+  if (!KeyCountsNow()) return measurement::KeyDecision::Ignore;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == measurement::RinseFinishedBox::AtKey::Covered) {
@@ -206,13 +218,12 @@ measurement::KeyDecision QcRunScreen::OnKeyPress() {
   if (v.ReagentAlarmType == 0) {
     const analyzer::ReagentShortage s = analyzer::CheckReagents(analyzer::ReagentCheck::CountKeyCalibrationQc, v);
     if (s.any()) {
-      // Asked once this frame is handled, as every box of the count: the count starts with OK,
-      // as the press would have started it; Cancel drops the press.
+      // Asked once this frame is handled, as every box of the count: the count starts with OK
+      // where a press at that moment would start it; Cancel drops the press.
       const std::string q = analyzer::ReagentShortageText(s, lang) +
                             PickText(lang, ",继续?", ",continue?", ",¿continuar?", ",continuer?", ",продовжити?");
       PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
-        if (answer == ui::IDOK && !cycle_.StartKeyed(measurement::KeyDecision::Start))
-          OnKeyRefused(measurement::KeyRefusal::NotReady);
+        if (answer == ui::IDOK && KeyCountsNow()) cycle_.StartKeyed(measurement::KeyDecision::Start);
       });
       return measurement::KeyDecision::Ignore;
     }

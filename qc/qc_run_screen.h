@@ -149,6 +149,12 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   // Writes the system log rows of unsaved results and of samples without a result while the
   // store takes them.
   void WriteUnsavedLogs();
+  // Whether the count key counts now: Exit not taken (a closing screen starts nothing and says
+  // nothing), no box waiting or standing (the press is refused and told), the screen's own check
+  // (SampleAllowed) and the cycle taking a press (refused and told). A press asks it, and so does
+  // the answer to the question the press raised, right before it starts the count: a box that came
+  // meanwhile (a board fault's) or Exit taken makes the answer start nothing, as it would a press.
+  bool KeyCountsNow();
   void BuildGrid();
   void OnDelete();
   void ShowPopup(bool show);

@@ -980,8 +980,8 @@ class RunScreenUnderTest {
   // The QC screen's message line (calibration tells everything in boxes).
   std::string Line(ui::TestDriver& s) { return qc_ ? s.Text(qc::IDC_QC_RUN_MESSAGE) : ""; }
   // Whether the screen has told something since its line was empty and the box standing came:
-  // the QC screen on its line, calibration in a box posted behind the one standing. Asked on the
-  // screen's thread.
+  // the QC screen on its line, calibration in a box to come once the one standing is answered.
+  // Asked on the screen's thread.
   bool Told(ui::TestDriver& s) { return qc_ ? Line(s) != "" : calib_->BoxesWaiting() > 0; }
   void Leave(ui::TestDriver& s) {
     s.Press(ui::IDCANCEL);
@@ -1087,16 +1087,25 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, SensorBoxOverARun, ::testing::ValuesIn(kSen
 // enough,continue?" comes once the key's frame is handled, and waits for the operator with no
 // deadline running: left standing 130 s, nothing more goes to the board, and a second press under
 // it counts nothing. OK then counts the run, once, as the press would have; Cancel drops the press.
+// The second press is told as refused only while it is still to be made again: after Cancel
+// (calibration in a box once the question is answered, the QC screen on its line), never over the
+// run OK started (the QC line, cleared by the count's start, stays clear). A fault that stops the
+// board (DD 04 03, the carriage), read while the question stands, is read first: OK then starts
+// nothing, as a press under the fault's box would not; the box follows, and the operator is told to
+// press again.
 struct ReagentQuestionCase {
   const char* name;
   RunScreen screen;
   int answer;
+  bool faultUnderIt;
 };
 const ReagentQuestionCase kReagentQuestionCases[] = {
-    {"QcRunOk", RunScreen::QcRun, ui::IDOK},
-    {"QcRunCancel", RunScreen::QcRun, ui::IDCANCEL},
-    {"CalibrationOk", RunScreen::AutoCalibration, ui::IDOK},
-    {"CalibrationCancel", RunScreen::AutoCalibration, ui::IDCANCEL},
+    {"QcRunOk", RunScreen::QcRun, ui::IDOK, false},
+    {"QcRunCancel", RunScreen::QcRun, ui::IDCANCEL, false},
+    {"QcRunOkUnderACarriageFault", RunScreen::QcRun, ui::IDOK, true},
+    {"CalibrationOk", RunScreen::AutoCalibration, ui::IDOK, false},
+    {"CalibrationCancel", RunScreen::AutoCalibration, ui::IDCANCEL, false},
+    {"CalibrationOkUnderACarriageFault", RunScreen::AutoCalibration, ui::IDOK, true},
 };
 
 class ReagentQuestionAtTheKey : public AutoCalibration, public ::testing::WithParamInterface<ReagentQuestionCase> {};
@@ -1106,10 +1115,12 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
   analyzer::Reagents().volumes().DiluentVol = 20.0f;  // below the count key's 30 mL on both screens
   RunScreenUnderTest screen(c.screen, [&](const std::string& sql) { Sql(sql); });
   auto scalar = [&](const std::string& sql) { return Scalar(sql); };
-  std::string question;
+  const bool counts = c.answer == ui::IDOK && !c.faultUnderIt;
+  std::string question, line;
   std::vector<std::string> whileStanding, after;
   bool settled = false;
   size_t before = 0;
+  const std::string logRows = "select count(*) from SysLog";
   ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(screen.Ready(s));
     before = sim.ReceivedCount();
@@ -1120,12 +1131,18 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
     sim.PressCountKey();
     s.RunUntil([] { return false; }, 300);
     s.Advance(10000);
+    if (c.faultUnderIt) {
+      // Read while the question stands: its system log row is written as it comes.
+      const std::string rowsBefore = Scalar(logRows);
+      sim.SendRawNow(Frame(0xDD, 0x04, {0x03}));
+      ASSERT_TRUE(s.RunUntil([&] { return Scalar(logRows) != rowsBefore; }, 5000));
+    }
     whileStanding = Received();
     whileStanding.erase(whileStanding.begin(), whileStanding.begin() + static_cast<std::ptrdiff_t>(before));
     s.AnswerMessageBox(c.answer);
-    // Whatever the answer brings (the press under the question told once it is answered).
+    // Whatever the answer brings (the fault's box, the press told as refused once they are answered).
     for (int guard = 0; guard < 5 && !settled; ++guard) {
-      settled = s.RunUntil([&] { return s.MessageBox() != nullptr || (screen.Idle() && screen.Runs(scalar) == (c.answer == ui::IDOK ? "1" : "0")); },
+      settled = s.RunUntil([&] { return s.MessageBox() != nullptr || (screen.Idle() && screen.Runs(scalar) == (counts ? "1" : "0")); },
                            15000) &&
                 s.MessageBox() == nullptr;
       if (s.MessageBox() != nullptr) {
@@ -1133,23 +1150,90 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
         s.AnswerMessageBox(ui::IDOK);
       }
     }
+    line = screen.Line(s);
     screen.Leave(s);
   }));
   EXPECT_EQ(question, "Diluent not enough,continue?");
   // Under the question the board was asked nothing.
   EXPECT_EQ(whileStanding, std::vector<std::string>{});
   const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
-  // Calibration tells the press under the question in a box once it is answered; QC in its line.
-  EXPECT_EQ(after, c.screen == RunScreen::AutoCalibration ? std::vector<std::string>{refusal} : std::vector<std::string>{});
+  std::vector<std::string> boxes;
+  if (c.faultUnderIt) boxes.push_back("Carriage abnormal!");
+  // Without a count the press is to be made again: calibration tells it in a box once the boxes
+  // before it are answered, QC on its line.
+  if (!counts && c.screen == RunScreen::AutoCalibration) boxes.push_back(refusal);
+  EXPECT_EQ(after, boxes);
+  EXPECT_EQ(line, !counts && c.screen == RunScreen::QcRun ? refusal : "");
   EXPECT_TRUE(settled);
-  EXPECT_EQ(screen.Runs(scalar), c.answer == ui::IDOK ? "1" : "0");
-  EXPECT_EQ(ReceivedTimes(before, "AA 01"), c.answer == ui::IDOK ? 1u : 0u);
+  EXPECT_EQ(screen.Runs(scalar), counts ? "1" : "0");
+  EXPECT_EQ(ReceivedTimes(before, "AA 01"), counts ? 1u : 0u);
   EXPECT_EQ(ReceivedTimes(before, "AA FF"), 0u);
   EXPECT_TRUE(screen.dialog().IsEnded());
 }
 
 INSTANTIATE_TEST_SUITE_P(RunScreens, ReagentQuestionAtTheKey, ::testing::ValuesIn(kReagentQuestionCases),
                          [](const ::testing::TestParamInfo<ReagentQuestionCase>& i) { return std::string(i.param.name); });
+
+// The count key 150 ms after Exit, while the board is at work on leaving test mode (it takes 300 ms
+// over it here; the screen waits for its answer, or half a second): the screen is closing, so the
+// press starts nothing and asks nothing, whether the diluent is low (the question it would raise)
+// or not. No count goes to the board after AA 91, no box stands over the closing screen, the screen
+// ends and no run is kept.
+struct KeyAfterExitCase {
+  const char* name;
+  RunScreen screen;
+  bool diluentLow;
+};
+const KeyAfterExitCase kKeyAfterExitCases[] = {
+    {"QcRun", RunScreen::QcRun, false},
+    {"QcRunDiluentLow", RunScreen::QcRun, true},
+    {"Calibration", RunScreen::AutoCalibration, false},
+    {"CalibrationDiluentLow", RunScreen::AutoCalibration, true},
+};
+
+class CountKeyJustAfterExit : public AutoCalibration, public ::testing::WithParamInterface<KeyAfterExitCase> {
+ protected:
+  void SetUp() override {
+    AutoCalibration::SetUp();
+    sim.UseProgramClock();
+  }
+};
+
+TEST_P(CountKeyJustAfterExit, StartsNothingAndAsksNothing) {
+  const KeyAfterExitCase& c = GetParam();
+  if (c.diluentLow) analyzer::Reagents().volumes().DiluentVol = 20.0f;  // below the count key's 30 mL
+  RunScreenUnderTest screen(c.screen, [&](const std::string& sql) { Sql(sql); });
+  auto scalar = [&](const std::string& sql) { return Scalar(sql); };
+  std::vector<std::string> boxes;
+  bool ended = false;
+  size_t atExit = 0;
+  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+    ASSERT_TRUE(screen.Ready(s));
+    sim.SetAckDelay(analyzer::cmd::LeaveSampleMode, 300);
+    atExit = sim.ReceivedCount();
+    s.Press(ui::IDCANCEL);
+    RunBoard(s, 150, [] { return false; }, 50);
+    // The key's report on the line at once, ahead of the answer the board is still at work on.
+    sim.SendRawNow(Frame(analyzer::FrameClassStatus, analyzer::status::CountKey));
+    // Every box that comes is answered OK, as an operator would, until the screen has ended.
+    for (int guard = 0; guard < 5 && !ended; ++guard) {
+      RunBoard(s, 2000, [&] { return screen.dialog().IsEnded() || s.MessageBox() != nullptr; }, 50);
+      if (s.MessageBox() != nullptr) {
+        boxes.push_back(s.MessageBoxText());
+        s.AnswerMessageBox(ui::IDOK);
+      }
+      ended = screen.dialog().IsEnded();
+    }
+  }));
+  EXPECT_TRUE(ReceivedSince(atExit, "AA 91"));
+  EXPECT_EQ(ReceivedTimes(atExit, "AA 01"), 0u);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(screen.Runs(scalar), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(RunScreens, CountKeyJustAfterExit, ::testing::ValuesIn(kKeyAfterExitCases),
+                         [](const ::testing::TestParamInfo<KeyAfterExitCase>& i) { return std::string(i.param.name); });
 
 // The soak reminder after a run, due from the first sample (a limit of one sample): it comes once
 // the end of test is handled, as every box of the count. Left standing 70 s with a count key press
