@@ -344,6 +344,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The sample aspirated has no result: its number held in the message line and in the system log.
   void NameLostSample();
   int Box(const std::string& text, unsigned type);
+  // Whether the count key counts now: asked by the press (after its own steps: the idle clock,
+  // the stand-by's wake) and by every answer that would start a count, before anything of the
+  // count happens. A refusal is told on the message line where the operator is to be told.
+  bool KeyCountsNow();
   // The count key's questions (the existing sample, the pre-diluted mode): each is asked in a
   // box posted at the press; its answer goes to `decide`, and what it decides starts as the
   // press would have started it, if the key would count now.

@@ -87,39 +87,18 @@ void CSampleTest::SendToProfileWindow(uint32_t msg, ui::WParam w, ui::LParam l) 
 }
 
 KeyDecision CSampleTest::OnKeyPress() {
-  const int lang = Language();
-  if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, lang)) != nullptr) return KeyDecision::Ignore;
-  // After a fault stop the board is reset and the screen left: a key does nothing at all.
-  if (exitPending_) return KeyDecision::Ignore;
+  // The operator is at the analyzer: the idle clock starts again, and in stand-by the press only
+  // wakes the screen (our own stand-by screen, or the wake-up pop-up). A fault stop ends the
+  // stand-by, so it never wakes a screen being left.
   RestartIdleClock();
   if (standBy_) {
-    // The key ends the stand-by: our own stand-by screen, or the wake-up pop-up.
     if (standByScreen_ != nullptr)
       standByScreen_->PostMessage(ui::WM_CLOSE);
     else if (restorePopup_ != nullptr)
       restorePopup_->PostMessage(ui::WM_CLOSE);
     return KeyDecision::Ignore;
   }
-  // Nor does a press count under the soak reminder's box: it is refused and told, and the
-  // operator presses again once the box is answered.
-  if (soakReminderOpen_) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
-  // Nor under a box the screen posted (a board fault's, an earlier press's question): it is read
-  // first, and the press is refused and told.
-  if (faultBoxes_.Pending()) {
-    OnKeyRefused(KeyRefusal::UnderBox);
-    return KeyDecision::Ignore;
-  }
-  // A result being saved holds the next count: the press is refused and told.
-  if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
-  // The screen's state decides the key as it decides the buttons (and the status line, which
-  // does not say "Ready" then): a press refused is told.
-  if (!Buttons().countKey) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
+  if (!KeyCountsNow()) return KeyDecision::Ignore;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
@@ -135,6 +114,36 @@ KeyDecision CSampleTest::OnKeyPress() {
   return TakeSampleNumber(ChooseSampleNumber(base, retestRequested_, sampleNumberEntered_, HasResultToday()), advances);
 }
 
+bool CSampleTest::KeyCountsNow() {
+  // The program's rinse window has the analyzer: the key is its own.
+  if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, Language())) != nullptr) return false;
+  // After a fault stop the board is reset and the screen left: the key does nothing at all. In
+  // stand-by it only wakes the screen (the press does that).
+  if (exitPending_ || standBy_) return false;
+  const TestScreenState st = ScreenState();
+  // Nor does it count under the soak reminder's box: it is refused and told, and the operator
+  // presses again once the box is answered.
+  if (st.keyHeld) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return false;
+  }
+  // Nor under a box the screen posted (a board fault's, an earlier press's question): it is read
+  // first, and the press is refused and told.
+  if (faultBoxes_.Pending()) {
+    OnKeyRefused(KeyRefusal::UnderBox);
+    return false;
+  }
+  // A result being saved holds the next count: the press is refused and told.
+  if (RefusedWhileSaving(true)) return false;
+  // The screen's state decides the key as it decides the buttons (and the status line, which
+  // does not say "Ready" then): a press refused is told.
+  if (!TestScreenButtonsFor(st).countKey) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return false;
+  }
+  return true;
+}
+
 std::function<bool(uint32_t)> CSampleTest::HasResultToday() {
   return [this](uint32_t n) { return SampleHasResult(db_, n, TestDateText); };
 }
@@ -142,8 +151,14 @@ std::function<bool(uint32_t)> CSampleTest::HasResultToday() {
 void CSampleTest::AskAtKey(const std::string& text, unsigned type, std::function<KeyDecision(int answer)> decide) {
   // Posted, never opened inside the key's frame: the board's bytes are read while it stands (a
   // press under it is refused and told) and the cycle waits as it waits for the key, with no
-  // deadline armed. The answer decides what the press would have; its count starts then.
+  // deadline armed. The answer decides what the press would have, and starts only what a press at
+  // that moment would: Cancel (Escape, a box taken down) starts nothing and tells nothing; any
+  // other answer first asks the key's rule, before anything of the count happens (a number
+  // skipped, the screen cleared), and a refusal is told as a press's is. A box posted behind the
+  // question (a board fault's) is read first, and the key pressed again.
   faultBoxes_.Post(*this, text, type, [this, decide = std::move(decide)](int answer) {
+    if (answer != ui::IDYES && answer != ui::IDNO && answer != ui::IDOK) return;
+    if (!KeyCountsNow()) return;
     const KeyDecision decision = decide(answer);
     if (decision != KeyDecision::Ignore && !cycle_.StartKeyed(decision)) OnKeyRefused(KeyRefusal::NotReady);
   });
@@ -178,13 +193,7 @@ KeyDecision CSampleTest::TakeSampleNumber(const SampleNumberChoice& choice, bool
 }
 
 KeyDecision CSampleTest::BeginCount() {
-  // After a question's answer the screen may have changed under the box: a fault stop says why
-  // in its own box; anything else that holds the key refuses the press, told.
-  if (exitPending_) return KeyDecision::Ignore;
-  if (!Buttons().countKey) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
+  // Reached only from a press or an answer that the key's rule took a moment ago.
   ClearResultDisplay();
   if (longName_) nameTip_.HideTip(IDC_NAME);
   RefreshSampleIdentity();

@@ -175,12 +175,18 @@ TEST_F(SampleScreen, ExistingSampleQuestion) {
 // it is refused and told at once, on the message line, the question still up) and nothing goes to
 // the board meanwhile. Its answer then acts once: the count it starts is counted and stored once,
 // with no reset and nothing given up; a count it drops starts nothing.
+// What the board reports then, after the refused press: a fault that stops it without closing the
+// screen has its box posted behind the question, and the answer starts nothing a press would not
+// (the press would be refused under that box): nothing goes to the board, no number is skipped,
+// the refusal is told, and the key pressed once the fault's box is answered asks again and counts.
 enum class KeyQuestion { ExistingSample, Prediluted, NoNumberLeft };
+enum class UnderQuestion { Nothing, Fault };
 struct KeyQuestionCase {
   const char* name;
   KeyQuestion question;
   int answer;          // IDYES, IDNO, IDOK or IDCANCEL
   const char* counts;  // the sample number counted, "" for none
+  UnderQuestion under = UnderQuestion::Nothing;
 };
 const KeyQuestionCase kKeyQuestionCases[] = {
     {"ExistingSampleSkipped", KeyQuestion::ExistingSample, ui::IDYES, "2"},
@@ -189,7 +195,12 @@ const KeyQuestionCase kKeyQuestionCases[] = {
     {"PredilutedOk", KeyQuestion::Prediluted, ui::IDOK, "1"},
     {"PredilutedCancelled", KeyQuestion::Prediluted, ui::IDCANCEL, ""},
     {"NoNumberLeft", KeyQuestion::NoNumberLeft, ui::IDYES, ""},
+    {"ExistingSampleSkippedUnderAFault", KeyQuestion::ExistingSample, ui::IDYES, "2", UnderQuestion::Fault},
+    {"ExistingSampleCountedAgainUnderAFault", KeyQuestion::ExistingSample, ui::IDNO, "1", UnderQuestion::Fault},
+    {"PredilutedOkUnderAFault", KeyQuestion::Prediluted, ui::IDOK, "1", UnderQuestion::Fault},
+    {"NoNumberLeftUnderAFault", KeyQuestion::NoNumberLeft, ui::IDYES, "", UnderQuestion::Fault},
 };
+const char* const kFaultUnderQuestion = "Liquid syringe abnormal!";  // DD 01 02
 
 class KeyQuestionStanding : public SampleScreen, public ::testing::WithParamInterface<KeyQuestionCase> {
  protected:
@@ -211,10 +222,13 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
     store("99999999");
   }
   CSampleTest screen(nullptr);
-  std::string question, line, after, lineAfter;
+  std::string question, line, after, lineAfter, questionAgain, lineAfterRefusal;
   bool stoodAtPress = false, settled = false;
   std::vector<std::string> boxes, sentWhileStanding;
-  size_t before = 0;
+  size_t before = 0, startsUnderFaultBox = 0;
+  const std::string start = c.question == KeyQuestion::Prediluted ? "AA 02" : "AA 01";
+  const int answer =
+      c.question == KeyQuestion::Prediluted ? c.answer : MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, c.answer);
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(RunBoard(s, 10000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
@@ -235,24 +249,42 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
                             stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == question;
                             const std::vector<std::string> all = Received();
                             sentWhileStanding.assign(all.begin() + static_cast<long>(before), all.end());
-                            s.AnswerMessageBox(c.question == KeyQuestion::Prediluted
-                                                   ? c.answer
-                                                   : MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, c.answer));
+                            if (c.under == UnderQuestion::Fault) {
+                              sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == kFaultUnderQuestion; }, 100));
+                            }
+                            s.AnswerMessageBox(answer);
                             // Every box the answer brings is answered as it comes, until the count is
                             // in (or, for none, the board has had time to start one).
-                            const std::string counts = c.counts;
-                            for (int guard = 0; guard < 5 && !settled; ++guard) {
-                              settled = RunBoard(s, 90000, [&] {
-                                          return s.MessageBox() != nullptr ||
-                                                 (!counts.empty() && screen.hasResult() == 1 && screen.ready() &&
-                                                  screen.cycle().state() == CycleState::Idle);
-                                        }) && s.MessageBox() == nullptr;
-                              if (counts.empty() && s.MessageBox() == nullptr) settled = true;
-                              if (s.MessageBox() != nullptr) {
-                                boxes.push_back(s.MessageBoxText());
-                                s.AnswerMessageBox(ui::IDOK);
+                            const auto answerBoxes = [&](bool counting) {
+                              bool done = false;
+                              for (int guard = 0; guard < 5 && !done; ++guard) {
+                                done = RunBoard(s, 90000, [&] {
+                                         return s.MessageBox() != nullptr ||
+                                                (counting && screen.hasResult() == 1 && screen.ready() &&
+                                                 screen.cycle().state() == CycleState::Idle);
+                                       }) && s.MessageBox() == nullptr;
+                                if (!counting && s.MessageBox() == nullptr) done = true;
+                                if (s.MessageBox() != nullptr) {
+                                  boxes.push_back(s.MessageBoxText());
+                                  if (boxes.back() == kFaultUnderQuestion) startsUnderFaultBox = ReceivedTimes(before, start);
+                                  s.AnswerMessageBox(ui::IDOK);
+                                }
                               }
+                              return done;
+                            };
+                            const bool counts = std::string(c.counts) != "";
+                            if (c.under == UnderQuestion::Fault) {
+                              // The answer counted nothing: the fault's box read, the key is pressed
+                              // again, the same question comes, and the same answer counts.
+                              ASSERT_TRUE(answerBoxes(false));
+                              lineAfterRefusal = s.Text(IDC_MESSAGE);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
+                              questionAgain = s.MessageBoxText();
+                              s.AnswerMessageBox(answer);
                             }
+                            settled = answerBoxes(counts);
                             lineAfter = s.Text(IDC_MESSAGE);
                             Leave(s, screen);
                           }));
@@ -269,10 +301,16 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
   EXPECT_EQ(line, "The key press was not taken: answer the box on the screen, then press the key again!");
   EXPECT_EQ(sentWhileStanding, std::vector<std::string>{});
   EXPECT_TRUE(settled);
-  EXPECT_EQ(boxes, c.question == KeyQuestion::NoNumberLeft
-                       ? std::vector<std::string>{"Sample no. cannot exceed 99999999! Choose the number with Profile."}
-                       : std::vector<std::string>{});
-  const std::string start = c.question == KeyQuestion::Prediluted ? "AA 02" : "AA 01";
+  std::vector<std::string> expectedBoxes;
+  if (c.under == UnderQuestion::Fault) expectedBoxes.push_back(kFaultUnderQuestion);
+  if (c.question == KeyQuestion::NoNumberLeft)
+    expectedBoxes.push_back("Sample no. cannot exceed 99999999! Choose the number with Profile.");
+  EXPECT_EQ(boxes, expectedBoxes);
+  if (c.under == UnderQuestion::Fault) {
+    EXPECT_EQ(startsUnderFaultBox, 0u);
+    EXPECT_EQ(lineAfterRefusal, line);
+    EXPECT_EQ(questionAgain, question);
+  }
   const bool counted = std::string(c.counts) != "";
   EXPECT_EQ(ReceivedTimes(before, start), counted ? 1u : 0u);
   EXPECT_EQ(ReceivedTimes(before, "AA 11"), counted ? 1u : 0u);
