@@ -99,6 +99,8 @@ KeyDecision CSampleTest::OnKeyPress() {
     return KeyDecision::Ignore;
   }
   if (!KeyCountsNow()) return KeyDecision::Ignore;
+  // What the message line says from here on was not there to be read at this press.
+  shortageSincePress_ = false;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
@@ -207,7 +209,10 @@ KeyDecision CSampleTest::BeginCount() {
                         reinterpret_cast<ui::LParam>(number.c_str()));
   }
   HoldNotice(storeNotice_);
+  // The line as it stood at the press was read before it and goes. A reagent shortage the board
+  // reported since (under the question the press raised) was not: it is shown again.
   ShowWarning("");
+  if (std::exchange(shortageSincePress_, false)) ShowReagentShortage(false);
   libraryTold_ = false;
   // This count's soak reminder and rinse are decided once, at its end or its report's.
   countEnded_ = false;
@@ -583,7 +588,7 @@ void CSampleTest::OnDiluentNotDispensed(bool givenUp) {
   if (givenUp) OnDiluentDispensed();
 }
 
-void CSampleTest::ShowReagentShortage() {
+void CSampleTest::ShowReagentShortage(bool reported) {
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   analyzer::ReagentShortage shortage;
   shortage.diluent = !v.DiluentAvailable;
@@ -591,7 +596,7 @@ void CSampleTest::ShowReagentShortage() {
   shortage.cleanser = !v.CleanserAvailable;
   const std::string text = analyzer::ReagentShortageText(shortage, Language());
   if (!text.empty()) {
-    WriteLog(text);
+    if (reported) WriteLog(text);
     ShowWarning(text, true);
   } else if (reagentAlarmShown_) {
     ShowWarning("");
@@ -716,6 +721,7 @@ void CSampleTest::OnTemperature(const analyzer::CollectedFrame& f) {
 void CSampleTest::OnSensor(const analyzer::CollectedFrame& f) {
   if (f.status() > 1) return;
   analyzer::Reagents().ApplySensorReport(f.command(), f.status());
+  shortageSincePress_ = true;
   ShowReagentShortage();
 }
 

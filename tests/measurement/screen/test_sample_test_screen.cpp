@@ -179,8 +179,10 @@ TEST_F(SampleScreen, ExistingSampleQuestion) {
 // screen has its box posted behind the question, and the answer starts nothing a press would not
 // (the press would be refused under that box): nothing goes to the board, no number is skipped,
 // the refusal is told, and the key pressed once the fault's box is answered asks again and counts.
+// A reagent shortage reported under the question is still on the message line once the count the
+// answer started is over (the line as it stood at the press goes as ever).
 enum class KeyQuestion { ExistingSample, Prediluted, NoNumberLeft };
-enum class UnderQuestion { Nothing, Fault };
+enum class UnderQuestion { Nothing, Fault, Shortage };
 struct KeyQuestionCase {
   const char* name;
   KeyQuestion question;
@@ -199,6 +201,7 @@ const KeyQuestionCase kKeyQuestionCases[] = {
     {"ExistingSampleCountedAgainUnderAFault", KeyQuestion::ExistingSample, ui::IDNO, "1", UnderQuestion::Fault},
     {"PredilutedOkUnderAFault", KeyQuestion::Prediluted, ui::IDOK, "1", UnderQuestion::Fault},
     {"NoNumberLeftUnderAFault", KeyQuestion::NoNumberLeft, ui::IDYES, "", UnderQuestion::Fault},
+    {"ExistingSampleSkippedUnderAShortage", KeyQuestion::ExistingSample, ui::IDYES, "2", UnderQuestion::Shortage},
 };
 const char* const kFaultUnderQuestion = "Liquid syringe abnormal!";  // DD 01 02
 
@@ -252,6 +255,9 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
                             if (c.under == UnderQuestion::Fault) {
                               sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
                               ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == kFaultUnderQuestion; }, 100));
+                            } else if (c.under == UnderQuestion::Shortage) {
+                              sim.SendRaw(Frame(0xCC, 0x85, {1}));
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == "Diluent not enough"; }, 100));
                             }
                             s.AnswerMessageBox(answer);
                             // Every box the answer brings is answered as it comes, until the count is
@@ -319,7 +325,7 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
     // Stored once, under the number the answer chose; the message line holds no give-up.
     EXPECT_EQ(Scalar(std::string("select count(*) from Person where SampleNo='") + c.counts + "'"), "1");
     EXPECT_NE(Scalar(std::string("select WBC from Person where SampleNo='") + c.counts + "'"), "5.00");
-    EXPECT_EQ(lineAfter, "");
+    EXPECT_EQ(lineAfter, c.under == UnderQuestion::Shortage ? "Diluent not enough" : "");
   } else {
     EXPECT_EQ(Scalar("select count(*) from Person where WBC<>'5.00'"), "0");
     EXPECT_EQ(lineAfter, line);
