@@ -392,6 +392,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen, or is about to
+  // This count's automatic rinse is still to be decided, or its question stands; a fault that
+  // stops the board withdraws it.
+  bool rinseAsked_ = false;
   // The sensors reported on the reagents since the press the count key last took.
   bool shortageSincePress_ = false;
   PrintHintHolder printHint_;

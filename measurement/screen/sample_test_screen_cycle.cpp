@@ -453,6 +453,7 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
+  rinseAsked_ = true;  // this count's rinse, until it is decided or a fault stops the board
   // A report still printing decides on the soak reminder and the rinse when it ends; a result
   // still being saved may start one: the save's end decides then. Otherwise they are decided once
   // this frame is handled: their boxes never stand inside the board's frame handling, where the
@@ -624,19 +625,22 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
 
 int CSampleTest::AutoRinse() {
   // The board's bytes are read while the reminder's box or the rinse question stands: a fault that
-  // stopped the board meanwhile has the screen reset it and close, and no rinse goes to it.
-  if (exitPending_) return 0;
+  // stopped the board since the count's end has withdrawn its rinse, and none goes to it.
+  if (!std::exchange(rinseAsked_, false)) return 0;
   AutoRinseRule rule;  // over the declines every counting screen shares
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
   if (step == AutoRinseRule::Step::None) return 0;
   noRinseRunning_ = false;
   cycle_.SetRinseRunning(true);
   if (step == AutoRinseRule::Step::Ask) {
+    rinseAsked_ = true;
     const bool ok =
         Box(TestScreenText(ScreenText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) == ui::IDOK;
-    // Cancel declines the rinse; OK after a fault stop starts nothing and declines nothing.
-    if (!ok || exitPending_) {
-      if (!ok) rule.Declined();
+    // Cancel declines the rinse. After a fault that stopped the board under the question neither
+    // answer starts or declines anything: the rinse is asked again after the next count.
+    const bool withdrawn = !std::exchange(rinseAsked_, false);
+    if (!ok || withdrawn) {
+      if (!withdrawn) rule.Declined();
       noRinseRunning_ = true;
       cycle_.SetRinseRunning(false);
       LeaveAfterFaultStop();  // the stop's reset and box may both be answered already
@@ -727,8 +731,13 @@ void CSampleTest::OnSensor(const analyzer::CollectedFrame& f) {
 
 void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   const FaultAction a = DecideFault(f.command(), f.status(), Language(), sys::Clock::Now());
-  // The board has stopped: a rinse it ran never reports its end.
-  if (a.stopsBoard) EndRinseWait(RinseEnd::BoardStopped);
+  // The board has stopped: a rinse it ran never reports its end, the box after a rinse it ended
+  // asks for no count key now, and a rinse still to be asked about (or asked) is withdrawn.
+  if (a.stopsBoard) {
+    EndRinseWait(RinseEnd::BoardStopped);
+    rinseFinished_.Withdraw();
+    rinseAsked_ = false;
+  }
   if (!a.warning.empty()) {
     if (a.logLines) WriteLog(a.warning);
     ShowWarning(a.warning);
