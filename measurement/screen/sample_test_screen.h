@@ -392,6 +392,7 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen, or is about to
+  bool differentialOpen_ = false;  // the differential entry stands over the screen
   // This count's automatic rinse is still to be decided, or its question stands; a fault that
   // stops the board withdraws it.
   bool rinseAsked_ = false;

@@ -123,8 +123,8 @@ bool CSampleTest::KeyCountsNow() {
   // stand-by it only wakes the screen (the press does that).
   if (exitPending_ || standBy_) return false;
   const TestScreenState st = ScreenState();
-  // Nor does it count under the soak reminder's box: it is refused and told, and the operator
-  // presses again once the box is answered.
+  // Nor does it count under a box that takes no count (the soak reminder, the differential
+  // entry): it is refused and told, and the operator presses again once the box is answered.
   if (st.keyHeld) {
     OnKeyRefused(KeyRefusal::NotReady);
     return false;
