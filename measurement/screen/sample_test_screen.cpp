@@ -697,7 +697,7 @@ TestScreenState CSampleTest::ScreenState() const {
   st.saving = save_ != nullptr;
   st.boardBack = cycle_.boardBack();
   st.dispensing = cycle_.openWait() == CycleWait::Dispense;
-  st.keyHeld = soakReminderOpen_;
+  st.keyHeld = soakReminderOpen_ || differentialOpen_;
   return st;
 }
 

@@ -214,7 +214,9 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The background of the start-up blank count: WBC, RBC, HGB, HCT and PLT, "***" for the other
   // values, and "High blank value" in the message line when it is too high.
   void ShowStartupBackground();
-  void ShowReagentShortage();
+  // The reagent shortage the sensors report, on the message line; `reported`: a report of the
+  // board's, also logged (an alarm to the LIS), else shown again as it stands.
+  void ShowReagentShortage(bool reported = true);
   int AutoRinse();
   // The rinse asked for is over (its end reported, or without it: a fault, a reset, its
   // deadline): it is booked, the screen counts and can be left again, and the operator is told.
@@ -344,6 +346,10 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   // The sample aspirated has no result: its number held in the message line and in the system log.
   void NameLostSample();
   int Box(const std::string& text, unsigned type);
+  // Whether the count key counts now: asked by the press (after its own steps: the idle clock,
+  // the stand-by's wake) and by every answer that would start a count, before anything of the
+  // count happens. A refusal is told on the message line where the operator is to be told.
+  bool KeyCountsNow();
   // The count key's questions (the existing sample, the pre-diluted mode): each is asked in a
   // box posted at the press; its answer goes to `decide`, and what it decides starts as the
   // press would have started it, if the key would count now.
@@ -386,6 +392,12 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool countEnded_ = false;      // the last count's end of test has come
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen, or is about to
+  bool differentialOpen_ = false;  // the differential entry stands over the screen
+  // This count's automatic rinse is still to be decided, or its question stands; a fault that
+  // stops the board withdraws it.
+  bool rinseAsked_ = false;
+  // The sensors reported on the reagents since the press the count key last took.
+  bool shortageSincePress_ = false;
   PrintHintHolder printHint_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;
   int dormancyTime_ = 0;

@@ -87,39 +87,20 @@ void CSampleTest::SendToProfileWindow(uint32_t msg, ui::WParam w, ui::LParam l) 
 }
 
 KeyDecision CSampleTest::OnKeyPress() {
-  const int lang = Language();
-  if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, lang)) != nullptr) return KeyDecision::Ignore;
-  // After a fault stop the board is reset and the screen left: a key does nothing at all.
-  if (exitPending_) return KeyDecision::Ignore;
+  // The operator is at the analyzer: the idle clock starts again, and in stand-by the press only
+  // wakes the screen (our own stand-by screen, or the wake-up pop-up). A fault stop ends the
+  // stand-by, so it never wakes a screen being left.
   RestartIdleClock();
   if (standBy_) {
-    // The key ends the stand-by: our own stand-by screen, or the wake-up pop-up.
     if (standByScreen_ != nullptr)
       standByScreen_->PostMessage(ui::WM_CLOSE);
     else if (restorePopup_ != nullptr)
       restorePopup_->PostMessage(ui::WM_CLOSE);
     return KeyDecision::Ignore;
   }
-  // Nor does a press count under the soak reminder's box: it is refused and told, and the
-  // operator presses again once the box is answered.
-  if (soakReminderOpen_) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
-  // Nor under a box the screen posted (a board fault's, an earlier press's question): it is read
-  // first, and the press is refused and told.
-  if (faultBoxes_.Pending()) {
-    OnKeyRefused(KeyRefusal::UnderBox);
-    return KeyDecision::Ignore;
-  }
-  // A result being saved holds the next count: the press is refused and told.
-  if (RefusedWhileSaving(true)) return KeyDecision::Ignore;
-  // The screen's state decides the key as it decides the buttons (and the status line, which
-  // does not say "Ready" then): a press refused is told.
-  if (!Buttons().countKey) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
+  if (!KeyCountsNow()) return KeyDecision::Ignore;
+  // What the message line says from here on was not there to be read at this press.
+  shortageSincePress_ = false;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
@@ -135,6 +116,36 @@ KeyDecision CSampleTest::OnKeyPress() {
   return TakeSampleNumber(ChooseSampleNumber(base, retestRequested_, sampleNumberEntered_, HasResultToday()), advances);
 }
 
+bool CSampleTest::KeyCountsNow() {
+  // The program's rinse window has the analyzer: the key is its own.
+  if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, Language())) != nullptr) return false;
+  // After a fault stop the board is reset and the screen left: the key does nothing at all. In
+  // stand-by it only wakes the screen (the press does that).
+  if (exitPending_ || standBy_) return false;
+  const TestScreenState st = ScreenState();
+  // Nor does it count under a box that takes no count (the soak reminder, the differential
+  // entry): it is refused and told, and the operator presses again once the box is answered.
+  if (st.keyHeld) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return false;
+  }
+  // Nor under a box the screen posted (a board fault's, an earlier press's question): it is read
+  // first, and the press is refused and told.
+  if (faultBoxes_.Pending()) {
+    OnKeyRefused(KeyRefusal::UnderBox);
+    return false;
+  }
+  // A result being saved holds the next count: the press is refused and told.
+  if (RefusedWhileSaving(true)) return false;
+  // The screen's state decides the key as it decides the buttons (and the status line, which
+  // does not say "Ready" then): a press refused is told.
+  if (!TestScreenButtonsFor(st).countKey) {
+    OnKeyRefused(KeyRefusal::NotReady);
+    return false;
+  }
+  return true;
+}
+
 std::function<bool(uint32_t)> CSampleTest::HasResultToday() {
   return [this](uint32_t n) { return SampleHasResult(db_, n, TestDateText); };
 }
@@ -142,8 +153,14 @@ std::function<bool(uint32_t)> CSampleTest::HasResultToday() {
 void CSampleTest::AskAtKey(const std::string& text, unsigned type, std::function<KeyDecision(int answer)> decide) {
   // Posted, never opened inside the key's frame: the board's bytes are read while it stands (a
   // press under it is refused and told) and the cycle waits as it waits for the key, with no
-  // deadline armed. The answer decides what the press would have; its count starts then.
+  // deadline armed. The answer decides what the press would have, and starts only what a press at
+  // that moment would: Cancel (Escape, a box taken down) starts nothing and tells nothing; any
+  // other answer first asks the key's rule, before anything of the count happens (a number
+  // skipped, the screen cleared), and a refusal is told as a press's is. A box posted behind the
+  // question (a board fault's) is read first, and the key pressed again.
   faultBoxes_.Post(*this, text, type, [this, decide = std::move(decide)](int answer) {
+    if (answer != ui::IDYES && answer != ui::IDNO && answer != ui::IDOK) return;
+    if (!KeyCountsNow()) return;
     const KeyDecision decision = decide(answer);
     if (decision != KeyDecision::Ignore && !cycle_.StartKeyed(decision)) OnKeyRefused(KeyRefusal::NotReady);
   });
@@ -178,13 +195,7 @@ KeyDecision CSampleTest::TakeSampleNumber(const SampleNumberChoice& choice, bool
 }
 
 KeyDecision CSampleTest::BeginCount() {
-  // After a question's answer the screen may have changed under the box: a fault stop says why
-  // in its own box; anything else that holds the key refuses the press, told.
-  if (exitPending_) return KeyDecision::Ignore;
-  if (!Buttons().countKey) {
-    OnKeyRefused(KeyRefusal::NotReady);
-    return KeyDecision::Ignore;
-  }
+  // Reached only from a press or an answer that the key's rule took a moment ago.
   ClearResultDisplay();
   if (longName_) nameTip_.HideTip(IDC_NAME);
   RefreshSampleIdentity();
@@ -198,7 +209,10 @@ KeyDecision CSampleTest::BeginCount() {
                         reinterpret_cast<ui::LParam>(number.c_str()));
   }
   HoldNotice(storeNotice_);
+  // The line as it stood at the press was read before it and goes. A reagent shortage the board
+  // reported since (under the question the press raised) was not: it is shown again.
   ShowWarning("");
+  if (std::exchange(shortageSincePress_, false)) ShowReagentShortage(false);
   libraryTold_ = false;
   // This count's soak reminder and rinse are decided once, at its end or its report's.
   countEnded_ = false;
@@ -439,6 +453,7 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
+  rinseAsked_ = true;  // this count's rinse, until it is decided or a fault stops the board
   // A report still printing decides on the soak reminder and the rinse when it ends; a result
   // still being saved may start one: the save's end decides then. Otherwise they are decided once
   // this frame is handled: their boxes never stand inside the board's frame handling, where the
@@ -574,7 +589,7 @@ void CSampleTest::OnDiluentNotDispensed(bool givenUp) {
   if (givenUp) OnDiluentDispensed();
 }
 
-void CSampleTest::ShowReagentShortage() {
+void CSampleTest::ShowReagentShortage(bool reported) {
   const analyzer::ReagentVolumes& v = analyzer::Reagents().volumes();
   analyzer::ReagentShortage shortage;
   shortage.diluent = !v.DiluentAvailable;
@@ -582,7 +597,7 @@ void CSampleTest::ShowReagentShortage() {
   shortage.cleanser = !v.CleanserAvailable;
   const std::string text = analyzer::ReagentShortageText(shortage, Language());
   if (!text.empty()) {
-    WriteLog(text);
+    if (reported) WriteLog(text);
     ShowWarning(text, true);
   } else if (reagentAlarmShown_) {
     ShowWarning("");
@@ -610,19 +625,22 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
 
 int CSampleTest::AutoRinse() {
   // The board's bytes are read while the reminder's box or the rinse question stands: a fault that
-  // stopped the board meanwhile has the screen reset it and close, and no rinse goes to it.
-  if (exitPending_) return 0;
+  // stopped the board since the count's end has withdrawn its rinse, and none goes to it.
+  if (!std::exchange(rinseAsked_, false)) return 0;
   AutoRinseRule rule;  // over the declines every counting screen shares
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
   if (step == AutoRinseRule::Step::None) return 0;
   noRinseRunning_ = false;
   cycle_.SetRinseRunning(true);
   if (step == AutoRinseRule::Step::Ask) {
+    rinseAsked_ = true;
     const bool ok =
         Box(TestScreenText(ScreenText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION) == ui::IDOK;
-    // Cancel declines the rinse; OK after a fault stop starts nothing and declines nothing.
-    if (!ok || exitPending_) {
-      if (!ok) rule.Declined();
+    // Cancel declines the rinse. After a fault that stopped the board under the question neither
+    // answer starts or declines anything: the rinse is asked again after the next count.
+    const bool withdrawn = !std::exchange(rinseAsked_, false);
+    if (!ok || withdrawn) {
+      if (!withdrawn) rule.Declined();
       noRinseRunning_ = true;
       cycle_.SetRinseRunning(false);
       LeaveAfterFaultStop();  // the stop's reset and box may both be answered already
@@ -707,13 +725,19 @@ void CSampleTest::OnTemperature(const analyzer::CollectedFrame& f) {
 void CSampleTest::OnSensor(const analyzer::CollectedFrame& f) {
   if (f.status() > 1) return;
   analyzer::Reagents().ApplySensorReport(f.command(), f.status());
+  shortageSincePress_ = true;
   ShowReagentShortage();
 }
 
 void CSampleTest::OnFault(const analyzer::CollectedFrame& f) {
   const FaultAction a = DecideFault(f.command(), f.status(), Language(), sys::Clock::Now());
-  // The board has stopped: a rinse it ran never reports its end.
-  if (a.stopsBoard) EndRinseWait(RinseEnd::BoardStopped);
+  // The board has stopped: a rinse it ran never reports its end, the box after a rinse it ended
+  // asks for no count key now, and a rinse still to be asked about (or asked) is withdrawn.
+  if (a.stopsBoard) {
+    EndRinseWait(RinseEnd::BoardStopped);
+    rinseFinished_.Withdraw();
+    rinseAsked_ = false;
+  }
   if (!a.warning.empty()) {
     if (a.logLines) WriteLog(a.warning);
     ShowWarning(a.warning);

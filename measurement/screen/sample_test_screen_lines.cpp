@@ -123,9 +123,16 @@ bool CSampleTest::OnEnterKey() {
 void CSampleTest::EditDifferential() {
   if (!adjust_.manualDiffAllowed || !adjustable_) return;
   float lym = 0.0f, mid = 0.0f, gra = 0.0f;
+  // The board's bytes are read while the entry stands, and a count under it would move the shown
+  // result on to the next sample, onto whose row the percentages typed for this one would go: the
+  // count key is refused meanwhile, and told (the status line does not say "Ready").
+  differentialOpen_ = true;
+  UpdateButtons();
   // The program's one percentage entry, unless a test put its own in place.
   const bool entered = differentialEntry_ ? differentialEntry_(&lym, &mid, &gra)
                                           : EnterDifferentialPercentages(this, &lym, &mid, &gra);
+  differentialOpen_ = false;
+  UpdateButtons();
   if (!entered) return;
   adjustCtx_.language = Language();
   const ManualDiff m = ApplyManualDifferential(db_, adjustCtx_, lym, mid, gra, adjustSampleNo_, adjustDate_);

@@ -38,7 +38,8 @@ struct TestScreenState {
   // given up): a press has it reset or asked again, and is refused.
   bool boardBack = false;
   bool dispensing = false;   // the diluent dispense is awaited
-  bool keyHeld = false;      // a box that takes no count stands over the screen (the soak reminder)
+  bool keyHeld = false;      // a box that takes no count stands over the screen (the soak reminder,
+                             // the differential entry)
 };
 
 // What the status line says. "Ready" only when a press of the count key would be taken; each of

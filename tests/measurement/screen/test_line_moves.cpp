@@ -1,10 +1,12 @@
 // Divider lines on the test screen after a counted sample: a WBC line moved by the arrow
 // button and key re-splits the differential on the screen, Enter writes it with the line into
-// the sample's row; a low WBC or the setting switched off leaves the values alone.
+// the sample's row; a low WBC or the setting switched off leaves the values alone. A result
+// without a differential of its own takes one entered by hand.
 #include <cstdlib>
 
 #include "core/value_format.h"
 #include "measurement/patient/line_adjust.h"
+#include "measurement/patient/set_user_value.h"
 #include "measurement/result_globals.h"
 #include "counted_sample.h"
 #include "platform/ui/keys.h"
@@ -191,6 +193,84 @@ TEST_F(LineMoves, ValuesStayWhenTheWbcIsTooLowOrAdjustingIsOff) {
     EXPECT_EQ(Row("LYMA"), storedLym);  // the WBC chart was not selected at Enter
     if (!c.recomputes) {
       EXPECT_EQ(Row("PLT"), storedPlt);
+    }
+  }
+}
+
+// A WBC too low for a differential of its own (yet above 0.2): a double tap on the WBC row's name
+// opens the percentage entry. While it stands the count key counts nothing (refused and told, the
+// status line not "Ready"): the percentages go to the sample the entry was opened for, split by
+// its WBC, marked against the ranges of its group and flagged as entered; the key pressed once the
+// entry is closed counts the next sample, which keeps a differential of its own (none).
+TEST_F(LineMoves, DifferentialEnteredByHandGoesToTheSampleItWasOpenedFor) {
+  const struct Case {
+    const char* name;
+    bool keyUnderEntry;
+  } cases[] = {{"the count key pressed while the entry stands", true}, {"no key meanwhile", false}};
+  boardsim::BloodProfile low = boardsim::ProfileData(boardsim::Profile::Normal);
+  low.wbc = 0.3f;
+  sim.SetCustomProfile(low);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from Person");
+    CSampleTest screen(nullptr);
+    std::string wbc, line, status;
+    bool allowed = false, closed = false, counted = false;
+    size_t atKey = 0, startsUnderEntry = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              ASSERT_TRUE(CountOne(s, screen));
+                              wbc = Row("WBC");
+                              ui::Point name;
+                              s.RunUntil([&] {
+                                allowed = screen.lineAdjust().manualDiffAllowed;
+                                name = screen.GetDlgItem(IDC_ROW_LABEL0)->GetWindowRect().Center();
+                                return true;
+                              });
+                              ASSERT_TRUE(allowed);
+                              s.DoubleClickAt(name);
+                              // The entry stands: the screen under it takes no input.
+                              const auto entryStands = [&] { return !screen.IsWindowEnabled(); };
+                              ASSERT_TRUE(s.RunUntil(entryStands, 3000));
+                              // LYM% 30, MID% 10; leaving MID% fills GRA% with 60.
+                              for (const auto& [id, text] : {std::pair{IDC_SUV_LYM, "30"}, std::pair{IDC_SUV_MID, "10"}}) {
+                                s.Press(id);
+                                s.Key(ui::VK_END);
+                                s.Type(std::string("\b\b\b\b") + text);
+                              }
+                              s.Press(IDC_SUV_GRA);
+                              if (c.keyUnderEntry) {
+                                atKey = sim.ReceivedCount();
+                                sim.PressCountKey();
+                                s.RunUntil([&] { return s.Text(IDC_MESSAGE) != ""; }, 5000);
+                                line = s.Text(IDC_MESSAGE);
+                                status = s.Text(IDC_STATUS);
+                                startsUnderEntry = ReceivedTimes(atKey, "AA 01");
+                              }
+                              s.Press(ui::IDOK);
+                              closed = s.RunUntil([&] { return !entryStands(); }, 3000);
+                              counted = CountOne(s, screen);
+                              Leave(s, screen);
+                            }));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(counted);
+    if (c.keyUnderEntry) {
+      EXPECT_EQ(line, "Not ready: the key press was not taken, press it again at \"Ready\"!");
+      EXPECT_EQ(status, "Not ready");
+      EXPECT_EQ(startsUnderEntry, 0u);
+    }
+    // The sample counted first, WBC 0.27 (low), of the General group (LYM# 0.80-4.00, MID#
+    // 0.10-0.90, GRA# 2.00-7.00, LYM% 20-40, MID% 3-9, GRA% 50-70): LYM# 0.27 x 30 % = 0.081,
+    // 0.08 at its two decimals, low; MID# 0.027, 0.03, low; GRA# the rest, 0.27 - 0.08 - 0.03 =
+    // 0.16, low; the percentages as typed, MID% 10 over its 9. Entered values carry "e" (counts)
+    // and "E" (percentages).
+    EXPECT_EQ(wbc, "0.27 L");
+    const char* const entered[6] = {"e0.08 L", "e0.03 L", "e0.16 L", "E30.0", "E10.0 H", "E60.0"};
+    for (int k = 0; k < 6; ++k) {
+      const std::string column = kDiffColumns[k];
+      EXPECT_EQ(Scalar("select " + column + " from Person where SampleNo='1'"), entered[k]) << column;
+      EXPECT_EQ(Scalar("select " + column + " from Person where SampleNo='2'"), "- - -") << column;
     }
   }
 }

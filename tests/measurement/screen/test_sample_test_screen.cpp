@@ -175,12 +175,20 @@ TEST_F(SampleScreen, ExistingSampleQuestion) {
 // it is refused and told at once, on the message line, the question still up) and nothing goes to
 // the board meanwhile. Its answer then acts once: the count it starts is counted and stored once,
 // with no reset and nothing given up; a count it drops starts nothing.
+// What the board reports then, after the refused press: a fault that stops it without closing the
+// screen has its box posted behind the question, and the answer starts nothing a press would not
+// (the press would be refused under that box): nothing goes to the board, no number is skipped,
+// the refusal is told, and the key pressed once the fault's box is answered asks again and counts.
+// A reagent shortage reported under the question is still on the message line once the count the
+// answer started is over (the line as it stood at the press goes as ever).
 enum class KeyQuestion { ExistingSample, Prediluted, NoNumberLeft };
+enum class UnderQuestion { Nothing, Fault, Shortage };
 struct KeyQuestionCase {
   const char* name;
   KeyQuestion question;
   int answer;          // IDYES, IDNO, IDOK or IDCANCEL
   const char* counts;  // the sample number counted, "" for none
+  UnderQuestion under = UnderQuestion::Nothing;
 };
 const KeyQuestionCase kKeyQuestionCases[] = {
     {"ExistingSampleSkipped", KeyQuestion::ExistingSample, ui::IDYES, "2"},
@@ -189,7 +197,13 @@ const KeyQuestionCase kKeyQuestionCases[] = {
     {"PredilutedOk", KeyQuestion::Prediluted, ui::IDOK, "1"},
     {"PredilutedCancelled", KeyQuestion::Prediluted, ui::IDCANCEL, ""},
     {"NoNumberLeft", KeyQuestion::NoNumberLeft, ui::IDYES, ""},
+    {"ExistingSampleSkippedUnderAFault", KeyQuestion::ExistingSample, ui::IDYES, "2", UnderQuestion::Fault},
+    {"ExistingSampleCountedAgainUnderAFault", KeyQuestion::ExistingSample, ui::IDNO, "1", UnderQuestion::Fault},
+    {"PredilutedOkUnderAFault", KeyQuestion::Prediluted, ui::IDOK, "1", UnderQuestion::Fault},
+    {"NoNumberLeftUnderAFault", KeyQuestion::NoNumberLeft, ui::IDYES, "", UnderQuestion::Fault},
+    {"ExistingSampleSkippedUnderAShortage", KeyQuestion::ExistingSample, ui::IDYES, "2", UnderQuestion::Shortage},
 };
+const char* const kFaultUnderQuestion = "Liquid syringe abnormal!";  // DD 01 02
 
 class KeyQuestionStanding : public SampleScreen, public ::testing::WithParamInterface<KeyQuestionCase> {
  protected:
@@ -211,10 +225,13 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
     store("99999999");
   }
   CSampleTest screen(nullptr);
-  std::string question, line, after, lineAfter;
+  std::string question, line, after, lineAfter, questionAgain, lineAfterRefusal;
   bool stoodAtPress = false, settled = false;
   std::vector<std::string> boxes, sentWhileStanding;
-  size_t before = 0;
+  size_t before = 0, startsUnderFaultBox = 0;
+  const std::string start = c.question == KeyQuestion::Prediluted ? "AA 02" : "AA 01";
+  const int answer =
+      c.question == KeyQuestion::Prediluted ? c.answer : MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, c.answer);
   ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
                           [&](ui::TestDriver& s) {
                             ASSERT_TRUE(RunBoard(s, 10000, [&] { return screen.ready() && screen.cycle().sampleMode(); }));
@@ -235,24 +252,45 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
                             stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == question;
                             const std::vector<std::string> all = Received();
                             sentWhileStanding.assign(all.begin() + static_cast<long>(before), all.end());
-                            s.AnswerMessageBox(c.question == KeyQuestion::Prediluted
-                                                   ? c.answer
-                                                   : MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, c.answer));
+                            if (c.under == UnderQuestion::Fault) {
+                              sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == kFaultUnderQuestion; }, 100));
+                            } else if (c.under == UnderQuestion::Shortage) {
+                              sim.SendRaw(Frame(0xCC, 0x85, {1}));
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == "Diluent not enough"; }, 100));
+                            }
+                            s.AnswerMessageBox(answer);
                             // Every box the answer brings is answered as it comes, until the count is
                             // in (or, for none, the board has had time to start one).
-                            const std::string counts = c.counts;
-                            for (int guard = 0; guard < 5 && !settled; ++guard) {
-                              settled = RunBoard(s, 90000, [&] {
-                                          return s.MessageBox() != nullptr ||
-                                                 (!counts.empty() && screen.hasResult() == 1 && screen.ready() &&
-                                                  screen.cycle().state() == CycleState::Idle);
-                                        }) && s.MessageBox() == nullptr;
-                              if (counts.empty() && s.MessageBox() == nullptr) settled = true;
-                              if (s.MessageBox() != nullptr) {
-                                boxes.push_back(s.MessageBoxText());
-                                s.AnswerMessageBox(ui::IDOK);
+                            const auto answerBoxes = [&](bool counting) {
+                              bool done = false;
+                              for (int guard = 0; guard < 5 && !done; ++guard) {
+                                done = RunBoard(s, 90000, [&] {
+                                         return s.MessageBox() != nullptr ||
+                                                (counting && screen.hasResult() == 1 && screen.ready() &&
+                                                 screen.cycle().state() == CycleState::Idle);
+                                       }) && s.MessageBox() == nullptr;
+                                if (!counting && s.MessageBox() == nullptr) done = true;
+                                if (s.MessageBox() != nullptr) {
+                                  boxes.push_back(s.MessageBoxText());
+                                  if (boxes.back() == kFaultUnderQuestion) startsUnderFaultBox = ReceivedTimes(before, start);
+                                  s.AnswerMessageBox(ui::IDOK);
+                                }
                               }
+                              return done;
+                            };
+                            const bool counts = std::string(c.counts) != "";
+                            if (c.under == UnderQuestion::Fault) {
+                              // The answer counted nothing: the fault's box read, the key is pressed
+                              // again, the same question comes, and the same answer counts.
+                              ASSERT_TRUE(answerBoxes(false));
+                              lineAfterRefusal = s.Text(IDC_MESSAGE);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
+                              questionAgain = s.MessageBoxText();
+                              s.AnswerMessageBox(answer);
                             }
+                            settled = answerBoxes(counts);
                             lineAfter = s.Text(IDC_MESSAGE);
                             Leave(s, screen);
                           }));
@@ -269,10 +307,16 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
   EXPECT_EQ(line, "The key press was not taken: answer the box on the screen, then press the key again!");
   EXPECT_EQ(sentWhileStanding, std::vector<std::string>{});
   EXPECT_TRUE(settled);
-  EXPECT_EQ(boxes, c.question == KeyQuestion::NoNumberLeft
-                       ? std::vector<std::string>{"Sample no. cannot exceed 99999999! Choose the number with Profile."}
-                       : std::vector<std::string>{});
-  const std::string start = c.question == KeyQuestion::Prediluted ? "AA 02" : "AA 01";
+  std::vector<std::string> expectedBoxes;
+  if (c.under == UnderQuestion::Fault) expectedBoxes.push_back(kFaultUnderQuestion);
+  if (c.question == KeyQuestion::NoNumberLeft)
+    expectedBoxes.push_back("Sample no. cannot exceed 99999999! Choose the number with Profile.");
+  EXPECT_EQ(boxes, expectedBoxes);
+  if (c.under == UnderQuestion::Fault) {
+    EXPECT_EQ(startsUnderFaultBox, 0u);
+    EXPECT_EQ(lineAfterRefusal, line);
+    EXPECT_EQ(questionAgain, question);
+  }
   const bool counted = std::string(c.counts) != "";
   EXPECT_EQ(ReceivedTimes(before, start), counted ? 1u : 0u);
   EXPECT_EQ(ReceivedTimes(before, "AA 11"), counted ? 1u : 0u);
@@ -281,7 +325,7 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
     // Stored once, under the number the answer chose; the message line holds no give-up.
     EXPECT_EQ(Scalar(std::string("select count(*) from Person where SampleNo='") + c.counts + "'"), "1");
     EXPECT_NE(Scalar(std::string("select WBC from Person where SampleNo='") + c.counts + "'"), "5.00");
-    EXPECT_EQ(lineAfter, "");
+    EXPECT_EQ(lineAfter, c.under == UnderQuestion::Shortage ? "Diluent not enough" : "");
   } else {
     EXPECT_EQ(Scalar("select count(*) from Person where WBC<>'5.00'"), "0");
     EXPECT_EQ(lineAfter, line);

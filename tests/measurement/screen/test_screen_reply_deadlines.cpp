@@ -3,6 +3,7 @@
 // booked once.
 #include "analyzer/frame.h"
 #include "analyzer/reagent.h"
+#include "analyzer/sequences/process_values.h"
 #include "controls/message_box_dlg.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/board_reports.h"
@@ -106,6 +107,86 @@ TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
   EXPECT_NEAR(afterFault, 5000.0f - 17.97f - 17.68f, 0.01f);
   EXPECT_TRUE(counted);
   EXPECT_TRUE(screen.IsEnded());
+}
+
+// The rinse question stands after a count, and a fault that stops the board comes under it (the
+// board's bytes are read while it stands; the fault's box opens over it). The rinse is withdrawn,
+// as on every counting screen: neither answer sends a rinse to the stopped board, books one or
+// declines one (it is asked again after the next count). After a fault that only stops the board
+// Exit is back at once, no rinse being waited for; after one that closes the screen the screen
+// closes on the reset's answer.
+TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
+  const struct Case {
+    const char* name;
+    std::vector<uint8_t> fault;
+    const char* box;
+    bool closes;  // the fault stops the screen: it resets the board and closes
+    int answer;   // to the rinse question
+  } cases[] = {
+      {"a fault that closes the screen, Cancel", Frame(0xDD, 0x61), "Carriage detection error!", true, ui::IDCANCEL},
+      {"a fault that only stops the board, OK", Frame(0xDD, 0x01, {0x02}), "Liquid syringe abnormal!", false, ui::IDOK},
+      {"a fault that only stops the board, Cancel", Frame(0xDD, 0x01, {0x02}), "Liquid syringe abnormal!", false,
+       ui::IDCANCEL},
+  };
+  Sql("update SysSetting set AutoCleanTime=1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    analyzer::Soak.TestsSinceAutoClean = 0;
+    analyzer::Soak.RinsePromptsDeclined = 0;
+    CSampleTest screen(nullptr);
+    std::string question, box, status;
+    bool exitBack = false;
+    float cleanerAtFault = 0, cleanerAfter = 0;
+    size_t atFault = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                            [&](ui::TestDriver& s) {
+                              ASSERT_TRUE(WaitReady(s, screen));
+                              s.Advance(3100);
+                              sim.PressCountKey();
+                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                              question = s.MessageBoxText();
+                              s.RunUntil([&] {
+                                cleanerAtFault = analyzer::Reagents().volumes().CleanerVol;
+                                return true;
+                              });
+                              atFault = sim.ReceivedCount();
+                              sim.SendRaw(c.fault);
+                              ASSERT_TRUE(s.RunUntil(
+                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() != question; }, 5000));
+                              box = s.MessageBoxText();
+                              s.AnswerMessageBox(ui::IDOK);
+                              ASSERT_TRUE(s.RunUntil(
+                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() == question; }, 5000));
+                              s.AnswerMessageBox(c.answer);
+                              if (c.closes) {
+                                ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(atFault, "AA 91"); }, 5000));
+                                s.Advance(1600);
+                                s.RunUntil([&] { return screen.IsEnded(); }, 5000);
+                              } else {
+                                exitBack = s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 3000);
+                                status = s.Text(IDC_STATUS);
+                                // Time for a rinse the answer might have sent to reach the board.
+                                s.RunUntil([] { return false; }, 500);
+                                Leave(s, screen);
+                              }
+                              s.RunUntil([&] {
+                                cleanerAfter = analyzer::Reagents().volumes().CleanerVol;
+                                return true;
+                              });
+                            }));
+    EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
+    EXPECT_EQ(cleanerAfter, cleanerAtFault);
+    // Neither started (which would reset the count since the last rinse) nor declined.
+    EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
+    EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
+    if (!c.closes) {
+      EXPECT_TRUE(exitBack);
+      EXPECT_EQ(status, "Ready");
+    }
+    EXPECT_TRUE(screen.IsEnded());
+  }
 }
 
 // The rinse's end never comes and no fault says why: while it is awaited the status says that
