@@ -28,14 +28,13 @@ const char* SchemaSql() { return kSchemaSql; }
 
 namespace {
 
-// A store file without a byte (a copy cut off at its start, a file made by hand) holds nothing,
-// unless a log beside it holds pages not yet folded in: then the engine finds them there.
+// A store file without a byte (a copy cut off at its start, a file made by hand, a cut during a
+// new store's first write) holds nothing, unless a log or journal beside it holds changes the
+// engine would read back (db::LogWithChanges, the judgement the opening makes): such a file is left
+// as it is. An empty, zeroed or never written log beside it holds nothing, whatever its size.
 bool HoldsNothing(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
-  for (const char* log : {"-wal", "-journal"})
-    if (::stat((path + log).c_str(), &st) == 0 && st.st_size != 0) return false;
-  return true;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && db::LogWithChanges(path).empty();
 }
 
 void RemoveDatabaseFiles(const std::string& path) {
@@ -193,7 +192,9 @@ bool CreateDataStoreIfMissing(bool* created, std::string* error) {
     c.Close();
   }
   if (failure.empty() && emptyFile) {
-    // The empty file's companions (empty logs, a stale shared-memory index) belong to no store.
+    // The empty file's companions (logs that hold nothing, a stale shared-memory index) belong to
+    // no store. Removed before the rename: a cut between the two leaves the empty file alone,
+    // which the next start makes anew as well.
     for (const char* companion : {"-wal", "-shm", "-journal"}) std::remove((place + companion).c_str());
   }
   if (failure.empty() && !sys::RenameFile(temp, place, &failure)) failure = "Cannot create " + place + ": " + failure;

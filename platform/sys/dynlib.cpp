@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <link.h>
 #include <dirent.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/sys/clock.h"
+#include "platform/sys/file_io.h"
 #include "platform/sys/path_map.h"
 #include "platform/sys/program_dir.h"
 
@@ -258,12 +258,25 @@ void RemoveFolder(const std::string& folder) {
   rmdir(folder.c_str());
 }
 
+// Whether `path` still names the folder open as `folder` (the same device and inode).
+bool StillNamed(const std::string& path, const File& folder) {
+  struct stat named {}, held {};
+  return stat(path.c_str(), &named) == 0 && fstat(folder.fd(), &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
 // The folder of this process's copies, removed when the process ends (by the process that made
 // it, not by a child forked from it); "" when none can be made, or none of the folders lets its
-// files run.
+// files run. Its owner holds it locked (an exclusive flock of the folder, open for its whole life):
+// a process that ends in any way, killed or by a power cut, lets go of the lock with it, and
+// nothing else tells a left folder. Not the id in its name (kept there for people to read): a
+// program in another pid namespace sharing the memory folder has ids of its own, and one of this
+// namespace names no process there, or another one. A forked child keeps its parent's open of the
+// folder (the parent's folder stays locked while either runs); a program it starts does not.
 class CopyFolder {
  public:
   ~CopyFolder() {
+    // Removed while it is still locked; the lock goes with the member's close after.
     if (!path_.empty() && getpid() == owner_) RemoveFolder(path_);
   }
   const std::string& Path() {
@@ -283,15 +296,39 @@ class CopyFolder {
           access(base.c_str(), W_OK | X_OK) != 0 || statvfs(base.c_str(), &fs) != 0 || (fs.f_flag & ST_NOEXEC) != 0)
         continue;
       RemoveLeftFolders(base);
-      std::string name = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
-      if (mkdtemp(name.data()) != nullptr) path_ = name;
+      MakeFolder(base);
       break;
     }
     return path_;
   }
 
  private:
-  // Folders of this user's processes that ended without removing theirs (killed, or the power cut).
+  // Makes the folder under `base` and locks it. Between the two another process's look may find it
+  // unlocked, take its lock first and remove it: the folder locked must still be the one the path
+  // names, else another is made (a few times at most: each such look removes one).
+  void MakeFolder(const std::string& base) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      std::string name = base + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
+      if (mkdtemp(name.data()) == nullptr) return;
+      File folder;
+      if (!folder.Open(name, O_RDONLY | O_DIRECTORY)) {
+        if (folder.LastError() == ENOENT) continue;  // removed by that look already
+        rmdir(name.c_str());
+        return;
+      }
+      // Where the file system offers no locks, no look can take the folder for left either.
+      if (folder.TryLock() != File::Lock::kHeld && StillNamed(name, folder)) {
+        path_ = name;
+        lock_ = std::move(folder);
+        return;
+      }
+    }
+  }
+
+  // Folders of this user's processes that ended without removing theirs (killed, or the power
+  // cut): those whose lock this process takes. One whose owner runs is held by it (kHeld, this
+  // process's own too: a lock is an open's, and this open is another); where the file system
+  // offers no locks (kNoLocking) nothing is known, and the folder stays.
   static void RemoveLeftFolders(const std::string& base) {
     DIR* d = opendir(base.c_str());
     if (d == nullptr) return;
@@ -299,18 +336,21 @@ class CopyFolder {
     while (dirent* e = readdir(d)) {
       const std::string name = e->d_name;
       if (name.compare(0, prefix, kFolderPrefix) != 0) continue;
-      const long pid = std::strtol(name.c_str() + prefix, nullptr, 10);
       struct stat st {};
       const std::string folder = base + "/" + name;
-      if (pid <= 0 || pid == getpid() || lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-          st.st_uid != geteuid())
-        continue;
-      if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) RemoveFolder(folder);
+      if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+      File left;
+      // Not followed if a link was put in its place meanwhile; removed only while it is the folder
+      // locked (not one made by the same name after another look removed it).
+      if (left.Open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW) && left.TryLock() == File::Lock::kTaken &&
+          StillNamed(folder, left))
+        RemoveFolder(folder);
     }
     closedir(d);
   }
 
   std::string path_;
+  File lock_;  // the folder, open and locked while it is this process's
   pid_t owner_ = 0;
   bool tried_ = false;
 };

@@ -12,6 +12,7 @@
 #include "core/field_read.h"
 #include "program_folder.h"
 #include "tests/support/io_faults.h"
+#include "tests/support/store_damage.h"
 
 namespace {
 
@@ -138,10 +139,18 @@ TEST_F(DataStoreTest, AnExistingFileIsLeftAlone) {
   EXPECT_EQ(RawScalar("select count(*) from sqlite_master where name='SysSetting'"), "0");
 }
 
-// A file without a byte (a copy cut off at its start) is built as a missing one; one whose log
-// beside it holds pages is a store whose pages are there.
+// A file without a byte (a copy cut off at its start) is built as a missing one, and so is one
+// beside a log or journal that holds nothing the engine would read back (empty, zeroed, bytes
+// that are no log); one whose log or journal holds changes the engine would read back is left as
+// it is, and so is the log.
 TEST_F(DataStoreTest, AnEmptyFileIsBuiltAsAMissingOneUnlessItsLogHoldsPages) {
   const std::string path = DatabasePath();
+  // The logs a killed program leaves beside a store, of a store made here.
+  ASSERT_TRUE(CreateDataStoreIfMissing());
+  const std::string sound = path + ".sound";
+  std::filesystem::copy_file(path, sound);
+  const std::string change = "update SysSetting set SLanguage=4";
+  const std::string committed = support::CommittedLogOf(sound, change), journal = support::JournalOf(sound, change);
   struct Case {
     const char* name;
     const char* companion;  // a file beside the empty store, "" for none
@@ -151,8 +160,11 @@ TEST_F(DataStoreTest, AnEmptyFileIsBuiltAsAMissingOneUnlessItsLogHoldsPages) {
       {"the empty file alone", "", "", true},
       {"with an empty log", "-wal", "", true},
       {"with an empty rollback journal", "-journal", "", true},
-      {"with a log holding pages", "-wal", std::string(4096, 'w'), false},
-      {"with a rollback journal holding pages", "-journal", std::string(512, 'j'), false},
+      {"with a log of bytes that are no log", "-wal", std::string(4096, 'w'), true},
+      {"with a journal of bytes that are no journal", "-journal", std::string(512, 'j'), true},
+      {"with a zeroed rollback journal", "-journal", std::string(4096, '\0'), true},
+      {"with a log holding committed frames", "-wal", committed, false},
+      {"with a rollback journal beginning with its header", "-journal", journal, false},
   };
   for (const Case& c : cases) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);

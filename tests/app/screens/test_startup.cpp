@@ -34,6 +34,7 @@
 #include "measurement/count_note.h"
 #include "measurement/raw_files.h"
 #include "measurement/retest_keep.h"
+#include "platform/sys/debug_output.h"
 #include "platform/sys/host_fakes.h"
 #include "platform/sys/program_dir.h"
 #include "platform/sys/single_instance.h"
@@ -614,17 +615,61 @@ TEST_F(StartupTest, AStoreThatCannotBeOpenedIsToldWithTheButtonsOfTheRestOfTheSt
   LeaveStoreAsItIs("");  // the start left the folder it found as it is, for the rest of that run
 }
 
-// A store file without a byte holds nothing: the start builds the store as it builds a missing
-// one, and runs without a word.
+// A store file without a byte holds nothing, and so does one beside a log or journal that holds
+// nothing the engine would read back (empty, zeroed, or cut before its header: what a cut during a
+// new store's first write leaves): the start builds the store as it builds a missing one and says
+// so (to the operator too once raw data files lie beside it), the log goes, and counts are stored.
 TEST_F(StartupTest, AnEmptyStoreFileIsBuiltAsAMissingOne) {
-  std::filesystem::resize_file(Folder() / "Vantorium.mdb", 0);
-  std::ofstream(Folder() / "Vantorium.mdb-wal").close();  // an empty log beside it holds nothing either
-  const std::vector<std::string> boxes = BoxesOfTheStart();
-  EXPECT_EQ(boxes, std::vector<std::string>{});
-  // The catalogue's 22 tables and the results' deliveries and retests' earlier records.
-  EXPECT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "24");
-  EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
-  EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
+  const std::string store = File("Vantorium.mdb");
+  const struct {
+    const char* name;
+    const char* log;
+    std::string bytes;
+  } cases[] = {
+      {"an empty log", "-wal", ""},
+      {"a zeroed log", "-wal", std::string(4096, '\0')},
+      {"a zeroed journal", "-journal", std::string(4096, '\0')},
+      {"a journal cut in its magic", "-journal", std::string("\xd9\xd5\x05\xf9\x20", 5)},
+      {"a journal of a few other bytes", "-journal", "half"},
+  };
+  measurement::SetZentilLibraryPath(support::BuiltZentilPath());
+  int counted = 0;  // samples counted so far: their raw records lie beside the next store made
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::resize_file(store, 0);
+    for (const char* tail : {"-wal", "-shm", "-journal"}) std::filesystem::remove(store + tail);
+    std::ofstream(store + c.log, std::ios::binary) << c.bytes;
+    std::ofstream(store + "-shm", std::ios::binary) << std::string(32768, '\x7f');  // a stale index
+    std::vector<std::string> log;
+    sys::SetDebugOutputCapture([&log](const std::string& l) { log.push_back(l); });
+    const std::vector<std::string> boxes = BoxesOfTheStart();
+    sys::SetDebugOutputCapture(nullptr);
+    AppSettings.PowerOffFlag = 0;
+    const std::string n = std::to_string(counted);
+    EXPECT_EQ(boxes, counted == 0
+                         ? std::vector<std::string>{}
+                         : std::vector<std::string>{
+                               "No data store was found; a new, empty one was made:\n" + store +
+                               "\nThe raw data files beside it (histograms of " + n +
+                               " samples) are kept. If the data store was moved away or its disk is not connected "
+                               "yet, end the program, put it back and start again."});
+    const std::string said =
+        "A new, empty data store was made: " + store + " (raw data files beside it: " + n + " records, kept)";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const std::string& l) { return l.find(said) != std::string::npos; }),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(store + "-journal"));
+    // The catalogue's 22 tables and the results' deliveries and retests' earlier records (no
+    // count is tried on a store without them).
+    ASSERT_EQ(Scalar("select count(*) from sqlite_master where type='table'"), "24");
+    EXPECT_EQ(Scalar("select count(*) from SysSetting"), "1");
+    EXPECT_EQ(Scalar("select count(*) from Users where UserName='Admin'"), "1");
+    EXPECT_TRUE(support::CountSample(AppSettings.ProgramFolder, ++counted).stored);
+    EXPECT_EQ(Scalar("select count(*) from Person"), "1");
+    // The run that counted ends as the program does: its store's last close folds the log in.
+    ASSERT_TRUE(CloseStoreWithin(60000));
+  }
+  measurement::SetZentilLibraryPath("");
 }
 
 // A start that finds no store (moved away for a moment) makes a new, empty one: the operator is

@@ -1,6 +1,8 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,9 +11,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -510,19 +514,39 @@ TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec
 }
 
 // A process that ended without removing its copies (killed, or the power cut) leaves their folder:
-// the next process of the same user that keeps a copy removes it, and never another's in use.
+// the next process of the same user that keeps a copy removes it, and never a folder whose owner
+// still runs, whatever the id in its name means where the look is made (a program in another pid
+// namespace sharing the memory folder has ids of its own): an owner holds its folder locked while
+// it runs. A link by such a name is neither followed nor removed.
 TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
+  namespace fs = std::filesystem;
   testutil::TempDir dir;
   const std::string library = dir / "QxLeft.so";
-  std::filesystem::copy_file(QXSYS_TESTLIB, library);
+  fs::copy_file(QXSYS_TESTLIB, library);
   // The clock a day after the files' changes, in this process and the children it forks.
   sys::Clock::UseManual(sys::FromUnixSeconds(sys::Clock::UnixSeconds() + 86400));
-  const auto childLoads = [&](bool endAbruptly) -> std::string {
+  constexpr char kNoPidNamespace[] = "no pid namespace";
+  // A child process loads the library and says where its copy was; `otherPidNamespace`: the
+  // child is the first process of a pid namespace of its own, where no id of this one names a
+  // process.
+  const auto childLoads = [&](bool endAbruptly, bool otherPidNamespace = false) -> std::string {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return "";
     const pid_t pid = fork();
     if (pid == 0) {
       close(pipeFds[0]);
+      if (otherPidNamespace) {
+        // The next process forked is the namespace's first; this one waits for it.
+        if (unshare(CLONE_NEWPID) != 0) {
+          const ssize_t said = write(pipeFds[1], kNoPidNamespace, std::strlen(kNoPidNamespace));
+          _exit(said < 0 ? 1 : 0);
+        }
+        const pid_t first = fork();
+        if (first != 0) {
+          if (first > 0) waitpid(first, nullptr, 0);
+          _exit(0);
+        }
+      }
       sys::DynamicLibrary lib;
       std::string mapped;
       if (lib.LoadPrivateCopy(library)) mapped = MappedFile(lib.Symbol("QxTestAdd"));
@@ -543,21 +567,72 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
     return mapped;
   };
   // This process's own copy is of another file: a child keeps its copies in a folder of its own.
-  std::filesystem::copy_file(QXSYS_TESTLIB, dir / "QxMine.so");
+  fs::copy_file(QXSYS_TESTLIB, dir / "QxMine.so");
   sys::DynamicLibrary mine;
   ASSERT_TRUE(mine.LoadPrivateCopy(dir / "QxMine.so")) << mine.Error();
   const std::string own = MappedFile(mine.Symbol("QxTestAdd"));
+  // Where the folders of copies are: the copy is in a folder of its own in this process's folder.
+  const fs::path base = fs::path(own).parent_path().parent_path().parent_path();
+  const std::string named = (base / "quorvex-libs-").string();
+  // An id that names no process here: a child's, ended and reaped.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  // The folder of a program that runs in another pid namespace, its id meaning nothing here: it
+  // holds the folder locked (locked before the folder takes its name, so no sweep meanwhile finds
+  // it unlocked).
+  const std::string held = named + std::to_string(gone) + "-HELDBY";
+  std::string making = (base / "quorvex-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(making.data()), nullptr);
+  const int holder = open(making.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  // As a folder of copies is: a folder a copy, the copy in it.
+  fs::create_directory(making + "/1");
+  std::ofstream(making + "/1/copy.so") << "in use";
+  ASSERT_EQ(rename(making.c_str(), held.c_str()), 0);
+  // The folder of a program in another pid namespace that ended without removing it: its id
+  // names a process that runs here (this one).
+  const std::string endedElsewhere = named + std::to_string(getpid()) + "-ENDED";
+  fs::create_directories(endedElsewhere + "/1");
+  std::ofstream(endedElsewhere + "/1/copy.so") << "left";
+  // A link by the name of a folder of copies.
+  const std::string link = named + std::to_string(gone) + "-LINKED";
+  fs::create_directory(dir / "linked");
+  std::ofstream(dir / "linked/copy.so") << "not a copy";
+  fs::create_directory_symlink(dir / "linked", link);
 
   const std::string left = childLoads(true);
   ASSERT_FALSE(left.empty());
   EXPECT_NE(left, own);
-  EXPECT_TRUE(std::filesystem::exists(left)) << "an abrupt end removes nothing";
+  EXPECT_TRUE(fs::exists(left)) << "an abrupt end removes nothing";
   const std::string next = childLoads(false);
   ASSERT_FALSE(next.empty());
-  EXPECT_FALSE(std::filesystem::exists(left)) << "the next process removed what the ended one left";
-  EXPECT_FALSE(std::filesystem::exists(next)) << "a process that ends as it should removes its own";
-  EXPECT_TRUE(std::filesystem::exists(own)) << "the copies of a process still running stay";
+  EXPECT_FALSE(fs::exists(left)) << "the next process removed what the ended one left";
+  EXPECT_FALSE(fs::exists(endedElsewhere)) << "and what one ended elsewhere left";
+  EXPECT_FALSE(fs::exists(next)) << "a process that ends as it should removes its own";
+  EXPECT_TRUE(fs::exists(own)) << "the copies of a process still running stay";
+  EXPECT_TRUE(fs::exists(held + "/1/copy.so")) << "and those of one whose id means nothing here";
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(dir / "linked/copy.so"));
+  // A look from another pid namespace, where neither this process's id nor any other names one.
+  const std::string elsewhere = childLoads(false, true);
+  if (elsewhere == kNoPidNamespace) {
+    std::cout << "no pid namespace can be made here: the look from one is not made\n";
+  } else {
+    EXPECT_NE(elsewhere.find("/quorvex-libs-"), std::string::npos) << elsewhere;
+    EXPECT_TRUE(fs::exists(own)) << "a look from another pid namespace leaves the copies of a process running";
+    EXPECT_TRUE(fs::exists(held + "/1/copy.so"));
+  }
+  // The other program ends: its lock goes with it, and the next process removes its folder.
+  close(holder);
+  EXPECT_FALSE(childLoads(false).empty());
+  EXPECT_FALSE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(own));
   EXPECT_EQ(mine.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
+  std::error_code ec;
+  for (const std::string& made : {held, endedElsewhere, link}) fs::remove_all(made, ec);
   sys::Clock::UseReal();
 }
 
