@@ -231,7 +231,11 @@ std::map<std::string, KeptCopy> g_kept;
 bool g_keptCopiesLoad = true;  // false once a kept copy would not load where a copy in memory did
 uint64_t g_nextCopy = 0;
 
-constexpr char kFolderPrefix[] = "quorvex-libs-";
+// The name every folder of copies begins with. Only folders of this kind are looked at as left
+// ones: their owners hold them locked while they run. An earlier release named its folders
+// "quorvex-libs-" and held no lock on them; a program of that release may run beside this one,
+// so its folders are not taken for left, whatever they hold.
+constexpr char kFolderPrefix[] = "quorvex-kept-libs-";
 
 void RemoveCopy(const std::string& file) {
   unlink(file.c_str());

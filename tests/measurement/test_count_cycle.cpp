@@ -574,7 +574,7 @@ bool LoadedNow(const std::string& library) {
         std::error_code ec;
         const std::string target =
             name.rfind("/proc/self/fd/", 0) == 0 ? std::filesystem::read_symlink(name, ec).string() : "";
-        const bool keptCopy = name.find("/quorvex-libs-") != std::string::npos && name.size() > l.fileName.size() &&
+        const bool keptCopy = name.find("/quorvex-kept-libs-") != std::string::npos && name.size() > l.fileName.size() &&
                               name.compare(name.size() - l.fileName.size(), l.fileName.size(), l.fileName) == 0;
         if (name == l.path || keptCopy || target.rfind(l.copyName, 0) == 0) l.found = true;
         return 0;

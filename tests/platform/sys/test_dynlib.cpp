@@ -491,7 +491,7 @@ TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec
             (mayRun(copy) ? "may run" : "may not run");
     second.Unload();
     // The process ends without its own end: its folder of copies is removed here.
-    if (copy.find("/quorvex-libs-") != std::string::npos) fs::remove_all(fs::path(copy).parent_path().parent_path());
+    if (copy.find("/quorvex-kept-libs-") != std::string::npos) fs::remove_all(fs::path(copy).parent_path().parent_path());
     return 0;
   });
   sys::Clock::UseReal();
@@ -506,7 +506,7 @@ TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec
   std::getline(lines, again);
   std::getline(lines, current);
   std::getline(lines, runs);
-  EXPECT_NE(copy.find("/quorvex-libs-"), std::string::npos) << "a kept copy, not one in memory: " << copy;
+  EXPECT_NE(copy.find("/quorvex-kept-libs-"), std::string::npos) << "a kept copy, not one in memory: " << copy;
   EXPECT_NE(copy.rfind("/dev/shm/", 0), 0u) << copy;
   EXPECT_EQ(again, copy) << "loaded again from its kept copy";
   EXPECT_EQ(current, "current");
@@ -517,7 +517,8 @@ TEST(DynamicLibrary, AKeptCopyIsKeptWhereItMayRunWhenTheMemoryFileSystemIsNoexec
 // the next process of the same user that keeps a copy removes it, and never a folder whose owner
 // still runs, whatever the id in its name means where the look is made (a program in another pid
 // namespace sharing the memory folder has ids of its own): an owner holds its folder locked while
-// it runs. A link by such a name is neither followed nor removed.
+// it runs. A link by such a name is neither followed nor removed, and a folder of the earlier
+// release (another name, no lock) is left alone.
 TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   namespace fs = std::filesystem;
   testutil::TempDir dir;
@@ -573,7 +574,7 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   const std::string own = MappedFile(mine.Symbol("QxTestAdd"));
   // Where the folders of copies are: the copy is in a folder of its own in this process's folder.
   const fs::path base = fs::path(own).parent_path().parent_path().parent_path();
-  const std::string named = (base / "quorvex-libs-").string();
+  const std::string named = (base / "quorvex-kept-libs-").string();
   // An id that names no process here: a child's, ended and reaped.
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
@@ -597,6 +598,12 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   const std::string endedElsewhere = named + std::to_string(getpid()) + "-ENDED";
   fs::create_directories(endedElsewhere + "/1");
   std::ofstream(endedElsewhere + "/1/copy.so") << "left";
+  // The folder of a program of the earlier release, which named its folders otherwise and locked
+  // none: it may run beside this one (its id means nothing either way), so it is not this one's to
+  // judge.
+  const std::string earlier = (base / ("quorvex-libs-" + std::to_string(gone) + "-EARLIER")).string();
+  fs::create_directories(earlier + "/1");
+  std::ofstream(earlier + "/1/copy.so") << "in use by the earlier release";
   // A link by the name of a folder of copies.
   const std::string link = named + std::to_string(gone) + "-LINKED";
   fs::create_directory(dir / "linked");
@@ -614,6 +621,7 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   EXPECT_FALSE(fs::exists(next)) << "a process that ends as it should removes its own";
   EXPECT_TRUE(fs::exists(own)) << "the copies of a process still running stay";
   EXPECT_TRUE(fs::exists(held + "/1/copy.so")) << "and those of one whose id means nothing here";
+  EXPECT_TRUE(fs::exists(earlier + "/1/copy.so")) << "and those of a program of the earlier release";
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::exists(dir / "linked/copy.so"));
   // A look from another pid namespace, where neither this process's id nor any other names one.
@@ -621,7 +629,7 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   if (elsewhere == kNoPidNamespace) {
     std::cout << "no pid namespace can be made here: the look from one is not made\n";
   } else {
-    EXPECT_NE(elsewhere.find("/quorvex-libs-"), std::string::npos) << elsewhere;
+    EXPECT_NE(elsewhere.find("/quorvex-kept-libs-"), std::string::npos) << elsewhere;
     EXPECT_TRUE(fs::exists(own)) << "a look from another pid namespace leaves the copies of a process running";
     EXPECT_TRUE(fs::exists(held + "/1/copy.so"));
   }
@@ -632,7 +640,7 @@ TEST(DynamicLibrary, CopiesLeftByAnEndedProcessAreRemovedByTheNext) {
   EXPECT_TRUE(fs::exists(own));
   EXPECT_EQ(mine.Function<int (*)(int, int)>("QxTestAdd")(2, 40), 42);
   std::error_code ec;
-  for (const std::string& made : {held, endedElsewhere, link}) fs::remove_all(made, ec);
+  for (const std::string& made : {held, endedElsewhere, earlier, link}) fs::remove_all(made, ec);
   sys::Clock::UseReal();
 }
 
