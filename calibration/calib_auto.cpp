@@ -850,8 +850,10 @@ void CCalibAuto::OnCancel() {
 }
 
 void CCalibAuto::EndExit() {
-  if (!exiting_) return;
-  exiting_ = false;
+  // Exit once taken stays taken: an answer to a box still standing when the screen ends (its
+  // question's, a refused press's) starts and tells nothing. The board's reply and the exit's
+  // timer may both come: the screen ends once.
+  if (!exiting_ || IsEnded()) return;
   KillTimer(kExitTimer);
   KillTimer(kCycleTimer);
   cycleTimerOn_ = false;

@@ -171,7 +171,7 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   // the cycle's keyStarts() at the refusal.
   std::optional<measurement::KeyRefusal> refusalOwed_;
   uint64_t refusalAtStarts_ = 0;
-  bool exiting_ = false;
+  bool exiting_ = false;  // Exit was taken: never given back, the screen ends with it
   bool cycleTimerOn_ = false;
 };
 
