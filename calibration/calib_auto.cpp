@@ -273,9 +273,15 @@ ui::LResult CCalibAuto::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   return r;
 }
 
+measurement::RunScreenState CCalibAuto::RunState() const {
+  return {Busy(), rinseRunning_, exiting_, faultBoxes_.Pending()};
+}
+
+bool CCalibAuto::ResultsButtonsWork() const { return measurement::RunScreenButtonsFor(RunState()).results; }
+
 void CCalibAuto::UpdateButtons() {
   if (!IsWindow()) return;
-  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({Busy(), rinseRunning_, exiting_});
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
   const std::pair<CXPButton*, bool> set[] = {
       {&setting_, b.results}, {&delete_, b.results}, {&save_, b.results}, {&diluent_, b.results && bloodType_ == 2},
       {&exit_, b.exit}};
@@ -705,7 +711,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
 // ---- buttons --------------------------------------------------------------------------------
 
 void CCalibAuto::OnSetting() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   std::string chosen;
   {
     CCalibAutoSet set(nullptr);
@@ -755,7 +761,7 @@ void CCalibAuto::LoadBatch(const std::string& no) {
 }
 
 void CCalibAuto::OnSave() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   const int lang = Language();
   if (typeText_.empty()) {
     ShowBox(TextOf(CaliText::SetStandardFirst, lang), ui::MB_ICONEXCLAMATION);
@@ -788,7 +794,7 @@ void CCalibAuto::OnSave() {
 }
 
 void CCalibAuto::OnDelete() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   const int lang = Language();
   if (runGrid_.GetRowCount() <= 2) {
     ShowBox(TextOf(CaliText::NoStandardData, lang), ui::MB_ICONEXCLAMATION);
@@ -818,7 +824,7 @@ void CCalibAuto::OnDelete() {
 }
 
 void CCalibAuto::OnDiluent() {
-  if (Busy() || bloodType_ != 2) return;
+  if (!ResultsButtonsWork() || bloodType_ != 2) return;
   // Without the dispense prompt there is nothing to end the dispense mode with.
   if (!IsScreenAvailable("CSpitDiluent")) {
     RunScreen("CSpitDiluent");
@@ -836,9 +842,11 @@ void CCalibAuto::OnHelp() {
 }
 
 void CCalibAuto::OnCancel() {
-  if (Busy() || exiting_) return;
-  if (rinseRunning_) {
-    ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING);
+  // Refused by the rule the button is drawn by: a click made before it was drawn disabled (as a
+  // box was posted) closes nothing under the box. Refused for the rinse alone, it says so.
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
+  if (!b.exit) {
+    if (b.results && rinseRunning_) OnKeyWhileRinsing();
     return;
   }
   exiting_ = true;

@@ -114,6 +114,10 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   void EndRinseWait(measurement::RinseEnd how);
   // The posted box that the rinse is done (measurement::RinseFinishedBox).
   void ShowRinseFinished();
+  // What the buttons are drawn from, and what their handlers refuse by; whether the buttons that
+  // work on the runs (Setting, Delete, Save, Diluent) work now.
+  measurement::RunScreenState RunState() const;
+  bool ResultsButtonsWork() const;
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);

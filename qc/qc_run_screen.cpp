@@ -515,7 +515,7 @@ bool QcRunScreen::OnCommand(int id, int code, ui::Window* control) {
 }
 
 void QcRunScreen::OnDelete() {
-  if (!cycle_.ready()) return;
+  if (!measurement::RunScreenButtonsFor(RunState()).results) return;
   const int lang = Language();
   const int first = layout_.firstRunColumn;
   const CCellSpan range = grid_.GetSelectedCellRange();
@@ -543,9 +543,11 @@ void QcRunScreen::OnDelete() {
 }
 
 void QcRunScreen::OnCancel() {
-  if (!cycle_.ready()) return;
-  if (rinseRunning_) {
-    OnKeyWhileRinsing();
+  // Refused by the rule the button is drawn by: a click made before it was drawn disabled (as a
+  // box was posted) closes nothing under the box. Refused for the rinse alone, it says so.
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
+  if (!b.exit) {
+    if (b.results && rinseRunning_) OnKeyWhileRinsing();
     return;
   }
   {
@@ -609,10 +611,14 @@ const draw::Brush* QcRunScreen::OnCtlColor(draw::DC& dc, ui::Window* control, in
   return ui::Dialog::OnCtlColor(dc, control, ctlType);
 }
 
+measurement::RunScreenState QcRunScreen::RunState() const {
+  const bool busy = cycle_.state() != measurement::CycleState::Idle || !cycle_.ready();
+  return {busy, rinseRunning_, leaving_, faultBoxes_.Pending()};
+}
+
 void QcRunScreen::UpdateButtons() {
   if (!IsWindow()) return;
-  const bool busy = cycle_.state() != measurement::CycleState::Idle || !cycle_.ready();
-  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({busy, rinseRunning_, leaving_});
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
   if (exit_.IsWindow()) exit_.EnableWindow(b.exit);
   if (delete_.IsWindow()) delete_.EnableWindow(b.results);
 }

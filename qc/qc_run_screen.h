@@ -165,6 +165,8 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void EndRinseWait(measurement::RinseEnd how);
   // The posted box that the rinse is done (measurement::RinseFinishedBox).
   void ShowRinseFinished();
+  // What the buttons are drawn from, and what their handlers refuse by.
+  measurement::RunScreenState RunState() const;
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
 

@@ -1092,20 +1092,25 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, SensorBoxOverARun, ::testing::ValuesIn(kSen
 // run OK started (the QC line, cleared by the count's start, stays clear). A fault that stops the
 // board (DD 04 03, the carriage), read while the question stands, is read first: OK then starts
 // nothing, as a press under the fault's box would not; the box follows, and the operator is told to
-// press again.
+// press again. Exit is drawn disabled while the question stands, and an Exit click handled after the
+// key's frame but before the question's turn (made as the frame came) is refused: the screen does
+// not close under the question, and OK counts the run.
 struct ReagentQuestionCase {
   const char* name;
   RunScreen screen;
   int answer;
   bool faultUnderIt;
+  bool exitBeforeItsTurn = false;
 };
 const ReagentQuestionCase kReagentQuestionCases[] = {
     {"QcRunOk", RunScreen::QcRun, ui::IDOK, false},
     {"QcRunCancel", RunScreen::QcRun, ui::IDCANCEL, false},
     {"QcRunOkUnderACarriageFault", RunScreen::QcRun, ui::IDOK, true},
+    {"QcRunOkAfterAnExitClickBeforeItsTurn", RunScreen::QcRun, ui::IDOK, false, true},
     {"CalibrationOk", RunScreen::AutoCalibration, ui::IDOK, false},
     {"CalibrationCancel", RunScreen::AutoCalibration, ui::IDCANCEL, false},
     {"CalibrationOkUnderACarriageFault", RunScreen::AutoCalibration, ui::IDOK, true},
+    {"CalibrationOkAfterAnExitClickBeforeItsTurn", RunScreen::AutoCalibration, ui::IDOK, false, true},
 };
 
 class ReagentQuestionAtTheKey : public AutoCalibration, public ::testing::WithParamInterface<ReagentQuestionCase> {};
@@ -1118,15 +1123,34 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
   const bool counts = c.answer == ui::IDOK && !c.faultUnderIt;
   std::string question, line;
   std::vector<std::string> whileStanding, after;
-  bool settled = false;
+  bool settled = false, exitClicked = false, exitWhileStanding = true;
   size_t before = 0;
+  int hook = -1;
   const std::string logRows = "select count(*) from SysLog";
   ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(screen.Ready(s));
+    if (c.exitBeforeItsTurn)
+      s.RunUntil([&] {
+        // The click reaches the screen as the question's turn comes, before it is shown.
+        hook = ui::AddPreTranslateHook([&](ui::Message& m) {
+          if (m.message == measurement::FaultBoxes::kMessage && m.hwnd == screen.dialog().Handle() && !exitClicked) {
+            exitClicked = true;
+            screen.dialog().SendMessage(ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED),
+                                        static_cast<ui::LParam>(screen.dialog().GetDlgItem(ui::IDCANCEL)->Handle()));
+          }
+          return false;
+        });
+        return true;
+      });
     before = sim.ReceivedCount();
     sim.PressCountKey();
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
     question = s.MessageBoxText();
+    // The screen's Exit (the question's own Cancel has the same id).
+    s.RunUntil([&] {
+      exitWhileStanding = screen.dialog().GetDlgItem(ui::IDCANCEL)->IsWindowEnabled();
+      return true;
+    });
     for (int i = 0; i < 13; ++i) s.Advance(10000);
     sim.PressCountKey();
     s.RunUntil([] { return false; }, 300);
@@ -1140,10 +1164,13 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
     whileStanding = Received();
     whileStanding.erase(whileStanding.begin(), whileStanding.begin() + static_cast<std::ptrdiff_t>(before));
     s.AnswerMessageBox(c.answer);
-    // Whatever the answer brings (the fault's box, the press told as refused once they are answered).
+    // Whatever the answer brings (the fault's box, the press told as refused once they are answered),
+    // unless the screen has closed.
     for (int guard = 0; guard < 5 && !settled; ++guard) {
-      settled = s.RunUntil([&] { return s.MessageBox() != nullptr || (screen.Idle() && screen.Runs(scalar) == (counts ? "1" : "0")); },
-                           15000) &&
+      settled = s.RunUntil([&] {
+                  return s.MessageBox() != nullptr || screen.dialog().IsEnded() ||
+                         (screen.Idle() && screen.Runs(scalar) == (counts ? "1" : "0"));
+                }, 15000) &&
                 s.MessageBox() == nullptr;
       if (s.MessageBox() != nullptr) {
         after.push_back(s.MessageBoxText());
@@ -1151,10 +1178,17 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
       }
     }
     line = screen.Line(s);
+    if (hook >= 0)
+      s.RunUntil([&] {
+        ui::RemovePreTranslateHook(hook);
+        return true;
+      });
     screen.Leave(s);
   }));
   EXPECT_EQ(question, "Diluent not enough,continue?");
-  // Under the question the board was asked nothing.
+  EXPECT_EQ(exitClicked, c.exitBeforeItsTurn);
+  EXPECT_FALSE(exitWhileStanding);
+  // Under the question the board was asked nothing (nor told to leave test mode).
   EXPECT_EQ(whileStanding, std::vector<std::string>{});
   const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
   std::vector<std::string> boxes;
