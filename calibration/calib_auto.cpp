@@ -592,7 +592,12 @@ void CCalibAuto::ShowRinseFinished() {
                       [this] { ui::MessageBox(this, TextOf(CaliText::RinseFinished, Language()), "", ui::MB_ICONINFORMATION); });
 }
 
-void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
+void CCalibAuto::OnKeyWhileRinsing() {
+  // The count key and Exit alike. Said once while a box waits or stands (this one, or another):
+  // quick presses add none to answer one by one.
+  if (faultBoxes_.Pending()) return;
+  ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING);
+}
 
 void CCalibAuto::OnTimeout() {
   const int lang = Language();

@@ -431,7 +431,9 @@ void QcRunScreen::ShowRinseFinished() {
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
-  // The count key and Exit alike: nothing starts or ends while the rinse runs.
+  // The count key and Exit alike: nothing starts or ends while the rinse runs. Said once while a
+  // box waits or stands (this one, or another): quick presses add none to answer one by one.
+  if (faultBoxes_.Pending()) return;
   PostBox(PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "¡Procedimiento de enjuague en curso!",
                    "Procedure de rincage en cours!", "Триває процедура промивання!"),
           ui::MB_ICONWARNING);

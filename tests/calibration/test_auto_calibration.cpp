@@ -693,14 +693,15 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
 
 namespace {
 
-// The automatic rinse's end never comes and nothing says why: after the rinse's longest time the
-// screen gives it up and says so, counts and can be left again.
+// The automatic rinse's end never comes and nothing says why: the count key pressed twice in quick
+// succession meanwhile is told once; after the rinse's longest time the screen gives it up and says
+// so, counts and can be left again.
 TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALN", 0, targets);
   CCalibAuto screen;
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes, whileRinsing;
   std::string notice;
   bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
   size_t before = 0;
@@ -722,6 +723,16 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     // Exit is not offered while the rinse runs; the other buttons are.
     exitWhileRinsing = s.Enabled(ui::IDCANCEL);
     deleteWhileRinsing = s.Enabled(IDC_CA_DELETE);
+    // Two quick presses of the count key meanwhile: one box says the rinse runs.
+    sim.PressCountKey();
+    sim.PressCountKey();
+    sim.WaitSent(2000);
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+    s.RunUntil([] { return false; }, 300);
+    while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) {
+      whileRinsing.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(ui::IDOK);
+    }
     s.Advance(measurement::kRinseDeadlineMs - 60000);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
       notice = s.MessageBoxText();
@@ -743,6 +754,7 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_TRUE(deleteWhileRinsing);
+  EXPECT_EQ(whileRinsing, std::vector<std::string>{"Rinse procedure in progress!"});
   EXPECT_EQ(notice, "No reply from the analyzer, the rinse was stopped!");
   // The board left the rinse unanswered: it is reset before anything else, once (its answer makes
   // the screen ready), and not sent back to test mode as after a rinse it ended.
