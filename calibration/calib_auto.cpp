@@ -540,8 +540,6 @@ void CCalibAuto::AutoRinse() {
   if (autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
   int32_t& declines = analyzer::Soak.RinsePromptsDeclined;
   auto start = [this](int delayMs) {
-    analyzer::Soak.RinsePromptsDeclined = 0;
-    analyzer::Soak.TestsSinceAutoClean = 0;
     rinseRunning_ = true;
     cycle_.SetRinseRunning(true);
     // The rinse that is no longer asked for starts after a pause; the screen keeps serving
@@ -565,6 +563,10 @@ void CCalibAuto::AutoRinse() {
 }
 
 void CCalibAuto::SendRinse() {
+  // The samples since the last rinse and the declines count again from here, as the rinse goes to
+  // the board: one withdrawn in its pause (a fault stopped the board) is still due.
+  analyzer::Soak.RinsePromptsDeclined = 0;
+  analyzer::Soak.TestsSinceAutoClean = 0;
   rinseSent_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
   SetTimer(kRinseDeadlineTimer, measurement::kRinseDeadlineMs);

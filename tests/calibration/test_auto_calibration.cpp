@@ -1288,6 +1288,9 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, CountKeyJustAfterExit, ::testing::ValuesIn(
 // count starts under the box or after it, and nothing is reset or given up.
 class SoakReminderAfterARun : public AutoCalibration, public ::testing::WithParamInterface<RunScreen> {
  protected:
+  static constexpr const char* kReminder =
+      "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
+      "Service Menu !";
   void SetUp() override {
     AutoCalibration::SetUp();
     sim.UseProgramClock();
@@ -1335,9 +1338,7 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
     RunBoard(s, 5000, [] { return false; });
     screen.Leave(s);
   }));
-  EXPECT_EQ(reminder,
-            "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
-            "Service Menu !");
+  EXPECT_EQ(reminder, kReminder);
   EXPECT_TRUE(stoodAtPress);
   const std::string refusal = "The key press was not taken: answer the box on the screen, then press the key again!";
   EXPECT_EQ(line, GetParam() == RunScreen::QcRun ? refusal : "");
@@ -1350,46 +1351,76 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
   EXPECT_TRUE(screen.dialog().IsEnded());
 }
 
-// After the reminder the rinse question follows (a rinse due after every sample). The board's
-// bytes are read while it stands, and a fault that stops the board (DD 61 03, the carriage) comes
-// then: OK starts no rinse on the stopped board, and declines nothing; the fault's box follows.
-TEST_P(SoakReminderAfterARun, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
+// A rinse is due after the run (one after every sample), and a fault that stops the board (a
+// carriage fault) comes before it goes out. The board's bytes are read while the boxes stand, so the
+// fault comes: under the rinse question that follows the reminder (OK then starts no rinse on the
+// stopped board, and declines nothing); in the pause before the rinse that is no longer asked for
+// (declined three times); or while the run's end of test is awaited (the board, stopped, never
+// answers it: the end is given up, the board reset, and the reminder follows). The rinse is
+// withdrawn: nothing is asked or sent, the samples since the last rinse and the declines stay as they
+// were, so it is due again after the next sample; the fault's box is shown, and the run kept.
+TEST_P(SoakReminderAfterARun, AFaultThatStopsTheBoardWithdrawsTheRinse) {
+  const std::string question = "System will rinse automatically, please wait after confirmation";
+  const std::string fault = "Carriage abnormal!";
+  const std::string endNotAnswered = "The analyzer did not answer the end of test!";
+  const bool calibration = GetParam() == RunScreen::AutoCalibration;
+  const struct {
+    const char* name;
+    int declined;  // before the run
+    bool atTheEndOfTest;
+    std::vector<std::string> before, after;  // the boxes until the fault (the last one standing), after it
+  } cases[] = {
+      {"under the rinse question", 0, false, {kReminder, question}, {fault}},
+      {"in the pause before the rinse", 3, false, {kReminder}, {fault}},
+  };
   Sql("update SysSetting set AutoCleanTime=1");
-  RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
   auto scalar = [&](const std::string& sql) { return Scalar(sql); };
-  std::string question;
-  std::vector<std::string> after;
-  bool done = false;
-  size_t atFault = 0;
   const std::string logRows = "select count(*) from SysLog";
-  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
-    ASSERT_TRUE(screen.Ready(s));
-    s.Advance(3100);
-    sim.PressCountKey();
-    ASSERT_TRUE(RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr; }, 100));
-    s.AnswerMessageBox(ui::IDOK);  // the reminder
-    ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
-    question = s.MessageBoxText();
-    // The fault, read while the question stands: its system log row is written as it comes.
-    const std::string rowsBefore = Scalar(logRows);
-    atFault = sim.ReceivedCount();
-    sim.SendRawNow(Frame(0xDD, 0x61, {0x03}));
-    ASSERT_TRUE(RunBoard(s, 5000, [&] { return Scalar(logRows) != rowsBefore; }, 100));
-    s.AnswerMessageBox(ui::IDOK);
-    done = AnswerBoxesUntilIdle(s, screen, 10000, &after);
-    // Time for a rinse the answer might have started to go out.
-    RunBoard(s, 5000, [] { return false; });
-    screen.Leave(s);
-  }));
-  EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
-  EXPECT_EQ(after, std::vector<std::string>{"Carriage abnormal!"});
-  EXPECT_TRUE(done);
-  EXPECT_EQ(screen.Runs(scalar), "1");
-  EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
-  // Neither started (which would reset the count) nor declined.
-  EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
-  EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
-  EXPECT_TRUE(screen.dialog().IsEnded());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from LJQCSet");
+    Sql("delete from LJQCRunResult");
+    Sql("delete from AutoCalibration");
+    analyzer::Soak.TestsSinceAutoClean = 0;
+    analyzer::Soak.RinsePromptsDeclined = c.declined;
+    RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
+    std::vector<std::string> before, after;
+    bool done = false;
+    size_t atKey = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(screen.Ready(s));
+      s.Advance(3100);
+      if (c.atTheEndOfTest) sim.WithholdNext(analyzer::cmd::EndOfCount);
+      atKey = sim.ReceivedCount();
+      sim.PressCountKey();
+      // Up to the fault the program clock stands still: the board answers at once, and the rinse's
+      // pause does not run out.
+      if (c.atTheEndOfTest) ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(atKey, "AA 11"); }, 15000));
+      for (size_t n = 0; n < c.before.size(); ++n) {
+        if (n > 0) s.AnswerMessageBox(ui::IDOK);
+        ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+        before.push_back(s.MessageBoxText());
+      }
+      // The fault: its system log row is written as it comes.
+      const std::string rowsBefore = Scalar(logRows);
+      sim.SendRawNow(Frame(0xDD, c.atTheEndOfTest ? 0x04 : 0x61, {0x03}));
+      ASSERT_TRUE(s.RunUntil([&] { return Scalar(logRows) != rowsBefore; }, 5000));
+      if (!c.before.empty()) s.AnswerMessageBox(ui::IDOK);
+      done = AnswerBoxesUntilIdle(s, screen, 90000, &after);
+      // Time for a rinse the answer or the pause might have started to go out.
+      RunBoard(s, 5000, [] { return false; });
+      screen.Leave(s);
+    }));
+    EXPECT_EQ(before, c.before);
+    EXPECT_EQ(after, c.after);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(screen.Runs(scalar), "1");
+    EXPECT_EQ(ReceivedTimes(atKey, "AA 40"), 0u);
+    // Neither started (which would count the samples afresh) nor declined.
+    EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
+    EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, c.declined);
+    EXPECT_TRUE(screen.dialog().IsEnded());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(RunScreen::QcRun, RunScreen::AutoCalibration),
