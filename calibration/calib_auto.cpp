@@ -429,6 +429,7 @@ KeyDecision CCalibAuto::DecideKey() {
   }
   libraryTold_ = false;
   notComputed_ = false;
+  rinseOwed_ = true;
   return KeyDecision::Start;
 }
 
@@ -537,7 +538,10 @@ void CCalibAuto::OnEndOfTest(const measurement::EndOfTestReport&) {
 }
 
 void CCalibAuto::AutoRinse() {
-  if (autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
+  // A fault that stopped the board during the count or after it (its end then given up) has
+  // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
+  // due again after the next calibrator.
+  if (!rinseOwed_ || autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
   int32_t& declines = analyzer::Soak.RinsePromptsDeclined;
   auto start = [this](int delayMs) {
     rinseRunning_ = true;
@@ -552,10 +556,9 @@ void CCalibAuto::AutoRinse() {
   } else {
     // Asked once the end of test is handled. The board's bytes are read while it stands: after a
     // fault that stopped the board meanwhile the answer starts and declines nothing.
-    rinseAsked_ = true;
     ShowBox(TextOf(CaliText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
             [this, start](int answer) {
-              if (!std::exchange(rinseAsked_, false)) return;
+              if (!std::exchange(rinseOwed_, false)) return;
               if (answer == ui::IDOK) start(0);
               else ++analyzer::Soak.RinsePromptsDeclined;
             });
@@ -694,7 +697,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(c)) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseAsked_ = false;        // nor for a rinse still asked about
+      rinseOwed_ = false;         // nor for the count's rinse, asked about or still to come
     }
     // The boxes are shown once this frame is handled: the board's answers are read while they stand.
     CaliText t = CaliText::NeedleAbnormal;

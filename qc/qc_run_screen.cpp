@@ -242,7 +242,8 @@ void QcRunScreen::ShowPopup(bool show) {
 
 void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
   if (status != measurement::CycleStatus::Testing) return;
-  // A new sample: the last one's notice and warning are over.
+  // A new sample: the last one's notice and warning are over, and its own rinse may follow it.
+  rinseOwed_ = true;
   heldNotice_ = {};
   ShowMessage("");
   libraryTold_ = false;
@@ -364,6 +365,10 @@ void QcRunScreen::OnEndOfTest(const measurement::EndOfTestReport&) {
 }
 
 void QcRunScreen::AutoRinse() {
+  // A fault that stopped the board during the count or after it (its end then given up) has
+  // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
+  // due again after the next sample.
+  if (!rinseOwed_) return;
   measurement::AutoRinseRule rule;  // over the declines every counting screen shares
   const measurement::AutoRinseRule::Step step =
       rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
@@ -376,9 +381,8 @@ void QcRunScreen::AutoRinse() {
     // Asked once the end of test is handled: the rinse starts with OK, unless a fault stopped the
     // board while the question stood (the board's bytes are read under it): the answer then starts
     // and declines nothing.
-    rinseAsked_ = true;
     PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
-      if (!std::exchange(rinseAsked_, false)) return;
+      if (!std::exchange(rinseOwed_, false)) return;
       if (answer == ui::IDOK) StartRinse();
       else measurement::AutoRinseRule().Declined();
     });
@@ -478,7 +482,7 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(f.command())) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseAsked_ = false;        // nor for a rinse still asked about
+      rinseOwed_ = false;         // nor for the count's rinse, asked about or still to come
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);

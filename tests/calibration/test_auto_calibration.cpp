@@ -1356,7 +1356,8 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
 // fault comes: under the rinse question that follows the reminder (OK then starts no rinse on the
 // stopped board, and declines nothing); in the pause before the rinse that is no longer asked for
 // (declined three times); or while the run's end of test is awaited (the board, stopped, never
-// answers it: the end is given up, the board reset, and the reminder follows). The rinse is
+// answers it: the end is given up, the board reset, and the reminder follows), whether the rinse
+// would then be asked for or start after its pause. The rinse is
 // withdrawn: nothing is asked or sent, the samples since the last rinse and the declines stay as they
 // were, so it is due again after the next sample; the fault's box is shown, and the run kept.
 TEST_P(SoakReminderAfterARun, AFaultThatStopsTheBoardWithdrawsTheRinse) {
@@ -1364,6 +1365,8 @@ TEST_P(SoakReminderAfterARun, AFaultThatStopsTheBoardWithdrawsTheRinse) {
   const std::string fault = "Carriage abnormal!";
   const std::string endNotAnswered = "The analyzer did not answer the end of test!";
   const bool calibration = GetParam() == RunScreen::AutoCalibration;
+  const std::vector<std::string> afterTheEnd = calibration ? std::vector<std::string>{fault, kReminder, endNotAnswered}
+                                                           : std::vector<std::string>{fault, kReminder};
   const struct {
     const char* name;
     int declined;  // before the run
@@ -1372,6 +1375,8 @@ TEST_P(SoakReminderAfterARun, AFaultThatStopsTheBoardWithdrawsTheRinse) {
   } cases[] = {
       {"under the rinse question", 0, false, {kReminder, question}, {fault}},
       {"in the pause before the rinse", 3, false, {kReminder}, {fault}},
+      {"while the end of test is awaited", 0, true, {}, afterTheEnd},
+      {"while the end of test is awaited, declined three times", 3, true, {}, afterTheEnd},
   };
   Sql("update SysSetting set AutoCleanTime=1");
   auto scalar = [&](const std::string& sql) { return Scalar(sql); };
