@@ -429,7 +429,7 @@ KeyDecision CCalibAuto::DecideKey() {
   }
   libraryTold_ = false;
   notComputed_ = false;
-  rinseOwed_ = true;
+  rinseAsked_ = true;
   return KeyDecision::Start;
 }
 
@@ -541,7 +541,7 @@ void CCalibAuto::AutoRinse() {
   // A fault that stopped the board during the count or after it (its end then given up) has
   // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
   // due again after the next calibrator.
-  if (!rinseOwed_ || autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
+  if (!rinseAsked_ || autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
   int32_t& declines = analyzer::Soak.RinsePromptsDeclined;
   auto start = [this](int delayMs) {
     rinseRunning_ = true;
@@ -558,7 +558,7 @@ void CCalibAuto::AutoRinse() {
     // fault that stopped the board meanwhile the answer starts and declines nothing.
     ShowBox(TextOf(CaliText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
             [this, start](int answer) {
-              if (!std::exchange(rinseOwed_, false)) return;
+              if (!std::exchange(rinseAsked_, false)) return;
               if (answer == ui::IDOK) start(0);
               else ++analyzer::Soak.RinsePromptsDeclined;
             });
@@ -697,7 +697,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(c)) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseOwed_ = false;         // nor for the count's rinse, asked about or still to come
+      rinseAsked_ = false;        // nor for the count's rinse, asked about or still to come
     }
     // The boxes are shown once this frame is handled: the board's answers are read while they stand.
     CaliText t = CaliText::NeedleAbnormal;

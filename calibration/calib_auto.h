@@ -168,9 +168,9 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
-  // The count's rinse may follow it: armed as the count starts, withdrawn by a fault that stops the
-  // board during the count or after it, taken by the answer to the rinse question.
-  bool rinseOwed_ = false;
+  // This count's automatic rinse is still to be decided, or its question stands: armed as the count
+  // starts; a fault that stops the board during the count or after it withdraws it.
+  bool rinseAsked_ = false;
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the screen's boxes (the board's faults' among them), shown outside its frames
   // The last count key press refused while boxes waited or stood, told once they are answered, and

@@ -243,7 +243,7 @@ void QcRunScreen::ShowPopup(bool show) {
 void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
   if (status != measurement::CycleStatus::Testing) return;
   // A new sample: the last one's notice and warning are over, and its own rinse may follow it.
-  rinseOwed_ = true;
+  rinseAsked_ = true;
   heldNotice_ = {};
   ShowMessage("");
   libraryTold_ = false;
@@ -368,7 +368,7 @@ void QcRunScreen::AutoRinse() {
   // A fault that stopped the board during the count or after it (its end then given up) has
   // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
   // due again after the next sample.
-  if (!rinseOwed_) return;
+  if (!rinseAsked_) return;
   measurement::AutoRinseRule rule;  // over the declines every counting screen shares
   const measurement::AutoRinseRule::Step step =
       rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
@@ -382,7 +382,7 @@ void QcRunScreen::AutoRinse() {
     // board while the question stood (the board's bytes are read under it): the answer then starts
     // and declines nothing.
     PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
-      if (!std::exchange(rinseOwed_, false)) return;
+      if (!std::exchange(rinseAsked_, false)) return;
       if (answer == ui::IDOK) StartRinse();
       else measurement::AutoRinseRule().Declined();
     });
@@ -482,7 +482,7 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(f.command())) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseOwed_ = false;         // nor for the count's rinse, asked about or still to come
+      rinseAsked_ = false;        // nor for the count's rinse, asked about or still to come
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);

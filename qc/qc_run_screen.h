@@ -182,9 +182,9 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
-  // The count's rinse may follow it: armed as the count starts, withdrawn by a fault that stops the
-  // board during the count or after it, taken by the answer to the rinse question.
-  bool rinseOwed_ = false;
+  // This count's automatic rinse is still to be decided, or its question stands: armed as the count
+  // starts; a fault that stops the board during the count or after it withdraws it.
+  bool rinseAsked_ = false;
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the boxes raised in the board's frames, shown outside them
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode
