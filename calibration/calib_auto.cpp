@@ -273,9 +273,15 @@ ui::LResult CCalibAuto::WindowProc(uint32_t msg, ui::WParam w, ui::LParam l) {
   return r;
 }
 
+measurement::RunScreenState CCalibAuto::RunState() const {
+  return {Busy(), rinseRunning_, exiting_, faultBoxes_.Pending()};
+}
+
+bool CCalibAuto::ResultsButtonsWork() const { return measurement::RunScreenButtonsFor(RunState()).results; }
+
 void CCalibAuto::UpdateButtons() {
   if (!IsWindow()) return;
-  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({Busy(), rinseRunning_, exiting_});
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
   const std::pair<CXPButton*, bool> set[] = {
       {&setting_, b.results}, {&delete_, b.results}, {&save_, b.results}, {&diluent_, b.results && bloodType_ == 2},
       {&exit_, b.exit}};
@@ -423,6 +429,7 @@ KeyDecision CCalibAuto::DecideKey() {
   }
   libraryTold_ = false;
   notComputed_ = false;
+  rinseAsked_ = true;
   return KeyDecision::Start;
 }
 
@@ -531,11 +538,12 @@ void CCalibAuto::OnEndOfTest(const measurement::EndOfTestReport&) {
 }
 
 void CCalibAuto::AutoRinse() {
-  if (autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
+  // A fault that stopped the board during the count or after it (its end then given up) has
+  // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
+  // due again after the next calibrator.
+  if (!rinseAsked_ || autoCleanTime_ == 0 || analyzer::Soak.TestsSinceAutoClean < autoCleanTime_) return;
   int32_t& declines = analyzer::Soak.RinsePromptsDeclined;
   auto start = [this](int delayMs) {
-    analyzer::Soak.RinsePromptsDeclined = 0;
-    analyzer::Soak.TestsSinceAutoClean = 0;
     rinseRunning_ = true;
     cycle_.SetRinseRunning(true);
     // The rinse that is no longer asked for starts after a pause; the screen keeps serving
@@ -548,7 +556,6 @@ void CCalibAuto::AutoRinse() {
   } else {
     // Asked once the end of test is handled. The board's bytes are read while it stands: after a
     // fault that stopped the board meanwhile the answer starts and declines nothing.
-    rinseAsked_ = true;
     ShowBox(TextOf(CaliText::RinseQuestion, Language()), ui::MB_OKCANCEL | ui::MB_ICONQUESTION,
             [this, start](int answer) {
               if (!std::exchange(rinseAsked_, false)) return;
@@ -559,6 +566,10 @@ void CCalibAuto::AutoRinse() {
 }
 
 void CCalibAuto::SendRinse() {
+  // The samples since the last rinse and the declines count again from here, as the rinse goes to
+  // the board: one withdrawn in its pause (a fault stopped the board) is still due.
+  analyzer::Soak.RinsePromptsDeclined = 0;
+  analyzer::Soak.TestsSinceAutoClean = 0;
   rinseSent_ = true;
   cycle_.SendCommand(analyzer::FrameClassCommand, cmd::CleanChambers);
   SetTimer(kRinseDeadlineTimer, measurement::kRinseDeadlineMs);
@@ -586,7 +597,12 @@ void CCalibAuto::ShowRinseFinished() {
                       [this] { ui::MessageBox(this, TextOf(CaliText::RinseFinished, Language()), "", ui::MB_ICONINFORMATION); });
 }
 
-void CCalibAuto::OnKeyWhileRinsing() { ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING); }
+void CCalibAuto::OnKeyWhileRinsing() {
+  // The count key and Exit alike. Said once while a box waits or stands (this one, or another):
+  // quick presses add none to answer one by one.
+  if (faultBoxes_.Pending()) return;
+  ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING);
+}
 
 void CCalibAuto::OnTimeout() {
   const int lang = Language();
@@ -681,7 +697,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(c)) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseAsked_ = false;        // nor for a rinse still asked about
+      rinseAsked_ = false;        // nor for the count's rinse, asked about or still to come
     }
     // The boxes are shown once this frame is handled: the board's answers are read while they stand.
     CaliText t = CaliText::NeedleAbnormal;
@@ -705,7 +721,7 @@ void CCalibAuto::OnBoardReport(const analyzer::CollectedFrame& f) {
 // ---- buttons --------------------------------------------------------------------------------
 
 void CCalibAuto::OnSetting() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   std::string chosen;
   {
     CCalibAutoSet set(nullptr);
@@ -755,7 +771,7 @@ void CCalibAuto::LoadBatch(const std::string& no) {
 }
 
 void CCalibAuto::OnSave() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   const int lang = Language();
   if (typeText_.empty()) {
     ShowBox(TextOf(CaliText::SetStandardFirst, lang), ui::MB_ICONEXCLAMATION);
@@ -788,7 +804,7 @@ void CCalibAuto::OnSave() {
 }
 
 void CCalibAuto::OnDelete() {
-  if (Busy()) return;
+  if (!ResultsButtonsWork()) return;
   const int lang = Language();
   if (runGrid_.GetRowCount() <= 2) {
     ShowBox(TextOf(CaliText::NoStandardData, lang), ui::MB_ICONEXCLAMATION);
@@ -818,7 +834,7 @@ void CCalibAuto::OnDelete() {
 }
 
 void CCalibAuto::OnDiluent() {
-  if (Busy() || bloodType_ != 2) return;
+  if (!ResultsButtonsWork() || bloodType_ != 2) return;
   // Without the dispense prompt there is nothing to end the dispense mode with.
   if (!IsScreenAvailable("CSpitDiluent")) {
     RunScreen("CSpitDiluent");
@@ -836,9 +852,11 @@ void CCalibAuto::OnHelp() {
 }
 
 void CCalibAuto::OnCancel() {
-  if (Busy() || exiting_) return;
-  if (rinseRunning_) {
-    ShowBox(TextOf(CaliText::RinseInProgress, Language()), ui::MB_ICONWARNING);
+  // Refused by the rule the button is drawn by: a click made before it was drawn disabled (as a
+  // box was posted) closes nothing under the box. Refused for the rinse alone, it says so.
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
+  if (!b.exit) {
+    if (b.results && rinseRunning_) OnKeyWhileRinsing();
     return;
   }
   exiting_ = true;
@@ -850,8 +868,10 @@ void CCalibAuto::OnCancel() {
 }
 
 void CCalibAuto::EndExit() {
-  if (!exiting_) return;
-  exiting_ = false;
+  // Exit once taken stays taken: an answer to a box still standing when the screen ends (its
+  // question's, a refused press's) starts and tells nothing. The board's reply and the exit's
+  // timer may both come: the screen ends once.
+  if (!exiting_ || IsEnded()) return;
   KillTimer(kExitTimer);
   KillTimer(kCycleTimer);
   cycleTimerOn_ = false;

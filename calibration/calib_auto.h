@@ -114,6 +114,10 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   void EndRinseWait(measurement::RinseEnd how);
   // The posted box that the rinse is done (measurement::RinseFinishedBox).
   void ShowRinseFinished();
+  // What the buttons are drawn from, and what their handlers refuse by; whether the buttons that
+  // work on the runs (Setting, Delete, Save, Diluent) work now.
+  measurement::RunScreenState RunState() const;
+  bool ResultsButtonsWork() const;
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
   ui::LResult HandleMessage(uint32_t msg, ui::WParam w, ui::LParam l);
@@ -164,14 +168,16 @@ class CCalibAuto : public ui::Dialog, public measurement::CountCycleHost {
   bool dispenseMode_ = false;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
-  bool rinseAsked_ = false;  // the rinse question waits or stands, not withdrawn by a fault stop
+  // This count's automatic rinse is still to be decided, or its question stands: armed as the count
+  // starts; a fault that stops the board during the count or after it withdraws it.
+  bool rinseAsked_ = false;
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the screen's boxes (the board's faults' among them), shown outside its frames
   // The last count key press refused while boxes waited or stood, told once they are answered, and
   // the cycle's keyStarts() at the refusal.
   std::optional<measurement::KeyRefusal> refusalOwed_;
   uint64_t refusalAtStarts_ = 0;
-  bool exiting_ = false;
+  bool exiting_ = false;  // Exit was taken: never given back, the screen ends with it
   bool cycleTimerOn_ = false;
 };
 

@@ -242,7 +242,8 @@ void QcRunScreen::ShowPopup(bool show) {
 
 void QcRunScreen::ShowStatus(measurement::CycleStatus status) {
   if (status != measurement::CycleStatus::Testing) return;
-  // A new sample: the last one's notice and warning are over.
+  // A new sample: the last one's notice and warning are over, and its own rinse may follow it.
+  rinseAsked_ = true;
   heldNotice_ = {};
   ShowMessage("");
   libraryTold_ = false;
@@ -364,6 +365,10 @@ void QcRunScreen::OnEndOfTest(const measurement::EndOfTestReport&) {
 }
 
 void QcRunScreen::AutoRinse() {
+  // A fault that stopped the board during the count or after it (its end then given up) has
+  // withdrawn the count's rinse: nothing is asked or started on the stopped board, and the rinse is
+  // due again after the next sample.
+  if (!rinseAsked_) return;
   measurement::AutoRinseRule rule;  // over the declines every counting screen shares
   const measurement::AutoRinseRule::Step step =
       rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
@@ -376,7 +381,6 @@ void QcRunScreen::AutoRinse() {
     // Asked once the end of test is handled: the rinse starts with OK, unless a fault stopped the
     // board while the question stood (the board's bytes are read under it): the answer then starts
     // and declines nothing.
-    rinseAsked_ = true;
     PostBox(q, ui::MB_OKCANCEL | ui::MB_ICONQUESTION, [this](int answer) {
       if (!std::exchange(rinseAsked_, false)) return;
       if (answer == ui::IDOK) StartRinse();
@@ -431,7 +435,9 @@ void QcRunScreen::ShowRinseFinished() {
 }
 
 void QcRunScreen::OnKeyWhileRinsing() {
-  // The count key and Exit alike: nothing starts or ends while the rinse runs.
+  // The count key and Exit alike: nothing starts or ends while the rinse runs. Said once while a
+  // box waits or stands (this one, or another): quick presses add none to answer one by one.
+  if (faultBoxes_.Pending()) return;
   PostBox(PickText(Language(), "清洗程序进行中!", "Rinse procedure in progress!", "¡Procedimiento de enjuague en curso!",
                    "Procedure de rincage en cours!", "Триває процедура промивання!"),
           ui::MB_ICONWARNING);
@@ -476,7 +482,7 @@ void QcRunScreen::OnBoardReport(const analyzer::CollectedFrame& f) {
     if (measurement::FaultStopsBoard(f.command())) {
       EndRinseWait(measurement::RinseEnd::BoardStopped);
       rinseFinished_.Withdraw();  // the board waits for no count key now
-      rinseAsked_ = false;        // nor for a rinse still asked about
+      rinseAsked_ = false;        // nor for the count's rinse, asked about or still to come
     }
     bool error = false;
     const std::string text = BoardFaultText(f.command(), f.status(), lang, &error);
@@ -515,7 +521,7 @@ bool QcRunScreen::OnCommand(int id, int code, ui::Window* control) {
 }
 
 void QcRunScreen::OnDelete() {
-  if (!cycle_.ready()) return;
+  if (!measurement::RunScreenButtonsFor(RunState()).results) return;
   const int lang = Language();
   const int first = layout_.firstRunColumn;
   const CCellSpan range = grid_.GetSelectedCellRange();
@@ -543,9 +549,11 @@ void QcRunScreen::OnDelete() {
 }
 
 void QcRunScreen::OnCancel() {
-  if (!cycle_.ready()) return;
-  if (rinseRunning_) {
-    OnKeyWhileRinsing();
+  // Refused by the rule the button is drawn by: a click made before it was drawn disabled (as a
+  // box was posted) closes nothing under the box. Refused for the rinse alone, it says so.
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
+  if (!b.exit) {
+    if (b.results && rinseRunning_) OnKeyWhileRinsing();
     return;
   }
   {
@@ -609,10 +617,14 @@ const draw::Brush* QcRunScreen::OnCtlColor(draw::DC& dc, ui::Window* control, in
   return ui::Dialog::OnCtlColor(dc, control, ctlType);
 }
 
+measurement::RunScreenState QcRunScreen::RunState() const {
+  const bool busy = cycle_.state() != measurement::CycleState::Idle || !cycle_.ready();
+  return {busy, rinseRunning_, leaving_, faultBoxes_.Pending()};
+}
+
 void QcRunScreen::UpdateButtons() {
   if (!IsWindow()) return;
-  const bool busy = cycle_.state() != measurement::CycleState::Idle || !cycle_.ready();
-  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor({busy, rinseRunning_, leaving_});
+  const measurement::RunScreenButtons b = measurement::RunScreenButtonsFor(RunState());
   if (exit_.IsWindow()) exit_.EnableWindow(b.exit);
   if (delete_.IsWindow()) delete_.EnableWindow(b.results);
 }

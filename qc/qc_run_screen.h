@@ -165,6 +165,8 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   void EndRinseWait(measurement::RinseEnd how);
   // The posted box that the rinse is done (measurement::RinseFinishedBox).
   void ShowRinseFinished();
+  // What the buttons are drawn from, and what their handlers refuse by.
+  measurement::RunScreenState RunState() const;
   // Sets the buttons from the screen's state; run after every event the screen handles.
   void UpdateButtons();
 
@@ -180,7 +182,9 @@ class QcRunScreen : public ui::Dialog, public measurement::CountCycleHost {
   uint8_t autoCleanTime_ = 0;
   bool rinseRunning_ = false;
   bool rinseSent_ = false;  // AA 40 has gone to the board (not only its pause begun)
-  bool rinseAsked_ = false;  // the rinse question waits or stands, not withdrawn by a fault stop
+  // This count's automatic rinse is still to be decided, or its question stands: armed as the count
+  // starts; a fault that stops the board during the count or after it withdraws it.
+  bool rinseAsked_ = false;
   measurement::RinseFinishedBox rinseFinished_;  // the box that asks for the count key after the rinse
   measurement::FaultBoxes faultBoxes_;  // the boxes raised in the board's frames, shown outside them
   bool leaving_ = false;    // Exit was taken: the board is told to leave test mode

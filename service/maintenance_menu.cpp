@@ -322,7 +322,9 @@ void MaintenanceMenu::OnFrame(const analyzer::BoardReply& r) {
       if (lang == 0) WriteLog(text + "请重新插拔光耦连接线，如仍有故障请更换光耦、连接线或电机。");
       host_.Message(text, BoxIcon::Error);
     }
-    if (!idle_) {
+    // The board has stopped: the operation awaited ends, and so does a soak counting down (the
+    // rinse that would end it never goes to the stopped board).
+    if (!idle_ || soaking_) {
       if (waiting()) BookReagent(awaitedCommand());  // stopped part way: given up
       Finish(false);
     }

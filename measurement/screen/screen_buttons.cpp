@@ -62,9 +62,11 @@ TestScreenButtons TestScreenButtonsFor(const TestScreenState& s) {
 
 RunScreenButtons RunScreenButtonsFor(const RunScreenState& s) {
   RunScreenButtons b;
-  // Delete, Save, Setting and Diluent change the runs a count is adding to: not while one runs.
-  b.results = !s.busy && !s.leaving;
-  // Exit refuses while a sample is on the board and while a rinse runs.
+  // Delete, Save, Setting and Diluent change the runs a count is adding to: not while one runs,
+  // nor while a box posted by the screen waits or stands (its answer may start a count).
+  b.results = !s.busy && !s.leaving && !s.boxWaiting;
+  // Exit refuses while a sample is on the board, while a rinse runs and while such a box waits or
+  // stands (it would show over the closing screen and hold its close).
   b.exit = b.results && !s.rinse;
   return b;
 }

@@ -63,6 +63,9 @@ struct RunScreenState {
   bool busy = false;        // a sample is counted, the board settles after it, or dispenses
   bool rinse = false;       // an automatic rinse is asked, waits its pause or runs
   bool leaving = false;     // Exit was taken
+  // A box posted by the screen waits for its turn or stands (a fault's, a question's): the screen
+  // stays, and its runs stay as they are, until it is answered.
+  bool boxWaiting = false;
 };
 
 struct RunScreenButtons {

@@ -693,14 +693,15 @@ TEST_F(AutoCalibration, KeyReportCutBetweenCountsIsAskedForAgain) {
 
 namespace {
 
-// The automatic rinse's end never comes and nothing says why: after the rinse's longest time the
-// screen gives it up and says so, counts and can be left again.
+// The automatic rinse's end never comes and nothing says why: the count key pressed twice in quick
+// succession meanwhile is told once; after the rinse's longest time the screen gives it up and says
+// so, counts and can be left again.
 TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   Sql("update SysSetting set AutoCleanTime=1");
   const double targets[5] = {7.2, 4.5, 135, 88, 220};
   AddBatch("CALN", 0, targets);
   CCalibAuto screen;
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes, whileRinsing;
   std::string notice;
   bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
   size_t before = 0;
@@ -722,6 +723,16 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
     // Exit is not offered while the rinse runs; the other buttons are.
     exitWhileRinsing = s.Enabled(ui::IDCANCEL);
     deleteWhileRinsing = s.Enabled(IDC_CA_DELETE);
+    // Two quick presses of the count key meanwhile: one box says the rinse runs.
+    sim.PressCountKey();
+    sim.PressCountKey();
+    sim.WaitSent(2000);
+    s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+    s.RunUntil([] { return false; }, 300);
+    while (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 300)) {
+      whileRinsing.push_back(s.MessageBoxText());
+      s.AnswerMessageBox(ui::IDOK);
+    }
     s.Advance(measurement::kRinseDeadlineMs - 60000);
     if (s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000)) {
       notice = s.MessageBoxText();
@@ -743,6 +754,7 @@ TEST_F(AutoCalibration, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_TRUE(deleteWhileRinsing);
+  EXPECT_EQ(whileRinsing, std::vector<std::string>{"Rinse procedure in progress!"});
   EXPECT_EQ(notice, "No reply from the analyzer, the rinse was stopped!");
   // The board left the rinse unanswered: it is reset before anything else, once (its answer makes
   // the screen ready), and not sent back to test mode as after a rinse it ended.
@@ -1092,20 +1104,25 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, SensorBoxOverARun, ::testing::ValuesIn(kSen
 // run OK started (the QC line, cleared by the count's start, stays clear). A fault that stops the
 // board (DD 04 03, the carriage), read while the question stands, is read first: OK then starts
 // nothing, as a press under the fault's box would not; the box follows, and the operator is told to
-// press again.
+// press again. Exit is drawn disabled while the question stands, and an Exit click handled after the
+// key's frame but before the question's turn (made as the frame came) is refused: the screen does
+// not close under the question, and OK counts the run.
 struct ReagentQuestionCase {
   const char* name;
   RunScreen screen;
   int answer;
   bool faultUnderIt;
+  bool exitBeforeItsTurn = false;
 };
 const ReagentQuestionCase kReagentQuestionCases[] = {
     {"QcRunOk", RunScreen::QcRun, ui::IDOK, false},
     {"QcRunCancel", RunScreen::QcRun, ui::IDCANCEL, false},
     {"QcRunOkUnderACarriageFault", RunScreen::QcRun, ui::IDOK, true},
+    {"QcRunOkAfterAnExitClickBeforeItsTurn", RunScreen::QcRun, ui::IDOK, false, true},
     {"CalibrationOk", RunScreen::AutoCalibration, ui::IDOK, false},
     {"CalibrationCancel", RunScreen::AutoCalibration, ui::IDCANCEL, false},
     {"CalibrationOkUnderACarriageFault", RunScreen::AutoCalibration, ui::IDOK, true},
+    {"CalibrationOkAfterAnExitClickBeforeItsTurn", RunScreen::AutoCalibration, ui::IDOK, false, true},
 };
 
 class ReagentQuestionAtTheKey : public AutoCalibration, public ::testing::WithParamInterface<ReagentQuestionCase> {};
@@ -1118,15 +1135,34 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
   const bool counts = c.answer == ui::IDOK && !c.faultUnderIt;
   std::string question, line;
   std::vector<std::string> whileStanding, after;
-  bool settled = false;
+  bool settled = false, exitClicked = false, exitWhileStanding = true;
   size_t before = 0;
+  int hook = -1;
   const std::string logRows = "select count(*) from SysLog";
   ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
     ASSERT_TRUE(screen.Ready(s));
+    if (c.exitBeforeItsTurn)
+      s.RunUntil([&] {
+        // The click reaches the screen as the question's turn comes, before it is shown.
+        hook = ui::AddPreTranslateHook([&](ui::Message& m) {
+          if (m.message == measurement::FaultBoxes::kMessage && m.hwnd == screen.dialog().Handle() && !exitClicked) {
+            exitClicked = true;
+            screen.dialog().SendMessage(ui::WM_COMMAND, ui::MakeWParam(ui::IDCANCEL, ui::BN_CLICKED),
+                                        static_cast<ui::LParam>(screen.dialog().GetDlgItem(ui::IDCANCEL)->Handle()));
+          }
+          return false;
+        });
+        return true;
+      });
     before = sim.ReceivedCount();
     sim.PressCountKey();
     ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
     question = s.MessageBoxText();
+    // The screen's Exit (the question's own Cancel has the same id).
+    s.RunUntil([&] {
+      exitWhileStanding = screen.dialog().GetDlgItem(ui::IDCANCEL)->IsWindowEnabled();
+      return true;
+    });
     for (int i = 0; i < 13; ++i) s.Advance(10000);
     sim.PressCountKey();
     s.RunUntil([] { return false; }, 300);
@@ -1140,10 +1176,13 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
     whileStanding = Received();
     whileStanding.erase(whileStanding.begin(), whileStanding.begin() + static_cast<std::ptrdiff_t>(before));
     s.AnswerMessageBox(c.answer);
-    // Whatever the answer brings (the fault's box, the press told as refused once they are answered).
+    // Whatever the answer brings (the fault's box, the press told as refused once they are answered),
+    // unless the screen has closed.
     for (int guard = 0; guard < 5 && !settled; ++guard) {
-      settled = s.RunUntil([&] { return s.MessageBox() != nullptr || (screen.Idle() && screen.Runs(scalar) == (counts ? "1" : "0")); },
-                           15000) &&
+      settled = s.RunUntil([&] {
+                  return s.MessageBox() != nullptr || screen.dialog().IsEnded() ||
+                         (screen.Idle() && screen.Runs(scalar) == (counts ? "1" : "0"));
+                }, 15000) &&
                 s.MessageBox() == nullptr;
       if (s.MessageBox() != nullptr) {
         after.push_back(s.MessageBoxText());
@@ -1151,10 +1190,17 @@ TEST_P(ReagentQuestionAtTheKey, WaitsForItsAnswer) {
       }
     }
     line = screen.Line(s);
+    if (hook >= 0)
+      s.RunUntil([&] {
+        ui::RemovePreTranslateHook(hook);
+        return true;
+      });
     screen.Leave(s);
   }));
   EXPECT_EQ(question, "Diluent not enough,continue?");
-  // Under the question the board was asked nothing.
+  EXPECT_EQ(exitClicked, c.exitBeforeItsTurn);
+  EXPECT_FALSE(exitWhileStanding);
+  // Under the question the board was asked nothing (nor told to leave test mode).
   EXPECT_EQ(whileStanding, std::vector<std::string>{});
   const std::string refusal = measurement::KeyRefusalText(measurement::KeyRefusal::UnderBox, 1);
   std::vector<std::string> boxes;
@@ -1242,6 +1288,9 @@ INSTANTIATE_TEST_SUITE_P(RunScreens, CountKeyJustAfterExit, ::testing::ValuesIn(
 // count starts under the box or after it, and nothing is reset or given up.
 class SoakReminderAfterARun : public AutoCalibration, public ::testing::WithParamInterface<RunScreen> {
  protected:
+  static constexpr const char* kReminder =
+      "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
+      "Service Menu !";
   void SetUp() override {
     AutoCalibration::SetUp();
     sim.UseProgramClock();
@@ -1289,9 +1338,7 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
     RunBoard(s, 5000, [] { return false; });
     screen.Leave(s);
   }));
-  EXPECT_EQ(reminder,
-            "To ensure that the instrument continues to work effectively, please execute “Conc. Cleanser Soaking” in the "
-            "Service Menu !");
+  EXPECT_EQ(reminder, kReminder);
   EXPECT_TRUE(stoodAtPress);
   const std::string refusal = "The key press was not taken: answer the box on the screen, then press the key again!";
   EXPECT_EQ(line, GetParam() == RunScreen::QcRun ? refusal : "");
@@ -1304,46 +1351,81 @@ TEST_P(SoakReminderAfterARun, AKeyPressUnderItIsReadAndRefused) {
   EXPECT_TRUE(screen.dialog().IsEnded());
 }
 
-// After the reminder the rinse question follows (a rinse due after every sample). The board's
-// bytes are read while it stands, and a fault that stops the board (DD 61 03, the carriage) comes
-// then: OK starts no rinse on the stopped board, and declines nothing; the fault's box follows.
-TEST_P(SoakReminderAfterARun, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
+// A rinse is due after the run (one after every sample), and a fault that stops the board (a
+// carriage fault) comes before it goes out. The board's bytes are read while the boxes stand, so the
+// fault comes: under the rinse question that follows the reminder (OK then starts no rinse on the
+// stopped board, and declines nothing); in the pause before the rinse that is no longer asked for
+// (declined three times); or while the run's end of test is awaited (the board, stopped, never
+// answers it: the end is given up, the board reset, and the reminder follows), whether the rinse
+// would then be asked for or start after its pause. The rinse is
+// withdrawn: nothing is asked or sent, the samples since the last rinse and the declines stay as they
+// were, so it is due again after the next sample; the fault's box is shown, and the run kept.
+TEST_P(SoakReminderAfterARun, AFaultThatStopsTheBoardWithdrawsTheRinse) {
+  const std::string question = "System will rinse automatically, please wait after confirmation";
+  const std::string fault = "Carriage abnormal!";
+  const std::string endNotAnswered = "The analyzer did not answer the end of test!";
+  const bool calibration = GetParam() == RunScreen::AutoCalibration;
+  const std::vector<std::string> afterTheEnd = calibration ? std::vector<std::string>{fault, kReminder, endNotAnswered}
+                                                           : std::vector<std::string>{fault, kReminder};
+  const struct {
+    const char* name;
+    int declined;  // before the run
+    bool atTheEndOfTest;
+    std::vector<std::string> before, after;  // the boxes until the fault (the last one standing), after it
+  } cases[] = {
+      {"under the rinse question", 0, false, {kReminder, question}, {fault}},
+      {"in the pause before the rinse", 3, false, {kReminder}, {fault}},
+      {"while the end of test is awaited", 0, true, {}, afterTheEnd},
+      {"while the end of test is awaited, declined three times", 3, true, {}, afterTheEnd},
+  };
   Sql("update SysSetting set AutoCleanTime=1");
-  RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
   auto scalar = [&](const std::string& sql) { return Scalar(sql); };
-  std::string question;
-  std::vector<std::string> after;
-  bool done = false;
-  size_t atFault = 0;
   const std::string logRows = "select count(*) from SysLog";
-  ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
-    ASSERT_TRUE(screen.Ready(s));
-    s.Advance(3100);
-    sim.PressCountKey();
-    ASSERT_TRUE(RunBoard(s, 90000, [&] { return s.MessageBox() != nullptr; }, 100));
-    s.AnswerMessageBox(ui::IDOK);  // the reminder
-    ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.MessageBox() != nullptr; }, 100));
-    question = s.MessageBoxText();
-    // The fault, read while the question stands: its system log row is written as it comes.
-    const std::string rowsBefore = Scalar(logRows);
-    atFault = sim.ReceivedCount();
-    sim.SendRawNow(Frame(0xDD, 0x61, {0x03}));
-    ASSERT_TRUE(RunBoard(s, 5000, [&] { return Scalar(logRows) != rowsBefore; }, 100));
-    s.AnswerMessageBox(ui::IDOK);
-    done = AnswerBoxesUntilIdle(s, screen, 10000, &after);
-    // Time for a rinse the answer might have started to go out.
-    RunBoard(s, 5000, [] { return false; });
-    screen.Leave(s);
-  }));
-  EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
-  EXPECT_EQ(after, std::vector<std::string>{"Carriage abnormal!"});
-  EXPECT_TRUE(done);
-  EXPECT_EQ(screen.Runs(scalar), "1");
-  EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
-  // Neither started (which would reset the count) nor declined.
-  EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
-  EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
-  EXPECT_TRUE(screen.dialog().IsEnded());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("delete from LJQCSet");
+    Sql("delete from LJQCRunResult");
+    Sql("delete from AutoCalibration");
+    analyzer::Soak.TestsSinceAutoClean = 0;
+    analyzer::Soak.RinsePromptsDeclined = c.declined;
+    RunScreenUnderTest screen(GetParam(), [&](const std::string& sql) { Sql(sql); });
+    std::vector<std::string> before, after;
+    bool done = false;
+    size_t atKey = 0;
+    ASSERT_TRUE(d.RunScript([&] { screen.dialog().DoModal(); }, [&](ui::TestDriver& s) {
+      ASSERT_TRUE(screen.Ready(s));
+      s.Advance(3100);
+      if (c.atTheEndOfTest) sim.WithholdNext(analyzer::cmd::EndOfCount);
+      atKey = sim.ReceivedCount();
+      sim.PressCountKey();
+      // Up to the fault the program clock stands still: the board answers at once, and the rinse's
+      // pause does not run out.
+      if (c.atTheEndOfTest) ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(atKey, "AA 11"); }, 15000));
+      for (size_t n = 0; n < c.before.size(); ++n) {
+        if (n > 0) s.AnswerMessageBox(ui::IDOK);
+        ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+        before.push_back(s.MessageBoxText());
+      }
+      // The fault: its system log row is written as it comes.
+      const std::string rowsBefore = Scalar(logRows);
+      sim.SendRawNow(Frame(0xDD, c.atTheEndOfTest ? 0x04 : 0x61, {0x03}));
+      ASSERT_TRUE(s.RunUntil([&] { return Scalar(logRows) != rowsBefore; }, 5000));
+      if (!c.before.empty()) s.AnswerMessageBox(ui::IDOK);
+      done = AnswerBoxesUntilIdle(s, screen, 90000, &after);
+      // Time for a rinse the answer or the pause might have started to go out.
+      RunBoard(s, 5000, [] { return false; });
+      screen.Leave(s);
+    }));
+    EXPECT_EQ(before, c.before);
+    EXPECT_EQ(after, c.after);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(screen.Runs(scalar), "1");
+    EXPECT_EQ(ReceivedTimes(atKey, "AA 40"), 0u);
+    // Neither started (which would count the samples afresh) nor declined.
+    EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
+    EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, c.declined);
+    EXPECT_TRUE(screen.dialog().IsEnded());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RunScreens, SoakReminderAfterARun, ::testing::Values(RunScreen::QcRun, RunScreen::AutoCalibration),

@@ -734,15 +734,15 @@ TEST_F(LjRunScreen, TheBoardsAnswersAreReadWhileAFaultsBoxStands) {
   EXPECT_TRUE(screen.IsEnded());
 }
 
-// The rinse's end never comes and nothing says why: Exit is not offered meanwhile; after the
-// rinse's longest time the screen gives it up with a message on its message line, tells the board
+// The rinse's end never comes and nothing says why: Exit is not offered meanwhile, and the count key
+// pressed twice in quick succession is told once; after the rinse's longest time the screen gives it up with a message on its message line, tells the board
 // to take samples again as after a rinse it ended, counts and can be left again.
 TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   SetUpFile();
   Sql("update SysSetting set AutoCleanTime=1");
   CLJQCRun screen(nullptr);
   screen.QcFileNo = 1;
-  std::vector<std::string> boxes;
+  std::vector<std::string> boxes, whileRinsing;
   std::string line;
   bool counted = false, exitWhileRinsing = true, deleteWhileRinsing = false, exitAfter = false;
   size_t before = 0;
@@ -764,6 +764,13 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
                             // Exit is not offered while the rinse runs; Delete is.
                             exitWhileRinsing = s.Enabled(ui::IDCANCEL);
                             deleteWhileRinsing = s.Enabled(qc::IDC_QC_RUN_DELETE);
+                            // Two quick presses of the count key meanwhile: one box says the rinse runs.
+                            sim_->PressCountKey();
+                            sim_->PressCountKey();
+                            sim_->WaitSent(2000);
+                            s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000);
+                            s.RunUntil([] { return false; }, 300);
+                            whileRinsing = DrainBoxes(s);
                             s.Advance(measurement::kRinseDeadlineMs - 60000);
                             line = s.Text(qc::IDC_QC_RUN_MESSAGE);
                             // The reset reaches the board, and its answer makes the screen ready.
@@ -780,6 +787,7 @@ TEST_F(LjRunScreen, RinseThatNeverEndsIsGivenUpWithAMessage) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"System will rinse automatically, please wait after confirmation"}));
   EXPECT_FALSE(exitWhileRinsing);
   EXPECT_TRUE(deleteWhileRinsing);
+  EXPECT_EQ(whileRinsing, std::vector<std::string>{"Rinse procedure in progress!"});
   EXPECT_EQ(line, "No reply from the analyzer, the rinse was stopped!");
   // The board left the rinse unanswered: it is reset before anything else, once (its answer makes
   // the screen ready), and not sent back to test mode as after a rinse it ended.

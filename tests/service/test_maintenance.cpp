@@ -471,16 +471,36 @@ TEST_F(MenuTest, ASoakWithTheRemindersOffLeavesTheSoakRecordAlone) {
   EXPECT_EQ(RawScalar("select SoakDaysStartDate from SysSetting"), "2026-1-1 1:1:1");
 }
 
-TEST_F(MenuTest, ADamagedFrameDuringTheCountDownLeavesTheSoakRunning) {
-  menu.OnSoak();
-  Reply(FrameClassCommand, 0x20);
-  Reply(FrameClassCommand, 0x10);
-  menu.OnSoakTick();
-  Reply(FrameClassStatus, 0x84, 0x00, /*bad=*/true);
-  EXPECT_EQ(host.LastMessage(), "Checksum error");
-  EXPECT_TRUE(menu.soaking());
-  EXPECT_TRUE(host.timer);
-  EXPECT_EQ(host.Commands().back(), "DD 00");
+// A frame during the soak's count-down: a damaged one is told and leaves the soak running, its
+// rinse sent at the end; a coupler fault (the board has stopped) is told and ends the soak: the
+// count-down stops and no rinse goes to the stopped board, however many ticks still come.
+TEST_F(MenuTest, AFrameDuringTheCountDownEndsTheSoakOnlyWhenTheBoardStopped) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> frame;
+    std::string told;
+    bool soaking;  // after the frame
+    std::vector<std::string> sent;  // after the soak's drain and back flush
+  } cases[] = {
+      {"damaged", Frame(FrameClassStatus, 0x84, 0x00, 0, /*badCheck=*/true), "Checksum error", true, {"DD 00", "AA 40"}},
+      {"coupler fault", Frame(FrameClassFault, 0xA8, 0x03), "The optical coupler of carriage abnormal", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuHost h;
+    MaintenanceMenu m{h, &conn};
+    m.OnSoak();
+    Feed(m, Frame(FrameClassCommand, 0x20, 0xFF));
+    Feed(m, Frame(FrameClassCommand, 0x10, 0xFF));
+    m.OnSoakTick();
+    Feed(m, c.frame);
+    EXPECT_EQ(h.LastMessage(), c.told);
+    EXPECT_EQ(m.soaking(), c.soaking);
+    EXPECT_EQ(h.timer, c.soaking);
+    for (int i = 1; i < 601; ++i) m.OnSoakTick();
+    const std::vector<std::string> all = h.Commands();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()), c.sent);
+  }
 }
 
 TEST_F(MenuTest, ASoakWhoseBoardStopsAnsweringCanBeLeft) {

@@ -167,7 +167,8 @@ TEST(TestScreenButtonRule, TheTableOfStoreWaitsSaysWhatTheButtonRuleGives) {
 }
 
 // The control and calibrator run screens: Exit refuses while a sample is on the board or a rinse
-// runs; the result buttons refuse while a sample is on the board.
+// runs; the result buttons refuse while a sample is on the board; both while a box the screen
+// posted waits or stands.
 TEST(RunScreenButtonRule, ExitWaitsForTheSampleAndTheRinseTheResultButtonsForTheSample) {
   const struct {
     RunScreenState state;
@@ -177,6 +178,7 @@ TEST(RunScreenButtonRule, ExitWaitsForTheSampleAndTheRinseTheResultButtonsForThe
       {{true, false, false}, false, false},
       {{false, true, false}, false, true},
       {{false, false, true}, false, false},
+      {{false, false, false, true}, false, false},
   };
   for (const auto& c : cases) {
     const RunScreenButtons b = RunScreenButtonsFor(c.state);
