@@ -214,9 +214,12 @@ KeyDecision CSampleTest::BeginCount() {
   ShowWarning("");
   if (std::exchange(shortageSincePress_, false)) ShowReagentShortage(false);
   libraryTold_ = false;
-  // This count's soak reminder and rinse are decided once, at its end or its report's.
+  // This count's soak reminder and rinse are decided once, at its end or its report's. Its rinse
+  // is armed from here: a fault that stops the board at any point from now on withdraws it, also
+  // one whose give-up takes the count's end after it.
   countEnded_ = false;
   rinseDecided_ = false;
+  rinseAsked_ = true;
   return KeyDecision::Start;
 }
 
@@ -453,7 +456,6 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
-  rinseAsked_ = true;  // this count's rinse, until it is decided or a fault stops the board
   // A report still printing decides on the soak reminder and the rinse when it ends; a result
   // still being saved may start one: the save's end decides then. Otherwise they are decided once
   // this frame is handled: their boxes never stand inside the board's frame handling, where the
@@ -625,7 +627,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
 
 int CSampleTest::AutoRinse() {
   // The board's bytes are read while the reminder's box or the rinse question stands: a fault that
-  // stopped the board since the count's end has withdrawn its rinse, and none goes to it.
+  // stopped the board since the count's start has withdrawn its rinse, and none goes to it.
   if (!std::exchange(rinseAsked_, false)) return 0;
   AutoRinseRule rule;  // over the declines every counting screen shares
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));
