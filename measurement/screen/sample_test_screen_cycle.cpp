@@ -99,8 +99,9 @@ KeyDecision CSampleTest::OnKeyPress() {
     return KeyDecision::Ignore;
   }
   if (!KeyCountsNow()) return KeyDecision::Ignore;
-  // What the message line says from here on was not there to be read at this press.
-  shortageSincePress_ = false;
+  // A shortage the line shows at this press has been read; one that a later warning (a fault's,
+  // a refusal) took the place of has not, and is shown again when the count starts.
+  if (reagentAlarmShown_) shortageSincePress_ = false;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
@@ -210,7 +211,8 @@ KeyDecision CSampleTest::BeginCount() {
   }
   HoldNotice(storeNotice_);
   // The line as it stood at the press was read before it and goes. A reagent shortage the board
-  // reported since (under the question the press raised) was not: it is shown again.
+  // reported that no press found on the line (reported under the question the press raised, or
+  // put off the line by a later warning) was not: it is shown again.
   ShowWarning("");
   if (std::exchange(shortageSincePress_, false)) ShowReagentShortage(false);
   libraryTold_ = false;
