@@ -120,9 +120,10 @@ KeyDecision CSampleTest::OnKeyPress() {
 bool CSampleTest::KeyCountsNow() {
   // The program's rinse window has the analyzer: the key is its own.
   if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, Language())) != nullptr) return false;
-  // After a fault stop the board is reset and the screen left: the key does nothing at all. In
-  // stand-by it only wakes the screen (the press does that).
-  if (exitPending_ || standBy_) return false;
+  // After a fault stop the board is reset and the screen left: the key does nothing at all. (In
+  // stand-by a press only wakes the screen, before it asks here; an answer given in stand-by is
+  // refused and told below, by the state's rule.)
+  if (exitPending_) return false;
   const TestScreenState st = ScreenState();
   // Nor does it count under a box that takes no count (the soak reminder, the differential
   // entry): it is refused and told, and the operator presses again once the box is answered.
