@@ -157,6 +157,12 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
                               s.Advance(3100);
+                              const auto readCleaner = [&](float& into) {
+                                s.RunUntil([&] {
+                                  into = analyzer::Reagents().volumes().CleanerVol;
+                                  return true;
+                                });
+                              };
                               if (c.atCountEnd) {
                                 sim.WithholdNext(analyzer::cmd::EndOfCount);
                                 sim.PressCountKey();
@@ -172,43 +178,28 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
                                 s.Advance(1000);
                                 ASSERT_TRUE(
                                     s.RunUntil([&] { return ReceivedSince(atFault, "AA FF") && screen.rinseDecided(); }, 5000));
-                                s.RunUntil([&] {
-                                  cleanerAtFault = analyzer::Reagents().volumes().CleanerVol;
-                                  return true;
-                                });
+                                readCleaner(cleanerAtFault);
                                 // Every box standing now is answered OK, the top one first.
                                 for (int guard = 0; guard < 4 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 500);
                                      ++guard) {
                                   boxesAfterGiveUp.push_back(s.MessageBoxText());
                                   s.AnswerMessageBox(ui::IDOK);
                                 }
-                                exitBack = s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 3000);
-                                status = s.Text(IDC_STATUS);
-                                // Time for a rinse the end might have sent to reach the board.
-                                s.RunUntil([] { return false; }, 500);
-                                Leave(s, screen);
-                                s.RunUntil([&] {
-                                  cleanerAfter = analyzer::Reagents().volumes().CleanerVol;
-                                  return true;
-                                });
-                                return;
+                              } else {
+                                sim.PressCountKey();
+                                ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                                question = s.MessageBoxText();
+                                readCleaner(cleanerAtFault);
+                                atFault = sim.ReceivedCount();
+                                sim.SendRaw(c.fault);
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] { return s.MessageBox() != nullptr && s.MessageBoxText() != question; }, 5000));
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] { return s.MessageBox() != nullptr && s.MessageBoxText() == question; }, 5000));
+                                s.AnswerMessageBox(c.answer);
                               }
-                              sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                              question = s.MessageBoxText();
-                              s.RunUntil([&] {
-                                cleanerAtFault = analyzer::Reagents().volumes().CleanerVol;
-                                return true;
-                              });
-                              atFault = sim.ReceivedCount();
-                              sim.SendRaw(c.fault);
-                              ASSERT_TRUE(s.RunUntil(
-                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() != question; }, 5000));
-                              box = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                              ASSERT_TRUE(s.RunUntil(
-                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() == question; }, 5000));
-                              s.AnswerMessageBox(c.answer);
                               if (c.closes) {
                                 ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(atFault, "AA 91"); }, 5000));
                                 s.Advance(1600);
@@ -216,14 +207,12 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
                               } else {
                                 exitBack = s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 3000);
                                 status = s.Text(IDC_STATUS);
-                                // Time for a rinse the answer might have sent to reach the board.
+                                // Time for a rinse the answer (or the count's end) might have sent to
+                                // reach the board.
                                 s.RunUntil([] { return false; }, 500);
                                 Leave(s, screen);
                               }
-                              s.RunUntil([&] {
-                                cleanerAfter = analyzer::Reagents().volumes().CleanerVol;
-                                return true;
-                              });
+                              readCleaner(cleanerAfter);
                             }));
     EXPECT_EQ(question, c.atCountEnd ? "" : "System will rinse automatically, please wait after confirmation");
     EXPECT_EQ(box, c.box);
