@@ -358,9 +358,11 @@ void CSampleTest::OnResultSaved() {
   // A refusal that said the sample was being saved is over.
   if (IsSavingRefusal(warning_, sampleNo)) ShowWarning("");
   if (!reportPrinting_) DecideAfterCount(false);
+  // The fault stop's leave that waited for the save: asked again by its own rule, which waits for
+  // a box posted meanwhile (its answer leaves then) as it waits for the board.
   if (exitAfterSave_) {
     exitAfterSave_ = false;
-    OnExit();
+    LeaveAfterFaultStop();
   }
 }
 
