@@ -76,6 +76,20 @@ class ScreenSaveStall : public CountedSampleTest {
     }
     return names;
   }
+  // A write to the store's log of writes: where a held disk holds a result's save.
+  static bool StoreLogWrite(sys::IoOp op, const std::string& path) {
+    return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+  }
+  // Presses the count key: true once its result's save is held at `disk`.
+  bool PressIntoHeldSave(support::HeldIo& disk) {
+    sim.PressCountKey();
+    return disk.WaitHeld(30);
+  }
+  // The save still held, the board's end of test is taken and the board is ready again.
+  static bool EndTakenWhileSaving(ui::TestDriver& s, CSampleTest& screen) {
+    return s.RunUntil([&] { return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready(); },
+                      10000);
+  }
   static std::string Bytes(const std::string& path) {
     std::string out;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -378,14 +392,9 @@ TEST_F(ScreenSaveStall, TheButtonsStayAsTheStateSaysWhileASaveIsHeld) {
           for (int id : ids) shown.push_back(s.Enabled(id));
         };
         {
-          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-          });
-          sim.PressCountKey();
-          ASSERT_TRUE(disk.WaitHeld(30));
-          saving = s.RunUntil([&] {
-            return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready();
-          }, 10000);
+          support::HeldIo disk(StoreLogWrite);
+          ASSERT_TRUE(PressIntoHeldSave(disk));
+          saving = EndTakenWhileSaving(s, screen);
           s.RunUntil([] { return false; }, 200);
           read(shownHeld, ruleHeld);
           disk.Release();
@@ -426,14 +435,9 @@ TEST_F(ScreenSaveStall, AFaultStopsLeaveThatWaitsForTheSaveWaitsForABoxPostedMea
         ASSERT_TRUE(WaitReady(s, screen));
         s.Advance(3100);  // the first seconds of the screen
         {
-          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-          });
-          sim.PressCountKey();
-          ASSERT_TRUE(disk.WaitHeld(30));
-          saving = s.RunUntil([&] {
-            return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready();
-          }, 10000);
+          support::HeldIo disk(StoreLogWrite);
+          ASSERT_TRUE(PressIntoHeldSave(disk));
+          saving = EndTakenWhileSaving(s, screen);
           from = sim.ReceivedCount();
           sim.SendRaw(Frame(0xDD, 0x61));
           ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
