@@ -687,7 +687,9 @@ TestScreenState CSampleTest::ScreenState() const {
   st.standBy = standBy_;
   st.boardRestoring = wakeGivenUp_;
   st.startupPause = startupPause_;
-  st.modalOpen = IsWindow() && !IsWindowEnabled();
+  // A box posted to the screen (a board fault's, the count key's question) counts as over it from
+  // its post: what it says is read before anything on the screen is pressed.
+  st.modalOpen = (IsWindow() && !IsWindowEnabled()) || faultBoxes_.Pending();
   // Not the maintenance menu: it runs over the screen, and a port that did not open again after
   // it leaves the screen without a link, to be left by Exit.
   st.leaving = exiting_;

@@ -393,10 +393,11 @@ class CSampleTest : public ui::Dialog, public CountCycleHost {
   bool rinseDecided_ = true;     // its soak reminder and automatic rinse were decided
   bool soakReminderOpen_ = false;  // the soak reminder's box stands over the screen, or is about to
   bool differentialOpen_ = false;  // the differential entry stands over the screen
-  // This count's automatic rinse is still to be decided, or its question stands; a fault that
-  // stops the board withdraws it.
+  // This count's automatic rinse is still to be decided, or its question stands: armed at the
+  // count's start; a fault that stops the board from then on withdraws it.
   bool rinseAsked_ = false;
-  // The sensors reported on the reagents since the press the count key last took.
+  // The sensors reported on the reagents since the press the count key last took with the
+  // shortage on the message line.
   bool shortageSincePress_ = false;
   PrintHintHolder printHint_;
   uint8_t printInstant_ = 0, autoCleanTime_ = 0, isModelChangePrompt_ = 0, isTransInstant_ = 0;

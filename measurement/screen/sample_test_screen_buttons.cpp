@@ -25,9 +25,13 @@ namespace cmd = analyzer::cmd;
 
 bool CSampleTest::OnCommand(int id, int code, ui::Window* control) {
   if (code != ui::BN_CLICKED) return ui::Dialog::OnCommand(id, code, control);
+  const bool button = id == IDC_MODE || id == IDC_RETEST || id == IDC_DILUENT || id == IDC_PROFILE ||
+                      id == IDC_PRINT || id == IDC_SERVICE || id == IDC_EXIT;
+  // A press that raced the post of a box (the buttons are off from the post, as under any box): it
+  // is dropped unsaid, the box that shows next being what the operator reads.
+  if (button && faultBoxes_.Pending()) return true;
   // A press that raced the save's start: every button waits for the result to be stored.
-  if (save_ && (id == IDC_MODE || id == IDC_RETEST || id == IDC_DILUENT || id == IDC_PROFILE || id == IDC_PRINT ||
-                id == IDC_SERVICE || id == IDC_EXIT)) {
+  if (button && save_) {
     RefusedWhileSaving(false);
     return true;
   }

@@ -99,8 +99,9 @@ KeyDecision CSampleTest::OnKeyPress() {
     return KeyDecision::Ignore;
   }
   if (!KeyCountsNow()) return KeyDecision::Ignore;
-  // What the message line says from here on was not there to be read at this press.
-  shortageSincePress_ = false;
+  // A shortage the line shows at this press has been read; one that a later warning (a fault's,
+  // a refusal) took the place of has not, and is shown again when the count starts.
+  if (reagentAlarmShown_) shortageSincePress_ = false;
   // The press the box after the rinse asks for: the box has said what it had to, and goes; with
   // another box over it the press is that box's to wait for.
   if (rinseFinished_.CloseAtKey() == RinseFinishedBox::AtKey::Covered) {
@@ -119,9 +120,10 @@ KeyDecision CSampleTest::OnKeyPress() {
 bool CSampleTest::KeyCountsNow() {
   // The program's rinse window has the analyzer: the key is its own.
   if (ui::FindWindow("", TestScreenText(ScreenText::RinseWindowTitle, Language())) != nullptr) return false;
-  // After a fault stop the board is reset and the screen left: the key does nothing at all. In
-  // stand-by it only wakes the screen (the press does that).
-  if (exitPending_ || standBy_) return false;
+  // After a fault stop the board is reset and the screen left: the key does nothing at all. (In
+  // stand-by a press only wakes the screen, before it asks here; an answer given in stand-by is
+  // refused and told below, by the state's rule.)
+  if (exitPending_) return false;
   const TestScreenState st = ScreenState();
   // Nor does it count under a box that takes no count (the soak reminder, the differential
   // entry): it is refused and told, and the operator presses again once the box is answered.
@@ -210,13 +212,17 @@ KeyDecision CSampleTest::BeginCount() {
   }
   HoldNotice(storeNotice_);
   // The line as it stood at the press was read before it and goes. A reagent shortage the board
-  // reported since (under the question the press raised) was not: it is shown again.
+  // reported that no press found on the line (reported under the question the press raised, or
+  // put off the line by a later warning) was not: it is shown again.
   ShowWarning("");
   if (std::exchange(shortageSincePress_, false)) ShowReagentShortage(false);
   libraryTold_ = false;
-  // This count's soak reminder and rinse are decided once, at its end or its report's.
+  // This count's soak reminder and rinse are decided once, at its end or its report's. Its rinse
+  // is armed from here: a fault that stops the board at any point from now on withdraws it, also
+  // one whose give-up takes the count's end after it.
   countEnded_ = false;
   rinseDecided_ = false;
+  rinseAsked_ = true;
   return KeyDecision::Start;
 }
 
@@ -352,9 +358,11 @@ void CSampleTest::OnResultSaved() {
   // A refusal that said the sample was being saved is over.
   if (IsSavingRefusal(warning_, sampleNo)) ShowWarning("");
   if (!reportPrinting_) DecideAfterCount(false);
+  // The fault stop's leave that waited for the save: asked again by its own rule, which waits for
+  // a box posted meanwhile (its answer leaves then) as it waits for the board.
   if (exitAfterSave_) {
     exitAfterSave_ = false;
-    OnExit();
+    LeaveAfterFaultStop();
   }
 }
 
@@ -453,7 +461,6 @@ void CSampleTest::OnEndOfTest(const EndOfTestReport& report) {
   const std::string soakSql = analyzer::CountSoakSample();
   if (!soakSql.empty()) StoreWrite(soakSql);
   countEnded_ = true;
-  rinseAsked_ = true;  // this count's rinse, until it is decided or a fault stops the board
   // A report still printing decides on the soak reminder and the rinse when it ends; a result
   // still being saved may start one: the save's end decides then. Otherwise they are decided once
   // this frame is handled: their boxes never stand inside the board's frame handling, where the
@@ -625,7 +632,7 @@ void CSampleTest::DecideAfterCount(bool fromReport) {
 
 int CSampleTest::AutoRinse() {
   // The board's bytes are read while the reminder's box or the rinse question stands: a fault that
-  // stopped the board since the count's end has withdrawn its rinse, and none goes to it.
+  // stopped the board since the count's start has withdrawn its rinse, and none goes to it.
   if (!std::exchange(rinseAsked_, false)) return 0;
   AutoRinseRule rule;  // over the declines every counting screen shares
   const AutoRinseRule::Step step = rule.Next(autoCleanTime_, static_cast<int>(analyzer::Soak.TestsSinceAutoClean));

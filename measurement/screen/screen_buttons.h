@@ -23,7 +23,8 @@ struct TestScreenState {
   bool standBy = false;      // the stand-by screen or the wake-up after it
   bool boardRestoring = false;  // a wake-up given up: the board may still be rinsing
   bool startupPause = false;  // the first seconds of the screen, while the board settles
-  bool modalOpen = false;    // a box or another screen runs over this one
+  bool modalOpen = false;    // a box or another screen runs over this one, or a box posted to
+                             // it waits to be shown
   bool leaving = false;      // Exit was taken
   bool preDiluted = false;
   // The result the screen holds was counted for the sample it shows (its number and date). A

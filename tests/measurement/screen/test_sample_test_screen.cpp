@@ -180,9 +180,11 @@ TEST_F(SampleScreen, ExistingSampleQuestion) {
 // (the press would be refused under that box): nothing goes to the board, no number is skipped,
 // the refusal is told, and the key pressed once the fault's box is answered asks again and counts.
 // A reagent shortage reported under the question is still on the message line once the count the
-// answer started is over (the line as it stood at the press goes as ever).
+// answer started is over (the line as it stood at the press goes as ever); so is one reported
+// before such a fault, whose text, and then the answer's refusal, took its place on the line: the
+// press that asks again did not show it.
 enum class KeyQuestion { ExistingSample, Prediluted, NoNumberLeft };
-enum class UnderQuestion { Nothing, Fault, Shortage };
+enum class UnderQuestion { Nothing, Fault, Shortage, ShortageThenFault };
 struct KeyQuestionCase {
   const char* name;
   KeyQuestion question;
@@ -202,6 +204,8 @@ const KeyQuestionCase kKeyQuestionCases[] = {
     {"PredilutedOkUnderAFault", KeyQuestion::Prediluted, ui::IDOK, "1", UnderQuestion::Fault},
     {"NoNumberLeftUnderAFault", KeyQuestion::NoNumberLeft, ui::IDYES, "", UnderQuestion::Fault},
     {"ExistingSampleSkippedUnderAShortage", KeyQuestion::ExistingSample, ui::IDYES, "2", UnderQuestion::Shortage},
+    {"ExistingSampleSkippedUnderAShortageThenAFault", KeyQuestion::ExistingSample, ui::IDYES, "2",
+     UnderQuestion::ShortageThenFault},
 };
 const char* const kFaultUnderQuestion = "Liquid syringe abnormal!";  // DD 01 02
 
@@ -215,6 +219,8 @@ class KeyQuestionStanding : public SampleScreen, public ::testing::WithParamInte
 
 TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
   const KeyQuestionCase& c = GetParam();
+  const bool fault = c.under == UnderQuestion::Fault || c.under == UnderQuestion::ShortageThenFault;
+  const bool shortage = c.under == UnderQuestion::Shortage || c.under == UnderQuestion::ShortageThenFault;
   auto store = [&](const std::string& number) {
     Sql("insert into Person (SampleNo, TestDate, TestTime, WBC) values ('" + number + "','" + Today() + "','08:00:00','5.00')");
   };
@@ -252,12 +258,13 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
                             stoodAtPress = s.MessageBox() != nullptr && s.MessageBoxText() == question;
                             const std::vector<std::string> all = Received();
                             sentWhileStanding.assign(all.begin() + static_cast<long>(before), all.end());
-                            if (c.under == UnderQuestion::Fault) {
-                              sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
-                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == kFaultUnderQuestion; }, 100));
-                            } else if (c.under == UnderQuestion::Shortage) {
+                            if (shortage) {
                               sim.SendRaw(Frame(0xCC, 0x85, {1}));
                               ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == "Diluent not enough"; }, 100));
+                            }
+                            if (fault) {
+                              sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
+                              ASSERT_TRUE(RunBoard(s, 5000, [&] { return s.Text(IDC_MESSAGE) == kFaultUnderQuestion; }, 100));
                             }
                             s.AnswerMessageBox(answer);
                             // Every box the answer brings is answered as it comes, until the count is
@@ -280,7 +287,7 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
                               return done;
                             };
                             const bool counts = std::string(c.counts) != "";
-                            if (c.under == UnderQuestion::Fault) {
+                            if (fault) {
                               // The answer counted nothing: the fault's box read, the key is pressed
                               // again, the same question comes, and the same answer counts.
                               ASSERT_TRUE(answerBoxes(false));
@@ -308,11 +315,11 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
   EXPECT_EQ(sentWhileStanding, std::vector<std::string>{});
   EXPECT_TRUE(settled);
   std::vector<std::string> expectedBoxes;
-  if (c.under == UnderQuestion::Fault) expectedBoxes.push_back(kFaultUnderQuestion);
+  if (fault) expectedBoxes.push_back(kFaultUnderQuestion);
   if (c.question == KeyQuestion::NoNumberLeft)
     expectedBoxes.push_back("Sample no. cannot exceed 99999999! Choose the number with Profile.");
   EXPECT_EQ(boxes, expectedBoxes);
-  if (c.under == UnderQuestion::Fault) {
+  if (fault) {
     EXPECT_EQ(startsUnderFaultBox, 0u);
     EXPECT_EQ(lineAfterRefusal, line);
     EXPECT_EQ(questionAgain, question);
@@ -325,7 +332,7 @@ TEST_P(KeyQuestionStanding, ReadsTheBoardUnderItAndActsOnceOnItsAnswer) {
     // Stored once, under the number the answer chose; the message line holds no give-up.
     EXPECT_EQ(Scalar(std::string("select count(*) from Person where SampleNo='") + c.counts + "'"), "1");
     EXPECT_NE(Scalar(std::string("select WBC from Person where SampleNo='") + c.counts + "'"), "5.00");
-    EXPECT_EQ(lineAfter, c.under == UnderQuestion::Shortage ? "Diluent not enough" : "");
+    EXPECT_EQ(lineAfter, shortage ? "Diluent not enough" : "");
   } else {
     EXPECT_EQ(Scalar("select count(*) from Person where WBC<>'5.00'"), "0");
     EXPECT_EQ(lineAfter, line);

@@ -2,20 +2,25 @@
 // screen over the board simulator where a reply came out of turn or a report was printed again:
 // a late wake-up reply during a count gives back no button and sends nothing; a report printed
 // again decides no soak reminder and no rinse again; after a count lost under a new number
-// nothing of the previous sample is printed, retested or written under that number.
+// nothing of the previous sample is printed, retested or written under that number; an Exit click
+// that raced the count key's question is dropped before the question shows.
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "analyzer/board_port.h"
 #include "analyzer/command_catalogue.h"
 #include "analyzer/frame.h"
 #include "analyzer/sequences/process_values.h"
+#include "analyzer/serial_port.h"
+#include "controls/message_box_dlg.h"
 #include "counted_sample.h"
 #include "measurement/count_waits.h"
 #include "measurement/patient/person_info.h"
 #include "measurement/screen/screen_buttons.h"
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/ui/app.h"
+#include "platform/ui/message_box.h"
 #include "printing/thermal_printer.h"
 
 using namespace measurement;
@@ -465,6 +470,57 @@ TEST_F(ScreenButtons, AfterALostCountNothingOfThePreviousSampleGoesOutUnderTheSh
     EXPECT_EQ(Scalar("select count(*) from SysLog where Result='Sample " + second + " was not counted'"), "1");
     EXPECT_TRUE(screen.IsEnded());
   }
+}
+
+// The count key raises the existing sample's question, posted to be shown once the key's frame is
+// handled. An Exit click that raced the key, handled before the question's turn, is dropped
+// unsaid (the question is what the operator reads next): the screen is not left under the
+// question, and the answer counts as the press would have. Until the question shows, the buttons
+// are off as under any box over the screen.
+TEST_F(ScreenButtons, AClickHandledBeforeThePostedQuestionShowsIsDropped) {
+  CSampleTest screen(nullptr);
+  bool exitBefore = false, exitWhileWaiting = true, counted = false;
+  std::string question, line;
+  size_t from = 0, leavesUnderQuestion = 99;
+  ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
+                          [&](ui::TestDriver& s) {
+                            ASSERT_TRUE(WaitReady(s, screen));
+                            s.Advance(3100);
+                            Sql("insert into Person (SampleNo, TestDate, TestTime, WBC) values ('1','" + Today() +
+                                "','08:00:00','5.00')");
+                            exitBefore = s.Enabled(IDC_EXIT);
+                            from = sim.ReceivedCount();
+                            // The key's frame, then the click, each handled at once, before what the
+                            // frame posted.
+                            s.RunUntil([&] {
+                              for (uint8_t b : Frame(analyzer::FrameClassStatus, analyzer::status::CountKey))
+                                screen.SendMessage(analyzer::kSerialByteMessage, b, analyzer::kBoardPortNumber);
+                              exitWhileWaiting = screen.GetDlgItem(IDC_EXIT)->IsWindowEnabled();
+                              screen.SendMessage(ui::WM_COMMAND, ui::MakeWParam(IDC_EXIT, ui::BN_CLICKED));
+                              return true;
+                            });
+                            ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 3000));
+                            question = s.MessageBoxText();
+                            line = s.Text(IDC_MESSAGE);
+                            leavesUnderQuestion = ReceivedTimes(from, "AA 91");
+                            s.AnswerMessageBox(MessageBoxButtonForAnswer(ui::MB_YESNOCANCEL, ui::IDYES));
+                            counted = s.RunUntil(
+                                [&] {
+                                  return screen.hasResult() == 1 && screen.ready() &&
+                                         screen.cycle().state() == CycleState::Idle;
+                                },
+                                15000);
+                            Leave(s, screen);
+                          }));
+  EXPECT_TRUE(exitBefore);
+  EXPECT_FALSE(exitWhileWaiting);
+  EXPECT_EQ(question, "Sample 1 existed, if retest, new result will cover previous result,skip?");
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(leavesUnderQuestion, 0u);
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(ReceivedTimes(from, "AA 01"), 1u);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='2'"), "1");
+  EXPECT_TRUE(screen.IsEnded());
 }
 
 }  // namespace

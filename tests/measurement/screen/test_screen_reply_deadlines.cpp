@@ -1,6 +1,10 @@
 // The test screen over the board simulator when the board's answer to a command it waits for
 // is withheld, comes twice or comes late: every wait has its deadline, and each operation is
 // booked once.
+#include <string>
+#include <vector>
+
+#include "analyzer/command_catalogue.h"
 #include "analyzer/frame.h"
 #include "analyzer/reagent.h"
 #include "analyzer/sequences/process_values.h"
@@ -115,6 +119,10 @@ TEST_F(ScreenReplyDeadlines, RinseStoppedByAFaultIsGivenUpAtTheFault) {
 // declines one (it is asked again after the next count). After a fault that only stops the board
 // Exit is back at once, no rinse being waited for; after one that closes the screen the screen
 // closes on the reset's answer.
+// A fault that comes earlier, while the count's end of test is still awaited, withdraws the rinse
+// as well: the count is given up at the fault's deadline and the board reset, and the end taken
+// then asks nothing and sends no rinse behind the reset, whether the rinse would be asked about
+// or, after three declines, started at once; the fault's box is the only one.
 TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
   const struct Case {
     const char* name;
@@ -122,19 +130,26 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
     const char* box;
     bool closes;  // the fault stops the screen: it resets the board and closes
     int answer;   // to the rinse question
+    bool atCountEnd = false;  // the fault comes while the end of test is awaited, before any question
+    int declined = 0;         // the rinse questions declined before this count
   } cases[] = {
       {"a fault that closes the screen, Cancel", Frame(0xDD, 0x61), "Carriage detection error!", true, ui::IDCANCEL},
       {"a fault that only stops the board, OK", Frame(0xDD, 0x01, {0x02}), "Liquid syringe abnormal!", false, ui::IDOK},
       {"a fault that only stops the board, Cancel", Frame(0xDD, 0x01, {0x02}), "Liquid syringe abnormal!", false,
        ui::IDCANCEL},
+      {"a fault while the end of test is awaited, the rinse to be asked", Frame(0xDD, 0x01, {0x02}),
+       "Liquid syringe abnormal!", false, ui::IDOK, true},
+      {"a fault while the end of test is awaited, the rinse to start unasked", Frame(0xDD, 0x01, {0x02}),
+       "Liquid syringe abnormal!", false, ui::IDOK, true, 3},
   };
   Sql("update SysSetting set AutoCleanTime=1");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     analyzer::Soak.TestsSinceAutoClean = 0;
-    analyzer::Soak.RinsePromptsDeclined = 0;
+    analyzer::Soak.RinsePromptsDeclined = c.declined;
     CSampleTest screen(nullptr);
     std::string question, box, status;
+    std::vector<std::string> boxesAfterGiveUp;
     bool exitBack = false;
     float cleanerAtFault = 0, cleanerAfter = 0;
     size_t atFault = 0;
@@ -142,22 +157,49 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
                             [&](ui::TestDriver& s) {
                               ASSERT_TRUE(WaitReady(s, screen));
                               s.Advance(3100);
-                              sim.PressCountKey();
-                              ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
-                              question = s.MessageBoxText();
-                              s.RunUntil([&] {
-                                cleanerAtFault = analyzer::Reagents().volumes().CleanerVol;
-                                return true;
-                              });
-                              atFault = sim.ReceivedCount();
-                              sim.SendRaw(c.fault);
-                              ASSERT_TRUE(s.RunUntil(
-                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() != question; }, 5000));
-                              box = s.MessageBoxText();
-                              s.AnswerMessageBox(ui::IDOK);
-                              ASSERT_TRUE(s.RunUntil(
-                                  [&] { return s.MessageBox() != nullptr && s.MessageBoxText() == question; }, 5000));
-                              s.AnswerMessageBox(c.answer);
+                              const auto readCleaner = [&](float& into) {
+                                s.RunUntil([&] {
+                                  into = analyzer::Reagents().volumes().CleanerVol;
+                                  return true;
+                                });
+                              };
+                              if (c.atCountEnd) {
+                                sim.WithholdNext(analyzer::cmd::EndOfCount);
+                                sim.PressCountKey();
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] { return screen.cycle().state() == CycleState::Finishing && !screen.saving(); },
+                                    15000));
+                                atFault = sim.ReceivedCount();
+                                sim.SendRaw(c.fault);
+                                ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+                                box = s.MessageBoxText();
+                                // The fault's deadline: the count is given up, the board reset, and its
+                                // end taken (the soak reminder and the rinse decided).
+                                s.Advance(1000);
+                                ASSERT_TRUE(
+                                    s.RunUntil([&] { return ReceivedSince(atFault, "AA FF") && screen.rinseDecided(); }, 5000));
+                                readCleaner(cleanerAtFault);
+                                // Every box standing now is answered OK, the top one first.
+                                for (int guard = 0; guard < 4 && s.RunUntil([&] { return s.MessageBox() != nullptr; }, 500);
+                                     ++guard) {
+                                  boxesAfterGiveUp.push_back(s.MessageBoxText());
+                                  s.AnswerMessageBox(ui::IDOK);
+                                }
+                              } else {
+                                sim.PressCountKey();
+                                ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 15000));
+                                question = s.MessageBoxText();
+                                readCleaner(cleanerAtFault);
+                                atFault = sim.ReceivedCount();
+                                sim.SendRaw(c.fault);
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] { return s.MessageBox() != nullptr && s.MessageBoxText() != question; }, 5000));
+                                box = s.MessageBoxText();
+                                s.AnswerMessageBox(ui::IDOK);
+                                ASSERT_TRUE(s.RunUntil(
+                                    [&] { return s.MessageBox() != nullptr && s.MessageBoxText() == question; }, 5000));
+                                s.AnswerMessageBox(c.answer);
+                              }
                               if (c.closes) {
                                 ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(atFault, "AA 91"); }, 5000));
                                 s.Advance(1600);
@@ -165,22 +207,21 @@ TEST_F(ScreenReplyDeadlines, AFaultUnderTheRinseQuestionWithdrawsTheRinse) {
                               } else {
                                 exitBack = s.RunUntil([&] { return s.Enabled(IDC_EXIT); }, 3000);
                                 status = s.Text(IDC_STATUS);
-                                // Time for a rinse the answer might have sent to reach the board.
+                                // Time for a rinse the answer (or the count's end) might have sent to
+                                // reach the board.
                                 s.RunUntil([] { return false; }, 500);
                                 Leave(s, screen);
                               }
-                              s.RunUntil([&] {
-                                cleanerAfter = analyzer::Reagents().volumes().CleanerVol;
-                                return true;
-                              });
+                              readCleaner(cleanerAfter);
                             }));
-    EXPECT_EQ(question, "System will rinse automatically, please wait after confirmation");
+    EXPECT_EQ(question, c.atCountEnd ? "" : "System will rinse automatically, please wait after confirmation");
     EXPECT_EQ(box, c.box);
+    if (c.atCountEnd) EXPECT_EQ(boxesAfterGiveUp, std::vector<std::string>{c.box});
     EXPECT_EQ(ReceivedTimes(atFault, "AA 40"), 0u);
     EXPECT_EQ(cleanerAfter, cleanerAtFault);
     // Neither started (which would reset the count since the last rinse) nor declined.
     EXPECT_EQ(analyzer::Soak.TestsSinceAutoClean, 1);
-    EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, 0);
+    EXPECT_EQ(analyzer::Soak.RinsePromptsDeclined, c.declined);
     if (!c.closes) {
       EXPECT_TRUE(exitBack);
       EXPECT_EQ(status, "Ready");

@@ -3,7 +3,7 @@
 // board's end of test, it refuses and tells a count key press and the buttons), tells at the
 // save's deadline that the program's disk does not answer and which sample is being saved, and
 // once the disk answers stores the row and the raw record once, takes the notice back and counts
-// the next sample.
+// the next sample. A fault stop's leave waits for the save, and for the boxes posted meanwhile.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +24,7 @@
 #include "measurement/screen/sample_test_screen_texts.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/app.h"
+#include "platform/ui/message_box.h"
 #include "tests/support/held_io.h"
 
 using namespace measurement;
@@ -74,6 +75,20 @@ class ScreenSaveStall : public CountedSampleTest {
       from = comma + 1;
     }
     return names;
+  }
+  // A write to the store's log of writes: where a held disk holds a result's save.
+  static bool StoreLogWrite(sys::IoOp op, const std::string& path) {
+    return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
+  }
+  // Presses the count key: true once its result's save is held at `disk`.
+  bool PressIntoHeldSave(support::HeldIo& disk) {
+    sim.PressCountKey();
+    return disk.WaitHeld(30);
+  }
+  // The save still held, the board's end of test is taken and the board is ready again.
+  static bool EndTakenWhileSaving(ui::TestDriver& s, CSampleTest& screen) {
+    return s.RunUntil([&] { return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready(); },
+                      10000);
   }
   static std::string Bytes(const std::string& path) {
     std::string out;
@@ -377,14 +392,9 @@ TEST_F(ScreenSaveStall, TheButtonsStayAsTheStateSaysWhileASaveIsHeld) {
           for (int id : ids) shown.push_back(s.Enabled(id));
         };
         {
-          support::HeldIo disk([](sys::IoOp op, const std::string& path) {
-            return (op == sys::IoOp::Write || op == sys::IoOp::Sync) && EndsWith(path, "-wal");
-          });
-          sim.PressCountKey();
-          ASSERT_TRUE(disk.WaitHeld(30));
-          saving = s.RunUntil([&] {
-            return screen.saving() && screen.cycle().state() == CycleState::Idle && screen.ready();
-          }, 10000);
+          support::HeldIo disk(StoreLogWrite);
+          ASSERT_TRUE(PressIntoHeldSave(disk));
+          saving = EndTakenWhileSaving(s, screen);
           s.RunUntil([] { return false; }, 200);
           read(shownHeld, ruleHeld);
           disk.Release();
@@ -408,6 +418,55 @@ TEST_F(ScreenSaveStall, TheButtonsStayAsTheStateSaysWhileASaveIsHeld) {
   }
   EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
   EXPECT_TRUE(screen.IsEnded());
+}
+
+// A fault that closes the screen comes while a counted sample's save is held: once its box is
+// answered and the board has answered its reset, the screen's leave waits for the save. A box
+// another fault report posts meanwhile is read before the screen goes: the save's end, coming
+// while that box stands, leaves nothing; its answer does.
+TEST_F(ScreenSaveStall, AFaultStopsLeaveThatWaitsForTheSaveWaitsForABoxPostedMeanwhile) {
+  CSampleTest screen(nullptr);
+  std::string first, second;
+  bool saving = false, waitsForSave = false, saved = false, left = false;
+  size_t from = 0, leavesUnderBox = 99;
+  ASSERT_TRUE(d.RunScript(
+      [&] { screen.DoModal(); },
+      [&](ui::TestDriver& s) {
+        ASSERT_TRUE(WaitReady(s, screen));
+        s.Advance(3100);  // the first seconds of the screen
+        {
+          support::HeldIo disk(StoreLogWrite);
+          ASSERT_TRUE(PressIntoHeldSave(disk));
+          saving = EndTakenWhileSaving(s, screen);
+          from = sim.ReceivedCount();
+          sim.SendRaw(Frame(0xDD, 0x61));
+          ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+          first = s.MessageBoxText();
+          ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(from, "AA FF") && !screen.cycle().resetAwaited(); }, 5000));
+          s.AnswerMessageBox(ui::IDOK);
+          s.RunUntil([] { return false; }, 200);
+          waitsForSave = screen.saving() && ReceivedTimes(from, "AA 91") == 0;
+          sim.SendRaw(Frame(0xDD, 0x01, {0x02}));
+          ASSERT_TRUE(s.RunUntil([&] { return s.MessageBox() != nullptr; }, 5000));
+          second = s.MessageBoxText();
+          disk.Release();
+          saved = s.RunUntil([&] { return !screen.saving(); }, 20000);
+        }
+        s.RunUntil([] { return false; }, 200);
+        leavesUnderBox = ReceivedTimes(from, "AA 91");
+        s.AnswerMessageBox(ui::IDOK);
+        ASSERT_TRUE(s.RunUntil([&] { return ReceivedSince(from, "AA 91"); }, 5000));
+        s.Advance(1600);
+        left = s.RunUntil([&] { return screen.IsEnded(); }, 5000);
+      }));
+  EXPECT_TRUE(saving);
+  EXPECT_EQ(first, "Carriage detection error!");
+  EXPECT_TRUE(waitsForSave);
+  EXPECT_EQ(second, "Liquid syringe abnormal!");
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(leavesUnderBox, 0u);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(Scalar("select count(*) from Person where SampleNo='1' and WBC is not null"), "1");
 }
 
 }  // namespace
