@@ -3,6 +3,7 @@
 // the board does with its reply (withheld, refused, lost on the line with a key report after it,
 // late behind another reply, or a board silent for a while), the board is never asked for an
 // operation twice, and the operator can count again or leave afterwards.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -841,7 +842,16 @@ TEST_F(CycleWaits, ALostStartAcknowledgementIsRecoveredAndTheSampleStored) {
                             while (started < sent.size() && sent[started] != "AA 01") ++started;
                             recovered = RunBoard(s, 80000, [&] { return ReceivedSince(from, "BB 04"); }, 500);
                             lossToDataMs = sys::Clock::TickMs() - lostAt;
-                            temperatureAsked = ReceivedTimes(started, "CC 80");
+                            // ... up to the recovery (the run header asked for), in the line's
+                            // order: from there the sample goes on with the clock still (this board
+                            // answers the rest of it at once), and its end asks the board's
+                            // readiness, which a script held up on a loaded machine would count too.
+                            const std::vector<std::string> line = Received();
+                            size_t recoveredAt = started;
+                            while (recoveredAt < line.size() && line[recoveredAt] != "BB 04") ++recoveredAt;
+                            temperatureAsked = static_cast<size_t>(
+                                std::count(line.begin() + static_cast<std::ptrdiff_t>(started),
+                                           line.begin() + static_cast<std::ptrdiff_t>(recoveredAt), "CC 80"));
                             counted = RunBoard(s, 90000, [&] { return screen.hasResult() == 1 && screen.ready(); });
                             sim.SetAckDelay(0x01, -1);
                             Leave(s, screen);

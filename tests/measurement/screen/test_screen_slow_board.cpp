@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/command_catalogue.h"
 #include "analyzer/frame.h"
+#include "analyzer/frame_collector.h"
 #include "controls/message_box_dlg.h"
 #include "measurement/count_cycle.h"
 #include "measurement/screen/sample_test_screen.h"
@@ -72,9 +74,10 @@ TEST_F(SlowBoard, RealTimingCountsOnceAndStoresOneRowWithoutANotice) {
 
 // An AA 90 sent by the wake-up reply, the end of a stand-by, the end of a rinse or the return
 // from Service is still unanswered when the count key starts a count; its reply lands while the
-// board works on the start, while the run header is awaited, or during the second count. The
-// status stays "Testing...", Exit and Service stay off until the count has ended, and the
-// sample is counted and stored.
+// board works on the start, while the run header is awaited, or during the second count. Once
+// the screen has read it the status says "Testing..." (after a stand-by whose wake-up was given
+// up, the reply ends "Restoring...": the board is done rinsing), Exit and Service stay off until
+// the count has ended, and the sample is counted and stored.
 enum class Source { WakeReply, StandByEnd, RinseEnd, ServiceReturn };
 enum class Landing { Start, Header, SecondCount };
 struct SourceCase {
@@ -91,6 +94,20 @@ struct LandingCase {
 
 class LateSampleModeReply : public SlowBoard, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
+// The test screen, counting the sample-mode replies (AA 90 FF) it has handled: a reply the board
+// put on the line has been read by the screen once the count has grown past its value before.
+class RepliesWatched : public CSampleTest {
+ public:
+  using CSampleTest::CSampleTest;
+  void OnBoardReport(const analyzer::CollectedFrame& f) override {
+    CSampleTest::OnBoardReport(f);
+    if (f.kind == analyzer::FrameKind::Command && f.cls() == analyzer::FrameClassCommand &&
+        f.command() == analyzer::cmd::EnterSampleMode && f.status() == analyzer::kReplyDone)
+      ++sampleModeReplies;
+  }
+  int sampleModeReplies = 0;  // the screen's thread only
+};
+
 TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
   {
     {
@@ -98,11 +115,11 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
       const LandingCase& at = kLandings[std::get<1>(GetParam())];
       Sql(src.source == Source::RinseEnd ? "update SysSetting set AutoCleanTime=1" : "update SysSetting set AutoCleanTime=0");
       if (src.source == Source::WakeReply || src.source == Source::StandByEnd) Sql("update SysSetting set DormancyTime=1");
-      CSampleTest screen(nullptr);
+      RepliesWatched screen(nullptr);
       screen.SetServiceRunner([] { return 0; });
       std::string status;
-      bool reached = false, landed = false, exitDuring = true, serviceDuring = true, readyDuring = true, counted = false,
-           exitAfter = false;
+      bool reached = false, landed = false, read = false, exitDuring = true, serviceDuring = true, readyDuring = true,
+           counted = false, exitAfter = false;
       int results = 1;
       CycleState stateAfter = CycleState::Idle;
       ASSERT_TRUE(d.RunScript([&] { screen.DoModal(); },
@@ -157,12 +174,19 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
                                   }
                                   return false;
                                 });
+                                int repliesBefore = 0;
+                                s.RunUntil([&] {
+                                  repliesBefore = screen.sampleModeReplies;
+                                  return true;
+                                });
                                 // On the line at once, before the acknowledgement the board is working on.
                                 const uint64_t sentBefore = sim.BytesSent();
                                 const std::vector<uint8_t> late = Frame(0xAA, 0x90, {0xFF});
                                 sim.SendRawNow(late);
                                 landed = sim.WaitSent(5000) && sim.BytesSent() >= sentBefore + late.size();
-                                s.RunUntil([] { return false; }, 100);
+                                // The screen is looked at once it has handled the reply, with the
+                                // clock still, however long a loaded machine takes to hand it over.
+                                read = s.RunUntil([&] { return screen.sampleModeReplies > repliesBefore; }, 60000);
                                 s.RunUntil([&] {
                                   stateAfter = screen.cycle().state();
                                   return true;
@@ -181,6 +205,7 @@ TEST_P(LateSampleModeReply, LeavesTheCountAlone) {
                               }));
       EXPECT_TRUE(reached);
       EXPECT_TRUE(landed) << "the late reply did not go out while the board worked";
+      EXPECT_TRUE(read) << "the screen did not read the late reply";
       const CycleState landing[] = {CycleState::Starting, CycleState::Header, CycleState::NextCount};
       EXPECT_EQ(static_cast<int>(stateAfter), static_cast<int>(landing[std::get<1>(GetParam())]));
       EXPECT_EQ(status, "Testing...");
