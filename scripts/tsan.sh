@@ -48,8 +48,7 @@ sims="${sims:-$bin}"
 
 work=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
+trap stop_all EXIT
 # The font and drawing libraries are not built with ThreadSanitizer: their own locking is
 # invisible to it, so what their intercepted calls (strdup, strcmp, memcpy) touch is not ours.
 cat >"$work/suppressions" <<'EOS'
@@ -88,6 +87,23 @@ wait_end() {
   return 1
 }
 
+# Ends what this script started, the last started first, and waits until each has gone, so that the
+# next ending's simulators and program meet nothing of this one's (one still there after 30 s is
+# killed, and that is said).
+stop_all() {
+  local i p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    p=${pids[i]}
+    kill "$p" 2>/dev/null || true
+    if ! wait_end "$p" 30; then
+      echo "tsan: process $p ($(cat "/proc/$p/comm" 2>/dev/null || true)) did not end on SIGTERM within 30 s; killed"
+      kill -KILL "$p" 2>/dev/null || true
+    fi
+    wait "$p" 2>/dev/null || true
+  done
+  pids=()
+}
+
 fail=0
 for ending in $endings; do
   display_args=(--offscreen)
@@ -101,7 +117,9 @@ for ending in $endings; do
   fi
   start_sim "$sims/boardsim" QUORVEX_COM4 "$ending" --quiet --key-every 8 --count-delay 300
   start_sim "$sims/printersim" QUORVEX_COM3 "$ending"
-  start_sim "$sims/lissim" QUORVEX_COM1 "$ending" --serial --log "$work/lissim.log" --configure "$bin"
+  # On a port the system gives it, never 5100 or another that a running program may hold (the
+  # README's run command has its LIS simulator on 5100); --configure writes it into Setting.ini.
+  start_sim "$sims/lissim" QUORVEX_COM1 "$ending" --port 0 --serial --log "$work/lissim.log" --configure "$bin"
   extra=()
   [ "$ending" = seconds ] && extra=(--seconds "$count")
   [ "$ending" = exit ] && extra=(--seconds $((count + 30)))
@@ -121,13 +139,10 @@ for ending in $endings; do
       xdotool search --name Quorvex key alt+x >/dev/null 2>&1 || true
       # From the main menu the program ends by --seconds.
       wait_end "$qpid" 90 || { echo "tsan: exit: the program did not end"; fail=1; }
-      kill "$xvfb_pid" 2>/dev/null || true
       unset DISPLAY ;;
     *) echo "tsan: unknown ending $ending"; fail=1 ;;
   esac
-  kill "$qpid" 2>/dev/null || true
-  for p in "${pids[@]}"; do [ "$p" = "$qpid" ] || kill "$p" 2>/dev/null || true; done
-  pids=()
+  stop_all
   echo "tsan: $ending: $(sqlite3 "$bin/Vantorium.mdb" "select count(*) from Person where TestDate = date('now','localtime')" 2>/dev/null || echo '?') results stored today"
   # A count the ending cut off keeps its note: the next run names the sample at its start.
   if [ -f "$bin/CountInProgress.txt" ]; then
