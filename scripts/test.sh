@@ -21,6 +21,13 @@ stage() {
 }
 jobs=$(nproc)
 build_dir="${QUORVEX_BUILD_DIR:-build}"
+tests_tmp=""  # the suites' temporary folder, when this run makes one
+held=""       # the LIS simulator this run holds 127.0.0.1:5100 with, when it started one
+finish() {
+  if [ -n "$held" ]; then kill "$held" 2>/dev/null || true; wait "$held" 2>/dev/null || true; fi
+  if [ -n "$tests_tmp" ]; then rm -rf "$tests_tmp"; fi
+}
+trap finish EXIT
 stage setup bash scripts/setup.sh
 # The sanitizers' reports name file and line through Clang 14's symbolizer, which setup installs.
 for var in ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH TSAN_SYMBOLIZER_PATH; do
@@ -42,13 +49,19 @@ stage sanitized-build env QUORVEX_BUILD_DIR="$asan_dir" bash scripts/build.sh -D
 # The suites make and flush thousands of small stores and files in temporary folders; what a
 # flush makes durable is the tests' own power-cut model, so on a memory file system with room
 # to spare (more than 4 GB free) they run without waiting for the disk.
-tests_tmp=""
 if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] &&
    [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 4194304 ]; then
   tests_tmp=$(mktemp -d /dev/shm/quorvex-tests.XXXXXX)
   # As /tmp is: the tests that run a program as another user make their folders here too.
   chmod 1777 "$tests_tmp"
-  trap 'rm -rf "$tests_tmp"' EXIT
+fi
+# The README's run command keeps its LIS simulator on 127.0.0.1:5100, and a developer may run it
+# beside this one: the suites and the tsan stage run with that port held, by a LIS simulator as
+# run.sh's, so that one of them taking it fails here on every run. Where another program holds the
+# port already, that one holds it.
+if ! (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; then
+  "$asan_dir/bin/lissim" --port 5100 --log /dev/null >"$asan_dir/lissim-on-5100.out" 2>&1 &
+  held=$!
 fi
 stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
   ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
@@ -56,6 +69,13 @@ stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
 # build's simulators: only the program is built a second time (QUORVEX_SKIP_TSAN=1 leaves the
 # stage out of a developer's run).
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
+  if ! (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; then
+    if [ -n "$held" ]; then
+      echo "test: the LIS simulator holding 127.0.0.1:5100 has ended ($asan_dir/lissim-on-5100.out says why)"
+      exit 1
+    fi
+    echo "test: the program that held 127.0.0.1:5100 has let it go; the tsan stage runs with it free"
+  fi
   stage tsan env QUORVEX_TSAN_SIMULATORS="$asan_dir/bin" bash scripts/tsan.sh
 fi
 echo "stage total: ${SECONDS} s"
