@@ -11,6 +11,8 @@
 #   QUORVEX_IDLE_SETTLE   seconds to wait for the start-up to finish first (default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/xvfb_display.sh
+source scripts/xvfb_display.sh
 build="${QUORVEX_BUILD_DIR:-build}"
 [ -x "$build/bin/Quorvex" ] || bash scripts/build.sh
 span=${QUORVEX_IDLE_SECONDS:-20}
@@ -19,11 +21,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/bin" "$work/bin"
 rm -f "$work/bin/Vantorium.mdb"
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :78 -screen 0 800x600x24 >/dev/null 2>&1 &
-  export DISPLAY=:78
-  sleep 1
-fi
+if [ -z "${DISPLAY:-}" ]; then start_xvfb "$work" || exit 1; fi
 "$work/bin/boardsim" --quiet >"$work/boardsim.out" 2>&1 &
 "$work/bin/printersim" >"$work/printersim.out" 2>&1 &
 sleep 0.5

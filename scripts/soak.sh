@@ -9,6 +9,8 @@
 #   QUORVEX_SOAK_SLACK_KB  resident growth allowed (default 1024)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/xvfb_display.sh
+source scripts/xvfb_display.sh
 build="${QUORVEX_BUILD_DIR:-build}"
 bin="$build/bin"
 [ -x "$bin/Quorvex" ] || bash scripts/build.sh
@@ -42,12 +44,7 @@ fi
 start_sim "$bin/boardsim" QUORVEX_COM4 --quiet --key-every "$every" --count-delay 300
 start_sim "$bin/printersim" QUORVEX_COM3
 
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :78 -screen 0 800x600x24 >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY=:78
-  sleep 1
-fi
+if [ -z "${DISPLAY:-}" ]; then start_xvfb "$work" || exit 1; fi
 "$bin/Quorvex" --seconds $((seconds + 60)) >"$work/quorvex.out" 2>&1 &
 qpid=$!
 pids+=($qpid)

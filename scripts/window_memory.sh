@@ -9,6 +9,8 @@
 #   QUORVEX_MEMORY_SHOTS folder for a screenshot of the last screen of each run (optional)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/xvfb_display.sh
+source scripts/xvfb_display.sh
 build="${QUORVEX_BUILD_DIR:-build}"
 [ -x "$build/bin/Quorvex" ] || bash scripts/build.sh
 rows=${QUORVEX_MEMORY_ROWS:-50000}
@@ -16,11 +18,7 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$build/bin" "$work/bin"
 rm -f "$work/bin/Vantorium.mdb"
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :79 -screen 0 800x600x24 >/dev/null 2>&1 &
-  export DISPLAY=:79
-  sleep 1
-fi
+if [ -z "${DISPLAY:-}" ]; then start_xvfb "$work" || exit 1; fi
 
 goal_kb=$((50 * 1024))
 report() {  # report <label> <pid>: the resident memory against the goal

@@ -1,7 +1,7 @@
-# Sourced by run.sh and tsan.sh. start_xvfb WORKDIR starts Xvfb (800x600) on a display no other X
-# server uses (Xvfb picks it and writes its number to a file: -displayfd), adds its process to the
-# caller's `pids`, sets `xvfb_pid` and exports DISPLAY. When Xvfb does not come up it says so and
-# returns false.
+# Sourced by every script that starts Xvfb. start_xvfb WORKDIR starts Xvfb (800x600) on a display no
+# other X server uses (Xvfb picks it and writes its number to a file: -displayfd), adds its process
+# to the caller's `pids`, sets `xvfb_pid` and exports DISPLAY. When Xvfb does not come up it says so
+# and returns false.
 start_xvfb() {
   local work=$1
   local file="$work/xvfb.display"
