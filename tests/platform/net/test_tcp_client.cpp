@@ -2,8 +2,12 @@
 // both directions, Shutdown from another thread, and an ordinary exchange.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -165,14 +169,32 @@ TEST_F(Loopback, ShutdownWakesABlockedSend) {
   EXPECT_LT(s.count, big.size());
 }
 
+// True while thread `tid` of this process waits in poll(2), where a receive waits for data.
+bool WaitsInPoll(pid_t tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long nr = -1;
+  if (!(f >> nr)) return false;
+#ifdef SYS_poll
+  if (nr == SYS_poll) return true;
+#endif
+  return nr == SYS_ppoll;
+}
+
 TEST_F(Loopback, CloseFromAnotherThreadWaitsForTheReceiver) {
   ConnectBoth();
   net::IoResult r;
+  std::atomic<pid_t> tid{0};
   std::thread t([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
     char b[64];
     r = client.Receive(b, sizeof b);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The close must come while the receive waits: one made before the receive began leaves it
+  // nothing to interrupt (it finds no connection), however long a loaded machine took to get there.
+  const auto t0 = Clock::now();
+  while (!(tid != 0 && WaitsInPoll(tid)) && MsSince(t0) < 10000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tid != 0 && WaitsInPoll(tid)) << "the receive never came to wait for data";
   client.Close();
   t.join();
   EXPECT_EQ(r.error, Error::Stopped);
