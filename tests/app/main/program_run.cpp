@@ -1,7 +1,10 @@
 #include "program_run.h"
 
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +13,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/sys/profile.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +33,23 @@ ProgramCopy::ProgramCopy() : folder_("quorvex_program", false) {
   fs::create_symlink(from / "libZentil.so", folder_.path() / "libZentil.so");
   for (const char* dir : {"ProduceInfo", "skin", "Picture"})
     if (fs::exists(from / dir)) fs::copy(from / dir, folder_.path() / dir, fs::copy_options::recursive);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  lisPort_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (lisPort_ < 0 || ::bind(lisPort_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(lisPort_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ADD_FAILURE() << "no loopback port to hold for the program copy's LIS link: " << std::strerror(errno);
+    return;
+  }
+  std::string error;
+  if (!sys::ProfileWriteString("LIS", "PORT", std::to_string(ntohs(a.sin_port)).c_str(), file("Setting.ini"), &error))
+    ADD_FAILURE() << "the program copy's Setting.ini: " << error;
+}
+
+ProgramCopy::~ProgramCopy() {
+  if (lisPort_ >= 0) ::close(lisPort_);
 }
 
 std::string Sqlite(const std::string& db, const std::string& sql) {

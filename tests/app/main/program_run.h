@@ -12,10 +12,15 @@
 namespace program_run {
 
 // A copy of the built program folder without its data store, trace files or raw data (its
-// algorithm library a link to the built one).
+// algorithm library a link to the built one). Its LIS link names a loopback port the copy holds
+// without listening on it: the program's attempts are refused, as where no LIS serves, and never
+// reach another program's port (the run command's LIS simulator on 5100, a laboratory's LIS).
 class ProgramCopy {
  public:
   ProgramCopy();
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
   std::string exe() const { return folder_.file("Quorvex"); }
   std::string store() const { return folder_.file("Vantorium.mdb"); }
   std::string file(const std::string& name) const { return folder_.file(name); }
@@ -23,6 +28,7 @@ class ProgramCopy {
 
  private:
   support::ScratchProgramFolder folder_;
+  int lisPort_ = -1;  // the socket bound to the port the copy's LIS link names
 };
 
 // Output of an sqlite3 command on the store (trailing newline removed; "" on failure).
