@@ -19,8 +19,6 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 
-// Writes the program folder's Setting.ini (network link to 127.0.0.1:port, automatic address)
-// and switches on sending after each count in its data store, when it exists.
 // Switches on sending after each count in the program folder's data store; false while it does
 // not exist yet (Quorvex makes it at its first start).
 bool SwitchOnSending(const std::string& folder) {
@@ -28,6 +26,7 @@ bool SwitchOnSending(const std::string& folder) {
   return c.Open(folder + "/Vantorium.mdb") && c.Execute("update SysSetting set IsTransInstant=1");
 }
 
+// Writes the program folder's Setting.ini: network link to 127.0.0.1:port, automatic address.
 void Configure(const std::string& folder, int port) {
   const std::string ini = folder + "/Setting.ini";
   sys::ProfileWriteString("COMMUNITY", "Type", "1", ini);
