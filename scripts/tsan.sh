@@ -7,7 +7,8 @@
 #   sigterm  SIGTERM while the test screen counts
 #   exit     the test screen left by its Exit (Alt+X) in a window under Xvfb, then the program
 #            ended by --seconds from the main menu (needs Xvfb and xdotool; skipped without them)
-# Fails when ThreadSanitizer reported anything, or the program did not end on its own.
+# Fails when ThreadSanitizer reported anything, or the program ended before its ending came or did
+# not end on it.
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
 #   QUORVEX_TSAN_BUILD_ALL=1    builds everything else too (the benchmarks, the gallery)
@@ -104,6 +105,14 @@ stop_all() {
   pids=()
 }
 
+# True while the program runs; otherwise says that it ended before its ending ($1), and fails the run.
+running_before() {
+  kill -0 "$qpid" 2>/dev/null && return 0
+  echo "tsan: $ending: the program ended before $1 (its output: $work/quorvex.$ending.out)"
+  fail=1
+  return 1
+}
+
 fail=0
 for ending in $endings; do
   display_args=(--offscreen)
@@ -123,22 +132,31 @@ for ending in $endings; do
   extra=()
   [ "$ending" = seconds ] && extra=(--seconds "$count")
   [ "$ending" = exit ] && extra=(--seconds $((count + 30)))
-  "$bin/Quorvex" "${display_args[@]}" "${extra[@]}" >"$work/quorvex.$ending.out" 2>&1 &
+  # In a session of its own (the stage's folder is its runtime folder): one program runs in a
+  # session, and the run command's may be running in this one.
+  XDG_RUNTIME_DIR="$work" "$bin/Quorvex" "${display_args[@]}" "${extra[@]}" >"$work/quorvex.$ending.out" 2>&1 &
   qpid=$!
   pids+=($qpid)
   case "$ending" in
     seconds)
-      wait_end "$qpid" $((count + 60)) || { echo "tsan: seconds: the program did not end"; fail=1; } ;;
+      started=$SECONDS
+      wait_end "$qpid" $((count + 60)) || { echo "tsan: seconds: the program did not end"; fail=1; }
+      # Whole seconds counted from after its start: fewer than its --seconds is an early end.
+      [ $((SECONDS - started)) -ge "$count" ] || running_before "its --seconds $count" || true ;;
     sigterm)
       sleep "$count"
-      kill -TERM "$qpid"
-      wait_end "$qpid" 60 || { echo "tsan: sigterm: the program did not end"; fail=1; } ;;
+      if running_before "its SIGTERM"; then
+        kill -TERM "$qpid"
+        wait_end "$qpid" 60 || { echo "tsan: sigterm: the program did not end"; fail=1; }
+      fi ;;
     exit)
       # Boxes (the soak reminder, say) are answered with Return while it counts.
       for _ in $(seq "$count"); do sleep 1; xdotool search --name Quorvex key Return >/dev/null 2>&1 || true; done
-      xdotool search --name Quorvex key alt+x >/dev/null 2>&1 || true
-      # From the main menu the program ends by --seconds.
-      wait_end "$qpid" 90 || { echo "tsan: exit: the program did not end"; fail=1; }
+      if running_before "its Exit"; then
+        xdotool search --name Quorvex key alt+x >/dev/null 2>&1 || true
+        # From the main menu the program ends by --seconds.
+        wait_end "$qpid" 90 || { echo "tsan: exit: the program did not end"; fail=1; }
+      fi
       unset DISPLAY ;;
     *) echo "tsan: unknown ending $ending"; fail=1 ;;
   esac
