@@ -59,7 +59,8 @@ fi
 # beside this one: the suites and the tsan stage run with that port held, by a LIS simulator as
 # run.sh's, so that one of them taking it fails here on every run. Where another program holds the
 # port already, that one holds it.
-if ! (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; then
+lis_port_taken() { (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; }
+if ! lis_port_taken; then
   "$asan_dir/bin/lissim" --port 5100 --log /dev/null >"$asan_dir/lissim-on-5100.out" 2>&1 &
   held=$!
 fi
@@ -69,7 +70,7 @@ stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
 # build's simulators: only the program is built a second time (QUORVEX_SKIP_TSAN=1 leaves the
 # stage out of a developer's run).
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
-  if ! (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; then
+  if ! lis_port_taken; then
     if [ -n "$held" ]; then
       echo "test: the LIS simulator holding 127.0.0.1:5100 has ended ($asan_dir/lissim-on-5100.out says why)"
       exit 1
