@@ -22,7 +22,7 @@ stage() {
 jobs=$(nproc)
 build_dir="${QUORVEX_BUILD_DIR:-build}"
 tests_tmp=""  # the suites' temporary folder, when this run makes one
-held=""       # the LIS simulator this run holds 127.0.0.1:5100 with, when it started one
+held=""       # the LIS simulator this run holds 127.0.0.1:5100 with, once started
 finish() {
   if [ -n "$held" ]; then kill "$held" 2>/dev/null || true; wait "$held" 2>/dev/null || true; fi
   if [ -n "$tests_tmp" ]; then rm -rf "$tests_tmp"; fi
@@ -58,24 +58,21 @@ fi
 # The README's run command keeps its LIS simulator on 127.0.0.1:5100, and a developer may run it
 # beside this one: the suites and the tsan stage run with that port held, by a LIS simulator as
 # run.sh's, so that one of them taking it fails here on every run. Where another program holds the
-# port already, that one holds it.
-lis_port_taken() { (exec 3<>/dev/tcp/127.0.0.1/5100) 2>/dev/null; }
-if ! lis_port_taken; then
-  "$asan_dir/bin/lissim" --port 5100 --log /dev/null >"$asan_dir/lissim-on-5100.out" 2>&1 &
-  held=$!
-fi
+# port already, the simulator says it cannot listen there and ends, and that program holds it. The
+# port is known by what the simulator said, never by connecting to it: a connection would wait in
+# the queue of a program that does not accept it.
+held_out="$asan_dir/lissim-on-5100.out"
+"$asan_dir/bin/lissim" --port 5100 --log /dev/null >"$held_out" 2>&1 &
+held=$!
 stage sanitized-tests env ${tests_tmp:+TMPDIR="$tests_tmp"} \
   ctest --test-dir "$asan_dir" --output-on-failure -j"$((jobs * 2))" --timeout 900
 # The program under ThreadSanitizer, through counts and each way of ending, against the sanitized
 # build's simulators: only the program is built a second time (QUORVEX_SKIP_TSAN=1 leaves the
 # stage out of a developer's run).
 if [ "${QUORVEX_SKIP_TSAN:-0}" != 1 ]; then
-  if ! lis_port_taken; then
-    if [ -n "$held" ]; then
-      echo "test: the LIS simulator holding 127.0.0.1:5100 has ended ($asan_dir/lissim-on-5100.out says why)"
-      exit 1
-    fi
-    echo "test: the program that held 127.0.0.1:5100 has let it go; the tsan stage runs with it free"
+  if ! kill -0 "$held" 2>/dev/null && ! grep -q '^lissim: cannot listen' "$held_out"; then
+    echo "test: the LIS simulator holding 127.0.0.1:5100 has ended ($held_out says why)"
+    exit 1
   fi
   stage tsan env QUORVEX_TSAN_SIMULATORS="$asan_dir/bin" bash scripts/tsan.sh
 fi

@@ -7,8 +7,8 @@
 #   sigterm  SIGTERM while the test screen counts
 #   exit     the test screen left by its Exit (Alt+X) in a window under Xvfb, then the program
 #            ended by --seconds from the main menu (needs Xvfb and xdotool; skipped without them)
-# Fails when ThreadSanitizer reported anything, or the program ended before its ending came or did
-# not end on it.
+# Fails when ThreadSanitizer reported anything, or the program ended before its ending came, with a
+# status other than 0, or not at all.
 #   QUORVEX_TSAN_COUNT_SECONDS  how long to count before ending (default 40)
 #   QUORVEX_TSAN_ENDINGS        which endings to run (default "seconds sigterm exit")
 #   QUORVEX_TSAN_BUILD_ALL=1    builds everything else too (the benchmarks, the gallery)
@@ -160,6 +160,12 @@ for ending in $endings; do
       unset DISPLAY ;;
     *) echo "tsan: unknown ending $ending"; fail=1 ;;
   esac
+  # Each ending ends the program in order: any other status (a crash, a sanitizer's own) fails it.
+  if ! kill -0 "$qpid" 2>/dev/null; then
+    status=0
+    wait "$qpid" || status=$?
+    [ "$status" = 0 ] || { echo "tsan: $ending: the program ended with status $status (its output: $work/quorvex.$ending.out)"; fail=1; }
+  fi
   stop_all
   echo "tsan: $ending: $(sqlite3 "$bin/Vantorium.mdb" "select count(*) from Person where TestDate = date('now','localtime')" 2>/dev/null || echo '?') results stored today"
   # A count the ending cut off keeps its note: the next run names the sample at its start.
@@ -168,7 +174,7 @@ for ending in $endings; do
   fi
 done
 
-reports=$(cat "$work"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
+reports=$(cat "$work"/tsan.* 2>/dev/null | grep -cE '^(WARNING|FATAL): ThreadSanitizer|^==[0-9]+==ERROR: ThreadSanitizer' || true)
 if [ "$reports" != 0 ]; then
   echo "tsan: $reports reports:"
   cat "$work"/tsan.*
